@@ -1,0 +1,418 @@
+#include "engine/logger/logger.h"
+
+#include <QAbstractEventDispatcher>
+#include <QCoreApplication>
+#include <QFile>
+#include <QLocale>
+#include <QMutexLocker>
+#include <QThread>
+
+#include <pthread.h>
+
+#ifndef FWR_BUILD_NUMBER
+#define FWR_BUILD_NUMBER 20
+#endif
+#define FWR_STR2(x) #x
+#define FWR_STR(x) FWR_STR2(x)
+
+namespace {
+const char *const kTimeFormat = "MMM-dd-yyyy hh:mm:ss:zzz ap";
+const char *const kBannerLine = "*          %1";
+
+// Writes the whole buffer; a failed write (disk full) is ignored, the next
+// entry simply tries again.
+void writeAll(QFile *file, const QString &text)
+{
+    file->write(text.toUtf8());
+}
+} // namespace
+
+// ---------------------------------------------------------------------------
+// CLogger
+// ---------------------------------------------------------------------------
+
+CLogger::CLogger(const QString &name, bool synchronous)
+    : m_name(name), m_synchronous(synchronous ? 1 : 0)
+{
+}
+
+CLogger::CLogger() : CLogger(QStringLiteral("General"), false) {}
+
+CLogger::CLogger(const CLogger &other)
+    : QObject(),
+      m_name(other.m_name),
+      m_synchronous(other.m_synchronous),
+      m_logFormat(other.m_logFormat),
+      m_debugEnabled(other.m_debugEnabled)
+{
+    m_columnWidth[0] = other.m_columnWidth[0];
+    m_columnWidth[1] = other.m_columnWidth[1];
+}
+
+CLogger &CLogger::operator=(const CLogger &other)
+{
+    if (this == &other)
+        return *this;
+    m_name = other.m_name;
+    m_synchronous = other.m_synchronous;
+    m_debugEnabled = other.m_debugEnabled;
+    QMutexLocker lock(&m_mutex);
+    if (mp_worker)
+        Q_EMIT closeWorker();
+    mp_worker = nullptr;
+    mp_thread = nullptr;
+    return *this;
+}
+
+CLogger::~CLogger()
+{
+    QMutexLocker lock(&m_mutex);
+    if (mp_worker) {
+        if (mp_thread && mp_thread->isRunning()) {
+            // The worker closes its files and deletes itself on its own thread;
+            // its destruction ends the thread, which then deletes itself.
+            Q_EMIT closeWorker();
+        } else {
+            // No running thread to hand the work to: close here.
+            disconnect(this, nullptr, mp_worker, nullptr);
+            mp_worker->slot_close();
+        }
+    }
+    mp_worker = nullptr;
+    mp_thread = nullptr;
+}
+
+bool CLogger::init()
+{
+    QMutexLocker lock(&m_mutex);
+    auto *worker = new (std::nothrow) CLoggerPrivate();
+    if (!worker)
+        return false;
+    worker->m_columnWidth[0] = m_columnWidth[0];
+    worker->m_columnWidth[1] = m_columnWidth[1];
+    worker->m_logFormat = m_logFormat;
+
+    QThread *thread = nullptr;
+    if (!m_synchronous) {
+        thread = new (std::nothrow) QThread();
+        if (!thread) {
+            delete worker;
+            return false;
+        }
+        thread->setObjectName(m_name + QStringLiteral(" logger"));
+        worker->moveToThread(thread);
+    }
+
+    connect(this, &CLogger::postAddLog, worker, &CLoggerPrivate::slot_addFile);
+    connect(this, &CLogger::postRemoveLog, worker, &CLoggerPrivate::slot_removeFile);
+    connect(this, &CLogger::postToWorker, worker, &CLoggerPrivate::slot_logMessage);
+    connect(this, &CLogger::closeWorker, worker, &CLoggerPrivate::slot_close);
+
+    mp_worker = worker;
+    if (thread) {
+        connect(worker, &QObject::destroyed, thread, &QThread::quit);
+        connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+        mp_thread = thread;
+        thread->start(QThread::InheritPriority);
+    }
+    return true;
+}
+
+QString CLogger::levelText(int level)
+{
+    switch (level) {
+    case 0:
+        return QStringLiteral("[INFO]");
+    case 1:
+        return QStringLiteral("[WARN]");
+    case 2:
+        return QStringLiteral("[ERROR]");
+    case 3:
+        return QStringLiteral("[DEBUG]");
+    default:
+        return QStringLiteral("UNKNOWN");
+    }
+}
+
+QString CLogger::versionText()
+{
+    return QStringLiteral("12.4.0.\"" FWR_STR(FWR_BUILD_NUMBER) "\".1f6f7c5.x64");
+}
+
+QString CLogger::timeText(const QDateTime &time)
+{
+    return QLocale::system().toString(time, QString::fromLatin1(kTimeFormat));
+}
+
+void CLogger::log(const QString &logFile, int level, const QByteArray &sourceFile, int line,
+                  const QString &message, int vytLog)
+{
+    if (level == 3 && !m_debugEnabled)
+        return;
+    QMutexLocker lock(&m_mutex);
+    if (!mp_worker)
+        return;
+    const QString threadDetail =
+        QStringLiteral("Thread id: %1").arg(static_cast<qulonglong>(pthread_self()));
+    const int nul = sourceFile.indexOf('\0');
+    QString source = QString::fromUtf8(nul >= 0 ? sourceFile.left(nul) : sourceFile);
+    source = source.mid(source.lastIndexOf(QLatin1Char('/')) + 1);
+    const QString fileDetail = QStringLiteral("%1:%2").arg(source).arg(line);
+    Q_EMIT postToWorker(logFile, levelText(level), QDateTime::currentDateTime(), fileDetail,
+                        threadDetail, message, vytLog);
+}
+
+bool CLogger::addLogFile(const QString &path, const QString &title)
+{
+    if (path.isEmpty())
+        return false;
+    QMutexLocker lock(&m_mutex);
+    if (!mp_worker)
+        return false;
+    if (mp_worker->hasFile(path))
+        return false;
+    auto *file = new QFile(path);
+    if (!file->open(QIODevice::Append | QIODevice::Text | QIODevice::Unbuffered)) {
+        delete file;
+        return false;
+    }
+    if (mp_thread)
+        file->moveToThread(mp_thread);
+    Q_EMIT postAddLog(path, title, file);
+    return true;
+}
+
+void CLogger::removeLogFile(const QString &path)
+{
+    QMutexLocker lock(&m_mutex);
+    Q_EMIT postRemoveLog(path);
+}
+
+void CLogger::sync()
+{
+    QMutexLocker lock(&m_mutex);
+    if (!mp_worker)
+        return;
+    if (mp_thread) {
+        if (QThread::currentThread() == mp_thread || !mp_thread->isRunning())
+            return;
+        // Queued behind every entry emitted before this call: once it has run,
+        // those entries are written and flushed.
+        QMetaObject::invokeMethod(mp_worker, [] {}, Qt::BlockingQueuedConnection);
+        return;
+    }
+    // Synchronous: entries from other threads wait in the event queue of the
+    // thread that owns the worker.
+    if (QThread::currentThread() == mp_worker->thread())
+        QCoreApplication::sendPostedEvents(mp_worker, QEvent::MetaCall);
+}
+
+void CLogger::sync(const QString &, int, const QString &, int, int)
+{
+    sync();
+}
+
+void CLogger::setDebugEnabled(bool enabled) { m_debugEnabled = enabled; }
+bool CLogger::isDebugEnabled() const { return m_debugEnabled; }
+void CLogger::setLogFormat(int format) { m_logFormat = format; }
+int CLogger::logFormat() const { return m_logFormat; }
+
+void CLogger::setColumnWidth(int index, int width)
+{
+    if (index == 0 || index == 1)
+        m_columnWidth[index] = width;
+}
+
+int CLogger::columnWidth(int index) const
+{
+    return (index == 0 || index == 1) ? m_columnWidth[index] : 0;
+}
+
+bool CLogger::disconnectWorker()
+{
+    QMutexLocker lock(&m_mutex);
+    if (!mp_worker)
+        return false;
+    return disconnect(this, &CLogger::postToWorker, mp_worker, &CLoggerPrivate::slot_logMessage);
+}
+
+// ---------------------------------------------------------------------------
+// CLoggerPrivate
+// ---------------------------------------------------------------------------
+
+CLoggerPrivate::CLoggerPrivate() = default;
+
+CLoggerPrivate::CLoggerPrivate(const CLoggerPrivate &other) : QObject(), m_logFormat(other.m_logFormat)
+{
+    m_columnWidth[0] = other.m_columnWidth[0];
+    m_columnWidth[1] = other.m_columnWidth[1];
+}
+
+CLoggerPrivate &CLoggerPrivate::operator=(const CLoggerPrivate &other)
+{
+    m_columnWidth[0] = other.m_columnWidth[0];
+    m_columnWidth[1] = other.m_columnWidth[1];
+    m_logFormat = other.m_logFormat;
+    return *this;
+}
+
+CLoggerPrivate::~CLoggerPrivate()
+{
+    QMutexLocker lock(&m_mutex);
+    for (QFile *f : qAsConst(m_files)) {
+        f->close();
+        delete f;
+    }
+    m_files.clear();
+}
+
+bool CLoggerPrivate::hasFile(const QString &id) const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_files.contains(id);
+}
+
+QStringList CLoggerPrivate::splitMessage(const QString &text, int width, bool tableMode)
+{
+    QStringList pieces;
+    // A table cell needs room for its frame; widths of 4 or less still take
+    // one character per piece so that every entry ends.
+    const int textWidth = tableMode ? qMax(1, width - 4) : qMax(1, width);
+    const QStringList parts = text.split(QLatin1Char('\n'));
+    for (const QString &part : parts) {
+        QString rest = part;
+        do {
+            const QString piece = rest.left(textWidth).trimmed();
+            if (tableMode)
+                pieces << QStringLiteral("| ") + piece.leftJustified(textWidth, QLatin1Char(' '))
+                              + QStringLiteral(" |");
+            else
+                pieces << piece;
+            rest = rest.mid(textWidth);
+        } while (!rest.isEmpty());
+    }
+    return pieces;
+}
+
+void CLoggerPrivate::slot_logMessage(const QString &filenameid, const QString &type,
+                                     const QDateTime &time, const QString &fileDetail,
+                                     const QString &threadDetail, const QString &Message, int)
+{
+    QFile *file = m_files.value(filenameid, nullptr);
+    if (!file)
+        return;
+    if (m_logFormat == 1)
+        writeTableEntry(file, type, time, fileDetail, threadDetail, Message);
+    else if (m_logFormat == 2)
+        writeBlockEntry(file, type, time, fileDetail, threadDetail, Message);
+    else
+        writeLineEntry(file, type, time, fileDetail, threadDetail, Message);
+}
+
+void CLoggerPrivate::slot_addFile(const QString &logid, const QString &title, QFile *file)
+{
+    if (m_files.contains(logid)) {
+        delete file;
+        return;
+    }
+    if (logid.isEmpty() || !file)
+        return;
+    const int w = m_columnWidth[0] + m_columnWidth[1];
+    const QString stars(qMax(0, w), QLatin1Char('*'));
+    auto framed = [w](const QString &value) {
+        return QString::fromLatin1(kBannerLine).arg(value).leftJustified(qMax(0, w - 1), QLatin1Char(' '))
+               + QLatin1Char('*');
+    };
+    QString banner;
+    banner += stars + QLatin1Char('\n');
+    banner += framed(title) + QLatin1Char('\n');
+    banner += framed(CLogger::timeText(QDateTime::currentDateTime())) + QLatin1Char('\n');
+    banner += QString::fromLatin1("*          FWR Version: %1")
+                  .arg(CLogger::versionText())
+                  .leftJustified(qMax(0, w - 1), QLatin1Char(' '))
+              + QLatin1Char('*') + QLatin1Char('\n');
+    banner += stars + QLatin1Char('\n');
+    writeAll(file, banner);
+    QMutexLocker lock(&m_mutex);
+    m_files.insert(logid, file);
+}
+
+void CLoggerPrivate::slot_removeFile(const QString &filepath)
+{
+    QMutexLocker lock(&m_mutex);
+    QFile *file = m_files.take(filepath);
+    if (!file)
+        return;
+    file->close();
+    delete file;
+}
+
+void CLoggerPrivate::slot_close()
+{
+    {
+        QMutexLocker lock(&m_mutex);
+        for (QFile *f : qAsConst(m_files)) {
+            f->close();
+            delete f;
+        }
+        m_files.clear();
+    }
+    deleteLater();
+}
+
+void CLoggerPrivate::slot_processEvents()
+{
+    QThread *t = thread();
+    if (!t)
+        return;
+    if (QAbstractEventDispatcher *d = QAbstractEventDispatcher::instance(t))
+        d->processEvents(QEventLoop::AllEvents);
+}
+
+void CLoggerPrivate::writeLineEntry(QFile *file, const QString &type, const QDateTime &time,
+                                    const QString &fileDetail, const QString &,
+                                    const QString &message)
+{
+    const QString prefix = type + QStringLiteral(" :: ") + CLogger::timeText(time)
+                           + QStringLiteral(" :: [") + fileDetail + QStringLiteral("] :: ");
+    const QStringList pieces = splitMessage(message, 250, false);
+    QString entry = prefix;
+    for (const QString &p : pieces)
+        entry += p + QLatin1Char('\n');
+    writeAll(file, entry);
+    file->flush();
+}
+
+void CLoggerPrivate::writeBlockEntry(QFile *file, const QString &type, const QDateTime &time,
+                                     const QString &fileDetail, const QString &threadDetail,
+                                     const QString &message)
+{
+    writeAll(file, type + QLatin1Char(' ') + CLogger::timeText(time) + QLatin1Char(' ') + fileDetail
+                       + QStringLiteral("  ") + threadDetail + QLatin1Char('\n'));
+    writeAll(file, QStringLiteral("-- Message --\n"));
+    for (const QString &p : splitMessage(message, 100, false))
+        writeAll(file, p + QLatin1Char('\n'));
+    file->flush();
+}
+
+void CLoggerPrivate::writeTableEntry(QFile *file, const QString &type, const QDateTime &time,
+                                     const QString &fileDetail, const QString &threadDetail,
+                                     const QString &message)
+{
+    const int w0 = m_columnWidth[0];
+    const int w1 = m_columnWidth[1];
+    QStringList col0 = splitMessage(type, w0, true);
+    col0 += splitMessage(CLogger::timeText(time), w0, true);
+    col0 += splitMessage(fileDetail, w0, true);
+    col0 += splitMessage(threadDetail, w0, true);
+    const QStringList col1 = splitMessage(message, w1, true);
+    const QString empty0 = QStringLiteral("| ") + QString(qMax(1, w0 - 4), QLatin1Char(' ')) + QStringLiteral(" |");
+    const QString empty1 = QStringLiteral("| ") + QString(qMax(1, w1 - 4), QLatin1Char(' ')) + QStringLiteral(" |");
+    const int rows = qMax(col0.size(), col1.size());
+    for (int i = 0; i < rows; ++i) {
+        const QString row = (i < col0.size() ? col0.at(i) : empty0) + (i < col1.size() ? col1.at(i) : empty1);
+        writeAll(file, row + QLatin1Char('\n'));
+    }
+    writeAll(file, QString(qMax(0, w0 + w1), QLatin1Char('=')) + QLatin1Char('\n'));
+    file->flush();
+}

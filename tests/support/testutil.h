@@ -1,0 +1,31 @@
+#ifndef FWR_TESTS_SUPPORT_TESTUTIL_H
+#define FWR_TESTS_SUPPORT_TESTUTIL_H
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+namespace fwrtest {
+
+// Reads a whole file; empty when it cannot be read.
+QByteArray readFile(const QString &path);
+// Writes a whole file, creating its folder; false on failure.
+bool writeFile(const QString &path, const QByteArray &data);
+
+// Runs a program with arguments (no shell) and waits for it.
+struct ProcessResult {
+    int exitCode = -1;
+    bool finished = false;
+    QByteArray out;
+    QByteArray err;
+};
+ProcessResult runProcess(const QString &program, const QStringList &args,
+                         const QStringList &extraEnv = {}, const QString &workDir = {},
+                         int timeoutMs = 120000);
+
+// A QCoreApplication for tests that need an event loop or Qt's process facilities.
+void ensureApp();
+
+} // namespace fwrtest
+
+#endif
