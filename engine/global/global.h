@@ -36,6 +36,14 @@ public:
     // ---- master dependencies (global_masterdeps.cpp) -----------------------
 
     // ---- end of master dependencies ----------------------------------------
+
+    // ---- shared constants (global_constants.cpp) ---------------------------
+    // Relative directory of the management processor's channel driver per
+    // generation, architecture and operating system; built once at start-up.
+    static const QHash<QString, QString> g_serverSupportKeyToVEXADirMap;
+    static QHash<QString, QString> buildServerSupportKeyToVEXADirMap();
+
+    // ---- end of shared constants -------------------------------------------
 };
 
 // Writes one entry to a log file through the global logger, when it exists.
