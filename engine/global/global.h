@@ -2,6 +2,8 @@
 #define FWR_ENGINE_GLOBAL_GLOBAL_H
 
 #include <QByteArray>
+#include <QCryptographicHash>
+#include <QDir>
 #include <QHash>
 #include <QString>
 #include <QStringList>
@@ -22,10 +24,93 @@ public:
     // ---- end of settings and start-up --------------------------------------
 
     // ---- command runner (global_exec.cpp) ----------------------------------
+    // Exit code of the last command run by execCommandWithTimeout (-1 while
+    // one runs) and the standard error of the last one that finished.
+    static int g_execCommandReturnCode;
+    static QString g_commandErrorOutput;
+
+    // Quotes one value for the shell: single quotes around it, every embedded
+    // ' written as '\''. Every outside value on a shell line goes through it.
+    static QString shellQuote(const QString &value);
+
+    // Runs "sh -c command" in a process group of its own. True when it finished
+    // within timeoutMs (-1: no limit); output (trimmed) and exit code come back
+    // in the out-parameters. env entries are "NAME,VALUE"; a non-empty list is
+    // the child's whole environment. A command that does not finish in time is
+    // killed together with everything it started.
+    static bool execCmdWithExitcode(const QString &command, QByteArray &output, int &exitCode,
+                                    const QString &workingDir = QString(), int timeoutMs = 30000,
+                                    const QStringList &env = QStringList(),
+                                    bool maskInLog = false);
+    // The same with the exit code and standard error in the statics above; the
+    // time-out entry goes to logFile (empty: the main log).
+    static bool execCommandWithTimeout(const QString &command, QByteArray &output,
+                                       const QString &workingDir = QString(),
+                                       int timeoutMs = 30000,
+                                       const QString &logFile = QString());
+    // Runs a program directly (no shell) for at most 30 s; appends its
+    // non-blank output lines. 0, or -1 on any failure or on no output.
+    static int ExecuteCommand(const QString &program, const QStringList &arguments,
+                              QStringList &outputLines, const QStringList &env = QStringList());
+    // system(); true when the status is 0.
+    static bool execSystemCommand(const QString &command);
+    // system() with standard output redirected into filePath; returns the file.
+    static QByteArray execCommandToFile(const QString &command, const QString &filePath,
+                                        bool removeFile = true);
+
+    // Credentials of scheme://user:password@host URLs, for logs.
+    static QString maskCommandCredentials(const QString &command);
+    static QString maskUrlCredentials(QString &url);
+    static QString extractUrlCredentials(QString &url);
+    static bool hasUrlCredentials(const QString &url);
+
+    // Waits while processing the calling thread's events.
+    static void waitMsecs(int msecs);
 
     // ---- end of command runner ---------------------------------------------
 
     // ---- file and directory utilities (global_file.cpp) --------------------
+    // Depth-first search below dir for the first file (hidden ones included)
+    // whose trimmed name starts with prefix (and ends with suffix), any case.
+    // Symbolic links are accepted only when they stay inside dir.
+    static QString findFileByPrefixAndSuffix(const QString &dir, const QString &prefix,
+                                             const QString &suffix);
+    static QString findFileByPrefix(const QString &dir, const QString &prefix);
+    // Removes baseDir/name when fileName is a package file name; refuses a
+    // name that leads out of baseDir.
+    static void removeComponentExtractDir(const QString &fileName, const QString &name,
+                                          const QString &baseDir);
+    // Removes a directory with all its contents; links are removed, never
+    // followed. False at the first failure.
+    static bool removeDirRecursively(const QDir &dir);
+    static void copyDirectory(const QString &source, const QString &target);
+    static void removeFilesInDirectory(const QString &dir, const QStringList &nameFilters);
+    static bool checkDirectoryContents(QDir &dir, const QStringList &nameFilters,
+                                       bool emptinessTest);
+    static void getDirectorySize(const QString &dir, QStringList nameFilters, qint64 &total);
+    static bool createPaths(const QStringList &dirs, const QString &logFile);
+    static bool isDirectoryWritable(const QString &dir);
+    static bool getFreeDiskSpace(const QString &path, qint64 &freeBytes);
+    static QString getPrerequisiteLocation(const QString &bundleLocation);
+    static bool hasPackagesDirEntry(const QString &location);
+    // Raw digest of the whole file; empty on failure.
+    static QByteArray getFileChecksum(const QString &filePath,
+                                      QCryptographicHash::Algorithm algorithm);
+    static bool appendTextToFile(const QString &text, const QString &filePath);
+    static QString readValueFromKeyFile(const QString &filePath, const QString &key);
+    static QString findFirstWordOfLine(const QString &filePath, const QString &key,
+                                       const QString &logFile);
+    static QString readLogFileText(const QString &filePath);
+    static bool removeFileIfExists(QString &filePath);
+    static bool isComponentFileName(const QString &fileName);
+    static bool isSamePath(const QString &a, const QString &b);
+    static QString getFileName(const QString &path);
+    static QString removeExtension(const QString &name);
+    static QString getFileBaseName(const QString &path);
+    // Double quotes around a text with a blank. Not fit for the shell: use
+    // shellQuote there.
+    static QString quoteIfContainsSpace(QString &text);
+    static QString unquoteIfContainsSpace(QString &text);
 
     // ---- end of file and directory utilities -------------------------------
 
@@ -44,6 +129,11 @@ public:
     static QHash<QString, QString> buildServerSupportKeyToVEXADirMap();
 
     // ---- end of shared constants -------------------------------------------
+
+    // ---- pending: settings statics used by the command runner/files/localizer
+    // (global_pending.cpp; to be dropped in favour of the settings block)
+    static QDir g_engineAppDir;         // application root (translation catalogues)
+    // ---- end of pending ----------------------------------------------------
 };
 
 // Writes one entry to a log file through the global logger, when it exists.

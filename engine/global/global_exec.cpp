@@ -1,0 +1,282 @@
+// Running external commands: shell runners with a time limit, the direct
+// program runner, system() runners, and the masking of credentials in the
+// command lines that reach the logs.
+#include "engine/global/global.h"
+
+#include "engine/logger/logger.h"
+
+#include <QEventLoop>
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QRegularExpression>
+#include <QTimer>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <sys/types.h>
+#include <unistd.h>
+
+int CGlobal::g_execCommandReturnCode = -1;
+QString CGlobal::g_commandErrorOutput;
+
+namespace {
+
+const char *const kCredentialMask = "<********>";
+
+// A process that starts in a process group of its own, so that a command that
+// overruns its limit can be ended together with everything it started.
+class CGroupProcess : public QProcess
+{
+public:
+    CGroupProcess() = default;
+    ~CGroupProcess() override { killGroup(); }
+
+    // Kills the whole group and waits for the direct child.
+    void killGroup()
+    {
+        if (state() == QProcess::NotRunning)
+            return;
+        const qint64 pid = processId();
+        if (pid > 0)
+            ::kill(-static_cast<pid_t>(pid), SIGKILL);
+        else
+            kill();
+        waitForFinished(-1);
+    }
+
+protected:
+    void setupChildProcess() override { ::setpgid(0, 0); }
+};
+
+// Builds the child's environment from "NAME,VALUE" entries. Name: the text
+// before the first comma; value: the text between the first and the second
+// comma; both trimmed.
+QProcessEnvironment buildEnvironment(const QStringList &env)
+{
+    QProcessEnvironment result;
+    for (const QString &entry : env) {
+        const QString name = entry.section(QLatin1Char(','), 0, 0).trimmed();
+        const QString value = entry.section(QLatin1Char(','), 1, 1).trimmed();
+        if (!name.isEmpty())
+            result.insert(name, value);
+    }
+    return result;
+}
+
+// Text up to the first NUL byte, decoded as UTF-8.
+QString utf8UpToNul(const QByteArray &bytes)
+{
+    const int nul = bytes.indexOf('\0');
+    return QString::fromUtf8(nul < 0 ? bytes : bytes.left(nul));
+}
+
+const QRegularExpression &schemeExpression()
+{
+    static const QRegularExpression re(QStringLiteral("[A-Za-z][A-Za-z0-9+.\\-]*://"));
+    return re;
+}
+
+} // namespace
+
+QString CGlobal::shellQuote(const QString &value)
+{
+    QString quoted = value;
+    quoted.replace(QLatin1Char('\''), QStringLiteral("'\\''"));
+    return QLatin1Char('\'') + quoted + QLatin1Char('\'');
+}
+
+bool CGlobal::hasUrlCredentials(const QString &url)
+{
+    static const QRegularExpression re(
+        QStringLiteral("[A-Za-z][A-Za-z0-9+.\\-]*://.*:.*@.*"));
+    return re.match(url).hasMatch();
+}
+
+QString CGlobal::maskUrlCredentials(QString &url)
+{
+    if (!hasUrlCredentials(url))
+        return url;
+    const QRegularExpressionMatch scheme = schemeExpression().match(url);
+    if (!scheme.hasMatch())
+        return url;
+    // Whatever stands before the scheme (a quote, "--url=") stays; the user
+    // and password up to the first "@" become the mask, and the text after
+    // the first "@" is kept up to the next one.
+    const QString lead = url.left(scheme.capturedEnd());
+    const QStringList pieces = url.mid(scheme.capturedEnd()).split(QLatin1Char('@'));
+    url = lead + QLatin1String(kCredentialMask) + pieces.value(1);
+    FWR_LOG(CGlobal::g_gLogFilepath, 3, QStringLiteral("the masked uri is : %1").arg(url));
+    return url;
+}
+
+QString CGlobal::maskCommandCredentials(const QString &command)
+{
+    QStringList pieces = command.split(QLatin1Char(' '));
+    for (QString &piece : pieces) {
+        if (hasUrlCredentials(piece))
+            maskUrlCredentials(piece);
+    }
+    return pieces.join(QLatin1Char(' '));
+}
+
+QString CGlobal::extractUrlCredentials(QString &url)
+{
+    if (!hasUrlCredentials(url))
+        return QString();
+    const QRegularExpressionMatch scheme = schemeExpression().match(url);
+    if (!scheme.hasMatch())
+        return QString();
+    const QString lead = url.left(scheme.capturedEnd());
+    const QStringList pieces = url.mid(scheme.capturedEnd()).split(QLatin1Char('@'));
+    url = lead + pieces.value(1);
+    return pieces.value(0);
+}
+
+bool CGlobal::execCmdWithExitcode(const QString &command, QByteArray &output, int &exitCode,
+                                  const QString &workingDir, int timeoutMs,
+                                  const QStringList &env, bool maskInLog)
+{
+    // Command lines are masked in the log whatever the caller asks: a line
+    // with credentials must never reach a log file in clear.
+    Q_UNUSED(maskInLog);
+    const QString logCopy = maskCommandCredentials(command);
+    FWR_LOG(CGlobal::g_gLogFilepath, 3, QStringLiteral("exec command: %1").arg(logCopy));
+
+    CGroupProcess process;
+    if (!env.isEmpty())
+        process.setProcessEnvironment(buildEnvironment(env));
+    if (!workingDir.isEmpty())
+        process.setWorkingDirectory(workingDir);
+    process.start(QStringLiteral("sh"), QStringList() << QStringLiteral("-c") << command,
+                  QIODevice::ReadWrite);
+
+    if (!process.waitForFinished(timeoutMs)) {
+        FWR_LOG(CGlobal::g_gLogFilepath, 1,
+                QStringLiteral("Warning: Failed to exec %1.").arg(logCopy));
+        exitCode = process.exitCode();
+        process.killGroup();
+        return false;
+    }
+    output = process.readAllStandardOutput().trimmed();
+    exitCode = process.exitCode();
+    return true;
+}
+
+bool CGlobal::execCommandWithTimeout(const QString &command, QByteArray &output,
+                                     const QString &workingDir, int timeoutMs,
+                                     const QString &logFile)
+{
+    const QString logCopy = maskCommandCredentials(command);
+    FWR_LOG(CGlobal::g_gLogFilepath, 3, QStringLiteral("exec command: %1").arg(logCopy));
+    g_execCommandReturnCode = -1;
+
+    CGroupProcess process;
+    if (!workingDir.isEmpty())
+        process.setWorkingDirectory(workingDir);
+    process.start(QStringLiteral("sh"), QStringList() << QStringLiteral("-c") << command,
+                  QIODevice::ReadWrite);
+
+    if (!process.waitForFinished(timeoutMs)) {
+        if (logFile.isEmpty())
+            FWR_LOG(CGlobal::g_gLogFilepath, 2,
+                    QStringLiteral("Timeout occured while executing command %1.").arg(logCopy));
+        else
+            FWR_LOG(logFile, 2,
+                    QStringLiteral("Timeout occured while executing command %1").arg(logCopy));
+        g_execCommandReturnCode = process.exitCode();
+        process.killGroup();
+        return false;
+    }
+    output = process.readAllStandardOutput().trimmed();
+    g_execCommandReturnCode = process.exitCode();
+    g_commandErrorOutput = utf8UpToNul(process.readAllStandardError());
+    return true;
+}
+
+int CGlobal::ExecuteCommand(const QString &program, const QStringList &arguments,
+                            QStringList &outputLines, const QStringList &env)
+{
+    int result = 0;
+    CGroupProcess process;
+    process.setProcessEnvironment(env.isEmpty() ? QProcessEnvironment::systemEnvironment()
+                                                : buildEnvironment(env));
+    if (program.isEmpty()) {
+        FWR_LOG(CGlobal::g_gLogFilepath, 2, QStringLiteral("Binary parameter is empty."));
+        result = -1;
+    } else {
+        process.setReadChannel(QProcess::StandardOutput);
+        process.start(program, arguments, QIODevice::ReadWrite);
+        if (!process.waitForFinished(30000)) {
+            FWR_LOG(CGlobal::g_gLogFilepath, 2, QStringLiteral("Execution of OS process Failed."));
+            process.killGroup();
+            result = -1;
+        } else {
+            while (process.canReadLine()) {
+                const QString line = utf8UpToNul(process.readLine()).trimmed();
+                if (!line.isEmpty())
+                    outputLines.append(line);
+            }
+            // A last line without a line end counts as well.
+            const QString rest = utf8UpToNul(process.readAll()).trimmed();
+            if (!rest.isEmpty())
+                outputLines.append(rest);
+            if (outputLines.isEmpty()) {
+                FWR_LOG(CGlobal::g_gLogFilepath, 1,
+                        QStringLiteral("WARNING: ExecuteCommand does not produce any results "
+                                       "Cmd: %1, ArgumentList: %2.")
+                            .arg(maskCommandCredentials(program),
+                                 maskCommandCredentials(arguments.join(QLatin1Char(',')))));
+                result = -1;
+            }
+        }
+    }
+    FWR_LOG(CGlobal::g_gLogFilepath, 0, QStringLiteral("Execution of Command Completed"));
+    return result;
+}
+
+bool CGlobal::execSystemCommand(const QString &command)
+{
+    FWR_LOG(CGlobal::g_gLogFilepath, 3,
+            QStringLiteral("exec command: %1").arg(maskCommandCredentials(command)));
+    const int status = std::system(command.toLatin1().constData());
+    if (status == 0)
+        return true;
+    if (status == -1)
+        FWR_LOG(CGlobal::g_gLogFilepath, 1,
+                QStringLiteral("Warning: Failed to exec %1.").arg(maskCommandCredentials(command)));
+    return false;
+}
+
+QByteArray CGlobal::execCommandToFile(const QString &command, const QString &filePath,
+                                      bool removeFile)
+{
+    QByteArray result;
+    const bool isNull = filePath.endsWith(QLatin1String("/dev/null"));
+    if (removeFile && !isNull && QFile::exists(filePath))
+        QFile::remove(filePath);
+
+    const QString line = command + QStringLiteral(" > ") + shellQuote(filePath);
+    const int status = std::system(line.toUtf8().constData());
+    Q_UNUSED(status);
+
+    QFile file(filePath);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        FWR_LOG(CGlobal::g_gLogFilepath, 2,
+                QStringLiteral("Could not open the file : ") + filePath);
+        return result;
+    }
+    result = file.readAll();
+    file.close();
+    if (removeFile && !isNull)
+        QFile::remove(filePath);
+    return result;
+}
+
+void CGlobal::waitMsecs(int msecs)
+{
+    QEventLoop loop;
+    QTimer::singleShot(msecs, &loop, &QEventLoop::quit);
+    loop.exec();
+}

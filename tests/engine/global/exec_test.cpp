@@ -1,0 +1,294 @@
+#include <gtest/gtest.h>
+
+#include "engine/global/global.h"
+#include "engine/logger/logger.h"
+#include "support/testutil.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <sys/types.h>
+
+namespace {
+
+// A synchronous logger writing the main log into a temp folder.
+class ExecTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        fwrtest::ensureApp();
+        ASSERT_TRUE(m_tmp.isValid());
+        m_logPath = m_tmp.filePath("engine.log");
+        m_logger = new CLogger(QStringLiteral("Global"), true);
+        ASSERT_TRUE(m_logger->init());
+        m_logger->setDebugEnabled(true);
+        ASSERT_TRUE(m_logger->addLogFile(m_logPath, QStringLiteral("Engine log")));
+        CGlobal::gp_logger = m_logger;
+        CGlobal::g_gLogFilepath = m_logPath;
+    }
+    void TearDown() override
+    {
+        CGlobal::gp_logger = nullptr;
+        delete m_logger;
+    }
+    QString log() const
+    {
+        m_logger->sync();
+        return QString::fromUtf8(fwrtest::readFile(m_logPath));
+    }
+
+    QTemporaryDir m_tmp;
+    QString m_logPath;
+    CLogger *m_logger = nullptr;
+};
+
+// True once pid no longer names a live process (gone, or a zombie waiting
+// for its new parent to reap it).
+bool processGone(pid_t pid)
+{
+    if (::kill(pid, 0) != 0 && errno == ESRCH)
+        return true;
+    const QByteArray stat = fwrtest::readFile(QStringLiteral("/proc/%1/stat").arg(pid));
+    const int close = stat.lastIndexOf(')');
+    return close > 0 && stat.mid(close + 2, 1) == "Z";
+}
+
+} // namespace
+
+TEST_F(ExecTest, ShellRunnerReturnsTrimmedOutputAndExitCode)
+{
+    struct Case {
+        const char *command;
+        int exitCode;
+        QByteArray output;
+    };
+    const Case cases[] = {
+        {"exit 3", 3, ""},
+        {"printf '   a  b \\n'", 0, "a  b"},
+        {"printf '\\t\\r\\n x\\v\\f\\n \\n'; exit 7", 7, "x"},
+        {"echo out; echo err >&2", 0, "out"},
+        {"printf 'one\\ntwo\\n'", 0, "one\ntwo"},
+    };
+    for (const Case &c : cases) {
+        QByteArray out = "stale";
+        int code = -99;
+        EXPECT_TRUE(CGlobal::execCmdWithExitcode(c.command, out, code, QString(), 30000))
+            << c.command;
+        EXPECT_EQ(code, c.exitCode) << c.command;
+        EXPECT_EQ(out, c.output) << c.command;
+    }
+    QByteArray out;
+    int code = -1;
+    EXPECT_TRUE(CGlobal::execCmdWithExitcode("exit 0", out, code, QString(), -1));
+    EXPECT_EQ(code, 0);
+    EXPECT_TRUE(log().contains("[DEBUG]") && log().contains("exec command: exit 3"));
+}
+
+TEST_F(ExecTest, WorkingDirectoryAndEnvironment)
+{
+    QByteArray out;
+    int code = -1;
+    ASSERT_TRUE(CGlobal::execCmdWithExitcode("pwd -P", out, code, m_tmp.path(), 30000));
+    EXPECT_EQ(QString::fromUtf8(out), QFileInfo(m_tmp.path()).canonicalFilePath());
+
+    // A list replaces the whole environment; names and values are trimmed and
+    // a third part is ignored. The shell adds PWD itself.
+    ASSERT_TRUE(CGlobal::execCmdWithExitcode(
+        "env", out, code, QString(), 30000,
+        QStringList() << "  FWR_A  ,  value a  " << "FWR_B,two,three" << "FWR_C,"));
+    QStringList vars = QString::fromUtf8(out).split('\n');
+    vars.erase(std::remove_if(vars.begin(), vars.end(),
+                              [](const QString &v) { return v.startsWith("PWD="); }),
+               vars.end());
+    vars.sort();
+    EXPECT_EQ(vars, QStringList({"FWR_A=value a", "FWR_B=two", "FWR_C="}));
+
+    // An empty list inherits the worker's environment.
+    qputenv("FWR_EXEC_TEST_MARK", "inherited");
+    ASSERT_TRUE(CGlobal::execCmdWithExitcode("printf %s \"$FWR_EXEC_TEST_MARK\"", out, code));
+    EXPECT_EQ(out, "inherited");
+    qunsetenv("FWR_EXEC_TEST_MARK");
+}
+
+TEST_F(ExecTest, TimeoutKillsTheWholeProcessGroup)
+{
+    const QString pidFile = m_tmp.filePath("grandchild.pid");
+    // The shell starts a grandchild that would outlive a kill of the shell
+    // alone, writes its pid and waits.
+    const QString command = QStringLiteral("sh -c 'sleep 300 & echo $! > %1; wait'; sleep 300")
+                                .arg(CGlobal::shellQuote(pidFile));
+    QByteArray out = "untouched";
+    int code = -5;
+    EXPECT_FALSE(CGlobal::execCmdWithExitcode(command, out, code, QString(), 1500));
+    EXPECT_EQ(out, "untouched");
+    EXPECT_EQ(code, 0);
+    EXPECT_TRUE(log().contains("[WARN]"));
+    EXPECT_TRUE(log().contains("Warning: Failed to exec sh -c"));
+
+    bool ok = false;
+    const pid_t grandchild = fwrtest::readFile(pidFile).trimmed().toInt(&ok);
+    ASSERT_TRUE(ok) << "the grandchild did not start";
+    // SIGKILL has been sent; give the kernel a moment to finish it off.
+    for (int i = 0; i < 200 && !processGone(grandchild); ++i)
+        QThread::msleep(25);
+    EXPECT_TRUE(processGone(grandchild));
+}
+
+TEST_F(ExecTest, TimeoutRunnerKeepsExitCodeAndErrorOutput)
+{
+    QByteArray out;
+    EXPECT_TRUE(CGlobal::execCommandWithTimeout("echo ' result '; printf 'bad\\n' >&2; exit 5",
+                                                out, QString(), 30000));
+    EXPECT_EQ(out, "result");
+    EXPECT_EQ(CGlobal::g_execCommandReturnCode, 5);
+    EXPECT_EQ(CGlobal::g_commandErrorOutput, "bad\n");
+
+    // Time-out into the main log ends with a full stop, into a named log not.
+    EXPECT_FALSE(CGlobal::execCommandWithTimeout("sleep 300", out, QString(), 300));
+    EXPECT_EQ(out, "result");
+    EXPECT_TRUE(log().contains("[ERROR]"));
+    EXPECT_TRUE(log().contains("Timeout occured while executing command sleep 300."));
+
+    const QString other = m_tmp.filePath("other.log");
+    ASSERT_TRUE(m_logger->addLogFile(other, "Other"));
+    EXPECT_FALSE(CGlobal::execCommandWithTimeout("sleep 301", out, QString(), 300, other));
+    m_logger->sync();
+    const QString otherLog = QString::fromUtf8(fwrtest::readFile(other));
+    EXPECT_TRUE(otherLog.contains("Timeout occured while executing command sleep 301"));
+    EXPECT_FALSE(otherLog.contains("sleep 301."));
+    EXPECT_FALSE(log().contains("executing command sleep 301"));
+}
+
+TEST_F(ExecTest, ShellQuoteKeepsEveryCharacterLiteral)
+{
+    const QString values[] = {
+        "plain", "a b", "$HOME", "`touch pwned`", "x; touch pwned", "it's", "'", "''\\'",
+        "$(touch pwned)", "a\"b", "*", "-n", "--", "line\nbreak", "tab\there", "\\", "",
+    };
+    for (const QString &value : values) {
+        QByteArray out;
+        int code = -1;
+        ASSERT_TRUE(CGlobal::execCmdWithExitcode(
+            "printf '[%s]' " + CGlobal::shellQuote(value), out, code, m_tmp.path()));
+        EXPECT_EQ(code, 0) << qPrintable(value);
+        EXPECT_EQ(QString::fromUtf8(out), "[" + value + "]") << qPrintable(value);
+    }
+    EXPECT_FALSE(QFile::exists(m_tmp.filePath("pwned")));
+    EXPECT_EQ(CGlobal::shellQuote("it's"), QString("'it'\\''s'"));
+    EXPECT_EQ(CGlobal::shellQuote(""), QString("''"));
+}
+
+TEST_F(ExecTest, CredentialMasking)
+{
+    struct Case {
+        const char *command;
+        const char *logged;
+    };
+    const Case cases[] = {
+        {"wget https://user:secret@host/path/x.xml", "wget https://<********>host/path/x.xml"},
+        {"wget  http://host/a:b/x", "wget  http://host/a:b/x"},
+        {"wget http://u:secret@host/a@b", "wget http://<********>host/a"},
+        {"wget -P '/tmp/d' 'https://u:secret@h/x'", "wget -P '/tmp/d' 'https://<********>h/x'"},
+        {"curl ftp://u:secret@h/f -o x", "curl ftp://<********>h/f -o x"},
+        {"tool --url=sftp://u:secret@h", "tool --url=sftp://<********>h"},
+        {"http://u:secret@h https://a:secret@b", "http://<********>h https://<********>b"},
+        {"no url here", "no url here"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(CGlobal::maskCommandCredentials(c.command), QString(c.logged)) << c.command;
+
+    EXPECT_TRUE(CGlobal::hasUrlCredentials("https://u:p@h"));
+    EXPECT_TRUE(CGlobal::hasUrlCredentials("x 'ftp://u:p@h'"));
+    EXPECT_FALSE(CGlobal::hasUrlCredentials("https://h:8080/x"));
+    EXPECT_FALSE(CGlobal::hasUrlCredentials("user:pw@host"));
+
+    QString url = "https://user:pw@host/dir";
+    EXPECT_EQ(CGlobal::extractUrlCredentials(url), QString("user:pw"));
+    EXPECT_EQ(url, QString("https://host/dir"));
+    url = "https://host/dir";
+    EXPECT_EQ(CGlobal::extractUrlCredentials(url), QString());
+    EXPECT_EQ(url, QString("https://host/dir"));
+    url = "http://user:pw@host/dir";
+    EXPECT_EQ(CGlobal::maskUrlCredentials(url), QString("http://<********>host/dir"));
+    EXPECT_EQ(url, QString("http://<********>host/dir"));
+}
+
+TEST_F(ExecTest, EveryRunnerMasksCredentialsInItsLog)
+{
+    const QString url = CGlobal::shellQuote("https://user:topsecret@example.invalid/x");
+    QByteArray out;
+    int code = -1;
+    // The shell gets the URL in clear.
+    ASSERT_TRUE(CGlobal::execCmdWithExitcode("echo " + url, out, code, QString(), 30000,
+                                             QStringList(), false));
+    EXPECT_EQ(out, "https://user:topsecret@example.invalid/x");
+    EXPECT_FALSE(CGlobal::execCmdWithExitcode("sleep 300; echo " + url, out, code, QString(),
+                                              300, QStringList(), true));
+    EXPECT_TRUE(CGlobal::execCommandWithTimeout("true " + url, out));
+    EXPECT_FALSE(CGlobal::execCommandWithTimeout("sleep 300; true " + url, out, QString(), 300));
+    EXPECT_TRUE(CGlobal::execSystemCommand("true " + url));
+    QStringList lines;
+    EXPECT_EQ(CGlobal::ExecuteCommand("true", QStringList() << "https://user:topsecret@h/x", lines),
+              -1);
+
+    const QString text = log();
+    EXPECT_FALSE(text.contains("topsecret")) << qPrintable(text);
+    EXPECT_GE(text.count("<********>"), 6);
+}
+
+TEST_F(ExecTest, ExecuteCommandRunsWithoutShell)
+{
+    QStringList lines{"kept"};
+    EXPECT_EQ(CGlobal::ExecuteCommand("printf", QStringList() << "a\n\n  b \n$HOME;x\nlast", lines), 0);
+    EXPECT_EQ(lines, QStringList({"kept", "a", "b", "$HOME;x", "last"}));
+
+    QStringList blank;
+    EXPECT_EQ(CGlobal::ExecuteCommand("printf", QStringList() << "\n  \n\n", blank), -1);
+    EXPECT_TRUE(blank.isEmpty());
+    QString text = log();
+    EXPECT_TRUE(text.contains("WARNING: ExecuteCommand does not produce any results Cmd: printf"));
+
+    EXPECT_EQ(CGlobal::ExecuteCommand("", QStringList(), blank), -1);
+    EXPECT_EQ(CGlobal::ExecuteCommand("/nonexistent/program", QStringList(), blank), -1);
+    QStringList envLines;
+    EXPECT_EQ(CGlobal::ExecuteCommand("env", QStringList(), envLines, QStringList() << "ONLY,1"),
+              0);
+    EXPECT_EQ(envLines, QStringList({"ONLY=1"}));
+
+    text = log();
+    EXPECT_TRUE(text.contains("Binary parameter is empty."));
+    EXPECT_TRUE(text.contains("Execution of OS process Failed."));
+    EXPECT_EQ(text.count("Execution of Command Completed"), 5);
+}
+
+TEST_F(ExecTest, SystemRunners)
+{
+    EXPECT_TRUE(CGlobal::execSystemCommand("true"));
+    EXPECT_FALSE(CGlobal::execSystemCommand("exit 1"));
+    EXPECT_FALSE(log().contains("[WARN]"));
+
+    // The output file name reaches the shell literally.
+    const QString target = m_tmp.filePath("out $(touch pwned); 'q'.txt");
+    EXPECT_EQ(CGlobal::execCommandToFile("printf 'line1\\nline2'", target, true),
+              QByteArray("line1\nline2"));
+    EXPECT_FALSE(QFile::exists(target));
+    EXPECT_FALSE(QFile::exists(m_tmp.filePath("pwned")));
+
+    ASSERT_TRUE(fwrtest::writeFile(target, "old content that is longer"));
+    EXPECT_EQ(CGlobal::execCommandToFile("printf new", target, false), QByteArray("new"));
+    EXPECT_TRUE(QFile::exists(target));
+
+    const QString missingDir = m_tmp.filePath("no/such/dir/f");
+    EXPECT_EQ(CGlobal::execCommandToFile("printf x 2>/dev/null", missingDir, true), QByteArray());
+    EXPECT_TRUE(log().contains("Could not open the file : " + missingDir));
+
+    CGlobal::waitMsecs(0);
+    CGlobal::waitMsecs(5);
+}
