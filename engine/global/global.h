@@ -36,6 +36,13 @@ public:
     // ---- master dependencies (global_masterdeps.cpp) -----------------------
 
     // ---- end of master dependencies ----------------------------------------
+
+    // ---- product rules (engine/common/product/global_product.cpp) ----------
+    // Service-hosted operating mode. Nothing in this worker sets it; the
+    // product matching reads it.
+    static bool g_tarselMode;
+
+    // ---- end of product rules ----------------------------------------------
 };
 
 // Writes one entry to a log file through the global logger, when it exists.
