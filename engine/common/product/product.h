@@ -1,6 +1,8 @@
 #ifndef FWR_ENGINE_COMMON_PRODUCT_PRODUCT_H
 #define FWR_ENGINE_COMMON_PRODUCT_PRODUCT_H
 
+#include <functional>
+
 #include <QHash>
 #include <QString>
 #include <QStringList>
@@ -59,6 +61,34 @@ public:
     QString getDeviceGuid(int type, int subtype) const;
     // The device-class GUID of software keys.
     static QString softwareDeviceGuid();
+
+    // ---- product of a component ----------------------------------------------
+    // What the product builder reads of one software key and of one category
+    // record of a component.
+    struct SSwKeyInfo {
+        QString expectedPath;
+        QString name;
+    };
+    struct SCategoryInfo {
+        QString language;
+        QString value;
+    };
+    // The builder's two uses of the device-family map, on the component's own
+    // devices: `familyId` gives (and records) the family id of the devices and
+    // is called only when a rule needs it; `recordUnder` records the devices
+    // under a given id.
+    struct SDeviceFamilyHooks {
+        std::function<QString()> familyId;
+        std::function<void(const QString &)> recordUnder;
+    };
+    // The product of a component, from its software keys (in stored order),
+    // category records and file name.
+    static CProduct buildFromKeyInfo(const QList<SSwKeyInfo> &keys,
+                                     const QList<SCategoryInfo> &categories,
+                                     const QString &componentFileName,
+                                     const SDeviceFamilyHooks &devices);
+    // Category and type text from the first English category record.
+    void setCategoryFromInfo(const QList<SCategoryInfo> &categories);
 
     // ---- matching -----------------------------------------------------------
     bool operator==(const CProduct &other);
