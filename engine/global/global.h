@@ -37,6 +37,14 @@ public:
 
     // ---- end of master dependencies ----------------------------------------
 
+    // ---- shared constants (global_constants.cpp) ---------------------------
+    // Relative directory of the management processor's channel driver per
+    // generation, architecture and operating system; built once at start-up.
+    static const QHash<QString, QString> g_serverSupportKeyToVEXADirMap;
+    static QHash<QString, QString> buildServerSupportKeyToVEXADirMap();
+
+    // ---- end of shared constants -------------------------------------------
+
     // ---- product rules (engine/common/product/global_product.cpp) ----------
     // Service-hosted operating mode. Nothing in this worker sets it; the
     // product matching reads it.

@@ -169,6 +169,10 @@ bool CLogger::addLogFile(const QString &path, const QString &title)
     QMutexLocker lock(&m_mutex);
     if (!mp_worker)
         return false;
+    // Let registrations and removals already on their way reach the worker
+    // first, so that the duplicate test sees them (a path removed just before
+    // can be registered again; a path added just before is refused).
+    drainWorker();
     if (mp_worker->hasFile(path))
         return false;
     auto *file = new QFile(path);
@@ -191,20 +195,31 @@ void CLogger::removeLogFile(const QString &path)
 void CLogger::sync()
 {
     QMutexLocker lock(&m_mutex);
+    drainWorker();
+}
+
+void CLogger::drainWorker()
+{
+    // Called with m_mutex held, so no other thread can hand on an entry while
+    // we wait; the worker itself never takes m_mutex.
     if (!mp_worker)
         return;
-    if (mp_thread) {
-        if (QThread::currentThread() == mp_thread || !mp_thread->isRunning())
-            return;
-        // Queued behind every entry emitted before this call: once it has run,
-        // those entries are written and flushed.
-        QMetaObject::invokeMethod(mp_worker, [] {}, Qt::BlockingQueuedConnection);
+    QThread *const current = QThread::currentThread();
+    if (current == mp_worker->thread()) {
+        // Entries from other threads wait in this thread's event queue (the
+        // worker's own thread, or the init thread when synchronous): deliver
+        // them now.
+        QCoreApplication::sendPostedEvents(mp_worker, QEvent::MetaCall);
         return;
     }
-    // Synchronous: entries from other threads wait in the event queue of the
-    // thread that owns the worker.
-    if (QThread::currentThread() == mp_worker->thread())
-        QCoreApplication::sendPostedEvents(mp_worker, QEvent::MetaCall);
+    if (mp_thread && mp_thread->isRunning()) {
+        // Queued behind every entry, registration and removal emitted before
+        // this call: once it has run, those are done and the entries flushed.
+        QMetaObject::invokeMethod(mp_worker, [] {}, Qt::BlockingQueuedConnection);
+    }
+    // Synchronous logger called from a thread other than the one that owns the
+    // worker: that thread may itself be waiting for us, so blocking here could
+    // hang the process; entries from this thread are queued there in order.
 }
 
 void CLogger::sync(const QString &, int, const QString &, int, int)

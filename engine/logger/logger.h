@@ -36,7 +36,8 @@ public:
     void removeLogFile(const QString &path);
 
     // Returns once every entry handed to the logger before the call is on
-    // disk (it waits for the worker to drain its queue).
+    // disk (it waits for the worker to drain its queue). A synchronous logger
+    // waits only when called on the thread that ran init().
     void sync();
     void sync(const QString &, int, const QString &, int, int);
 
@@ -63,6 +64,8 @@ Q_SIGNALS:
     void closeWorker();
 
 private:
+    void drainWorker();
+
     CLoggerPrivate *mp_worker = nullptr;
     QThread *mp_thread = nullptr;
     QString m_name;

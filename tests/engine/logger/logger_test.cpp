@@ -1,0 +1,334 @@
+#include <gtest/gtest.h>
+
+#include <QDateTime>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <memory>
+#include <set>
+#include <thread>
+#include <vector>
+
+#include "engine/logger/logger.h"
+#include "support/testutil.h"
+
+namespace {
+
+const QString kVersion = QStringLiteral("12.4.0.\"20\".1f6f7c5.x64");
+const QString kTime = QStringLiteral("[A-Z][a-z]{2}-\\d\\d-\\d{4} \\d\\d:\\d\\d:\\d\\d:\\d{3} [ap]m");
+
+// Matches the prefix of a line entry with the given level text and file detail.
+QRegularExpression linePrefix(const QString &level, const QString &fileDetail)
+{
+    return QRegularExpression(QStringLiteral("^") + QRegularExpression::escape(level) + " :: "
+                              + kTime + " :: \\[" + QRegularExpression::escape(fileDetail)
+                              + "\\] :: ");
+}
+
+QStringList readLines(const QString &path)
+{
+    QStringList lines = QString::fromUtf8(fwrtest::readFile(path)).split('\n');
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
+// Lines of a log file after its banner.
+QStringList entryLines(const QString &path)
+{
+    return readLines(path).mid(5);
+}
+
+class LoggerTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        fwrtest::ensureApp();
+        ASSERT_TRUE(m_dir.isValid());
+    }
+
+    QString path(const QString &name) const { return m_dir.filePath(name); }
+
+    // An initialised asynchronous logger with the given layout and widths.
+    std::unique_ptr<CLogger> makeLogger(int format = 3, int w0 = 33, int w1 = 90)
+    {
+        auto logger = std::make_unique<CLogger>(QStringLiteral("Global"), false);
+        logger->setLogFormat(format);
+        logger->setColumnWidth(0, w0);
+        logger->setColumnWidth(1, w1);
+        EXPECT_TRUE(logger->init());
+        return logger;
+    }
+
+    QTemporaryDir m_dir;
+};
+
+TEST(LoggerTexts, LevelVersionAndTime)
+{
+    const std::vector<std::pair<int, QString>> levels = {
+        {0, "[INFO]"}, {1, "[WARN]"}, {2, "[ERROR]"}, {3, "[DEBUG]"}, {4, "UNKNOWN"}, {7, "UNKNOWN"},
+        {-1, "UNKNOWN"}};
+    for (const auto &l : levels)
+        EXPECT_EQ(CLogger::levelText(l.first), l.second) << l.first;
+    EXPECT_EQ(CLogger::versionText(), kVersion);
+    // Tests run with the C locale: English month names, am/pm in lower case.
+    const QDate day(2026, 12, 16);
+    EXPECT_EQ(CLogger::timeText(QDateTime(day, QTime(5, 17, 38, 123))), "Dec-16-2026 05:17:38:123 am");
+    EXPECT_EQ(CLogger::timeText(QDateTime(day, QTime(17, 7, 8, 9))), "Dec-16-2026 05:07:08:009 pm");
+    EXPECT_EQ(CLogger::timeText(QDateTime(day, QTime(0, 0, 0, 0))), "Dec-16-2026 12:00:00:000 am");
+}
+
+TEST_F(LoggerTest, BannerFramesTitleTimeAndVersion)
+{
+    struct Case {
+        int w0, w1, width;
+        QString title;
+    };
+    const QString longTitle(140, 'T');
+    const std::vector<Case> cases = {
+        {33, 90, 123, "Baseline Application log"},
+        {30, 100, 130, "Baseline Application log"},
+        {30, 100, 130, longTitle},
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        auto logger = makeLogger(3, c.w0, c.w1);
+        const QString file = path(QStringLiteral("banner%1.log").arg(n++));
+        ASSERT_TRUE(logger->addLogFile(file, c.title));
+        logger->sync();
+        const QStringList lines = readLines(file);
+        ASSERT_EQ(lines.size(), 5) << c.width;
+        const QString stars(c.width, '*');
+        EXPECT_EQ(lines[0], stars);
+        EXPECT_EQ(lines[4], stars);
+        // A title longer than the frame makes its line longer; nothing is cut.
+        EXPECT_EQ(lines[1], ("*          " + c.title).leftJustified(c.width - 1) + "*");
+        EXPECT_TRUE(QRegularExpression("^\\*          " + kTime + " +\\*$").match(lines[2]).hasMatch())
+            << lines[2].toStdString();
+        EXPECT_EQ(lines[2].size(), c.width);
+        EXPECT_EQ(lines[3], ("*          FWR Version: " + kVersion).leftJustified(c.width - 1) + "*");
+    }
+}
+
+TEST_F(LoggerTest, LineAndBlockLayouts)
+{
+    const QString longMsg = QString("abcdefghij").repeated(60);
+    ASSERT_EQ(longMsg.size(), 600);
+
+    struct Case {
+        const char *name;
+        QString message;
+        QStringList linePieces;  // expected line-layout pieces
+        QStringList blockPieces; // expected block-layout pieces
+    };
+    QStringList six;
+    for (int i = 0; i < 6; ++i)
+        six << longMsg.mid(i * 100, 100);
+    const std::vector<Case> cases = {
+        {"two lines", "a\nb", {"a", "b"}, {"a", "b"}},
+        {"600 chars", longMsg, {longMsg.left(250), longMsg.mid(250, 250), longMsg.mid(500)}, six},
+        {"empty", "", {""}, {""}},
+        {"blanks and CR", "   lead\r\n  x  ", {"lead", "x"}, {"lead", "x"}},
+        {"blank at cut", QString(249, 'a') + "  b", {QString(249, 'a'), "b"}, {QString(100, 'a'), QString(100, 'a'), QString(49, 'a') + "  b"}},
+    };
+
+    for (int format : {3, 2, 0}) {
+        auto logger = makeLogger(format);
+        int n = 0;
+        for (const Case &c : cases) {
+            SCOPED_TRACE(QString("%1 layout %2").arg(c.name).arg(format).toStdString());
+            const QString file = path(QStringLiteral("f%1_%2.log").arg(format).arg(n++));
+            ASSERT_TRUE(logger->addLogFile(file, "t"));
+            const int line = __LINE__ + 1;
+            logger->log(file, 1, QByteArray(__FILE__), line, c.message);
+            logger->sync();
+            const QStringList lines = entryLines(file);
+            const QString fileDetail = QString("logger_test.cpp:%1").arg(line);
+            if (format == 2) {
+                ASSERT_EQ(lines.size(), 2 + c.blockPieces.size());
+                const QRegularExpression header("^\\[WARN\\] " + kTime + " "
+                                                + QRegularExpression::escape(fileDetail)
+                                                + "  Thread id: \\d+$");
+                EXPECT_TRUE(header.match(lines[0]).hasMatch()) << lines[0].toStdString();
+                EXPECT_EQ(lines[1], "-- Message --");
+                EXPECT_EQ(lines.mid(2), c.blockPieces);
+            } else {
+                ASSERT_EQ(lines.size(), c.linePieces.size());
+                const auto m = linePrefix("[WARN]", fileDetail).match(lines[0]);
+                ASSERT_TRUE(m.hasMatch()) << lines[0].toStdString();
+                QStringList pieces = lines;
+                pieces[0] = lines[0].mid(m.capturedLength());
+                EXPECT_EQ(pieces, c.linePieces);
+            }
+        }
+    }
+}
+
+TEST_F(LoggerTest, LevelsSourcePositionAndDebugSwitch)
+{
+    auto logger = makeLogger();
+    const QString file = path("levels.log");
+    ASSERT_TRUE(logger->addLogFile(file, "t"));
+    // A compile-time path with a NUL inside: only the last path component
+    // before the NUL is shown.
+    const QByteArray src("../../engine/example\0junk/x.cpp", 31);
+    logger->log(file, 0, src, 52, "Logger initialized");
+    logger->log(file, 7, "a/b.cpp", 1, "odd level");
+    logger->log(file, 3, "a/b.cpp", 2, "debug off");
+    logger->setDebugEnabled(true);
+    logger->log(file, 3, "a/b.cpp", 3, "debug on", 8);
+    logger->sync();
+    const QStringList lines = entryLines(file);
+    ASSERT_EQ(lines.size(), 3);
+    EXPECT_TRUE(linePrefix("[INFO]", "example:52").match(lines[0]).hasMatch()) << lines[0].toStdString();
+    EXPECT_TRUE(lines[0].endsWith("] :: Logger initialized"));
+    EXPECT_TRUE(linePrefix("UNKNOWN", "b.cpp:1").match(lines[1]).hasMatch()) << lines[1].toStdString();
+    EXPECT_TRUE(linePrefix("[DEBUG]", "b.cpp:3").match(lines[2]).hasMatch()) << lines[2].toStdString();
+    EXPECT_TRUE(lines[2].endsWith(":: debug on"));
+}
+
+TEST_F(LoggerTest, TableLayout)
+{
+    auto logger = makeLogger(1, 30, 100);
+    const QString file = path("table.log");
+    ASSERT_TRUE(logger->addLogFile(file, "t"));
+    logger->log(file, 2, "x/table.cpp", 9, "hello");
+    logger->sync();
+    const QStringList lines = entryLines(file);
+    ASSERT_GE(lines.size(), 5);
+    for (const QString &l : lines)
+        EXPECT_EQ(l.size(), 130) << l.toStdString();
+    const auto cell = [](const QString &text, int w) { return "| " + text.leftJustified(w - 4) + " |"; };
+    EXPECT_EQ(lines[0], cell("[ERROR]", 30) + cell("hello", 100));
+    // The 27-character time stamp takes two rows, its last character on the second.
+    const QString time = lines[1].mid(2, 26) + lines[2].mid(2, 1);
+    EXPECT_TRUE(QRegularExpression("^" + kTime + "$").match(time).hasMatch()) << time.toStdString();
+    EXPECT_EQ(lines[1].mid(30), cell("", 100));
+    EXPECT_EQ(lines[3].left(30), cell("table.cpp:9", 30));
+    EXPECT_TRUE(lines[4].startsWith("| Thread id: "));
+    EXPECT_EQ(lines.last(), QString(130, '='));
+
+    // A cell of width 4 or less has no room for text; the entry still ends.
+    EXPECT_EQ(CLoggerPrivate::splitMessage("abc", 4, true).size(), 3);
+    EXPECT_EQ(CLoggerPrivate::splitMessage("abc", 0, true).size(), 3);
+    for (const auto &w : std::vector<std::pair<int, int>>{{4, 4}, {2, 90}, {33, 0}, {-5, -5}}) {
+        auto narrow = makeLogger(1, w.first, w.second);
+        const QString f = path(QString("narrow_%1_%2.log").arg(w.first).arg(w.second));
+        ASSERT_TRUE(narrow->addLogFile(f, "t"));
+        narrow->log(f, 0, "n.cpp", 1, "narrow");
+        narrow->log(f, 0, "n.cpp", 2, "done");
+        narrow->sync();
+        const QString text = QString::fromUtf8(fwrtest::readFile(f));
+        EXPECT_TRUE(text.endsWith(QString(qMax(0, w.first + w.second), '=') + "\n")) << w.first;
+    }
+}
+
+TEST_F(LoggerTest, Registration)
+{
+    auto logger = makeLogger();
+    const QString file = path("reg.log");
+    const auto banners = [&] { return QString::fromUtf8(fwrtest::readFile(file)).count("FWR Version:"); };
+
+    EXPECT_FALSE(logger->addLogFile("", "t"));
+    EXPECT_FALSE(logger->addLogFile(path("missing/dir/x.log"), "t"));
+
+    // Same path twice: refused, one banner.
+    ASSERT_TRUE(logger->addLogFile(file, "t"));
+    EXPECT_FALSE(logger->addLogFile(file, "t"));
+    logger->log(file, 0, "r.cpp", 1, "first");
+    logger->sync();
+    EXPECT_EQ(banners(), 1);
+
+    // Removed: entries are dropped; registered again: a second banner below.
+    logger->removeLogFile(file);
+    logger->log(file, 0, "r.cpp", 2, "dropped");
+    EXPECT_TRUE(logger->addLogFile(file, "t"));
+    logger->log(file, 0, "r.cpp", 3, "second");
+    logger->sync();
+    const QString text = QString::fromUtf8(fwrtest::readFile(file));
+    EXPECT_EQ(banners(), 2);
+    EXPECT_FALSE(text.contains("dropped"));
+    EXPECT_LT(text.indexOf("first"), text.lastIndexOf("FWR Version:"));
+    EXPECT_GT(text.indexOf("second"), text.lastIndexOf("FWR Version:"));
+
+    // An id never registered leaves no trace anywhere.
+    const QString other = path("never.log");
+    logger->log(other, 2, "r.cpp", 4, "nowhere");
+    logger->removeLogFile(other);
+    logger->sync();
+    EXPECT_FALSE(QFile::exists(other));
+    EXPECT_FALSE(QString::fromUtf8(fwrtest::readFile(file)).contains("nowhere"));
+}
+
+TEST_F(LoggerTest, NothingHappensBeforeInit)
+{
+    CLogger logger(QStringLiteral("Global"), false);
+    const QString file = path("early.log");
+    logger.log(file, 0, "e.cpp", 1, "early");
+    EXPECT_FALSE(logger.addLogFile(file, "t"));
+    logger.removeLogFile(file);
+    logger.sync();
+    EXPECT_FALSE(QFile::exists(file));
+}
+
+TEST_F(LoggerTest, SyncWaitsForEveryQueuedEntry)
+{
+    // The table layout makes the worker's share of each entry far larger than
+    // the caller's, so entries pile up in its queue.
+    auto logger = makeLogger(1);
+    const QString file = path("many.log");
+    ASSERT_TRUE(logger->addLogFile(file, "t"));
+    const int count = 5000;
+    const QString text(800, 'm');
+    for (int i = 0; i < count; ++i)
+        logger->log(file, 0, "m.cpp", i, text);
+    logger->log(file, 0, "m.cpp", 0, "last");
+    logger->sync();
+    const QStringList lines = entryLines(file);
+    EXPECT_EQ(lines.filter(QRegularExpression("^=+$")).size(), count + 1);
+    EXPECT_TRUE(lines.mid(lines.size() - 6).join('\n').contains("| last "));
+}
+
+TEST_F(LoggerTest, EntriesFromSeveralThreads)
+{
+    for (bool synchronous : {false, true}) {
+        SCOPED_TRACE(synchronous ? "synchronous" : "asynchronous");
+        CLogger logger(QStringLiteral("Global"), synchronous);
+        ASSERT_TRUE(logger.init());
+        const QString file = path(synchronous ? "threads_sync.log" : "threads.log");
+        ASSERT_TRUE(logger.addLogFile(file, "t"));
+        const int threads = 8, perThread = 500;
+        const QString pad(300, 'p'); // longer than one line piece
+        std::vector<std::thread> pool;
+        for (int t = 0; t < threads; ++t)
+            pool.emplace_back([&, t] {
+                for (int i = 0; i < perThread; ++i)
+                    logger.log(file, 1, "th.cpp", t, QString("%1-%2-%3").arg(t).arg(i).arg(pad));
+            });
+        for (auto &th : pool)
+            th.join();
+        // Synchronous: the entries of the other threads wait in this thread's
+        // queue until sync delivers them.
+        logger.sync();
+
+        const QStringList lines = entryLines(file);
+        ASSERT_EQ(lines.size(), 2 * threads * perThread);
+        std::vector<int> next(threads, 0);
+        const QRegularExpression first("^\\[WARN\\] :: " + kTime + " :: \\[th\\.cpp:(\\d)\\] :: (\\d)-(\\d+)-(p+)$");
+        for (int i = 0; i < lines.size(); i += 2) {
+            const auto m = first.match(lines[i]);
+            ASSERT_TRUE(m.hasMatch()) << lines[i].toStdString();
+            const int t = m.captured(1).toInt();
+            ASSERT_EQ(m.captured(2).toInt(), t);
+            // Each thread's entries stay in the order it made them.
+            EXPECT_EQ(m.captured(3).toInt(), next[t]++);
+            EXPECT_EQ(m.captured(0).size(), lines[i].size());
+            EXPECT_EQ(lines[i + 1], QString(m.captured(2).size() + m.captured(3).size() + 302 - 250, 'p'));
+        }
+        for (int t = 0; t < threads; ++t)
+            EXPECT_EQ(next[t], perThread);
+    }
+}
+
+} // namespace
