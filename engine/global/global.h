@@ -134,6 +134,13 @@ public:
     // (global_pending.cpp; to be dropped in favour of the settings block)
     static QDir g_engineAppDir;         // application root (translation catalogues)
     // ---- end of pending ----------------------------------------------------
+
+    // ---- product rules (engine/common/product/global_product.cpp) ----------
+    // Service-hosted operating mode. Nothing in this worker sets it; the
+    // product matching reads it.
+    static bool g_tarselMode;
+
+    // ---- end of product rules ----------------------------------------------
 };
 
 // Writes one entry to a log file through the global logger, when it exists.

@@ -1,0 +1,3 @@
+#include "engine/global/global.h"
+
+bool CGlobal::g_tarselMode = false;

@@ -1,0 +1,80 @@
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+#include "engine/baseline/mapping/mapping.h"
+#include "engine/global/global.h"
+#include "engine/logger/logger.h"
+#include "support/testutil.h"
+
+namespace {
+
+// A synchronous logger on a temporary main log, with debug entries on.
+class MappingTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        fwrtest::ensureApp();
+        ASSERT_TRUE(m_dir.isValid());
+        m_logPath = m_dir.filePath("engine.log");
+        m_logger = new CLogger("Global", true);
+        ASSERT_TRUE(m_logger->init());
+        m_logger->setDebugEnabled(true);
+        ASSERT_TRUE(m_logger->addLogFile(m_logPath, "Global"));
+        CGlobal::gp_logger = m_logger;
+        CGlobal::g_gLogFilepath = m_logPath;
+        delete CMapping::mpProcessor;
+    }
+    void TearDown() override
+    {
+        delete CMapping::mpProcessor;
+        CGlobal::gp_logger = nullptr;
+        CGlobal::g_gLogFilepath.clear();
+        delete m_logger;
+    }
+    QString log()
+    {
+        m_logger->sync();
+        return QString::fromUtf8(fwrtest::readFile(m_logPath));
+    }
+
+    QTemporaryDir m_dir;
+    QString m_logPath;
+    CLogger *m_logger = nullptr;
+};
+
+} // namespace
+
+TEST_F(MappingTest, OneInstance)
+{
+    CMapping *first = CMapping::getInstance();
+    EXPECT_EQ(CMapping::getInstance(), first);
+    EXPECT_TRUE(first->firmwareIdSystemMap.isEmpty());
+    EXPECT_TRUE(first->systemEffectiveDateMap.isEmpty());
+    delete first;
+    EXPECT_EQ(CMapping::mpProcessor, nullptr);
+}
+
+TEST_F(MappingTest, SystemsFillBothMaps)
+{
+    CMapping *m = CMapping::getInstance();
+    m->addSystem("  Alpha  ", "P70", "2020-01-01");
+    m->addSystem("Beta", "P70", "");
+    m->addSystem("Alpha", "P71", "2021-06-30");
+    m->addSystem("Gamma", "", "2022-01-01");
+    m->addSystem("   ", "P72", "2022-01-01");
+
+    EXPECT_EQ(m->firmwareIdSystemMap.value("P70"), QStringList({"Alpha", "Beta"}));
+    EXPECT_EQ(m->firmwareIdSystemMap.value("P71"), QStringList({"Alpha"}));
+    EXPECT_EQ(m->firmwareIdSystemMap.size(), 2);
+    EXPECT_EQ(m->systemEffectiveDateMap.value("Alpha"), "2021-06-30");
+    EXPECT_EQ(m->systemEffectiveDateMap.size(), 1);
+
+    const QString text = log();
+    EXPECT_TRUE(text.contains("Alpha server has effective date 2020-01-01"));
+    EXPECT_TRUE(text.contains("Beta server has empty effective date"));
+    EXPECT_TRUE(text.contains("Gamma server has empty firmware ID"));
+    EXPECT_FALSE(text.contains("Gamma server has effective date"));
+    EXPECT_TRUE(text.contains("mapping.xml file has an empty server name"));
+}
