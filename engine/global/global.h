@@ -2,6 +2,7 @@
 #define FWR_ENGINE_GLOBAL_GLOBAL_H
 
 #include <QByteArray>
+#include <QDir>
 #include <QHash>
 #include <QString>
 #include <QStringList>
@@ -34,8 +35,18 @@ public:
     // ---- end of text, address and identifier utilities ---------------------
 
     // ---- master dependencies (global_masterdeps.cpp) -----------------------
+    // Registers "dependency.log" in the engine temp directory and reads every
+    // master dependency file of the working directory into the store
+    // (CMasterDependencies). A malformed component ends the process.
+    static void initMasterDependencies();
 
     // ---- end of master dependencies ----------------------------------------
+
+    // ---- pending: settings statics used by master dependencies -------------
+    // (global_pending_md.cpp; to be replaced by the settings block)
+    static QDir g_engineTmpDir;         // engine temp directory ("fwr" under a base)
+    static bool boffline_mode;          // offline mode (packages on a mounted medium)
+    // ---- end of pending: settings statics used by master dependencies ------
 };
 
 // Writes one entry to a log file through the global logger, when it exists.
