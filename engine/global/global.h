@@ -119,6 +119,10 @@ public:
     // ---- end of text, address and identifier utilities ---------------------
 
     // ---- master dependencies (global_masterdeps.cpp) -----------------------
+    // Registers "dependency.log" in the engine temp directory and reads every
+    // master dependency file of the working directory into the store
+    // (CMasterDependencies). A malformed component ends the process.
+    static void initMasterDependencies();
 
     // ---- end of master dependencies ----------------------------------------
 
@@ -141,6 +145,12 @@ public:
     static bool g_tarselMode;
 
     // ---- end of product rules ----------------------------------------------
+
+    // ---- pending: settings statics used by master dependencies -------------
+    // (global_pending_md.cpp; to be replaced by the settings block)
+    static QDir g_engineTmpDir;         // engine temp directory ("fwr" under a base)
+    static bool boffline_mode;          // offline mode (packages on a mounted medium)
+    // ---- end of pending: settings statics used by master dependencies ------
 };
 
 // Writes one entry to a log file through the global logger, when it exists.
