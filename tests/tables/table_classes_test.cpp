@@ -383,7 +383,8 @@ void expectSchema(const ClassCase &c, const CHIntent *record, const char *what)
             break;
         }
         case kLong:
-            EXPECT_EQ(record->getLongLong(name, &ok), QString::fromUtf8(m.defaultValue).toLongLong());
+            EXPECT_EQ(record->getLongLong(name, &ok),
+                      QString::fromUtf8(m.defaultValue).toLongLong());
             EXPECT_TRUE(ok);
             break;
         case kBool:
