@@ -460,6 +460,19 @@ TEST(TableClassesTest, RegistryHoldsExactlyTheTableClasses)
     EXPECT_FALSE(CHIntent::isRegistered(QStringLiteral("ccomponent")));
 }
 
+TEST(TableClassesTest, SecondRegistrationKeepsTheFirstPrototype)
+{
+    const HSharedPtr first = CHIntent::prototype(QStringLiteral("CTasks"));
+    ASSERT_TRUE(first);
+    {
+        CRegisterHelper<CTasks> again(QStringLiteral("CTasks"));
+        EXPECT_EQ(CHIntent::prototype(QStringLiteral("CTasks")).data(), first.data());
+    }
+    // The helper going away leaves the registry's prototype alive.
+    EXPECT_EQ(CHIntent::prototype(QStringLiteral("CTasks")).data(), first.data());
+    EXPECT_EQ(CHIntent::prototype(QStringLiteral("CTasks"))->className(), QStringLiteral("CTasks"));
+}
+
 TEST(TableClassesTest, EveryComponentCarriesItsOwnProductChild)
 {
     const HSharedPtr prototype = CHIntent::prototype(QStringLiteral("CComponent"));
