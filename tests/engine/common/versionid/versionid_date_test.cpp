@@ -1,11 +1,5 @@
 #include "engine/common/versionid/dateversionid.h"
-#include "engine/global/global.h"
-#include "engine/logger/logger.h"
-
-#include "support/testutil.h"
 #include "versionid_testutil.h"
-
-#include <QTemporaryDir>
 
 #include <memory>
 
@@ -76,47 +70,8 @@ TEST(DateVersionID, Orders)
     vtest::expectConsistentOrder<CDateVersionID>(vtest::textsOf(orders, {"", "2014.x.01"}), true);
 }
 
-// A logger writing synchronously into a temporary main log.
-class UefiRomTest : public ::testing::Test
+class UefiRomTest : public vtest::MainLogFixture
 {
-protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(m_dir.isValid());
-        m_logPath = m_dir.filePath("engine.log");
-        m_logger.reset(new CLogger(QStringLiteral("test"), true));
-        ASSERT_TRUE(m_logger->init());
-        ASSERT_TRUE(m_logger->addLogFile(m_logPath, QStringLiteral("Global")));
-        CGlobal::gp_logger = m_logger.get();
-        CGlobal::g_gLogFilepath = m_logPath;
-    }
-    void TearDown() override
-    {
-        CGlobal::gp_logger = nullptr;
-        CGlobal::g_gLogFilepath.clear();
-    }
-    // The parse errors logged since the last call.
-    QStringList takeErrors()
-    {
-        m_logger->sync();
-        const QStringList lines = QString::fromUtf8(fwrtest::readFile(m_logPath)).split('\n');
-        QStringList errors;
-        for (const QString &l : lines) {
-            const int at = l.indexOf(QLatin1String("ERROR: Unable to parse"));
-            if (at >= 0) {
-                EXPECT_TRUE(l.startsWith(QLatin1String("[ERROR]"))) << l.toStdString();
-                errors << l.mid(at);
-            }
-        }
-        const QStringList fresh = errors.mid(m_seen);
-        m_seen = errors.size();
-        return fresh;
-    }
-
-    QTemporaryDir m_dir;
-    QString m_logPath;
-    std::unique_ptr<CLogger> m_logger;
-    int m_seen = 0;
 };
 
 namespace {
@@ -161,7 +116,7 @@ TEST_F(UefiRomTest, Readings)
         EXPECT_EQ(v.getMajor(), r.year);
         EXPECT_EQ(v.getMinor(), r.month);
         EXPECT_EQ(v.getSubMinor(), r.day);
-        const QStringList errors = takeErrors();
+        const QStringList errors = takeLogged("ERROR: Unable to parse");
         if (*r.logged) {
             ASSERT_EQ(errors.size(), 1);
             EXPECT_TRUE(errors[0].startsWith(
@@ -173,7 +128,7 @@ TEST_F(UefiRomTest, Readings)
     }
     // The logged text is the rewritten one.
     const CUefiSystemROMVersionID shortForm(QStringLiteral("2.10_05_21"));
-    EXPECT_EQ(takeErrors(), QStringList{QStringLiteral(
+    EXPECT_EQ(takeLogged("ERROR: Unable to parse"), QStringList{QStringLiteral(
                                 "ERROR: Unable to parse the family Minor Family major  month date  "
                                 "year field of version number 2.10-05-21")});
 }
@@ -187,7 +142,7 @@ TEST_F(UefiRomTest, LeadingTextAndClone)
     // empty family.
     std::unique_ptr<CVersionID> bare(v.clone());
     EXPECT_FALSE(bare->isValid());
-    EXPECT_EQ(takeErrors().size(), 1);
+    EXPECT_EQ(takeLogged("ERROR: Unable to parse").size(), 1);
 
     v.addLeadingText(QStringLiteral("ROM"));
     EXPECT_EQ(v.versionText(), QStringLiteral("ROM 2.10 - (05/21/2019)"));
@@ -199,7 +154,7 @@ TEST_F(UefiRomTest, LeadingTextAndClone)
     EXPECT_TRUE(c->isValid());
     EXPECT_EQ(c->versionText(), v.versionText());
     EXPECT_EQ(c->compare(&v, false), 0);
-    EXPECT_TRUE(takeErrors().isEmpty());
+    EXPECT_TRUE(takeLogged("ERROR: Unable to parse").isEmpty());
 }
 
 TEST_F(UefiRomTest, Orders)

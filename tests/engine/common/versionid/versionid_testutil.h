@@ -2,13 +2,20 @@
 #define FWR_TESTS_VERSIONID_TESTUTIL_H
 
 #include "engine/common/versionid/versionid.h"
+#include "engine/global/global.h"
+#include "engine/logger/logger.h"
+
+#include "support/testutil.h"
 
 #include <gtest/gtest.h>
 
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 
+#include <map>
 #include <memory>
+#include <string>
 #include <ostream>
 #include <vector>
 
@@ -94,6 +101,50 @@ inline QStringList textsOf(const std::vector<Order> &cases, QStringList more = {
     }
     return more;
 }
+
+// A logger writing synchronously into a temporary main log.
+class MainLogFixture : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        m_logPath = m_dir.filePath("engine.log");
+        m_logger.reset(new CLogger(QStringLiteral("test"), true));
+        ASSERT_TRUE(m_logger->init());
+        ASSERT_TRUE(m_logger->addLogFile(m_logPath, QStringLiteral("Global")));
+        CGlobal::gp_logger = m_logger.get();
+        CGlobal::g_gLogFilepath = m_logPath;
+    }
+    void TearDown() override
+    {
+        CGlobal::gp_logger = nullptr;
+        CGlobal::g_gLogFilepath.clear();
+    }
+    // The messages (from the marker on) of the error entries holding marker
+    // that were logged since the last call.
+    QStringList takeLogged(const char *marker)
+    {
+        m_logger->sync();
+        const QStringList lines = QString::fromUtf8(fwrtest::readFile(m_logPath)).split('\n');
+        QStringList found;
+        for (const QString &l : lines) {
+            const int at = l.indexOf(QLatin1String(marker));
+            if (at >= 0) {
+                EXPECT_TRUE(l.startsWith(QLatin1String("[ERROR]"))) << l.toStdString();
+                found << l.mid(at);
+            }
+        }
+        const QStringList fresh = found.mid(m_seen[marker]);
+        m_seen[marker] = found.size();
+        return fresh;
+    }
+
+    QTemporaryDir m_dir;
+    QString m_logPath;
+    std::unique_ptr<CLogger> m_logger;
+    std::map<std::string, int> m_seen;
+};
 
 } // namespace vtest
 
