@@ -1,0 +1,69 @@
+#ifndef FWR_COMMON_HINTENT_DBSTATEMENT_H
+#define FWR_COMMON_HINTENT_DBSTATEMENT_H
+
+#include <QByteArray>
+#include <QString>
+#include <QtGlobal>
+
+struct sqlite3_stmt;
+class CDBConnection;
+
+// One prepared statement on a connection. Statements are created only through
+// CDBConnection::createStatement and stay owned by their connection.
+//
+// Usage: bind (before the first step), execute(); when columnCount() > 0 the
+// first row is current; then while next() read the following rows. A
+// statement is executed once only.
+class CDBStatement
+{
+public:
+    CDBStatement(const QString &sql, CDBConnection *connection);
+    CDBStatement();
+    ~CDBStatement();
+
+    bool prepare();
+    bool execute();
+    bool next();
+
+    int columnCount() const;
+    int resultCode() const;
+    int id() const;
+
+    // Binders: false, doing nothing, once an earlier prepare, bind or step
+    // has failed or the statement has been stepped. Indexes start at 1.
+    bool bindText(int index, const char *data, int length);
+    bool bindBlob(int index, const void *data, int length);
+    bool bindDouble(int index, double value);
+    bool bindInt64(int index, qint64 value);
+    bool bindInt(int index, int value);
+    int parameterIndex(const QString &name) const;
+
+    // Getters: *ok is true only while the statement stands on a row and the
+    // column is in range; otherwise *ok is false and the result is empty/0.
+    QString columnText(int column, bool *ok) const;
+    qint64 columnInt64(int column, bool *ok) const;
+    int columnInt(int column, bool *ok) const;
+    double columnDouble(int column, bool *ok) const;
+    QByteArray columnBlob(int column, bool *ok) const;
+    int columnType(int column) const;
+    QString columnName(int column) const;
+
+    QString errorMessage() const;
+    void reportError(const QString &className) const;
+
+private:
+    friend class CDBConnection;
+
+    bool onRow(int column) const;
+    const char *connectionErrmsg() const;
+
+    QByteArray m_sql;
+    sqlite3_stmt *mp_handle;
+    CDBConnection *mp_connection;
+    int m_id;
+    int m_resultCode;
+    int m_columnCount;
+    const char *mp_tail;
+};
+
+#endif

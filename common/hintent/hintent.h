@@ -1,0 +1,402 @@
+#ifndef FWR_COMMON_HINTENT_HINTENT_H
+#define FWR_COMMON_HINTENT_HINTENT_H
+
+#include <QHash>
+#include <QList>
+#include <QMetaType>
+#include <QMultiHash>
+#include <QSharedPointer>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <string>
+
+#include "common/hintent/dbconnectionpool.h"
+
+class CHIntent;
+class QIODevice;
+class QXmlStreamReader;
+class QXmlStreamWriter;
+namespace Json {
+class Value;
+}
+
+// Member value types beyond the plain ones.
+typedef QSharedPointer<CHIntent> HSharedPtr;   // one child record
+typedef QList<HSharedPtr> HIntentList;          // child records, in order
+typedef QList<qlonglong> IntList;
+typedef QList<double> DoubleList;
+typedef QList<bool> BoolList;
+
+// Link rows of one parent: child id -> child class + "_h_" + member name.
+// One id may carry several entries.
+typedef QMultiHash<int, QString> HLinkMap;
+
+// An id query: the statement text with one placeholder per value, and the
+// values bound to them in order as text. An empty sql means "no query".
+struct SIdQuery
+{
+    QString sql;
+    QStringList values;
+};
+
+// A record of named, typed members, stored as one row of the table named by
+// its class name. Children live in HSharedPtr and HIntentList members.
+//
+// Accessors never throw, log or print: a refusal is a false result, a null
+// pointer or a sentinel default with *ok false. Callers test ok, not the value.
+class CHIntent
+{
+public:
+    // =====================================================================
+    // Record model (hintent.cpp)
+    // =====================================================================
+
+    // Sentinel defaults of the getters.
+    static constexpr qlonglong kMissingLongLong = -3276890;
+    static constexpr qlonglong kMissingIntListItem = -32768;
+    static constexpr double kMissingDouble = -65335.0;
+
+    CHIntent();
+    explicit CHIntent(const QString &className);
+    CHIntent(const CHIntent &other);
+    virtual CHIntent &operator=(const CHIntent &other);
+    virtual ~CHIntent();
+    virtual CHIntent *clone() const;    // owned by the caller
+    virtual CHIntent *create() const;   // owned by the caller
+
+    // Storing (hintent_save.cpp), deleting (hintent_delete.cpp).
+    virtual int save(int attachableId = -1, const QString &attachableType = QString());
+    virtual int update(bool write = true);
+    virtual bool remove();
+
+    // Hooks a derived class may override; nothing calls them.
+    virtual void userHook1();
+    virtual void userHook2();
+    virtual void userHook3();
+    virtual bool userCheck1();
+    virtual bool userCheck2();
+
+    // ---- identity and standard members ----------------------------------
+    QString className() const;
+    void setClassName(const QString &name);
+    CHIntent *parent() const;
+    void setParent(CHIntent *parent);
+    QStringList uniqueKeys() const;
+    bool addUniqueKey(const QString &name);
+    bool isActiveRecord() const;
+    void enableActiveRecord();
+    void resetStandardMembers();
+    void removeStandardMembers();
+    // The five standard member names that the layer fills itself (h_id,
+    // attachable_id, attachable_type, created_at, update_at).
+    static const QStringList &standardMemberNames();
+
+    // ---- member inspection ----------------------------------------------
+    QVariant *member(const QString &name) const;   // still owned by the record
+    int memberType(const QString &name) const;     // QVariant::userType(); 0 when missing
+    bool hasMember(const QString &name) const;
+    QStringList memberNames() const;               // in no particular order
+    bool removeMember(const QString &name);
+    int listCount(const QString &name) const;      // -1 when missing or not a list
+
+    // ---- plain getters (value converted by QVariant when it can) ---------
+    QString getString(const QString &name, bool *ok) const;
+    qlonglong getLongLong(const QString &name, bool *ok) const;
+    int getInt(const QString &name, bool *ok) const;
+    double getDouble(const QString &name, bool *ok) const;
+    bool getBool(const QString &name, bool *ok) const;
+    QStringList getStringList(const QString &name, bool *ok) const;
+
+    // ---- list and child getters (exact type only) -----------------------
+    IntList getIntList(const QString &name, bool *ok) const;
+    DoubleList getDoubleList(const QString &name, bool *ok) const;
+    BoolList getBoolList(const QString &name, bool *ok) const;
+    HIntentList getHIntentList(const QString &name, bool *ok) const;   // the stored children
+    HSharedPtr getHSharedPtr(const QString &name, bool *ok) const;     // the stored child
+
+    // ---- item getters ---------------------------------------------------
+    QString getStringListItem(const QString &name, qint64 index, bool *ok) const;
+    qlonglong getIntListItem(const QString &name, qint64 index, bool *ok) const;
+    double getDoubleListItem(const QString &name, qint64 index, bool *ok) const;
+    bool getBoolListItem(const QString &name, qint64 index, bool *ok) const;
+    HSharedPtr getHIntentListItem(const QString &name, qint64 index, bool *ok) const;
+
+    // ---- setters --------------------------------------------------------
+    // Empty name: false. Missing member: created. Same type: replaced.
+    // setLongLong/setInt on a Double member stores a double; setDouble on a
+    // LongLong member stores the value truncated. Any other type: false.
+    bool setString(const QString &name, const QString &value);
+    bool setString(const QString &name, const char *value);   // UTF-8; null gives a null text
+    bool setString(const QString &name, const std::string &value);
+    bool setLongLong(const QString &name, qlonglong value);
+    bool setInt(const QString &name, int value);
+    bool setDouble(const QString &name, double value);
+    bool setBool(const QString &name, bool value);
+    bool setStringList(const QString &name, const QStringList &value);
+    bool setIntList(const QString &name, const IntList &value);
+    bool setDoubleList(const QString &name, const DoubleList &value);
+    bool setBoolList(const QString &name, const BoolList &value);
+
+    // ---- appending and removing list items ------------------------------
+    bool appendToStringList(const QString &name, const QString &value);
+    bool appendToIntList(const QString &name, qlonglong value);
+    bool appendToDoubleList(const QString &name, double value);
+    bool appendToBoolList(const QString &name, bool value);
+    bool removeListItem(const QString &name, qint64 index);
+
+    // ---- children: attaching always stores a clone ----------------------
+    // With resetIds the clone's standard members are reset (stored as new).
+    bool setHSharedPtr(const QString &name, const HSharedPtr &child, bool resetIds);
+    bool setHSharedPtr(const QString &name, CHIntent *child, bool resetIds);
+    bool setHIntentList(const QString &name, const HIntentList &children, bool resetIds);
+    bool appendToHIntentList(const QString &name, const HSharedPtr &child, bool resetIds);
+    bool appendToHIntentList(const QString &name, CHIntent *child, bool resetIds);
+
+    // ---- whole record ---------------------------------------------------
+    void clear();
+    void copyFrom(const CHIntent &other);
+    void resetIdsRecursive();
+
+    // =====================================================================
+    // Class registry and record creation (hintent_registry.cpp)
+    // =====================================================================
+
+    static void registerClass(const QString &className, const HSharedPtr &prototype);
+    static bool isRegistered(const QString &className);
+    static HSharedPtr prototype(const QString &className);   // read only
+    static CHIntent *createObject(const QString &className, bool genericIfUnknown);
+    static void dumpRegisteredClasses();
+
+    static QHash<QString, HSharedPtr> *mp_registeredClasses;
+    static int m_hsharedptr_id;
+    static int m_hintentlist_id;
+    static int m_intlist_id;
+    static int m_doublelist_id;
+    static int m_boollist_id;
+
+    // =====================================================================
+    // Record conversions and member copying (hintent_convert.cpp)
+    // =====================================================================
+
+    bool convertMember(const QString &name, int targetType);
+    bool convertToList(const QString &name);
+    static bool copyMembersFrom(const HSharedPtr &from, const HSharedPtr &to,
+                                const QStringList &excluded);
+    bool copyMembersTo(const HSharedPtr &to, const QStringList &excluded) const;
+    HSharedPtr childByPath(const QStringList &path) const;
+
+    // =====================================================================
+    // Table mapping and schema (hintent_schema.cpp)
+    // =====================================================================
+
+    QString columnName(const QString &member, const QVariant *value = nullptr) const;
+    QString sqlColumnType(const QString &member, const QVariant *value) const;
+    static int typeFromTag(const QString &tag);
+    static bool createTables();
+    bool createTable();
+    int syncTable(DBConnectionPtr &connection);
+    static bool expandClassItem(const QString &className, QStringList &items);
+    static bool dropTable(const QString &table);
+
+    // =====================================================================
+    // Saving records (hintent_save.cpp); save/update are virtual above
+    // =====================================================================
+
+    bool validateForSave();
+    int insert(DBConnectionPtr &connection, int attachableId, const QString &attachableType);
+    bool insertChildLink(DBConnectionPtr &connection, const HSharedPtr &child,
+                         const QString &parentClass, int parentId, const QString &memberName);
+    // write true: rewrite the stored record (saving); write false: load it
+    // (hintent_load.cpp).
+    int storeOrLoad(DBConnectionPtr &connection, bool write, bool ownTransaction);
+    bool bindMember(const QString &memberName, int parameterIndex, CDBStatement *statement,
+                    QVariant *value);
+
+    // =====================================================================
+    // Deleting records (hintent_delete.cpp); remove is virtual above
+    // =====================================================================
+
+    bool deleteRecursive(DBConnectionPtr &connection, bool ownTransaction);
+    bool deleteQueryRows(DBConnectionPtr &connection, const SIdQuery &idQuery);
+    static bool deleteByIdQuery(const HSharedPtr &prototype, const SIdQuery &idQuery);
+    static bool deleteBy(const QString &className, const QString &member, const QString &value);
+    static bool deleteBy(const QString &className, const QStringList &members,
+                         const QStringList &values);
+    static bool deleteIn(const QString &className, const QString &member,
+                         const QStringList &values);
+    static bool deleteAll(const QString &className);
+
+    // =====================================================================
+    // Finders and id queries (hintent_find.cpp)
+    // =====================================================================
+    // Every caller passes offset 0, limit 9999, ascending order.
+
+    static HIntentList findAll(const QString &className, bool *ok, int offset = 0,
+                               int limit = 9999, const QString &orderBy = QStringLiteral("h_id"),
+                               bool ascending = true);
+    static HIntentList findBy(const QString &className, bool *ok, const QString &member,
+                              const QString &value, int offset = 0, int limit = 9999,
+                              const QString &orderBy = QStringLiteral("h_id"),
+                              bool ascending = true);
+    static HIntentList findBy(const QString &className, bool *ok, const QStringList &members,
+                              const QStringList &values, int offset = 0, int limit = 9999,
+                              const QString &orderBy = QStringLiteral("h_id"),
+                              bool ascending = true);
+    static HIntentList findIn(const QString &className, bool *ok, const QString &member,
+                              const QStringList &values, int offset = 0, int limit = 9999,
+                              const QString &orderBy = QStringLiteral("h_id"),
+                              bool ascending = true);
+    static HIntentList findWhere(const QString &className, bool *ok, const QString &condition,
+                                 int offset = 0, int limit = 9999,
+                                 const QString &orderBy = QStringLiteral("h_id"),
+                                 bool ascending = true);
+    static HSharedPtr findOne(const QString &className, bool *ok, const QString &member,
+                              const QString &value);
+    static HSharedPtr findOne(const QString &className, bool *ok, const QStringList &members,
+                              const QStringList &values);
+    static HSharedPtr findOneWhere(const QString &className, bool *ok, const QString &condition);
+    static bool exists(const QString &className, bool *ok, const QString &member,
+                       const QString &value);
+    static bool exists(const QString &className, bool *ok, const QStringList &members,
+                       const QStringList &values);
+    static int count(const QString &className);
+
+    QString orderByClause(const QString &orderBy, bool ascending) const;
+    SIdQuery buildIdQuery(const QString &member, const QStringList &values, int offset,
+                          int limit, const QString &orderBy, bool ascending,
+                          bool withAttachable, bool inList) const;
+    SIdQuery buildIdQueryForLists(const QStringList &members, const QStringList &values,
+                                  int offset, int limit, const QString &orderBy,
+                                  bool ascending, bool withAttachable) const;
+    SIdQuery buildConditionQuery(const QString &condition, int offset, int limit,
+                                 const QString &orderBy, bool ascending) const;
+
+    static HIntentList loadByIds(const SIdQuery &query, const QString &className, bool *ok);
+    static HSharedPtr loadById(HSharedPtr record, const SIdQuery &query, bool *ok);
+    static bool scalarQuery(const SIdQuery &query, bool *ok);
+
+    // =====================================================================
+    // XML forms (hintent_xml.cpp) and typed XML form (hintent_typedxml.cpp)
+    // =====================================================================
+
+    QString toXml(bool generic = true) const;
+    void toGenericXml(QXmlStreamWriter &writer, const QString &elementName) const;
+    void writeXmlAttributes(QXmlStreamWriter &writer) const;
+    static HSharedPtr fromXml(const QString &xml);
+    static HSharedPtr fromXmlFile(const QString &path, bool withPrefix = false);
+    static HSharedPtr fromXmlReader(QXmlStreamReader &reader, bool generic, bool withPrefix);
+    static HSharedPtr readGenericXml(QXmlStreamReader &reader, const QString &name,
+                                     HSharedPtr parent, bool *error, const QString &prefix,
+                                     bool withPrefix);
+
+    void toTypedXml(QXmlStreamWriter &writer) const;
+    static HSharedPtr readTypedXml(QXmlStreamReader &reader, const QString &name, bool *error);
+    static void readTypedList(QXmlStreamReader &reader, const QString &type,
+                              const QString &elementName, const QString &memberName,
+                              HSharedPtr record, bool *error);
+    static HSharedPtr fromXml(QIODevice *device);
+    static HSharedPtr fromTypedXml(const QString &xml);
+    static HSharedPtr fromRegisteredXml(const QString &xml);
+    static HSharedPtr readRegisteredXml(QXmlStreamReader &reader, const QString &name,
+                                        HSharedPtr parent, bool *error);
+
+    // =====================================================================
+    // Database maintenance operations (hintent_maintenance.cpp)
+    // =====================================================================
+
+    static QStringList listTables();
+    static bool resetColumns(const QString &table, const QStringList &columns);
+    static bool runMaintenanceCommand(const QStringList &arguments);
+    static bool dropTables(const QStringList &tables);
+
+    // =====================================================================
+    // Transactions and child links (hintent_tx.cpp)
+    // =====================================================================
+
+    bool beginOrCommit(DBConnectionPtr &connection, bool begin);
+    bool rollback(DBConnectionPtr &connection);
+    bool executeStatement(DBConnectionPtr &connection, const QString &sql,
+                          bool rollbackOnFailure);
+    HLinkMap loadChildLinks(DBConnectionPtr &connection, const QString &memberName,
+                            const QString &className, int parentId);
+    bool deleteChild(DBConnectionPtr &connection, int childId, const QString &childType,
+                     const QString &childName, int parentId, const QString &parentClass);
+
+    // =====================================================================
+    // General select and raw SQL (hintent_select.cpp)
+    // =====================================================================
+
+    static HIntentList select(QStringList &items, bool *ok, const QString &condition,
+                              QString &groupBy, QString &orderBy, bool distinct, int offset,
+                              int limit);
+    static QString resolveSelectItem(const QString &item);
+    static bool executeSql(QString &sql, HIntentList prototypes);
+
+    // =====================================================================
+    // JSON form (hintent_json.cpp)
+    // =====================================================================
+
+    QString toJson() const;
+    QString toJsonValue() const;
+    static QString escapeJsonString(QString text);
+    static HSharedPtr fromJson(const QString &json);
+    static HSharedPtr fromJsonValue(const Json::Value &value, const QString &className);
+
+protected:
+    // Stores a new variant under the name, freeing any earlier one.
+    void putMember(const QString &name, QVariant *value);
+    HSharedPtr attachClone(const CHIntent *child, bool resetIds);
+
+    QHash<QString, QVariant *> m_members;   // owned variants
+    CHIntent *mp_parent;                    // never an owner
+    QString m_className;
+    bool m_activeRecord;
+    QStringList m_uniqueKeys;
+};
+
+Q_DECLARE_METATYPE(HSharedPtr)
+
+// Abstract base of every table class.
+class CHIntentInheritor : public CHIntent
+{
+public:
+    CHIntentInheritor() : CHIntent() {}
+    CHIntentInheritor(const CHIntentInheritor &other) : CHIntent(other) {}
+    ~CHIntentInheritor() override {}
+    CHIntentInheritor &operator=(const CHIntentInheritor &other)
+    {
+        CHIntent::operator=(other);
+        return *this;
+    }
+    CHIntent *clone() const override = 0;
+    CHIntent *create() const override = 0;
+};
+
+// Registers a prototype of table class T under its class name at start-up.
+// One static object per table class, in the class's own source file:
+//   static CRegisterHelper<CTasks> s_registerCTasks(QStringLiteral("CTasks"));
+template <class T>
+class CRegisterHelper
+{
+public:
+    explicit CRegisterHelper(const QString &className)
+        : mp_prototype(new QSharedPointer<T>(new T()))
+    {
+        CHIntent::registerClass(className, *mp_prototype);
+    }
+    ~CRegisterHelper()
+    {
+        delete mp_prototype;
+        mp_prototype = nullptr;
+    }
+
+private:
+    CRegisterHelper(const CRegisterHelper &) = delete;
+    CRegisterHelper &operator=(const CRegisterHelper &) = delete;
+
+    QSharedPointer<T> *mp_prototype;
+};
+
+#endif
