@@ -228,6 +228,10 @@ public:
     // Deleting records (hintent_delete.cpp); remove is virtual above
     // =====================================================================
 
+    // Every delete runs in one transaction and removes whole subtrees: a
+    // subtree that cannot be deleted, at any depth, rolls the call back. The
+    // static deletes remove every matching row, however many; they return
+    // false on failure and when nothing matched.
     bool deleteRecursive(DBConnectionPtr &connection, bool ownTransaction);
     bool deleteQueryRows(DBConnectionPtr &connection, const SIdQuery &idQuery);
     static bool deleteByIdQuery(const HSharedPtr &prototype, const SIdQuery &idQuery);
