@@ -26,6 +26,10 @@ class CGlobal
 {
 public:
     // ---- settings and start-up (global.cpp, global_shm.cpp) ---------------
+    // The class has no instances: everything below is static.
+    virtual ~CGlobal() = default;
+    virtual void noInstances() = 0;
+
     // Directories and paths.
     static QDir g_engineBinDir;             // directory of the program's binaries
     static QDir g_engineAppDir;             // application root (INI file, translations, assets)
