@@ -3,6 +3,7 @@
 #include <QElapsedTimer>
 #include <QRandomGenerator>
 
+#include <atomic>
 #include <cstdio>
 #include <ctime>
 
@@ -14,7 +15,7 @@ namespace {
 
 // A busy or locked database is waited for, but not for ever: another process
 // that never lets go of its lock must not stall this one without end.
-int g_busyWaitLimitMs = 30 * 60 * 1000;
+std::atomic<int> g_busyWaitLimitMs{30 * 60 * 1000};
 
 void sleepMs(int ms)
 {
@@ -99,7 +100,8 @@ bool CDBStatement::execute()
         QElapsedTimer waited;
         waited.start();
         while (m_resultCode == SQLITE_BUSY || m_resultCode == SQLITE_LOCKED) {
-            if (g_busyWaitLimitMs >= 0 && waited.elapsed() >= g_busyWaitLimitMs)
+            const int limit = g_busyWaitLimitMs.load();
+            if (limit >= 0 && waited.elapsed() >= limit)
                 break;
             sleepMs(static_cast<int>(QRandomGenerator::global()->bounded(250u)));
             m_resultCode = sqlite3_step(mp_handle);

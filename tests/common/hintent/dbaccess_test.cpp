@@ -2,6 +2,8 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <atomic>
@@ -13,6 +15,7 @@
 #include <sqlite3.h>
 
 #include "common/hintent/dbconnectionpool.h"
+#include "support/testutil.h"
 
 using testing::internal::CaptureStdout;
 using testing::internal::GetCapturedStdout;
@@ -180,6 +183,51 @@ TEST_F(DbAccess, WriteWaitsForAnotherWriterAndThenSucceeds)
     EXPECT_TRUE(inserted);
     EXPECT_EQ(scalar(*holder, "SELECT count(*) FROM t"), 2);
     EXPECT_EQ(scalar(*holder, "SELECT sum(a) FROM t"), 3);
+}
+
+TEST_F(DbAccess, WriteWaitsForAnotherProcess)
+{
+    const QString sqlite3 = QStandardPaths::findExecutable("sqlite3");
+    if (sqlite3.isEmpty())
+        GTEST_SKIP() << "sqlite3 command not installed";
+    fwrtest::ensureApp();
+    CDBConnectionPool pool;
+    pool.setDatabase(path);
+    {
+        DBConnectionPtr c = pool.getConnection();
+        ASSERT_TRUE(run(*c, "CREATE TABLE t(a INTEGER)"));
+        pool.releaseConnection(c, false);
+    }
+
+    QProcess other;
+    other.start(sqlite3, {path});
+    ASSERT_TRUE(other.waitForStarted(10000));
+    other.write("BEGIN IMMEDIATE;\nINSERT INTO t VALUES(10);\nSELECT 'held';\n");
+    QByteArray seen;
+    while (!seen.contains("held") && other.waitForReadyRead(10000))
+        seen += other.readAllStandardOutput();
+    ASSERT_TRUE(seen.contains("held")) << seen.constData();
+
+    std::atomic<bool> done{false};
+    bool inserted = false;
+    std::thread writer([&] {
+        DBConnectionPtr c = pool.getConnection();
+        CDBStatement *st = c->createStatement("INSERT INTO t VALUES(5)");
+        inserted = st->execute();
+        c->releaseStatement(st);
+        pool.releaseConnection(c, false);
+        done = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    EXPECT_FALSE(done.load());
+    other.write("COMMIT;\n.quit\n");
+    other.closeWriteChannel();
+    EXPECT_TRUE(other.waitForFinished(10000));
+    writer.join();
+    EXPECT_TRUE(inserted);
+    DBConnectionPtr c = pool.getConnection();
+    EXPECT_EQ(scalar(*c, "SELECT sum(a) FROM t"), 15);
+    pool.releaseConnection(c, false);
 }
 
 TEST_F(DbAccess, WriteGivesUpWhenTheLockIsNeverReleased)
