@@ -215,6 +215,14 @@ public:
     int storeOrLoad(DBConnectionPtr &connection, bool write, bool ownTransaction);
     bool bindMember(const QString &memberName, int parameterIndex, CDBStatement *statement,
                     QVariant *value);
+    // The two directions of storeOrLoad (loading lives in hintent_load.cpp).
+    int storeRecord(DBConnectionPtr &connection, bool ownTransaction);
+    int loadRecord(DBConnectionPtr &connection);
+    // Statement parameter name of each member, in the order given: ":" and
+    // the name without underscores, made unique where two names collide.
+    static QStringList parameterNames(const QStringList &members);
+    // The current local time in the stored form "MMM-dd-yyyy hh:mm:ss:zzz ap".
+    static QString timeStamp();
 
     // =====================================================================
     // Deleting records (hintent_delete.cpp); remove is virtual above
@@ -334,6 +342,12 @@ public:
                             const QString &className, int parentId);
     bool deleteChild(DBConnectionPtr &connection, int childId, const QString &childType,
                      const QString &childName, int parentId, const QString &parentClass);
+    // Runs one statement that returns no rows, with the values bound in order
+    // as text to its positional parameters.
+    bool executeBound(DBConnectionPtr &connection, const QString &sql, const QStringList &values,
+                      bool rollbackOnFailure);
+    // Whether a transaction is open on the connection.
+    static bool inTransaction(const DBConnectionPtr &connection);
 
     // =====================================================================
     // General select and raw SQL (hintent_select.cpp)

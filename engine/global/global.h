@@ -5,10 +5,16 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QHash>
+#include <QSharedMemory>
 #include <QString>
 #include <QStringList>
 
+#include "engine/common/rrlogger/hcode.h"
+
 class CLogger;
+class CRRLogger;
+class QFile;
+class QSettings;
 
 // Engine-wide settings, paths and helpers. Every member is static.
 //
@@ -17,11 +23,113 @@ class CLogger;
 class CGlobal
 {
 public:
-    // ---- settings and start-up (global.cpp) -------------------------------
-    static CLogger *gp_logger;          // the "Global" logger; null until set up
-    static QString g_gLogFilepath;      // path of the main log (engine.log)
+    // ---- settings and start-up (global.cpp, global_shm.cpp) ---------------
+    // Directories and paths.
+    static QDir g_engineBinDir;             // directory of the program's binaries
+    static QDir g_engineAppDir;             // application root (INI file, translations, assets)
+    static QDir g_engineTmpDir;             // engine temp directory: "fwr" under a base
+    static QDir g_databaseDir;              // engine database directory (engine programs)
+    static QString g_gLogFilepath;          // path of the main log (engine.log)
+    static QString g_memLogFilePath;        // memory-usage log; empty in the worker
+    static QString g_tempDirPath;           // preset temp directory; empty in the worker
+    static QString g_userLogDirPath;        // log directory chosen by the user
+    static QString g_originalLogDirectory;  // "/var/log/fwr/" once asked for
+    static QString g_rpmpath;               // "/bin/rpm"
+    static QString g_debpath;               // DEB package tool; empty in the worker
+    static QString g_7zippath;              // <executable dir>/tools/7-Zip
+    static QString g_pfwICMDownloadLoc;     // download location, ends in "/"
+    static QString g_pfwICMValidationLoc;   // validation location, ends in "/"
+    static QString g_pfwICMValidationFile;  // validation location + ZEPHFWR_VERIFICATION.txt
+    static QString g_my_httpLocation;       // the engine's own HTTP location
+    static QString g_restore_baselines_cid;
+
+    // Objects.
+    static CLogger *gp_logger;              // the "Global" logger; null until set up
+    static CRRLogger *gp_rrLogger;          // run-record logger; never set by the worker
+    static QSettings *gp_engineConfig;      // fwr.ini
+    static QFile *g_engineInstanceFile;     // the open instance file
+    static QSharedMemory g_sharedMemory;    // segment shared with the engine
+
+    // Settings mirrored from the INI file and the environment.
+    static QString g_port;
+    static QString g_sslPort;
+    static QString g_ftpPort;
+    static bool g_web_server_log;
+    static bool g_rpmNoDeps;
+    static qint32 g_rn_hb_time_interval;    // minutes at load, milliseconds after start-up
+    static qint32 g_mn_hb_time_interval;    // minutes at load, milliseconds after start-up
+    static qint32 g_rn_hb_elapsed_time;     // minutes
+    static QString g_osLanguage;            // "en", "ja" or "cn"
+    static QString g_appArch;
+    static QString g_buildInfo;
+    static QString g_zephfwrVersion;
+
+    // Mode flags (never set by the worker).
+    static bool boffline_mode;
+    static bool g_tarselMode;
+    static bool g_isServiceOnlyMode;
+    static bool g_remoteNode;
+    static bool bQXT_mode;
+    static bool g_overridedb;
+    static bool g_xrefDataPresent;
+    static bool g_openFirewall;
+    static bool g_setHttpRule;
+    static bool g_setHttpsRule;
+    static bool g_setFtpRule;
+    static bool g_ipv4tables;
+    static bool g_ipv6tables;
+
+    // Lists and tables.
+    static QStringList g_supportedServerList;
+    static QStringList g_supportedProductIDList;
+    static QStringList g_pubKeysList;
+    static QStringList g_blockRules;
+    static QHash<QString, QString> g_unsignedCompNameToChecksumMap;
+    static QHash<QString, QString> g_baselinePseudopathMap;
+    static QHash<CHCode::CODES, QStringList> g_hCodeMessageMap;
+    static QString g_currentLoggedInUser;
+
+    // Return code of the engine's REST tool link check.
+    static qint32 g_VexaRestSymLinkReturnCode;
+
+    // Process setup, run once by the process controller before the event loop.
+    static void setAppSettings();
+    static bool setTempDirectory(const QString &baseDir);
+    static void createInstanceFile(QDir dir);
+    static void removeInstanceFile();
+    static void openEngineConfig();
+    static void writeDefaultSettings();
+    static void setConfigValue(const QString &key, const QString &value, bool overwrite);
+    static void logAllSettings();
+    static void setLanguage();
+    static void printToStdout(const QString &text);
+    static QString boolToString(bool flag);
+    static void resetOverrideDb();
+    static void resetXrefDataPresent();
+    static QString &getOriginalLogDirectory();
+    static void setVersionEnvironment();
+    static bool isX64Build();
+    static void checkQxtMarkerFile();
+
+    // Segment shared with the engine.
+    static bool attachSharedMemory();
+    static bool writeLaunchStatus(qint32 status, QString &message);
+    static void detachSharedMemory();
+
+    // The machine's temp base ("/var/tmp/") under which the engine temp
+    // directory and the instance file lie. The environment variable
+    // FWR_TEMP_BASE, when set and not empty, moves it (tests use this); so
+    // does setSystemTempBase with a non-empty folder. Always ends in "/".
+    static QString systemTempBase();
+    static void setSystemTempBase(const QString &baseDir);
 
     // ---- end of settings and start-up --------------------------------------
+
+    // ---- error-code message map (engine/common/rrlogger/hcodemessagemap.cpp)
+    static void initHCodeMessageMap();
+    static QStringList getHCodeMessage(CHCode code);
+
+    // ---- end of error-code message map -------------------------------------
 
     // ---- command runner (global_exec.cpp) ----------------------------------
     // Exit code of the last command run by execCommandWithTimeout (-1 while
@@ -119,6 +227,10 @@ public:
     // ---- end of text, address and identifier utilities ---------------------
 
     // ---- master dependencies (global_masterdeps.cpp) -----------------------
+    // Registers "dependency.log" in the engine temp directory and reads every
+    // master dependency file of the working directory into the store
+    // (CMasterDependencies). A malformed component ends the process.
+    static void initMasterDependencies();
 
     // ---- end of master dependencies ----------------------------------------
 
@@ -130,17 +242,6 @@ public:
 
     // ---- end of shared constants -------------------------------------------
 
-    // ---- pending: settings statics used by the command runner/files/localizer
-    // (global_pending.cpp; to be dropped in favour of the settings block)
-    static QDir g_engineAppDir;         // application root (translation catalogues)
-    // ---- end of pending ----------------------------------------------------
-
-    // ---- product rules (engine/common/product/global_product.cpp) ----------
-    // Service-hosted operating mode. Nothing in this worker sets it; the
-    // product matching reads it.
-    static bool g_tarselMode;
-
-    // ---- end of product rules ----------------------------------------------
 };
 
 // Writes one entry to a log file through the global logger, when it exists.

@@ -2,6 +2,7 @@
 
 #include "engine/global/global.h"
 #include "engine/logger/logger.h"
+#include "support/templogger.h"
 #include "support/testutil.h"
 
 #include <QDir>
@@ -18,36 +19,7 @@
 namespace {
 
 // A synchronous logger writing the main log into a temp folder.
-class ExecTest : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        fwrtest::ensureApp();
-        ASSERT_TRUE(m_tmp.isValid());
-        m_logPath = m_tmp.filePath("engine.log");
-        m_logger = new CLogger(QStringLiteral("Global"), true);
-        ASSERT_TRUE(m_logger->init());
-        m_logger->setDebugEnabled(true);
-        ASSERT_TRUE(m_logger->addLogFile(m_logPath, QStringLiteral("Engine log")));
-        CGlobal::gp_logger = m_logger;
-        CGlobal::g_gLogFilepath = m_logPath;
-    }
-    void TearDown() override
-    {
-        CGlobal::gp_logger = nullptr;
-        delete m_logger;
-    }
-    QString log() const
-    {
-        m_logger->sync();
-        return QString::fromUtf8(fwrtest::readFile(m_logPath));
-    }
-
-    QTemporaryDir m_tmp;
-    QString m_logPath;
-    CLogger *m_logger = nullptr;
-};
+using ExecTest = fwrtest::LoggedTest;
 
 // True once pid no longer names a live process (gone, or a zombie waiting
 // for its new parent to reap it).
@@ -95,8 +67,8 @@ TEST_F(ExecTest, WorkingDirectoryAndEnvironment)
 {
     QByteArray out;
     int code = -1;
-    ASSERT_TRUE(CGlobal::execCmdWithExitcode("pwd -P", out, code, m_tmp.path(), 30000));
-    EXPECT_EQ(QString::fromUtf8(out), QFileInfo(m_tmp.path()).canonicalFilePath());
+    ASSERT_TRUE(CGlobal::execCmdWithExitcode("pwd -P", out, code, m_log.dir(), 30000));
+    EXPECT_EQ(QString::fromUtf8(out), QFileInfo(m_log.dir()).canonicalFilePath());
 
     // A list replaces the whole environment; names and values are trimmed and
     // a third part is ignored. The shell adds PWD itself.
@@ -119,7 +91,7 @@ TEST_F(ExecTest, WorkingDirectoryAndEnvironment)
 
 TEST_F(ExecTest, TimeoutKillsTheWholeProcessGroup)
 {
-    const QString pidFile = m_tmp.filePath("grandchild.pid");
+    const QString pidFile = tmpPath("grandchild.pid");
     // The shell starts a grandchild that would outlive a kill of the shell
     // alone, writes its pid and waits.
     const QString command = QStringLiteral("sh -c 'sleep 300 & echo $! > %1; wait'; sleep 300")
@@ -156,10 +128,10 @@ TEST_F(ExecTest, TimeoutRunnerKeepsExitCodeAndErrorOutput)
     EXPECT_TRUE(log().contains("[ERROR]"));
     EXPECT_TRUE(log().contains("Timeout occured while executing command sleep 300."));
 
-    const QString other = m_tmp.filePath("other.log");
-    ASSERT_TRUE(m_logger->addLogFile(other, "Other"));
+    const QString other = tmpPath("other.log");
+    ASSERT_TRUE(m_log.logger()->addLogFile(other, "Other"));
     EXPECT_FALSE(CGlobal::execCommandWithTimeout("sleep 301", out, QString(), 300, other));
-    m_logger->sync();
+    m_log.logger()->sync();
     const QString otherLog = QString::fromUtf8(fwrtest::readFile(other));
     EXPECT_TRUE(otherLog.contains("Timeout occured while executing command sleep 301"));
     EXPECT_FALSE(otherLog.contains("sleep 301."));
@@ -176,11 +148,11 @@ TEST_F(ExecTest, ShellQuoteKeepsEveryCharacterLiteral)
         QByteArray out;
         int code = -1;
         ASSERT_TRUE(CGlobal::execCmdWithExitcode(
-            "printf '[%s]' " + CGlobal::shellQuote(value), out, code, m_tmp.path()));
+            "printf '[%s]' " + CGlobal::shellQuote(value), out, code, m_log.dir()));
         EXPECT_EQ(code, 0) << qPrintable(value);
         EXPECT_EQ(QString::fromUtf8(out), "[" + value + "]") << qPrintable(value);
     }
-    EXPECT_FALSE(QFile::exists(m_tmp.filePath("pwned")));
+    EXPECT_FALSE(QFile::exists(tmpPath("pwned")));
     EXPECT_EQ(CGlobal::shellQuote("it's"), QString("'it'\\''s'"));
     EXPECT_EQ(CGlobal::shellQuote(""), QString("''"));
 }
@@ -275,17 +247,17 @@ TEST_F(ExecTest, SystemRunners)
     EXPECT_FALSE(log().contains("[WARN]"));
 
     // The output file name reaches the shell literally.
-    const QString target = m_tmp.filePath("out $(touch pwned); 'q'.txt");
+    const QString target = tmpPath("out $(touch pwned); 'q'.txt");
     EXPECT_EQ(CGlobal::execCommandToFile("printf 'line1\\nline2'", target, true),
               QByteArray("line1\nline2"));
     EXPECT_FALSE(QFile::exists(target));
-    EXPECT_FALSE(QFile::exists(m_tmp.filePath("pwned")));
+    EXPECT_FALSE(QFile::exists(tmpPath("pwned")));
 
     ASSERT_TRUE(fwrtest::writeFile(target, "old content that is longer"));
     EXPECT_EQ(CGlobal::execCommandToFile("printf new", target, false), QByteArray("new"));
     EXPECT_TRUE(QFile::exists(target));
 
-    const QString missingDir = m_tmp.filePath("no/such/dir/f");
+    const QString missingDir = tmpPath("no/such/dir/f");
     EXPECT_EQ(CGlobal::execCommandToFile("printf x 2>/dev/null", missingDir, true), QByteArray());
     EXPECT_TRUE(log().contains("Could not open the file : " + missingDir));
 

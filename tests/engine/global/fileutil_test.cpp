@@ -2,6 +2,7 @@
 
 #include "engine/global/global.h"
 #include "engine/logger/logger.h"
+#include "support/templogger.h"
 #include "support/testutil.h"
 
 #include <QDir>
@@ -15,33 +16,10 @@
 
 namespace {
 
-class FileUtilTest : public ::testing::Test
+class FileUtilTest : public fwrtest::LoggedTest
 {
 protected:
-    void SetUp() override
-    {
-        fwrtest::ensureApp();
-        ASSERT_TRUE(m_tmp.isValid());
-        m_root = QFileInfo(m_tmp.path()).canonicalFilePath();
-        m_logPath = m_root + "/engine.log";
-        m_logger = new CLogger(QStringLiteral("Global"), true);
-        ASSERT_TRUE(m_logger->init());
-        m_logger->setDebugEnabled(true);
-        ASSERT_TRUE(m_logger->addLogFile(m_logPath, QStringLiteral("Engine log")));
-        CGlobal::gp_logger = m_logger;
-        CGlobal::g_gLogFilepath = m_logPath;
-    }
-    void TearDown() override
-    {
-        CGlobal::gp_logger = nullptr;
-        delete m_logger;
-    }
-    QString log() const
-    {
-        m_logger->sync();
-        return QString::fromUtf8(fwrtest::readFile(m_logPath));
-    }
-    QString path(const QString &rel) const { return m_root + "/" + rel; }
+    QString path(const QString &rel) const { return m_log.dir() + "/" + rel; }
     void write(const QString &rel, const QByteArray &data = "x")
     {
         ASSERT_TRUE(fwrtest::writeFile(path(rel), data)) << qPrintable(rel);
@@ -61,10 +39,6 @@ protected:
         return out;
     }
 
-    QTemporaryDir m_tmp;
-    QString m_root;
-    QString m_logPath;
-    CLogger *m_logger = nullptr;
 };
 
 } // namespace
@@ -277,14 +251,14 @@ TEST_F(FileUtilTest, CopyAndListDirectories)
 TEST_F(FileUtilTest, CreateAndProbeDirectories)
 {
     const QString other = path("other.log");
-    ASSERT_TRUE(m_logger->addLogFile(other, "Other"));
+    ASSERT_TRUE(m_log.logger()->addLogFile(other, "Other"));
     EXPECT_TRUE(CGlobal::createPaths(QStringList() << path("p/q/r") << path("p/s"), other));
     EXPECT_TRUE(QDir(path("p/q/r")).exists());
     write("plainfile");
     EXPECT_FALSE(CGlobal::createPaths(
         QStringList() << path("plainfile/sub") << path("never"), other));
     EXPECT_FALSE(QDir(path("never")).exists());
-    m_logger->sync();
+    m_log.logger()->sync();
     EXPECT_TRUE(fwrtest::readFile(other).contains(
         QString("Failed to create the %1 path").arg(path("plainfile/sub")).toUtf8()));
 
@@ -297,7 +271,7 @@ TEST_F(FileUtilTest, CreateAndProbeDirectories)
     write("bundle/prerequisite/x");
     write("bundle2/x");
     EXPECT_EQ(CGlobal::getPrerequisiteLocation(path("bundle")), path("bundle/prerequisite"));
-    EXPECT_EQ(CGlobal::getPrerequisiteLocation(path("bundle2")), m_root + "/prerequisite");
+    EXPECT_EQ(CGlobal::getPrerequisiteLocation(path("bundle2")), m_log.dir() + "/prerequisite");
 
     write("loc/system/VFP1", "a\nPACKAGESDIR=/x\n");
     write("loc2/system/HTC.dat", "nothing\n");
@@ -309,7 +283,7 @@ TEST_F(FileUtilTest, CreateAndProbeDirectories)
 TEST_F(FileUtilTest, FreeDiskSpaceQuotesThePath)
 {
     qint64 free = -1;
-    EXPECT_TRUE(CGlobal::getFreeDiskSpace(m_root, free));
+    EXPECT_TRUE(CGlobal::getFreeDiskSpace(m_log.dir(), free));
     EXPECT_GT(free, 0);
 
     // A fake df records its arguments and reports 1000 blocks.
@@ -328,7 +302,7 @@ TEST_F(FileUtilTest, FreeDiskSpaceQuotesThePath)
     EXPECT_FALSE(QFile::exists(path("pwned")));
 
     write("bin/df", "#!/bin/sh\necho header\necho 'x y z lots'\n");
-    EXPECT_FALSE(CGlobal::getFreeDiskSpace(m_root, free));
+    EXPECT_FALSE(CGlobal::getFreeDiskSpace(m_log.dir(), free));
     EXPECT_EQ(free, 0);
     EXPECT_TRUE(log().contains("Error: Unable to convert Free Disk space: lots."));
     qputenv("PATH", oldPath);
@@ -351,7 +325,7 @@ TEST_F(FileUtilTest, TextFiles)
               QString("0cc175b9c0f1b6a831c399e269772661"));
     EXPECT_EQ(CGlobal::findFirstWordOfLine(path("sums.md5"), "zzz", QString()), QString());
     EXPECT_EQ(CGlobal::findFirstWordOfLine(path("sums.md5"), "", QString()), QString());
-    EXPECT_EQ(CGlobal::findFirstWordOfLine(path("nosuch"), "x", m_logPath), QString());
+    EXPECT_EQ(CGlobal::findFirstWordOfLine(path("nosuch"), "x", m_log.logPath()), QString());
     EXPECT_TRUE(log().contains(QString("Failed to open the %1 file.").arg(path("nosuch"))));
 
     EXPECT_TRUE(CGlobal::appendTextToFile(QString::fromUtf8("über"), path("app.txt")));

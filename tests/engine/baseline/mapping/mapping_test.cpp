@@ -5,43 +5,17 @@
 #include "engine/baseline/mapping/mapping.h"
 #include "engine/global/global.h"
 #include "engine/logger/logger.h"
+#include "support/templogger.h"
 #include "support/testutil.h"
 
 namespace {
 
 // A synchronous logger on a temporary main log, with debug entries on.
-class MappingTest : public ::testing::Test
+class MappingTest : public fwrtest::LoggedTest
 {
 protected:
-    void SetUp() override
-    {
-        fwrtest::ensureApp();
-        ASSERT_TRUE(m_dir.isValid());
-        m_logPath = m_dir.filePath("engine.log");
-        m_logger = new CLogger("Global", true);
-        ASSERT_TRUE(m_logger->init());
-        m_logger->setDebugEnabled(true);
-        ASSERT_TRUE(m_logger->addLogFile(m_logPath, "Global"));
-        CGlobal::gp_logger = m_logger;
-        CGlobal::g_gLogFilepath = m_logPath;
-        delete CMapping::mpProcessor;
-    }
-    void TearDown() override
-    {
-        delete CMapping::mpProcessor;
-        CGlobal::gp_logger = nullptr;
-        CGlobal::g_gLogFilepath.clear();
-        delete m_logger;
-    }
-    QString log()
-    {
-        m_logger->sync();
-        return QString::fromUtf8(fwrtest::readFile(m_logPath));
-    }
-
-    QTemporaryDir m_dir;
-    QString m_logPath;
-    CLogger *m_logger = nullptr;
+    void SetUp() override { delete CMapping::mpProcessor; }
+    void TearDown() override { delete CMapping::mpProcessor; }
 };
 
 } // namespace

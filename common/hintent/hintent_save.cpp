@@ -1,0 +1,538 @@
+// Saving records: validation against the registered prototype, inserting a
+// new record tree, rewriting a stored one and reconciling its children with
+// their link rows.
+
+#include "common/hintent/hintent.h"
+
+#include <cstdio>
+#include <cxxabi.h>
+#include <cstdlib>
+#include <typeinfo>
+
+#include <QDateTime>
+#include <QLocale>
+#include <QSet>
+#include <QVector>
+
+#include <sqlite3.h>
+
+#include "engine/global/global.h"
+#include "engine/logger/logger.h"
+
+namespace {
+
+const QString kListSeparator = QStringLiteral("|$|");
+
+// Ids that inserts gave to records while the current transaction was open,
+// with the id each record had before, so that a rollback can take them back.
+struct SAssignedId
+{
+    CHIntent *record;
+    int previousId;
+};
+thread_local QVector<SAssignedId> *tl_assignedIds = nullptr;
+
+// Set up by the operation that opens a transaction. A record whose insert was
+// rolled back must read as never stored again, or a later save would take it
+// for a stored row.
+class CIdJournal
+{
+public:
+    explicit CIdJournal(bool active) : m_active(active), mp_outer(tl_assignedIds)
+    {
+        if (m_active)
+            tl_assignedIds = &m_ids;
+    }
+    ~CIdJournal()
+    {
+        if (m_active)
+            tl_assignedIds = mp_outer;
+    }
+    void restore()
+    {
+        for (int i = m_ids.size() - 1; i >= 0; --i)
+            m_ids[i].record->setInt(QStringLiteral("h_id"), m_ids[i].previousId);
+        m_ids.clear();
+    }
+
+private:
+    CIdJournal(const CIdJournal &) = delete;
+    CIdJournal &operator=(const CIdJournal &) = delete;
+
+    bool m_active;
+    QVector<SAssignedId> *mp_outer;
+    QVector<SAssignedId> m_ids;
+};
+
+void noteAssignedId(CHIntent *record, int previousId)
+{
+    if (tl_assignedIds)
+        tl_assignedIds->append(SAssignedId{record, previousId});
+}
+
+QString runtimeClassName(const CHIntent *record)
+{
+    const char *mangled = typeid(*record).name();
+    int status = 0;
+    char *demangled = abi::__cxa_demangle(mangled, nullptr, nullptr, &status);
+    QString name = QString::fromLatin1(status == 0 && demangled ? demangled : mangled);
+    std::free(demangled);
+    return name;
+}
+
+bool bindUtf8(CDBStatement *statement, int index, const QString &text)
+{
+    const QByteArray bytes = text.toUtf8();
+    return statement->bindText(index, bytes.constData(), bytes.size());
+}
+
+} // namespace
+
+QStringList CHIntent::parameterNames(const QStringList &members)
+{
+    QStringList names;
+    names.reserve(members.size());
+    QSet<QString> used;
+    for (const QString &memberName : members) {
+        QString base = memberName;
+        base.remove(QLatin1Char('_'));
+        if (base.isEmpty())
+            base = QStringLiteral("m");
+        base.prepend(QLatin1Char(':'));
+        // A stripped name holds no underscore, so a suffix after one cannot
+        // meet another member's name.
+        QString name = base;
+        for (int n = 2; used.contains(name); ++n)
+            name = base + QLatin1Char('_') + QString::number(n);
+        used.insert(name);
+        names.append(name);
+    }
+    return names;
+}
+
+QString CHIntent::timeStamp()
+{
+    // Formatting is the costly part; records saved in the same millisecond
+    // share the text.
+    thread_local qint64 lastMsecs = -1;
+    thread_local QString lastText;
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    if (now != lastMsecs) {
+        lastText = QLocale::system().toString(QDateTime::fromMSecsSinceEpoch(now),
+                                              QStringLiteral("MMM-dd-yyyy hh:mm:ss:zzz ap"));
+        lastMsecs = now;
+    }
+    return lastText;
+}
+
+bool CHIntent::validateForSave()
+{
+    const QByteArray ownName = m_className.toLatin1();
+    const HSharedPtr proto = prototype(m_className);
+    if (proto.isNull()) {
+        printf("Save failed : class %s is not registered with CHIntent\n", ownName.constData());
+        return false;
+    }
+    if (proto->className() != m_className && proto->isActiveRecord() == m_activeRecord) {
+        printf("Save failed : Original class name %s is different from the registered class "
+               "name %s\n",
+               proto->className().toLatin1().constData(), ownName.constData());
+        return false;
+    }
+
+    const QStringList protoNames = proto->memberNames();
+    const QStringList names = memberNames();
+    if (protoNames.isEmpty())
+        return names.isEmpty();
+    if (protoNames.size() != names.size()) {
+        FWR_LOG(QStringLiteral("database.log"), 2,
+                QStringLiteral("Save failed : Original registered members list:\n %1 \n Current "
+                               "saving members list: \n %2 \n")
+                    .arg(protoNames.join(QStringLiteral("\n")), names.join(QStringLiteral("\n"))));
+        return false;
+    }
+
+    for (const QString &name : protoNames) {
+        if (!hasMember(name)) {
+            printf("Save failed : %s registered member %s type is different from the saving "
+                   "member type\n",
+                   ownName.constData(), name.toLatin1().constData());
+            return false;
+        }
+        const int type = memberType(name);
+        if (type == m_hintentlist_id) {
+            bool ok = false;
+            const HIntentList children = getHIntentList(name, &ok);
+            const CHIntent *first = nullptr;
+            for (int i = 0; i < children.size(); ++i) {
+                CHIntent *child = children.at(i).data();
+                if (!child)
+                    continue;
+                if (!first)
+                    first = child;
+                if (child->validateForSave())
+                    continue;
+                if (typeid(*child) != typeid(*first)) {
+                    printf("Save failed : HIntent array %s has mismatched objects. Array start "
+                           "with = %s got one %s at index %d\n",
+                           name.toLatin1().constData(),
+                           runtimeClassName(first).toLatin1().constData(),
+                           runtimeClassName(child).toLatin1().constData(), i);
+                    return false;
+                }
+            }
+        } else if (type == m_hsharedptr_id) {
+            bool ok = false;
+            const HSharedPtr child = getHSharedPtr(name, &ok);
+            if (child && !child->validateForSave())
+                return false;
+        }
+    }
+    return true;
+}
+
+int CHIntent::save(int attachableId, const QString &attachableType)
+{
+    if (!validateForSave())
+        return 0;
+
+    bool ok = false;
+    const int id = getInt(QStringLiteral("h_id"), &ok);
+    if (ok && id != -1)
+        return update(true) == 0 ? 0 : getInt(QStringLiteral("h_id"), &ok);
+
+    CDBConnectionPool *pool = CDBConnectionPool::getInstance();
+    DBConnectionPtr connection = pool->getConnection();
+    const int result = insert(connection, attachableId, attachableType);
+    pool->releaseConnection(connection, false);
+    return result;
+}
+
+int CHIntent::update(bool write)
+{
+    if (!validateForSave())
+        return 0;
+
+    bool ok = false;
+    const int id = getInt(QStringLiteral("h_id"), &ok);
+    if (ok && id == -1)
+        return write ? save(-1, QString()) : 0;
+
+    CDBConnectionPool *pool = CDBConnectionPool::getInstance();
+    DBConnectionPtr connection = pool->getConnection();
+    const int result = storeOrLoad(connection, write, true);
+    pool->releaseConnection(connection, false);
+    return result;
+}
+
+int CHIntent::storeOrLoad(DBConnectionPtr &connection, bool write, bool ownTransaction)
+{
+    return write ? storeRecord(connection, ownTransaction) : loadRecord(connection);
+}
+
+int CHIntent::insert(DBConnectionPtr &connection, int attachableId, const QString &attachableType)
+{
+    if (connection.isNull())
+        return 0;
+
+    // A record tree is written whole or not at all: a top-level insert, or
+    // any insert that finds no transaction open, runs in its own.
+    const bool owned = attachableType.isEmpty() || !inTransaction(connection);
+    CIdJournal journal(owned);
+    if (owned && !beginOrCommit(connection, true))
+        return 0;
+    auto fail = [&]() {
+        if (owned) {
+            rollback(connection);
+            journal.restore();
+        }
+        return 0;
+    };
+
+    setInt(QStringLiteral("attachable_id"), attachableId);
+    setString(QStringLiteral("attachable_type"), attachableType);
+    setString(QStringLiteral("created_at"), timeStamp());
+    setString(QStringLiteral("update_at"), timeStamp());
+
+    QStringList members = memberNames();
+    members.removeAll(QStringLiteral("h_id"));
+    const QStringList parameters = parameterNames(members);
+
+    QString columns;
+    QString values;
+    for (int i = 0; i < members.size(); ++i) {
+        columns += columnName(members.at(i));
+        columns += QLatin1Char(',');
+        values += parameters.at(i);
+        values += QLatin1Char(',');
+    }
+    columns.chop(1);
+    values.chop(1);
+
+    CDBStatement *statement = connection->createStatement(
+        QStringLiteral("INSERT INTO %1 (%2) VALUES(%3);").arg(m_className, columns, values));
+    if (!statement)
+        return fail();
+
+    for (int i = 0; i < members.size(); ++i) {
+        const int index = statement->parameterIndex(parameters.at(i));
+        if (index == 0)
+            continue;
+        if (!bindMember(members.at(i), index, statement, member(members.at(i)))) {
+            statement->reportError(m_className);
+            connection->releaseStatement(statement);
+            return fail();
+        }
+    }
+    if (!statement->execute()) {
+        statement->reportError(m_className);
+        connection->releaseStatement(statement);
+        return fail();
+    }
+    connection->releaseStatement(statement);
+
+    // The new row id, read on this connection.
+    const int newId = static_cast<int>(sqlite3_last_insert_rowid(connection->handle()));
+    if (newId <= 0)
+        return fail();
+    bool ok = false;
+    const int previousId = getInt(QStringLiteral("h_id"), &ok);
+    setInt(QStringLiteral("h_id"), newId);
+    noteAssignedId(this, ok ? previousId : -1);
+
+    const QStringList allMembers = memberNames();
+    for (const QString &name : allMembers) {
+        const int type = memberType(name);
+        if (type == m_hsharedptr_id) {
+            if (!insertChildLink(connection, getHSharedPtr(name, &ok), m_className, newId, name))
+                return fail();
+        } else if (type == m_hintentlist_id) {
+            const int count = listCount(name);
+            for (int i = 0; i < count; ++i) {
+                if (!insertChildLink(connection, getHIntentListItem(name, i, &ok), m_className,
+                                     newId, name))
+                    return fail();
+            }
+        }
+    }
+
+    if (owned && !beginOrCommit(connection, false)) {
+        journal.restore();
+        return 0;
+    }
+    return newId;
+}
+
+bool CHIntent::insertChildLink(DBConnectionPtr &connection, const HSharedPtr &child,
+                               const QString &parentClass, int parentId,
+                               const QString &memberName)
+{
+    if (child.isNull())
+        return false;
+
+    bool ok = false;
+    const int id = child->getInt(QStringLiteral("h_id"), &ok);
+    int childId = 0;
+    if (ok && id == -1) {
+        childId = child->insert(connection, parentId, parentClass);
+    } else {
+        child->setInt(QStringLiteral("attachable_id"), parentId);
+        child->setString(QStringLiteral("attachable_type"), parentClass);
+        childId = child->storeRecord(connection, false);
+    }
+    if (childId <= 0)
+        return false;
+
+    return executeBound(connection,
+                        QStringLiteral("INSERT INTO %1_polymorphic (parent_id, child_id, "
+                                       "child_type, child_name) VALUES('%2','%3',?,?)")
+                            .arg(parentClass)
+                            .arg(parentId)
+                            .arg(childId),
+                        QStringList() << child->className() << memberName, false);
+}
+
+int CHIntent::storeRecord(DBConnectionPtr &connection, bool ownTransaction)
+{
+    if (connection.isNull())
+        return 0;
+
+    const bool owned = ownTransaction || !inTransaction(connection);
+    CIdJournal journal(owned);
+    if (owned && !beginOrCommit(connection, true))
+        return 0;
+    auto fail = [&]() {
+        if (owned) {
+            rollback(connection);
+            journal.restore();
+        }
+        return 0;
+    };
+
+    setString(QStringLiteral("update_at"), timeStamp());
+    bool ok = false;
+    const int id = getInt(QStringLiteral("h_id"), &ok);
+
+    const QStringList allMembers = memberNames();
+    QStringList members;
+    members.reserve(allMembers.size());
+    for (const QString &name : allMembers) {
+        const QVariant *value = member(name);
+        if (value && !value->isNull() && name != QLatin1String("id"))
+            members.append(name);
+    }
+    const QStringList parameters = parameterNames(members);
+
+    QString assignments;
+    for (int i = 0; i < members.size(); ++i) {
+        assignments += columnName(members.at(i));
+        assignments += QLatin1Char('=');
+        assignments += parameters.at(i);
+        assignments += QLatin1Char(',');
+    }
+    assignments.chop(1);
+
+    QString sql = QStringLiteral("UPDATE %1 SET <replace> WHERE h_id_h_LONGLONG='%2'")
+                      .arg(m_className)
+                      .arg(id);
+    sql.replace(QStringLiteral("<replace>"), assignments);
+    CDBStatement *statement = connection->createStatement(sql);
+    if (!statement)
+        return fail();
+    for (int i = 0; i < members.size(); ++i) {
+        const int index = statement->parameterIndex(parameters.at(i));
+        if (index == 0)
+            continue;
+        if (!bindMember(members.at(i), index, statement, member(members.at(i)))) {
+            statement->reportError(m_className);
+            connection->releaseStatement(statement);
+            return fail();
+        }
+    }
+    if (!statement->execute()) {
+        statement->reportError(m_className);
+        connection->releaseStatement(statement);
+        return fail();
+    }
+    connection->releaseStatement(statement);
+    // A rewrite that met no row stored nothing: the row is gone (or was never
+    // committed), and reporting success would lose the record silently.
+    if (sqlite3_changes(connection->handle()) == 0) {
+        printf("Save failed : %s has no stored row with h_id %d\n",
+               m_className.toLatin1().constData(), id);
+        return fail();
+    }
+
+    // Bring the children in line with the link rows. Any child that cannot be
+    // stored fails the whole store, so that the owner rolls the tree back.
+    for (const QString &name : allMembers) {
+        const int type = memberType(name);
+        HIntentList children;
+        if (type == m_hsharedptr_id) {
+            const HSharedPtr child = getHSharedPtr(name, &ok);
+            if (child.isNull())
+                continue;
+            children.append(child);
+        } else if (type == m_hintentlist_id) {
+            children = getHIntentList(name, &ok);
+        } else {
+            continue;
+        }
+
+        HLinkMap links = loadChildLinks(connection, name, m_className, id);
+        for (const HSharedPtr &child : children) {
+            if (child.isNull())
+                continue;
+            bool idOk = false;
+            const int childId = child->getInt(QStringLiteral("h_id"), &idOk);
+            const QString key = child->className() + QLatin1String("_h_") + name;
+            bool stored = true;
+            if (idOk && childId == -1) {
+                stored = insertChildLink(connection, child, m_className, id, name);
+            } else if (links.contains(childId, key)) {
+                stored = child->storeRecord(connection, false) > 0;
+                links.remove(childId, key);
+            } else if (idOk) {
+                stored = insertChildLink(connection, child, m_className, id, name);
+            }
+            if (!stored)
+                return fail();
+        }
+
+        // What the link table still names is a child the record no longer has.
+        for (auto it = links.constBegin(); it != links.constEnd(); ++it) {
+            const QStringList parts = it.value().split(QStringLiteral("_h_"));
+            if (!deleteChild(connection, it.key(), parts.value(0), parts.value(1), id,
+                             m_className))
+                return fail();
+        }
+    }
+
+    if (owned && !beginOrCommit(connection, false)) {
+        journal.restore();
+        return 0;
+    }
+    return id;
+}
+
+bool CHIntent::bindMember(const QString &memberName, int parameterIndex,
+                          CDBStatement *statement, QVariant *value)
+{
+    if (!statement)
+        return false;
+    const QVariant *v = value ? value : member(memberName);
+    if (!v)
+        return false;
+
+    const int type = v->userType();
+    switch (type) {
+    case QVariant::LongLong:
+        return statement->bindInt64(parameterIndex, v->toLongLong());
+    case QVariant::Double:
+        return statement->bindDouble(parameterIndex, v->toDouble());
+    case QVariant::Bool:
+        return bindUtf8(statement, parameterIndex,
+                        v->toBool() ? QStringLiteral("TRUE") : QStringLiteral("FALSE"));
+    case QVariant::String:
+        return bindUtf8(statement, parameterIndex, v->toString());
+    case QVariant::StringList:
+        return bindUtf8(statement, parameterIndex, v->toStringList().join(kListSeparator));
+    default:
+        break;
+    }
+
+    QString text;
+    if (type == m_intlist_id) {
+        const IntList items = v->value<IntList>();
+        for (int i = 0; i < items.size(); ++i) {
+            if (i)
+                text += kListSeparator;
+            text += QString::number(items.at(i));
+        }
+    } else if (type == m_doublelist_id) {
+        const DoubleList items = v->value<DoubleList>();
+        for (int i = 0; i < items.size(); ++i) {
+            if (i)
+                text += kListSeparator;
+            text += QString::number(items.at(i), 'g', 6);
+        }
+    } else if (type == m_boollist_id) {
+        const BoolList items = v->value<BoolList>();
+        for (int i = 0; i < items.size(); ++i) {
+            if (i)
+                text += kListSeparator;
+            text += items.at(i) ? QLatin1Char('1') : QLatin1Char('0');
+        }
+    } else if (type == m_hsharedptr_id) {
+        const HSharedPtr child = v->value<HSharedPtr>();
+        if (child)
+            text = child->className();
+    } else if (type == m_hintentlist_id) {
+        const HIntentList children = v->value<HIntentList>();
+        if (!children.isEmpty() && children.first())
+            text = children.first()->className();
+    } else {
+        return false;
+    }
+    return bindUtf8(statement, parameterIndex, text);
+}

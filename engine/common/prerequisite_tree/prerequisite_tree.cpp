@@ -1,0 +1,206 @@
+#include "engine/common/prerequisite_tree/prerequisite_tree.h"
+
+const char *const kPrerequisiteTreeError =
+    "ERROR in reading prerequisite_list xml tag(proc_type) from MasterDepedency File\n";
+
+// ---------------------------------------------------------------------------
+// Items
+// ---------------------------------------------------------------------------
+
+SPrerequisite::~SPrerequisite()
+{
+    qDeleteAll(messages);
+}
+
+SPrerequisiteItem *SPrerequisite::clone(SPrerequisiteNode *owner) const
+{
+    auto *copy = new SPrerequisite;
+    copy->productType = productType;
+    copy->productId = productId;
+    copy->path = path;
+    copy->version = version;
+    copy->condition = condition;
+    copy->compareType = compareType;
+    copy->compareTime = compareTime;
+    for (const SDependencyMessage *m : messages)
+        copy->messages.append(new SDependencyMessage(*m));
+    copy->ownerNode = owner;
+    copy->type = type;
+    copy->os = os;
+    copy->osVersion = osVersion;
+    copy->requiredPci = requiredPci;
+    copy->secureBoot = secureBoot;
+    return copy;
+}
+
+SPrerequisiteItem *SDevicePrerequisite::clone(SPrerequisiteNode *) const
+{
+    return new SDevicePrerequisite(*this);
+}
+
+// ---------------------------------------------------------------------------
+// Shared node operations
+// ---------------------------------------------------------------------------
+
+namespace {
+
+SPrerequisiteNode *deepCopy(const SPrerequisiteNode *source)
+{
+    auto *node = new SPrerequisiteNode(source->relation);
+    for (const SPrerequisiteItem *item : source->items)
+        node->items.append(item->clone(node));
+    for (const SPrerequisiteNode *child : source->children) {
+        SPrerequisiteNode *copy = deepCopy(child);
+        copy->parent = node;
+        node->children.append(copy);
+    }
+    return node;
+}
+
+void pushPreOrder(QVector<SPrerequisiteNode *> &stack, SPrerequisiteNode *node)
+{
+    stack.push_back(node);
+    for (SPrerequisiteNode *child : node->children)
+        pushPreOrder(stack, child);
+}
+
+// Grafts a deep copy of `source` into the tree given by `root` and `stack`.
+// Into a tree that has a root already, the graft goes under the innermost
+// open node, or under the root when no node is open.
+void graft(SPrerequisiteNode *&root, QVector<SPrerequisiteNode *> &stack,
+           const SPrerequisiteNode *source)
+{
+    if (!source)
+        return;
+    SPrerequisiteNode *copy = deepCopy(source);
+    if (!root) {
+        root = copy;
+    } else {
+        SPrerequisiteNode *host = stack.isEmpty() ? root : stack.last();
+        copy->parent = host;
+        host->children.append(copy);
+    }
+    pushPreOrder(stack, copy);
+}
+
+void attach(SPrerequisiteNode *&root, QVector<SPrerequisiteNode *> &stack, SPrerequisiteNode *node)
+{
+    if (!root) {
+        root = node;
+    } else {
+        SPrerequisiteNode *host = stack.isEmpty() ? root : stack.last();
+        node->parent = host;
+        host->children.append(node);
+    }
+    stack.push_back(node);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// CPrerequisiteTree
+// ---------------------------------------------------------------------------
+
+void CPrerequisiteTree::beginNode(qint32 relation)
+{
+    if (root && nodeStack.isEmpty())
+        throw QString::fromLatin1(kPrerequisiteTreeError);
+    attach(root, nodeStack, new SPrerequisiteNode(relation));
+}
+
+bool CPrerequisiteTree::addItem(SPrerequisite *item)
+{
+    if (!item || nodeStack.isEmpty())
+        return false;
+    nodeStack.last()->items.append(item);
+    return true;
+}
+
+void CPrerequisiteTree::endNode()
+{
+    if (!nodeStack.isEmpty())
+        nodeStack.pop_back();
+}
+
+void CPrerequisiteTree::merge(const CPrerequisiteTree &other)
+{
+    isStagedUpdated = other.isStagedUpdated;
+    allowDowngrade = other.allowDowngrade;
+    allowRewrite = other.allowRewrite;
+    allowOverrideOfBadHealth = other.allowOverrideOfBadHealth;
+    powerCycleRequired = other.powerCycleRequired;
+    minimumTime = other.minimumTime;
+    for (const SArchitecture *arch : other.architectures)
+        architectures.append(new SArchitecture(*arch));
+    appendTree(other);
+}
+
+void CPrerequisiteTree::appendTree(const CPrerequisiteTree &other)
+{
+    graft(root, nodeStack, other.root);
+}
+
+// ---------------------------------------------------------------------------
+// CDevicePrerequisiteTree
+// ---------------------------------------------------------------------------
+
+void CDevicePrerequisiteTree::beginNode(qint32 relation)
+{
+    attach(root, nodeStack, new SPrerequisiteNode(relation));
+}
+
+bool CDevicePrerequisiteTree::addItem(SDevicePrerequisite *item)
+{
+    if (!item || nodeStack.isEmpty())
+        return false;
+    nodeStack.last()->items.append(item);
+    return true;
+}
+
+void CDevicePrerequisiteTree::endNode()
+{
+    if (!nodeStack.isEmpty())
+        nodeStack.pop_back();
+}
+
+void CDevicePrerequisiteTree::appendTree(const CDevicePrerequisiteTree &other)
+{
+    graft(root, nodeStack, other.root);
+}
+
+// ---------------------------------------------------------------------------
+// Processor types
+// ---------------------------------------------------------------------------
+
+eProcessorType procTypeFromString(const QString &text)
+{
+    const QString upper = text.toUpper();
+    if (upper == QLatin1String("X64-X86"))
+        return eProcX64X86;
+    if (upper == QLatin1String("X86"))
+        return eProcX86;
+    if (upper == QLatin1String("X64"))
+        return eProcX64;
+    if (upper == QLatin1String("IA64"))
+        return eProcIA64;
+    return eProcOther;
+}
+
+QString procTypeToString(int type)
+{
+    // Long-standing texts, kept as they are: 1 reads "x64" and 2 "x86".
+    switch (type) {
+    case 0:
+        return QStringLiteral("IA64");
+    case 1:
+        return QStringLiteral("x64");
+    case 2:
+        return QStringLiteral("x86");
+    case 3:
+        return QStringLiteral("x64-x86");
+    case 4:
+        return QStringLiteral("ALL");
+    default:
+        return QString();
+    }
+}

@@ -1,0 +1,165 @@
+#ifndef FWR_ENGINE_COMMON_PREREQUISITE_TREE_PREREQUISITE_TREE_H
+#define FWR_ENGINE_COMMON_PREREQUISITE_TREE_PREREQUISITE_TREE_H
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+// How the members of a prerequisite node combine.
+enum ePrerequisiteRelation : qint32 {
+    ePrerequisiteAnd = 0,
+    ePrerequisiteOr = 1,
+    ePrerequisiteNot = 2
+};
+
+// Processor architecture of a cpu_type entry.
+enum eProcessorType : qint32 {
+    eProcIA64 = 0,
+    eProcX86 = 1,
+    eProcX64 = 2,
+    eProcX64X86 = 3,
+    eProcOther = 4 // any other processor text, "ALL" among them
+};
+
+struct SPrerequisiteNode;
+
+// One localized message of a prerequisite (dependency_msg/description).
+struct SDependencyMessage {
+    QString lang;
+    QString text;
+};
+
+// Common base of the items held by a prerequisite node, so that one node
+// type serves both trees.
+struct SPrerequisiteItem {
+    virtual ~SPrerequisiteItem() = default;
+    // A member-by-member copy; `owner` is the node that will hold the copy.
+    virtual SPrerequisiteItem *clone(SPrerequisiteNode *owner) const = 0;
+};
+
+// One node of a prerequisite tree. Nodes are never freed: every copy of a
+// tree shares them.
+struct SPrerequisiteNode {
+    explicit SPrerequisiteNode(qint32 rel = ePrerequisiteAnd) : relation(rel) {}
+
+    qint32 relation = ePrerequisiteAnd;
+    QList<SPrerequisiteItem *> items;      // in document order
+    QList<SPrerequisiteNode *> children;   // nested lists, in document order
+    SPrerequisiteNode *parent = nullptr;   // none for the root
+};
+
+// One component prerequisite.
+struct SPrerequisite : SPrerequisiteItem {
+    SPrerequisite() = default;
+    SPrerequisite(const SPrerequisite &) = delete;
+    SPrerequisite &operator=(const SPrerequisite &) = delete;
+    ~SPrerequisite() override;
+    SPrerequisiteItem *clone(SPrerequisiteNode *owner) const override;
+
+    QString productType;
+    QString productId;
+    QString path;
+    QString version;
+    QString condition;
+    QString compareType;
+    QString compareTime;
+    QList<SDependencyMessage *> messages; // owned
+    SPrerequisiteNode *ownerNode = nullptr;
+    QString type;
+    QString os;
+    QString osVersion;
+    QStringList requiredPci;
+    QString secureBoot;
+};
+
+// One device prerequisite.
+struct SDevicePrerequisite : SPrerequisiteItem {
+    SPrerequisiteItem *clone(SPrerequisiteNode *owner) const override;
+
+    QString associatedType;
+    QString associatedId;
+    QString associatedVersion;
+    QString compareType;
+    QString level;
+    QString secureBoot;
+};
+
+// One cpu_type entry.
+struct SArchitecture {
+    qint32 procType = eProcOther;
+    QString supported;
+};
+
+// Prerequisites of a component together with its deployment flags and its
+// processor architectures. A tree does not own its nodes, items or
+// architecture entries: a copy shares them and has its own stack of open
+// nodes.
+class CPrerequisiteTree
+{
+public:
+    CPrerequisiteTree() = default;
+    CPrerequisiteTree(const CPrerequisiteTree &) = default;
+    CPrerequisiteTree &operator=(const CPrerequisiteTree &) = default;
+    virtual ~CPrerequisiteTree() = default;
+
+    // Opens a node under the innermost open node (or as the root). Throws a
+    // QString when the tree has a root and every node has been closed.
+    void beginNode(qint32 relation);
+    void beginAndNode() { beginNode(ePrerequisiteAnd); }
+    void beginOrNode() { beginNode(ePrerequisiteOr); }
+    void beginNotNode() { beginNode(ePrerequisiteNot); }
+    // Adds the item to the innermost open node; false (item not taken) when
+    // no node is open.
+    bool addItem(SPrerequisite *item);
+    void endNode();
+    SPrerequisiteNode *getRoot() const { return root; }
+
+    void merge(const CPrerequisiteTree &other);
+    void appendTree(const CPrerequisiteTree &other);
+
+    SPrerequisiteNode *root = nullptr;
+    QVector<SPrerequisiteNode *> nodeStack; // innermost open node last
+    QString isStagedUpdated;
+    QList<SArchitecture *> architectures;
+    QString allowDowngrade;
+    QString allowRewrite;
+    QString allowOverrideOfBadHealth;
+    QString powerCycleRequired;
+    qint32 minimumTime = 0;
+};
+
+// Device prerequisites of a component.
+class CDevicePrerequisiteTree
+{
+public:
+    CDevicePrerequisiteTree() = default;
+    CDevicePrerequisiteTree(const CDevicePrerequisiteTree &) = default;
+    CDevicePrerequisiteTree &operator=(const CDevicePrerequisiteTree &) = default;
+    virtual ~CDevicePrerequisiteTree() = default;
+
+    // Opens a node under the innermost open node (or as the root). When the
+    // tree has a root and every node has been closed (a second device list
+    // in one component), the node is added under the root.
+    void beginNode(qint32 relation);
+    void beginAndNode() { beginNode(ePrerequisiteAnd); }
+    void beginOrNode() { beginNode(ePrerequisiteOr); }
+    void beginNotNode() { beginNode(ePrerequisiteNot); }
+    bool addItem(SDevicePrerequisite *item);
+    void endNode();
+    SPrerequisiteNode *getRoot() const { return root; }
+
+    void appendTree(const CDevicePrerequisiteTree &other);
+    void merge(const CDevicePrerequisiteTree &other) { appendTree(other); }
+
+    SPrerequisiteNode *root = nullptr;
+    QVector<SPrerequisiteNode *> nodeStack;
+};
+
+// The text thrown by CPrerequisiteTree::beginNode.
+extern const char *const kPrerequisiteTreeError;
+
+eProcessorType procTypeFromString(const QString &text);
+QString procTypeToString(int type);
+
+#endif

@@ -1,3 +1,0 @@
-#include "engine/global/global.h"
-
-bool CGlobal::g_tarselMode = false;

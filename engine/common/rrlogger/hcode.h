@@ -1,0 +1,422 @@
+#ifndef FWR_ENGINE_COMMON_RRLOGGER_HCODE_H
+#define FWR_ENGINE_COMMON_RRLOGGER_HCODE_H
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+
+#include <exception>
+
+class CodetoMessageHash;
+
+// One result of an engine operation: a result code and the message made from
+// the code's text in the dictionary, with the operation's arguments filled in.
+// It is passed and returned by value; nothing throws it.
+class CHCode : public std::exception
+{
+public:
+    // Result codes. Only the numbers are part of the engine's interface; the
+    // names are for readers of the code.
+    enum CODES : int {
+        // outcome of an update on a node
+        HC_INSTALLATION_FAILED = -3,
+        HC_UNABLE_TO_RUN_COMPONENTS = -2,
+        HC_GENERAL_FAILURE_OR_CANCELLED = -1,
+        HC_SUCCESS = 0,
+        HC_REBOOT_REQUIRED = 1,
+        HC_NODE_UP_TO_DATE = 3,
+
+        // requests
+        HC_GENERAL_FAILURE = 4,
+        HC_INVALID_PARAMETERS = 5,
+        HC_NODE_NOT_ADDED = 6,
+        HC_INPUT_NOT_PARSED = 7,
+        HC_INVALID_CREDENTIALS_OR_RIGHTS = 8,
+        HC_RESOURCE_ID_NOT_FOUND = 9,
+        HC_OPERATION_NOT_POSSIBLE_NOW = 10,
+        HC_INVALID_ADDRESS_OR_DNS_NAME = 11,
+        HC_ACCOUNT_ACCESS_DENIED = 12,
+        HC_INVALID_NETWORK_DETAILS = 13,
+        HC_MULTIPLE_LOGIN = 14,
+        HC_MEMORY_ALLOCATION_FAILED = 15,
+        HC_PAYLOAD_XML_FILE_ERROR = 16,
+        HC_COMMAND_NOT_RECOGNISED = 17,
+
+        // nodes and remote hosts
+        HC_HOST_ADDRESS_LIST_INVALID = 20,
+        HC_INVALID_VALUE = 21,
+        HC_PRIVATE_KEY_INVALID = 22,
+        HC_PASSPHRASE_INVALID = 23,
+        HC_SUDOERS_SETTINGS_INVALID = 24,
+        HC_BASELINE_NOT_ASSOCIATED = 25,
+        HC_INSUFFICIENT_DISK_SPACE = 26,
+        HC_REMOTE_SERVICE_NOT_RUNNING = 27,
+        HC_UNSUPPORTED_OPERATING_SYSTEM = 28,
+        HC_UNSUPPORTED_MODEL = 29,
+        HC_PCI_IDS_NOT_READ = 30,
+        HC_SHARE_PATH_INVALID = 31,
+        HC_REMOTE_NODE_UNREACHABLE = 32,
+        HC_REMOTE_NODE_DETAILS_NOT_READ = 33,
+        HC_REMOTE_NODE_TYPE_MISMATCH = 34,
+        HC_REMOTE_INVENTORY_FAILED = 35,
+        HC_REMOTE_DEPLOY_FAILED = 36,
+        HC_INVALID_GET_BASELINE_OPTIONS = 37,
+        HC_UNSUPPORTED_SERVER_GENERATION = 38,
+        HC_SERVER_GENERATION_UNKNOWN = 39,
+        HC_CHIF_DRIVER_NOT_LOADED = 43,
+        HC_PTRM_NEEDED = 44,
+        HC_PTRM_INSTALL_ERROR = 45,
+        HC_CHIF_DRIVER_VERSION_UNSUPPORTED = 46,
+        HC_SECURITY_MODE_UNSUPPORTED = 47,
+        HC_CAC_MODE_ENABLED = 48,
+        HC_HIGH_SECURITY_MODE_ENABLED = 49,
+        HC_CREDENTIALS_REQUIRED = 50,
+        HC_CREDENTIALS_EXPIRED = 51,
+        HC_ADMIN_CREDENTIALS_REQUIRED = 52,
+        HC_INVALID_VEXA_CREDENTIALS = 53,
+        HC_BIOS_PASSWORD_ENABLED = 54,
+        HC_SIGNATURE_VERIFICATION_FAILED = 55,
+        HC_VIRTUAL_NIC_UNAVAILABLE = 56,
+
+        // install sets and node resources
+        HC_DEPENDENCY_FAILURE = 100,
+        HC_NOTHING_TO_INSTALL = 101,
+        HC_TOO_MANY_COMPONENTS = 102,
+        HC_REST_VERSION_UNSUPPORTED = 103,
+        HC_BASELINE_NOT_INVENTORIED = 104,
+        HC_HOTFIX_NOT_INVENTORIED = 105,
+        HC_INVALID_INSTALL_OPTIONS = 106,
+        HC_INSTALL_SET_OS_UNSUPPORTED = 107,
+        HC_UNABLE_TO_CREATE_INSTALL_SET = 108,
+        HC_INSTALL_SET_LIMIT_REACHED = 109,
+        HC_CONCURRENT_INSTALL_SET_LIMIT = 110,
+        HC_INVALID_NODE_STATE = 111,
+        HC_NODE_BUSY = 112,
+        HC_FIRMWARE_INVENTORY_DATA_MISSING = 113,
+        HC_FIRMWARE_INVENTORY_DATA_UNREADABLE = 114,
+        HC_INSTALL_SET_ANALYSIS_FAILED = 115,
+        HC_INSTALL_SET_ANALYSIS_IN_PROGRESS = 116,
+        HC_INSTALL_SET_ANALYSIS_INCOMPLETE = 117,
+
+        // user sessions and task list
+        HC_LOGIN_EXPIRED = 2001,
+        HC_TASK_LIST_LIMIT = 2002,
+
+        // engine
+        HC_SHUTDOWN_REFUSED = 4000,
+        HC_LOGOFF_REFUSED = 4001,
+        HC_FIPS_MODE_ENABLED = 4002,
+        HC_FIPS_MODE_UNSUPPORTED = 4003,
+        HC_FIPS_MODE_UNKNOWN = 4004,
+        HC_BASELINE_INVENTORY_COMPLETED = 4005,
+        HC_BASELINE_INVENTORY_IN_PROGRESS = 4006,
+        HC_FIPS_SETTINGS_NOT_APPLIED = 4007,
+
+        // operations on nodes
+        HC_FILE_WRITE_FAILED = 5000,
+        HC_FILE_OPEN_FAILED = 5001,
+        HC_FILE_UPLOAD_FAILED = 5002,
+        HC_FILE_DOWNLOAD_FAILED = 5003,
+        HC_CONNECTION_REFUSED = 5004,
+        HC_CONNECTION_FAILED = 5005,
+        HC_INVALID_CREDENTIALS = 5006,
+        HC_USER_INSUFFICIENT_PRIVILEGES = 5007,
+        HC_OPERATION_CANCELLED = 5008,
+        HC_WEB_SERVER_START_FAILED = 5009,
+        HC_HTTP_REQUEST_FAILED = 5010,
+        HC_COMPONENT_EXECUTION_FAILED = 5011,
+        HC_COMPONENT_EXECUTION_TIMEOUT = 5012,
+        HC_NETWORK_SHARE_MOUNT_FAILED = 5013,
+        HC_NETWORK_SHARE_UNMOUNT_FAILED = 5014,
+        HC_CONSOLE_UNAVAILABLE = 5015,
+        HC_COMMAND_FAILED = 5016,
+        HC_COMMAND_NOT_FOUND = 5017,
+        HC_SUPER_USER_REQUIRED = 5018,
+        HC_SUDO_FAILED = 5019,
+        HC_OPERATION_TIMEOUT = 5020,
+        HC_SUDO_PASSWORD_REQUIRED = 5021,
+        HC_BASELINE_NOT_FOUND = 5022,
+        HC_BASELINE_IN_USE = 5024,
+        HC_LOOPBACK_ADDRESS = 5025,
+        HC_FIREWALL_PORT_BLOCKED = 5026,
+        HC_UNABLE_COMMUNICATE_REMOTE_HOST = 5028,
+        HC_REMOTE_SERVER_START_FAILED = 5029,
+        HC_REMOTE_ENGINE_START_FAILED = 5030,
+        HC_REMOTE_HOST_FIREWALL_BLOCKED = 5031,
+        HC_COPY_TO_REMOTE_FAILED = 5033,
+        HC_CONFIGURATION_EXPORT_FAILED = 5034,
+        HC_SCHEDULE_CREATION_FAILED = 5035,
+        HC_SCHEDULE_NOT_FOUND = 5036,
+        HC_SCHEDULE_IN_PAST = 5037,
+        HC_OS_CHECK_FAILED = 5038,
+        HC_OS_NOT_DETECTED = 5039,
+        HC_OS_VERSION_UNSUPPORTED = 5040,
+        HC_FAILED_DEPENDENCY = 5041,
+        HC_REMOTE_COMMAND_FAILED = 5042,
+        HC_FAILED_COPY_FWR_FILES = 5043,
+        HC_REMOTE_DIRECTORY_FAILED = 5044,
+        HC_FAILED_COPY_INSTALLABLES = 5045,
+        HC_FAILED_COMP_CONFIG_FILE_COPY = 5046,
+        HC_REMOTE_FILE_COPY_FAILED = 5047,
+        HC_ENGINE_SERVICE_FOUND = 5048,
+        HC_LOCAL_INSTANCE_FOUND = 5049,
+        HC_DISCOVERY_FAILED = 5050,
+        HC_NODE_INVENTORY_FAILED = 5051,
+        HC_DISCOVERY_IN_PROGRESS = 5052,
+        HC_ENGINE_CREATION_FAILED = 5053,
+        HC_ENGINE_START_FAILED = 5054,
+        HC_ENGINE_STOP_FAILED = 5055,
+        HC_ENGINE_ALREADY_RUNNING = 5056,
+        HC_ACTIVE_FWR_SERVICE_RUNNING = 5064,
+        HC_NODE_MANAGED_BY_OTHER_INSTANCE = 5065,
+        HC_FWR_SERVICE_STOP_FAILED = 5066,
+        HC_INVENTORY_RESULTS_UNREADABLE = 5067,
+        HC_NODE_INVENTORY_CANCELLED = 5068,
+        HC_SERVER_MANAGED_BY_TAVREL = 5069,
+        HC_UNABLE_READ_REMOTE_INVENTORY_RESULTS = 5070,
+        HC_NEED_ASSOCIATED_NODE_DETAILS = 5071,
+        HC_LOG_DIRECTORY_PERMISSIONS = 5072,
+        HC_LOG_DIRECTORY_CREATION_FAILED = 5073,
+        HC_LOG_DIRECTORY_NOT_WRITABLE = 5074,
+        HC_NODE_GROUP_EXISTS = 5075,
+        HC_NODE_GROUP_NOT_FOUND = 5076,
+        HC_FAILED_COPY_INVENTORY_XML_FILES = 5077,
+        HC_NO_APPLICABLE_COMPONENTS = 5078,
+        HC_UPDATE_BLOCKED_BY_WARNINGS = 5079,
+        HC_REQUIRED_UTILITY_MISSING = 5080,
+        HC_NODE_GROUP_EMPTY = 5081,
+        HC_NODE_GROUP_ADD_FAILED = 5082,
+        HC_NODE_GROUP_REMOVE_FAILED = 5083,
+        HC_NODE_ALREADY_IN_GROUP = 5084,
+        HC_REMOTENODE_INVENTORY_ERROR = 5085,
+        HC_NODE_GROUP_DELETE_FAILED = 5087,
+        HC_NODE_GROUP_IN_USE = 5088,
+        HC_NODE_GROUP_RENAME_FAILED = 5090,
+        HC_NODE_GROUP_NAME_INVALID = 5091,
+
+        // interconnect modules
+        HC_ICM_DISCOVERY_FAILED = 5101,
+        HC_ICM_INVENTORY_FAILED = 5102,
+        HC_ICM_UNSUPPORTED = 5103,
+        HC_ICM_LOGIN_FAILED = 5104,
+        HC_ICM_UPDATE_FAILED = 5105,
+        HC_ICM_UNREACHABLE = 5106,
+        HC_ICM_ALREADY_MANAGED = 5107,
+        HC_LKV_DOMAIN_NOT_CONFIGURED = 5108,
+        HC_ICM_UPDATE_IN_PROGRESS = 5109,
+        HC_ICM_UP_TO_DATE = 5110,
+        HC_ICM_ACTIVATION_FAILED = 5111,
+        HC_ICM_NOT_BACK_AFTER_UPDATE = 5112,
+        HC_ICM_VERSION_UNREADABLE = 5113,
+        HC_ICM_UPLOAD_FAILED = 5114,
+        HC_ICM_IMAGE_REJECTED = 5115,
+        HC_LKV_FIPS_MODE_ON = 5116,
+        HC_ICM_MANAGEMENT_FAILED = 5117,
+
+        // activate command
+        HC_ACTIVATE_FAILED = 5156,
+        HC_ACTIVATE_UNSUPPORTED = 5157,
+
+        // VMware hosts and the enclosure manager
+        HC_CIM_TICKET_FAILED = 5197,
+        HC_VCENTER_CONNECTION_FAILED = 5198,
+        HC_ESXI_HOST_UNSUPPORTED = 5199,
+        HC_VMWARE_CREDENTIALS_INVALID = 5200,
+        HC_OSN_MANAGED_BY_TAVREL = 5202,
+        HC_OSN_FIPS_MODE_ON = 5203,
+        HC_ESXI_LOCKDOWN_MODE = 5204,
+
+        // partner switches (error-code message map only)
+        HC_PARTNER_SWITCH_INVENTORY_FAILED = 5252,
+
+        // federation groups
+        HC_FEDERATION_CREATE_FAILED = 5351,
+        HC_FEDERATION_DELETE_FAILED = 5352,
+        HC_FEDERATION_NOT_FOUND = 5353,
+        HC_FEDERATION_JOIN_FAILED = 5354,
+        HC_FEDERATION_EXISTS = 5355,
+        HC_FEDERATION_LEAVE_FAILED = 5356,
+        HC_FEDERATION_UPDATE_FAILED = 5357,
+        HC_FEDERATION_KEY_INVALID = 5358,
+        HC_FEDERATION_NOT_MEMBER = 5359,
+        HC_FEDERATION_UNSUPPORTED = 5360,
+        HC_FEDERATION_DISCOVERY_FAILED = 5391,
+
+        // chassis manager and switches of cartridge servers
+        HC_CHASSIS_DISCOVERY_FAILED = 5401,
+        HC_CHASSIS_LOGIN_FAILED = 5402,
+        HC_CHASSIS_INVENTORY_FAILED = 5403,
+        HC_CHASSIS_UPDATE_FAILED = 5405,
+        HC_CHASSIS_UNREACHABLE = 5406,
+        HC_CHASSIS_FIRMWARE_UNSUPPORTED = 5407,
+        HC_CARTRIDGES_UNREADABLE = 5408,
+        HC_CARTRIDGE_UPDATE_FAILED = 5409,
+        HC_CARTRIDGE_UNSUPPORTED = 5410,
+        HC_SWITCH_DISCOVERY_FAILED = 5411,
+        HC_SWITCH_LOGIN_FAILED = 5412,
+        HC_SWITCH_INVENTORY_FAILED = 5413,
+        HC_SWITCH_UPDATE_FAILED = 5414,
+        HC_SWITCH_UNREACHABLE = 5415,
+        HC_SWITCH_FIRMWARE_UNSUPPORTED = 5416,
+        HC_SWITCH_ACTIVATION_FAILED = 5419,
+        HC_SWITCH_NOT_BACK_AFTER_UPDATE = 5420,
+        HC_CHASSIS_UPDATE_IN_PROGRESS = 5421,
+        HC_CHASSIS_UP_TO_DATE = 5422,
+
+        // complex firmware updates over Redfish
+        HC_REDFISH_UPDATE_FAILED = 5451,
+        HC_REDFISH_UPDATE_UNSUPPORTED = 5452,
+        HC_REDFISH_UPDATE_TIMEOUT = 5460,
+
+        // results of an update
+        HC_UPDATE_SUCCEEDED = 5601,
+        HC_UPDATE_COMPLETED_WITH_ERRORS = 5602,
+        HC_UPDATE_FAILED = 5603,
+        HC_COMPONENT_LIST_EMPTY = 5604,
+        HC_UPDATE_CANCELLED = 5605,
+        HC_UPDATE_PENDING_REBOOT = 5606,
+        HC_COMPONENT_UPDATE_FAILED = 5607,
+        HC_COMPONENT_UP_TO_DATE = 5608,
+        HC_NO_UPDATES_APPLIED = 5609,
+        HC_UPDATE_RESULT_UNKNOWN = 5610,
+
+        // repository, install sets and task queue on the management processor
+        HC_COMPONENT_VEXA_UPLOAD_FAILED = 5701,
+        HC_VEXA_INSTALL_SET_CREATION_FAILED = 5702,
+        HC_VEXA_INVOKE_INSTALL_SET_FAILED = 5703,
+        HC_VEXA_SAVE_TASK_QUEUE_FAILED = 5704,
+        HC_COMPSIG_MISSING_INSTALLABLES = 5706,
+        HC_DELETE_TASK_QUEUE_FAILED = 5707,
+
+        // component files, node types and operating systems
+        HC_COMPONENT_FILE_OPEN_FAILED = 7004,
+        HC_COMPONENT_FILE_CORRUPT = 7005,
+        HC_COMPONENT_XML_UNREADABLE = 7006,
+        HC_COMPONENT_DIRECTORY_MISSING = 7007,
+        HC_COMPONENT_DIRECTORY_CREATION_FAILED = 7008,
+        HC_COMPONENT_EXTRACTION_FAILED = 7009,
+        HC_COMPONENT_FILE_PERMISSIONS = 7010,
+        HC_COMPONENT_XML_PROCESSING_FAILED = 7011,
+        HC_COMPONENT_UNZIP_FAILED = 7012,
+        HC_NODE_TYPE_UNSUPPORTED = 7013,
+        HC_NODE_OS_NO_LONGER_SUPPORTED = 7014,
+        HC_UNSUPPORTED_WINDOWS_VERSION = 7015,
+        HC_OS_NO_LONGER_SUPPORTED = 7016,
+        HC_NODE_WINDOWS_NO_LONGER_SUPPORTED = 7017,
+
+        // reboot after installation
+        HC_REBOOT_NOT_REQUIRED = 9000,
+        HC_REBOOT_REQUIRED_AFTER_INSTALL = 9001,
+        HC_REBOOT_ENVIRONMENT_DEPENDENT = 9002,
+        HC_REBOOT_REQUIRED_FOR_UPDATES = 9003,
+        HC_REBOOT_OPTIONAL = 9004,
+
+        // staging
+        HC_STAGE_NOT_SUPPORTED = 9050,
+        HC_STAGE_IN_PROGRESS = 9051,
+        HC_REMOTE_STAGE_FAILED = 9052,
+        HC_BAD_STAGE_ONLY_PARAMETER = 9053,
+        HC_STAGE_COMPLETED = 9054,
+        HC_COMPONENT_STAGE_FAILED = 9055,
+        HC_STAGED_COMPONENTS_REMOVED = 9056,
+
+        // key and management-processor version
+        HC_FAILED_READING_AES_KEY = 9070,
+        HC_FAILED_WRITING_AES_KEY = 9071,
+        HC_VEXA_VERSION_UNSUPPORTED = 9072,
+
+        // engine start-up and node operations
+        HC_DATABASE_INITIALIZATION_FAILED = 9081,
+        HC_ENVIRONMENT_DEPENDENCY_CHECK_FAILED = 9082,
+        HC_HTTP_SERVER_START_FAILED = 9083,
+        HC_FTP_SERVER_START_FAILED = 9084,
+        HC_DISCOVERY_ERROR = 9090,
+        HC_CORE_INVENTORY_FAILED = 9091,
+        HC_FAILED_READING_DISCOVERY_RESULTS = 9092,
+        HC_REST_LOGIN_FAILED = 9093,
+        HC_CONNECTION_LOST = 9094,
+        HC_INSTALL_TASK_CREATION_FAILED = 9096,
+        HC_NODE_INVENTORY_IN_PROGRESS = 9097,
+        HC_CALCULATE_INSTALL_SET_IN_PROGRESS = 9098,
+        HC_COMPONENT_DEPLOYMENT_IN_PROGRESS = 9099,
+
+        // self-update
+        HC_SELF_UPDATE_AVAILABLE = 9100,
+        HC_SELF_UPDATE_STARTED = 9101,
+        HC_SELF_UPDATE_COMPLETED = 9102,
+        HC_SELF_UPDATE_FAILED = 9103,
+        HC_SELF_UPDATE_DOWNLOAD_FAILED = 9104,
+        HC_SELF_UPDATE_PACKAGE_INVALID = 9105,
+        HC_SELF_UPDATE_UNSUPPORTED = 9106,
+        HC_SELF_UPDATE_CANCELLED = 9107,
+
+        // progress and results
+        HC_INSTALLSET_GENERATED = 9150,
+        HC_INVENTORY_ERROR = 9151,
+        HC_DEPLOYMENT_STARTED = 9152,
+        HC_DEPLOYMENT_ERROR = 9153,
+        HC_DEPLOYMENT_COMPLETED = 9154,
+        HC_NODE_ADDED = 9155,
+        HC_DRYRUN_STARTED = 9156,
+        HC_COMPONENT_DRYRUN_IN_PROGRESS = 9157,
+        HC_DRYRUN_COMPLETED = 9158,
+        HC_DRYRUN_ERROR = 9160,
+        HC_INVENTORY_COMPLETED = 9161,
+
+        // recovery install sets and repository-based schedules
+        HC_RECOVERY_INSTALL_SET_CREATED = 9200,
+        HC_RECOVERY_INSTALL_SET_CREATION_FAILED = 9201,
+        HC_RECOVERY_INSTALL_SET_DELETE_FAILED = 9202,
+        HC_RECOVERY_INSTALL_SET_NOT_FOUND = 9203,
+        HC_REPOSITORY_SCHEDULE_CREATED = 9204,
+        HC_REPOSITORY_SCHEDULE_CREATION_FAILED = 9205,
+        HC_REPOSITORY_SCHEDULE_DELETE_FAILED = 9206,
+        HC_REPOSITORY_SCHEDULE_NOT_FOUND = 9250,
+
+        // reports and schedules
+        HC_REPORT_GENERATION_IN_PROGRESS = 9300,
+        HC_REPORT_GENERATION_COMPLETED = 9301,
+        HC_SCHEDULE_RESET_FAILED = 9302,
+
+        // fallback of a code without a text; it has no text itself
+        HC_UNKNOWN = 8000
+    };
+
+    CHCode();
+    CHCode(const CHCode &other);
+    CHCode(CODES code, const QStringList &args);
+    CHCode &operator=(const CHCode &other);
+    ~CHCode() override;
+
+    int getErrorCode() const;
+    QString getErrorMessage() const;
+
+    // Sets the code and the message made from the code's text with the
+    // arguments filled in. False (code 8000, empty message) for a code
+    // without a text.
+    bool setError(CODES code, QStringList args);
+    bool setError(CODES code, const QString &arg);
+
+    // Drops the surplus arguments and marks the placeholders that get none
+    // with "<none>"; returns the text with the remaining arguments filled in.
+    QString matchArgsToPlaceholders(QString text, QStringList &args);
+
+    // Text for the return code of a component's installer.
+    static QString getSetupReturnMessage(int returnCode);
+
+    // The dictionary of codes and texts, built once at static initialisation.
+    static CodetoMessageHash hashDictionary;
+
+private:
+    QString message;
+    int code;
+};
+
+// Code-to-text table; its constructor inserts every pair.
+class CodetoMessageHash : public QHash<CHCode::CODES, QString>
+{
+public:
+    CodetoMessageHash();
+};
+
+#endif

@@ -1,0 +1,13 @@
+#include "tables/componentdivision.h"
+
+CComponentDivision::CComponentDivision() : CHIntentInheritor()
+{
+    setClassName(QStringLiteral("CComponentDivision"));
+    setString(QStringLiteral("key"), "");
+    setString(QStringLiteral("language"), "");
+    setString(QStringLiteral("value"), "");
+    enableActiveRecord();
+}
+
+static CRegisterHelper<CComponentDivision> s_registerCComponentDivision(
+    QStringLiteral("CComponentDivision"));

@@ -1,0 +1,12 @@
+#include "tables/rebootdetails.h"
+
+CRebootDetails::CRebootDetails() : CHIntentInheritor()
+{
+    setClassName(QStringLiteral("CRebootDetails"));
+    setString(QStringLiteral("value"), "");
+    setString(QStringLiteral("language"), "");
+    setInt(QStringLiteral("text_hcode"), 0);
+    enableActiveRecord();
+}
+
+static CRegisterHelper<CRebootDetails> s_registerCRebootDetails(QStringLiteral("CRebootDetails"));

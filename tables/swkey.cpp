@@ -1,0 +1,12 @@
+#include "tables/swkey.h"
+
+CSWKey::CSWKey() : CHIntentInheritor()
+{
+    setClassName(QStringLiteral("CSWKey"));
+    setString(QStringLiteral("sw_key_name"), "");
+    setString(QStringLiteral("sw_key_expected_path"), "");
+    setString(QStringLiteral("sw_key_guid"), "");
+    enableActiveRecord();
+}
+
+static CRegisterHelper<CSWKey> s_registerCSWKey(QStringLiteral("CSWKey"));

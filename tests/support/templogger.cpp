@@ -1,0 +1,43 @@
+#include "support/templogger.h"
+
+#include <QFileInfo>
+
+#include "engine/global/global.h"
+#include "engine/logger/logger.h"
+#include "support/testutil.h"
+
+namespace fwrtest {
+
+TempLogger::TempLogger()
+{
+    ensureApp();
+    if (!m_tmp.isValid())
+        return;
+    m_root = QFileInfo(m_tmp.path()).canonicalFilePath();
+    m_logPath = m_root + QStringLiteral("/engine.log");
+    auto *logger = new CLogger(QStringLiteral("Global"), true);
+    if (!logger->init() || !logger->addLogFile(m_logPath, QStringLiteral("Engine log"))) {
+        delete logger;
+        return;
+    }
+    logger->setDebugEnabled(true);
+    m_logger = logger;
+    CGlobal::gp_logger = m_logger;
+    CGlobal::g_gLogFilepath = m_logPath;
+}
+
+TempLogger::~TempLogger()
+{
+    if (CGlobal::gp_logger == m_logger)
+        CGlobal::gp_logger = nullptr;
+    delete m_logger;
+}
+
+QString TempLogger::log() const
+{
+    if (m_logger)
+        m_logger->sync();
+    return QString::fromUtf8(readFile(m_logPath));
+}
+
+} // namespace fwrtest

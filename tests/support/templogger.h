@@ -1,0 +1,51 @@
+#ifndef FWR_TESTS_SUPPORT_TEMPLOGGER_H
+#define FWR_TESTS_SUPPORT_TEMPLOGGER_H
+
+#include <QString>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+class CLogger;
+
+namespace fwrtest {
+
+// A synchronous "Global" logger, debug entries on, whose main log lies in a
+// temporary folder; installed as CGlobal::gp_logger / g_gLogFilepath for the
+// life of the object and removed again afterwards.
+class TempLogger
+{
+public:
+    TempLogger();
+    ~TempLogger();
+    TempLogger(const TempLogger &) = delete;
+    TempLogger &operator=(const TempLogger &) = delete;
+
+    bool isValid() const { return m_logger != nullptr; }
+    // The folder the log lies in (canonical path), free for the test's own files.
+    QString dir() const { return m_root; }
+    QString logPath() const { return m_logPath; }
+    CLogger *logger() const { return m_logger; }
+    // The main log's text, once every entry logged so far is written.
+    QString log() const;
+
+private:
+    QTemporaryDir m_tmp;
+    QString m_root;
+    QString m_logPath;
+    CLogger *m_logger = nullptr;
+};
+
+// Test base that sets up a TempLogger per test.
+class LoggedTest : public ::testing::Test
+{
+protected:
+    QString log() const { return m_log.log(); }
+    QString tmpPath(const QString &rel) const { return m_log.dir() + QLatin1Char('/') + rel; }
+
+    TempLogger m_log;
+};
+
+} // namespace fwrtest
+
+#endif
