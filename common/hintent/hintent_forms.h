@@ -26,7 +26,7 @@ inline QString tooDeepMessage()
 
 inline QString tooLargeMessage()
 {
-    return QStringLiteral("Document exceeds %1 bytes").arg(kMaxDocumentSize);
+    return QStringLiteral("Document exceeds the size limit of %1").arg(kMaxDocumentSize);
 }
 
 // The one message of the XML readers, on standard output.
