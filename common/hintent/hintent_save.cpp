@@ -90,6 +90,13 @@ bool bindUtf8(CDBStatement *statement, int index, const QString &text)
 
 QStringList CHIntent::parameterNames(const QStringList &members)
 {
+    // Records of one class mostly list their members in the same order.
+    thread_local QHash<QString, QStringList> known;
+    const QString key = members.join(QLatin1Char(','));
+    const auto found = known.constFind(key);
+    if (found != known.constEnd())
+        return found.value();
+
     QStringList names;
     names.reserve(members.size());
     QSet<QString> used;
@@ -107,6 +114,8 @@ QStringList CHIntent::parameterNames(const QStringList &members)
         used.insert(name);
         names.append(name);
     }
+    if (known.size() < 4096)
+        known.insert(key, names);
     return names;
 }
 
@@ -340,13 +349,21 @@ bool CHIntent::insertChildLink(DBConnectionPtr &connection, const HSharedPtr &ch
     if (childId <= 0)
         return false;
 
-    return executeBound(connection,
-                        QStringLiteral("INSERT INTO %1_polymorphic (parent_id, child_id, "
-                                       "child_type, child_name) VALUES('%2','%3',?,?)")
-                            .arg(parentClass)
-                            .arg(parentId)
-                            .arg(childId),
-                        QStringList() << child->className() << memberName, false);
+    // The ids are bound like the texts, so that one prepared statement serves
+    // every link row of the parent class within an operation.
+    CTreeStatement statement(connection,
+                             QStringLiteral("INSERT INTO %1_polymorphic (parent_id, child_id, "
+                                            "child_type, child_name) VALUES(?,?,?,?)")
+                                 .arg(parentClass));
+    const bool bound = statement.bindInt64(1, parentId) && statement.bindInt64(2, childId) &&
+                       statement.bindText(3, child->className()) &&
+                       statement.bindText(4, memberName);
+    statement.step();   // after a failed bind: prints the execution error
+    if (!bound || statement.failed()) {
+        statement.report(m_className);
+        return false;
+    }
+    return true;
 }
 
 int CHIntent::storeRecord(DBConnectionPtr &connection, bool ownTransaction)
