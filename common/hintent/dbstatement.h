@@ -51,6 +51,11 @@ public:
     QString errorMessage() const;
     void reportError(const QString &className) const;
 
+    // How long execute() keeps retrying on a busy or locked database, in
+    // milliseconds (a negative value: without end). Process-wide.
+    static void setBusyWaitLimit(int milliseconds);
+    static int busyWaitLimit();
+
 private:
     friend class CDBConnection;
 

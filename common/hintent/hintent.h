@@ -168,6 +168,8 @@ public:
     static HSharedPtr prototype(const QString &className);   // read only
     static CHIntent *createObject(const QString &className, bool genericIfUnknown);
     static void dumpRegisteredClasses();
+    // Registers the five member value types and stores their ids (once).
+    static void registerMetaTypes();
 
     static QHash<QString, HSharedPtr> *mp_registeredClasses;
     static int m_hsharedptr_id;
@@ -421,6 +423,9 @@ public:
 protected:
     // Stores a new variant under the name, freeing any earlier one.
     void putMember(const QString &name, QVariant *value);
+    // Frees a member's variant; children held in it are released.
+    void freeValue(QVariant *value);
+    // The clone of a child as it is stored in this record.
     HSharedPtr attachClone(const CHIntent *child, bool resetIds);
 
     QHash<QString, QVariant *> m_members;   // owned variants

@@ -1,0 +1,212 @@
+#include "common/hintent/dbconnection.h"
+
+#include <QFile>
+#include <QMutexLocker>
+
+#include <cstdio>
+#include <string>
+#include <sys/stat.h>
+
+#include <sqlite3.h>
+
+namespace {
+
+const char *const kSqliteStatusLabels[10] = {
+    "Memory used",   "Pagecache used",   "Pagecache overflow", "Scratch used",
+    "Scratch overflow", "Malloc size",   "Parser stack",       "Pagecache size",
+    "Scratch size",  "Malloc count"};
+
+const char *const kDbStatusLabels[10] = {
+    "Lookaside used",      "Cache used",          "Schema overflow", "Statements used",
+    "Lookaside hit",       "Lookaside miss size", "Lookaside miss full", "Cache hit",
+    "Cache miss",          "Cache write"};
+
+} // namespace
+
+CDBConnection::CDBConnection(const QString &path)
+    : m_path(path), mp_handle(nullptr), m_lastStatementId(0), m_state(-1)
+{
+}
+
+CDBConnection::CDBConnection() : mp_handle(nullptr), m_lastStatementId(0), m_state(-1) {}
+
+CDBConnection::~CDBConnection()
+{
+    shrinkMemory();
+    close();
+}
+
+bool CDBConnection::open()
+{
+    if (m_path.isEmpty())
+        return false;
+    if (m_state != -1)
+        return false;
+
+    const QByteArray file = m_path.toUtf8();
+    m_state = sqlite3_open_v2(file.constData(), &mp_handle,
+                              SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
+                              nullptr);
+    if (m_state == SQLITE_OK) {
+        const int rc = chmod(file.constData(), S_IRUSR | S_IWUSR);
+        if (rc != 0) {
+            printf("Failed to change permissions on zephfwr.pdb to read-only. error: %d", rc);
+            fflush(stdout);
+        }
+        // The write-ahead log and its index hold the same data as the
+        // database file and get the same mode. SQLite gives new ones the
+        // database file's mode; ones left from before are changed here.
+        for (const char *suffix : {"-wal", "-shm"}) {
+            const QByteArray side = file + suffix;
+            if (QFile::exists(QString::fromUtf8(side)))
+                chmod(side.constData(), S_IRUSR | S_IWUSR);
+        }
+        return true;
+    }
+    printf("ERROR %d :: %s\n", m_state, mp_handle ? sqlite3_errmsg(mp_handle)
+                                                  : sqlite3_errstr(m_state));
+    fflush(stdout);
+    return false;
+}
+
+bool CDBConnection::isOpen() const { return m_state != -1; }
+sqlite3 *CDBConnection::handle() const { return mp_handle; }
+QString CDBConnection::databasePath() const { return m_path; }
+void CDBConnection::setDatabasePath(const QString &path) { m_path = path; }
+
+CDBStatement *CDBConnection::createStatement(const QString &sql)
+{
+    if (m_state == -1) {
+        printf("ERROR :: Database not yet initialized");
+        fflush(stdout);
+        return nullptr;
+    }
+    QMutexLocker lock(&m_mutex);
+    CDBStatement *statement = new CDBStatement(sql, this);
+    ++m_lastStatementId;
+    statement->m_id = m_lastStatementId;
+    CDBStatement *earlier = m_statements.value(m_lastStatementId, nullptr);
+    m_statements.insert(m_lastStatementId, statement);
+    delete earlier;   // only after the id counter has wrapped round
+    statement->prepare();
+    return statement;
+}
+
+bool CDBConnection::releaseStatement(CDBStatement *&statement)
+{
+    QMutexLocker lock(&m_mutex);
+    if (!statement || m_state == -1) {
+        printf("ERROR :: Database not yet initialized");
+        fflush(stdout);
+        return false;
+    }
+    auto it = m_statements.find(statement->m_id);
+    if (it == m_statements.end() || it.value() != statement)
+        return false;
+    m_statements.erase(it);
+    delete statement;
+    statement = nullptr;
+    return true;
+}
+
+void CDBConnection::shrinkMemory()
+{
+    CDBStatement *statement = createStatement(QStringLiteral("PRAGMA shrink_memory"));
+    if (!statement)
+        return;
+    if (!statement->execute()) {
+        printf("Warning :: Failed to shrink memory");
+        fflush(stdout);
+    }
+    releaseStatement(statement);
+}
+
+void CDBConnection::deleteAllStatements()
+{
+    const QHash<int, CDBStatement *> statements = m_statements;
+    m_statements.clear();
+    qDeleteAll(statements);
+}
+
+void CDBConnection::finalizeStatements()
+{
+    if (m_state == -1)
+        return;
+    deleteAllStatements();
+}
+
+bool CDBConnection::close()
+{
+    if (m_state == -1)
+        return true;
+    deleteAllStatements();
+    const int rc = sqlite3_close(mp_handle);
+    if (rc == SQLITE_OK) {
+        mp_handle = nullptr;
+        m_state = -1;
+        return true;
+    }
+    if (rc == SQLITE_BUSY) {
+        printf("Warning :: Sqlite database at %s is busy. Please try again.\n",
+               m_path.toLatin1().constData());
+    } else {
+        printf("ERROR %d :: %s\n", rc, sqlite3_errmsg(mp_handle));
+    }
+    fflush(stdout);
+    return false;
+}
+
+int CDBConnection::backupTo(const QString &file)
+{
+    if (file.isEmpty())
+        return SQLITE_ERROR;
+    sqlite3 *target = nullptr;
+    int rc = sqlite3_open_v2(file.toUtf8().constData(), &target,
+                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    if (rc != SQLITE_OK) {
+        sqlite3_close(target);
+        return rc;
+    }
+    if (mp_handle) {
+        if (sqlite3_backup *backup = sqlite3_backup_init(target, "main", mp_handle, "main")) {
+            sqlite3_backup_step(backup, -1);
+            sqlite3_backup_finish(backup);
+        }
+    }
+    rc = sqlite3_errcode(target);
+    sqlite3_close(target);
+    return rc;
+}
+
+void CDBConnection::printSqliteStatus()
+{
+    printf("SQLlite usage statistics\n");
+    printf("%s\n", std::string(27, '-').c_str());
+    for (int op = 0; op < 10; ++op) {
+        int current = 0;
+        int highwater = 0;
+        sqlite3_status(op, &current, &highwater, 0);
+        printf("%s :: pCurrent=%d , Max reached = %d\n", kSqliteStatusLabels[op], current,
+               highwater);
+    }
+    fflush(stdout);
+}
+
+void CDBConnection::printDbStatus()
+{
+    if (m_state == -1) {
+        printf("Database not yet initialized");
+        fflush(stdout);
+        return;
+    }
+    printf("Database usage statistics for file %s\n", m_path.toLatin1().constData());
+    printf("%s\n", std::string(41, '-').c_str());
+    for (int op = 0; op < 10; ++op) {
+        int current = 0;
+        int highwater = 0;
+        sqlite3_db_status(mp_handle, op, &current, &highwater, 0);
+        printf("%s :: pCurrent=%d , Max reached = %d\n", kDbStatusLabels[op], current,
+               highwater);
+    }
+    fflush(stdout);
+}

@@ -1,0 +1,110 @@
+#include "common/hintent/dbconnectionpool.h"
+
+#include <QMutexLocker>
+
+#include <cstdio>
+
+namespace {
+
+// Runs a statement that must succeed; with readBack, its first row's first
+// column (when it gave a row) must equal expected, compared in lower case.
+bool runPragma(CDBConnection &connection, const QString &sql, const QString &expected,
+               bool readBack)
+{
+    CDBStatement *statement = connection.createStatement(sql);
+    if (!statement)
+        return false;
+    bool ok = statement->execute();
+    if (ok && readBack && statement->columnCount() > 0) {
+        bool read = false;
+        const QString value = statement->columnText(0, &read);
+        ok = read && value.toLower() == expected;
+    }
+    connection.releaseStatement(statement);
+    return ok;
+}
+
+} // namespace
+
+CDBConnectionPool *CDBConnectionPool::getInstance()
+{
+    static CDBConnectionPool connpoolObj;
+    return &connpoolObj;
+}
+
+CDBConnectionPool::CDBConnectionPool() : m_walEnabled(false) {}
+
+CDBConnectionPool::~CDBConnectionPool() = default;
+
+void CDBConnectionPool::setDatabase(const QString &path)
+{
+    m_path = path;
+    m_walEnabled = enableWal();
+    if (!m_walEnabled) {
+        printf("Failed to enable WAL journal mode\n");
+        fflush(stdout);
+    }
+}
+
+bool CDBConnectionPool::enableWal()
+{
+    DBConnectionPtr connection = getConnection();
+    if (!connection)
+        return false;
+    // This connection is not given back: it is closed when it goes out of
+    // scope. The journal mode stays with the database file.
+    return runPragma(*connection, QStringLiteral("PRAGMA journal_mode = WAL"), QString(), false)
+           && runPragma(*connection, QStringLiteral("PRAGMA journal_mode"),
+                        QStringLiteral("wal"), true)
+           && runPragma(*connection, QStringLiteral("PRAGMA cache_size = 10000"), QString(),
+                        false)
+           && runPragma(*connection, QStringLiteral("PRAGMA cache_size"),
+                        QStringLiteral("10000"), true);
+}
+
+DBConnectionPtr CDBConnectionPool::getConnection()
+{
+    QMutexLocker lock(&m_mutex);
+    if (m_freeConnections.isEmpty()) {
+        DBConnectionPtr connection(new CDBConnection(m_path));
+        connection->open();
+        return connection;
+    }
+    return m_freeConnections.takeFirst();
+}
+
+void CDBConnectionPool::releaseConnection(DBConnectionPtr &connection, bool discard)
+{
+    if (discard)
+        return;
+    QMutexLocker lock(&m_mutex);
+    // A connection given back twice would be handed to two borrowers.
+    if (connection && !m_freeConnections.contains(connection)) {
+        connection->shrinkMemory();
+        connection->finalizeStatements();
+        m_freeConnections.append(connection);
+    }
+}
+
+void CDBConnectionPool::closeAllConnections()
+{
+    QMutexLocker lock(&m_mutex);
+    while (!m_freeConnections.isEmpty()) {
+        DBConnectionPtr connection = m_freeConnections.takeFirst();
+        connection->close();
+    }
+}
+
+void CDBConnectionPool::reset()
+{
+    QList<DBConnectionPtr> dropped;
+    {
+        QMutexLocker lock(&m_mutex);
+        m_path = QString("");
+        m_walEnabled = false;
+        dropped.swap(m_freeConnections);
+    }
+}
+
+QString CDBConnectionPool::databasePath() const { return m_path; }
+bool CDBConnectionPool::walEnabled() const { return m_walEnabled; }

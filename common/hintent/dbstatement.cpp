@@ -1,0 +1,277 @@
+#include "common/hintent/dbstatement.h"
+
+#include <QElapsedTimer>
+#include <QRandomGenerator>
+
+#include <atomic>
+#include <cstdio>
+#include <ctime>
+
+#include <sqlite3.h>
+
+#include "common/hintent/dbconnection.h"
+
+namespace {
+
+// A busy or locked database is waited for, but not for ever: another process
+// that never lets go of its lock must not stall this one without end.
+std::atomic<int> g_busyWaitLimitMs{30 * 60 * 1000};
+
+void sleepMs(int ms)
+{
+    struct timespec ts;
+    ts.tv_sec = ms / 1000;
+    ts.tv_nsec = static_cast<long>(ms % 1000) * 1000000L;
+    while (nanosleep(&ts, &ts) != 0) {
+    }
+}
+
+} // namespace
+
+CDBStatement::CDBStatement(const QString &sql, CDBConnection *connection)
+    : m_sql(sql.toUtf8()),
+      mp_handle(nullptr),
+      mp_connection(connection),
+      m_id(0),
+      m_resultCode(0),
+      m_columnCount(0),
+      mp_tail(nullptr)
+{
+}
+
+CDBStatement::CDBStatement()
+    : mp_handle(nullptr),
+      mp_connection(nullptr),
+      m_id(0),
+      m_resultCode(0),
+      m_columnCount(0),
+      mp_tail(nullptr)
+{
+}
+
+CDBStatement::~CDBStatement()
+{
+    if (mp_handle)
+        sqlite3_finalize(mp_handle);
+    mp_handle = nullptr;
+}
+
+void CDBStatement::setBusyWaitLimit(int milliseconds)
+{
+    g_busyWaitLimitMs = milliseconds;
+}
+
+int CDBStatement::busyWaitLimit()
+{
+    return g_busyWaitLimitMs;
+}
+
+const char *CDBStatement::connectionErrmsg() const
+{
+    sqlite3 *db = mp_connection ? mp_connection->handle() : nullptr;
+    if (!db)
+        return sqlite3_errstr(m_resultCode);
+    return sqlite3_errmsg(db);
+}
+
+bool CDBStatement::prepare()
+{
+    sqlite3 *db = mp_connection ? mp_connection->handle() : nullptr;
+    if (!db) {
+        m_resultCode = SQLITE_MISUSE;
+        return false;
+    }
+    // The length includes the terminating zero byte.
+    m_resultCode = sqlite3_prepare_v2(db, m_sql.constData(), m_sql.size() + 1, &mp_handle,
+                                      &mp_tail);
+    return m_resultCode == SQLITE_OK;
+}
+
+bool CDBStatement::execute()
+{
+    if (m_resultCode != SQLITE_OK || !mp_handle) {
+        printf("Error while executing the statement  %d :: %s\n", m_resultCode,
+               connectionErrmsg());
+        fflush(stdout);
+        return false;
+    }
+    m_resultCode = sqlite3_step(mp_handle);
+    if (m_resultCode == SQLITE_BUSY || m_resultCode == SQLITE_LOCKED) {
+        QElapsedTimer waited;
+        waited.start();
+        while (m_resultCode == SQLITE_BUSY || m_resultCode == SQLITE_LOCKED) {
+            const int limit = g_busyWaitLimitMs.load();
+            if (limit >= 0 && waited.elapsed() >= limit)
+                break;
+            sleepMs(static_cast<int>(QRandomGenerator::global()->bounded(250u)));
+            m_resultCode = sqlite3_step(mp_handle);
+        }
+    }
+    if (m_resultCode == SQLITE_OK || m_resultCode == SQLITE_DONE) {
+        m_columnCount = 0;
+        return true;
+    }
+    if (m_resultCode == SQLITE_ROW) {
+        m_columnCount = sqlite3_data_count(mp_handle);
+        return true;
+    }
+    printf("Error while executing the statement  %d :: %s\n", m_resultCode, connectionErrmsg());
+    fflush(stdout);
+    return false;
+}
+
+bool CDBStatement::next()
+{
+    if (m_resultCode != SQLITE_OK && m_resultCode != SQLITE_ROW)
+        return false;
+    if (!mp_handle)
+        return false;
+    m_resultCode = sqlite3_step(mp_handle);
+    if (m_resultCode == SQLITE_ROW) {
+        m_columnCount = sqlite3_data_count(mp_handle);
+        return true;
+    }
+    m_columnCount = 0;
+    if (m_resultCode == SQLITE_DONE)
+        return false;
+    printf("Failed getting the next row %d :: %s\n", m_resultCode, connectionErrmsg());
+    fflush(stdout);
+    return false;
+}
+
+int CDBStatement::columnCount() const { return m_columnCount; }
+int CDBStatement::resultCode() const { return m_resultCode; }
+int CDBStatement::id() const { return m_id; }
+
+bool CDBStatement::bindText(int index, const char *data, int length)
+{
+    if (m_resultCode != SQLITE_OK || !mp_handle)
+        return false;
+    m_resultCode = sqlite3_bind_text(mp_handle, index, data, length, SQLITE_TRANSIENT);
+    return m_resultCode == SQLITE_OK;
+}
+
+bool CDBStatement::bindBlob(int index, const void *data, int length)
+{
+    if (m_resultCode != SQLITE_OK || !mp_handle)
+        return false;
+    m_resultCode = sqlite3_bind_blob(mp_handle, index, data, length, SQLITE_TRANSIENT);
+    return m_resultCode == SQLITE_OK;
+}
+
+bool CDBStatement::bindDouble(int index, double value)
+{
+    if (m_resultCode != SQLITE_OK || !mp_handle)
+        return false;
+    m_resultCode = sqlite3_bind_double(mp_handle, index, value);
+    return m_resultCode == SQLITE_OK;
+}
+
+bool CDBStatement::bindInt64(int index, qint64 value)
+{
+    if (m_resultCode != SQLITE_OK || !mp_handle)
+        return false;
+    m_resultCode = sqlite3_bind_int64(mp_handle, index, static_cast<sqlite3_int64>(value));
+    return m_resultCode == SQLITE_OK;
+}
+
+bool CDBStatement::bindInt(int index, int value)
+{
+    if (m_resultCode != SQLITE_OK || !mp_handle)
+        return false;
+    m_resultCode = sqlite3_bind_int(mp_handle, index, value);
+    return m_resultCode == SQLITE_OK;
+}
+
+int CDBStatement::parameterIndex(const QString &name) const
+{
+    if (m_resultCode != SQLITE_OK || !mp_handle)
+        return 0;
+    return sqlite3_bind_parameter_index(mp_handle, name.toUtf8().constData());
+}
+
+bool CDBStatement::onRow(int column) const
+{
+    return m_resultCode == SQLITE_ROW && mp_handle && column >= 0 && column < m_columnCount;
+}
+
+QString CDBStatement::columnText(int column, bool *ok) const
+{
+    if (!onRow(column)) {
+        if (ok)
+            *ok = false;
+        return QString("");
+    }
+    if (ok)
+        *ok = true;
+    const unsigned char *text = sqlite3_column_text(mp_handle, column);
+    const int bytes = sqlite3_column_bytes(mp_handle, column);
+    if (!text)
+        return QString("");
+    return QString::fromUtf8(reinterpret_cast<const char *>(text), bytes);
+}
+
+qint64 CDBStatement::columnInt64(int column, bool *ok) const
+{
+    const bool on = onRow(column);
+    if (ok)
+        *ok = on;
+    return on ? static_cast<qint64>(sqlite3_column_int64(mp_handle, column)) : 0;
+}
+
+int CDBStatement::columnInt(int column, bool *ok) const
+{
+    const bool on = onRow(column);
+    if (ok)
+        *ok = on;
+    return on ? sqlite3_column_int(mp_handle, column) : 0;
+}
+
+double CDBStatement::columnDouble(int column, bool *ok) const
+{
+    const bool on = onRow(column);
+    if (ok)
+        *ok = on;
+    return on ? sqlite3_column_double(mp_handle, column) : 0.0;
+}
+
+QByteArray CDBStatement::columnBlob(int column, bool *ok) const
+{
+    const bool on = onRow(column);
+    if (ok)
+        *ok = on;
+    if (!on)
+        return QByteArray();
+    const void *data = sqlite3_column_blob(mp_handle, column);
+    const int bytes = sqlite3_column_bytes(mp_handle, column);
+    if (!data || bytes <= 0)
+        return QByteArray();
+    return QByteArray(static_cast<const char *>(data), bytes);
+}
+
+int CDBStatement::columnType(int column) const
+{
+    if (!onRow(column))
+        return 0;
+    return sqlite3_column_type(mp_handle, column);
+}
+
+QString CDBStatement::columnName(int column) const
+{
+    if (!onRow(column))
+        return QString("");
+    const char *name = sqlite3_column_name(mp_handle, column);
+    return name ? QString::fromUtf8(name) : QString("");
+}
+
+QString CDBStatement::errorMessage() const
+{
+    return QString::fromUtf8(connectionErrmsg());
+}
+
+void CDBStatement::reportError(const QString &className) const
+{
+    printf("%s Error %d :: %s\n", className.toLatin1().constData(), m_resultCode,
+           connectionErrmsg());
+    fflush(stdout);
+}
