@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <ctime>
 
+#include <QElapsedTimer>
 #include <QRandomGenerator>
 
 #include <sqlite3.h>
@@ -329,8 +330,13 @@ bool CHIntent::CTreeStatement::step()
     m_stepped = true;
     m_resultCode = sqlite3_step(statement);
     // Another connection holds the database: the first step waits for it,
-    // as every statement of the layer does.
+    // as every statement of the layer does, up to the layer's common limit.
+    QElapsedTimer waited;
+    waited.start();
     while (first && (m_resultCode == SQLITE_BUSY || m_resultCode == SQLITE_LOCKED)) {
+        const int limit = CDBStatement::busyWaitLimit();
+        if (limit >= 0 && waited.elapsed() >= limit)
+            break;
         sleepMs(static_cast<int>(QRandomGenerator::global()->bounded(250u)));
         m_resultCode = sqlite3_step(statement);
     }
