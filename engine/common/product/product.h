@@ -9,6 +9,7 @@
 
 class QDomElement;
 class QDomNode;
+class CVersionID;
 
 // The classification of one component: what kind of product it updates (type
 // and subtype numbers), their display texts, family, platform, the expected
@@ -89,6 +90,12 @@ public:
                                      const SDeviceFamilyHooks &devices);
     // Category and type text from the first English category record.
     void setCategoryFromInfo(const QList<SCategoryInfo> &categories);
+
+    // ---- version scheme -----------------------------------------------------
+    // A new version object of the class that orders this product's versions,
+    // built from the version text; null when the product has no version
+    // scheme. The caller owns it and deletes it through CVersionID.
+    CVersionID *createVersionID(const QString &version) const;
 
     // ---- matching -----------------------------------------------------------
     bool operator==(const CProduct &other);
