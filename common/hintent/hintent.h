@@ -312,6 +312,15 @@ public:
     static HSharedPtr readRegisteredXml(QXmlStreamReader &reader, const QString &name,
                                         HSharedPtr parent, bool *error);
 
+    // For the document readers only: attach a record that the reader has just
+    // built and holds alone, without cloning it (attaching by clone would copy
+    // every subtree once per level above it). Same refusals as setHSharedPtr,
+    // setHIntentList and appendToHIntentList; the child's parent becomes this
+    // record. Never pass a record that anything else still holds.
+    bool adoptChild(const QString &name, const HSharedPtr &child);
+    bool adoptChildren(const QString &name, const HIntentList &children);
+    bool adoptIntoList(const QString &name, const HSharedPtr &child);
+
     // =====================================================================
     // Database maintenance operations (hintent_maintenance.cpp)
     // =====================================================================
