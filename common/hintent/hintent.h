@@ -222,7 +222,7 @@ public:
     // Stores a record created by the loader as a member's child (append true:
     // at the end of an HIntentList member), taking it over without a clone.
     // The record is always taken over (deleted when it cannot be stored).
-    bool adoptChild(const QString &memberName, CHIntent *child, bool append);
+    bool adoptLoadedChild(const QString &memberName, CHIntent *child, bool append);
     // Statement parameter name of each member, in the order given: ":" and
     // the name without underscores, made unique where two names collide.
     static QStringList parameterNames(const QStringList &members);
@@ -371,8 +371,10 @@ public:
     bool rollback(DBConnectionPtr &connection);
     bool executeStatement(DBConnectionPtr &connection, const QString &sql,
                           bool rollbackOnFailure);
+    // Link rows of one parent; *ok (when given) is false when reading them
+    // failed, in which case the map may be incomplete.
     HLinkMap loadChildLinks(DBConnectionPtr &connection, const QString &memberName,
-                            const QString &className, int parentId);
+                            const QString &className, int parentId, bool *ok = nullptr);
     bool deleteChild(DBConnectionPtr &connection, int childId, const QString &childType,
                      const QString &childName, int parentId, const QString &parentClass);
     // Runs one statement that returns no rows, with the values bound in order

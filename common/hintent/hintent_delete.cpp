@@ -79,8 +79,15 @@ bool CHIntent::deleteRecursive(DBConnectionPtr &connection, bool ownTransaction)
         return false;
 
     HLinkMap links;
-    if (id > 0)
-        links = loadChildLinks(connection, QString(), m_className, id);
+    if (id > 0) {
+        bool linksOk = false;
+        links = loadChildLinks(connection, QString(), m_className, id, &linksOk);
+        if (!linksOk) {
+            if (ownTransaction)
+                rollback(connection);
+            return false;
+        }
+    }
 
     // Children held in memory, each with its own subtree.
     const QStringList names = memberNames();
@@ -218,7 +225,13 @@ bool CHIntent::deleteQueryRows(DBConnectionPtr &connection, const SIdQuery &idQu
     }
 
     for (const SDeleteRow &row : rows) {
-        const HLinkMap links = loadChildLinks(connection, QString(), m_className, row.id);
+        bool linksOk = false;
+        const HLinkMap links =
+            loadChildLinks(connection, QString(), m_className, row.id, &linksOk);
+        if (!linksOk) {
+            rollback(connection);
+            return false;
+        }
         for (auto it = links.constBegin(); it != links.constEnd(); ++it) {
             const QStringList parts = it.value().split(kKeySeparator);
             if (!deleteChild(connection, it.key(), parts.value(0), parts.value(1), row.id,

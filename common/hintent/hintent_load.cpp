@@ -20,7 +20,7 @@ QStringList splitList(const QString &text)
 
 } // namespace
 
-bool CHIntent::adoptChild(const QString &memberName, CHIntent *record, bool append)
+bool CHIntent::adoptLoadedChild(const QString &memberName, CHIntent *record, bool append)
 {
     std::unique_ptr<CHIntent> child(record);
     // A freshly created record that nobody else holds is stored as it is; a
@@ -140,7 +140,7 @@ int CHIntent::loadTree(DBConnectionPtr &connection)
                 } else if (tag == QLatin1String("HINTENT")) {
                     std::unique_ptr<CHIntent> child(createObject(statement.columnText(c), false));
                     if (child)
-                        adoptChild(name, child.release(), false);
+                        adoptLoadedChild(name, child.release(), false);
                 } else if (tag == QLatin1String("HINTENTLIST")) {
                     setHIntentList(name, HIntentList(), false);
                 }
@@ -169,7 +169,7 @@ int CHIntent::loadTree(DBConnectionPtr &connection)
                 return 0;
             child->setInt(QStringLiteral("h_id"), it.key());
             child->loadTree(connection);
-            adoptChild(memberName, child.release(), true);
+            adoptLoadedChild(memberName, child.release(), true);
         }
     }
     return id;

@@ -75,31 +75,37 @@ bool CHIntent::executeBound(DBConnectionPtr &connection, const QString &sql,
 }
 
 HLinkMap CHIntent::loadChildLinks(DBConnectionPtr &connection, const QString &memberName,
-                                  const QString &className, int parentId)
+                                  const QString &className, int parentId, bool *ok)
 {
     HLinkMap links;
+    if (ok)
+        *ok = true;
     if (className.isEmpty() || parentId <= 0 || connection.isNull())
         return links;
     if (!connection->isOpen()) {
         printf("ERROR :: Database not yet initialized");
+        if (ok)
+            *ok = false;
         return links;
     }
 
     // The parent id is a parameter too, so that one prepared statement
     // serves every parent of the class within an operation.
-    QString sql = QStringLiteral("SELECT child_id , child_type, child_name FROM  %1_polymorphic "
+    QString sql = QStringLiteral("SELECT child_id , child_type, child_name FROM  %1 "
                                  "WHERE parent_id=?1")
-                      .arg(className);
+                      .arg(sqlTableName(className + QLatin1String("_polymorphic")));
     if (!memberName.isEmpty())
         sql += QStringLiteral(" AND child_name = ?2");
 
     CTreeStatement statement(connection, sql);
-    bool ok = statement.bindInt64(1, parentId);
-    if (ok && !memberName.isEmpty())
-        ok = statement.bindText(2, memberName);
+    bool bound = statement.bindInt64(1, parentId);
+    if (bound && !memberName.isEmpty())
+        bound = statement.bindText(2, memberName);
     bool onRow = statement.step();
-    if (!ok || statement.failed()) {
+    if (!bound || statement.failed()) {
         statement.report(m_className);
+        if (ok)
+            *ok = false;
         return links;
     }
     if (onRow) {
@@ -124,8 +130,11 @@ HLinkMap CHIntent::loadChildLinks(DBConnectionPtr &connection, const QString &me
             if (childId != 0 && !childType.isEmpty() && !childName.isEmpty())
                 links.insert(childId, childType + QLatin1String("_h_") + childName);
         } while (statement.step());
-        if (statement.failed())
+        if (statement.failed()) {
             statement.report(m_className);
+            if (ok)
+                *ok = false;
+        }
     }
     return links;
 }
@@ -138,7 +147,11 @@ bool CHIntent::deleteChild(DBConnectionPtr &connection, int childId, const QStri
         return false;
 
     // Depth first: everything linked below the child goes before the child.
-    const HLinkMap grandChildren = loadChildLinks(connection, QString(), childType, childId);
+    bool linksOk = false;
+    const HLinkMap grandChildren =
+        loadChildLinks(connection, QString(), childType, childId, &linksOk);
+    if (!linksOk)
+        return false;   // children that cannot be listed would be orphaned
     for (auto it = grandChildren.constBegin(); it != grandChildren.constEnd(); ++it) {
         const QStringList parts = it.value().split(QStringLiteral("_h_"));
         const QString type = parts.value(0);
@@ -149,15 +162,15 @@ bool CHIntent::deleteChild(DBConnectionPtr &connection, int childId, const QStri
 
     if (!executeStatement(connection,
                           QStringLiteral("DELETE  FROM %1 WHERE h_id_h_LONGLONG='%2'")
-                              .arg(childType)
+                              .arg(sqlTableName(childType))
                               .arg(childId),
                           false))
         return false;
 
     return executeBound(connection,
-                        QStringLiteral("DELETE FROM %1_polymorphic WHERE parent_id='%2' AND "
+                        QStringLiteral("DELETE FROM %1 WHERE parent_id='%2' AND "
                                        "child_id='%3' AND child_type = ?")
-                            .arg(parentClass)
+                            .arg(sqlTableName(parentClass + QLatin1String("_polymorphic")))
                             .arg(parentId)
                             .arg(childId),
                         QStringList() << childType, false);

@@ -135,6 +135,25 @@ TEST_F(Delete, RemoveFailsWholeWhenANestedSubtreeFails)
     EXPECT_GT(c->getInt("h_id", &ok), 0);
 }
 
+TEST_F(Delete, LinkRowsThatCannotBeReadFailTheDeleteInsteadOfOrphaningChildren)
+{
+    saveComponent("a.rpm", "X");
+    bool ok = false;
+    const HSharedPtr c = CHIntent::findOne("CQComponent", &ok, "component_id", "X");
+    ASSERT_FALSE(c.isNull());
+    // The files' parts are known only through the link rows of CQFile; with
+    // that link table gone they cannot be listed, so nothing may be deleted.
+    for (const HSharedPtr &file : c->getHIntentList("files", &ok))
+        ASSERT_TRUE(file->setHIntentList("parts", HIntentList(), false));
+    ASSERT_TRUE(run("ALTER TABLE CQFile_polymorphic RENAME TO hidden_links"));
+    const qint64 parts = rows("CQPart");
+    CaptureStdout();
+    EXPECT_FALSE(c->remove());
+    GetCapturedStdout();
+    EXPECT_EQ(rows("CQComponent"), 1);
+    EXPECT_EQ(rows("CQPart"), parts);
+}
+
 TEST_F(Delete, DeleteInAndDeleteAll)
 {
     saveComponent("a.rpm", "A");
