@@ -241,7 +241,19 @@ public:
     // =====================================================================
     // Finders and id queries (hintent_find.cpp)
     // =====================================================================
-    // Every caller passes offset 0, limit 9999, ascending order.
+    // Every caller passes offset 0, limit 9999, ascending order. Values are
+    // always bound, never written into the statement.
+    //
+    // Conditions (findWhere, findOneWhere, select) are texts of the condition
+    // language of CConditionParser (conditionparser.h) over bare member names:
+    //   "bundle_id = {7} AND location_id = {loc 2}"
+    // A value from outside (file name, id, any text read from a package or
+    // the database) is written ONLY through CConditionParser::quoteValue,
+    // which gives the complete braced literal:
+    //   QStringLiteral("component_file_name = %1")
+    //       .arg(CConditionParser::quoteValue(fileName))
+    // so that no brace, blank, "%20", AND/OR or quote in it can change the
+    // condition; the literal is bound as a statement parameter.
 
     static HIntentList findAll(const QString &className, bool *ok, int offset = 0,
                                int limit = 9999, const QString &orderBy = QStringLiteral("h_id"),
@@ -283,9 +295,21 @@ public:
     SIdQuery buildConditionQuery(const QString &condition, int offset, int limit,
                                  const QString &orderBy, bool ascending) const;
 
+    // Runners. A list finder fails as a whole (empty, ok false) when its id
+    // query fails at any row or a record it found cannot be loaded: it never
+    // hands out a shortened list or a record that was not read.
     static HIntentList loadByIds(const SIdQuery &query, const QString &className, bool *ok);
     static HSharedPtr loadById(HSharedPtr record, const SIdQuery &query, bool *ok);
     static bool scalarQuery(const SIdQuery &query, bool *ok);
+
+    // A statement for sql on the connection with the values bound in order as
+    // UTF-8 text to its positional parameters; null when no statement results.
+    // A failed bind shows when the statement is executed.
+    static CDBStatement *createBoundStatement(DBConnectionPtr &connection, const QString &sql,
+                                              const QStringList &values);
+    // A table name as written into a statement: unchanged when it is a plain
+    // identifier, else double-quoted (names read from stored rows).
+    static QString sqlTableName(const QString &name);
 
     // =====================================================================
     // XML forms (hintent_xml.cpp) and typed XML form (hintent_typedxml.cpp)
@@ -344,11 +368,23 @@ public:
     // General select and raw SQL (hintent_select.cpp)
     // =====================================================================
 
+    // Items are Class.member, Class.member(alias) or Class.*; the condition
+    // names Class.member identifiers and takes outside values only through
+    // CConditionParser::quoteValue (see the finders above). A select that
+    // fails at any row, or whose child class cannot be made, returns an empty
+    // list with ok false.
     static HIntentList select(QStringList &items, bool *ok, const QString &condition,
                               QString &groupBy, QString &orderBy, bool distinct, int offset,
                               int limit);
     static QString resolveSelectItem(const QString &item);
-    static bool executeSql(QString &sql, HIntentList prototypes);
+    // Runs one statement written with Class.member words (blank on both
+    // sides; |$|Class.member|$| for a bare column), rewritten with the column
+    // names of the prototypes' classes. Only a word that is exactly such a
+    // name of one of the prototypes' classes is rewritten. Values are never
+    // written into sql: each goes as a "?" parameter and is bound from
+    // values, in order, as text.
+    static bool executeSql(QString &sql, HIntentList prototypes,
+                           const QStringList &values = QStringList());
 
     // =====================================================================
     // JSON form (hintent_json.cpp)
