@@ -145,7 +145,7 @@ int CDBStatement::id() const { return m_id; }
 
 bool CDBStatement::bindText(int index, const char *data, int length)
 {
-    if (m_resultCode != SQLITE_OK || !mp_handle)
+    if (!bindable())
         return false;
     m_resultCode = sqlite3_bind_text(mp_handle, index, data, length, SQLITE_TRANSIENT);
     return m_resultCode == SQLITE_OK;
@@ -153,7 +153,7 @@ bool CDBStatement::bindText(int index, const char *data, int length)
 
 bool CDBStatement::bindBlob(int index, const void *data, int length)
 {
-    if (m_resultCode != SQLITE_OK || !mp_handle)
+    if (!bindable())
         return false;
     m_resultCode = sqlite3_bind_blob(mp_handle, index, data, length, SQLITE_TRANSIENT);
     return m_resultCode == SQLITE_OK;
@@ -161,7 +161,7 @@ bool CDBStatement::bindBlob(int index, const void *data, int length)
 
 bool CDBStatement::bindDouble(int index, double value)
 {
-    if (m_resultCode != SQLITE_OK || !mp_handle)
+    if (!bindable())
         return false;
     m_resultCode = sqlite3_bind_double(mp_handle, index, value);
     return m_resultCode == SQLITE_OK;
@@ -169,7 +169,7 @@ bool CDBStatement::bindDouble(int index, double value)
 
 bool CDBStatement::bindInt64(int index, qint64 value)
 {
-    if (m_resultCode != SQLITE_OK || !mp_handle)
+    if (!bindable())
         return false;
     m_resultCode = sqlite3_bind_int64(mp_handle, index, static_cast<sqlite3_int64>(value));
     return m_resultCode == SQLITE_OK;
@@ -177,10 +177,24 @@ bool CDBStatement::bindInt64(int index, qint64 value)
 
 bool CDBStatement::bindInt(int index, int value)
 {
-    if (m_resultCode != SQLITE_OK || !mp_handle)
+    if (!bindable())
         return false;
     m_resultCode = sqlite3_bind_int(mp_handle, index, value);
     return m_resultCode == SQLITE_OK;
+}
+
+// A statement takes parameters until a prepare, bind or step has failed or it
+// has been stepped. Text with no statement in it prepares to no handle; the
+// library refuses a bind on that as a misuse, and so does this.
+bool CDBStatement::bindable()
+{
+    if (m_resultCode != SQLITE_OK)
+        return false;
+    if (!mp_handle) {
+        m_resultCode = SQLITE_MISUSE;
+        return false;
+    }
+    return true;
 }
 
 int CDBStatement::parameterIndex(const QString &name) const

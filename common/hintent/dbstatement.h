@@ -59,6 +59,7 @@ public:
 private:
     friend class CDBConnection;
 
+    bool bindable();
     bool onRow(int column) const;
     const char *connectionErrmsg() const;
 

@@ -218,6 +218,11 @@ public:
     // The two directions of storeOrLoad (loading lives in hintent_load.cpp).
     int storeRecord(DBConnectionPtr &connection, bool ownTransaction);
     int loadRecord(DBConnectionPtr &connection);
+    int loadTree(DBConnectionPtr &connection);   // loadRecord inside a transaction
+    // Stores a record created by the loader as a member's child (append true:
+    // at the end of an HIntentList member), taking it over without a clone.
+    // The record is always taken over (deleted when it cannot be stored).
+    bool adoptChild(const QString &memberName, CHIntent *child, bool append);
     // Statement parameter name of each member, in the order given: ":" and
     // the name without underscores, made unique where two names collide.
     static QStringList parameterNames(const QStringList &members);
@@ -228,6 +233,10 @@ public:
     // Deleting records (hintent_delete.cpp); remove is virtual above
     // =====================================================================
 
+    // Every delete runs in one transaction and removes whole subtrees: a
+    // subtree that cannot be deleted, at any depth, rolls the call back. The
+    // static deletes remove every matching row, however many; they return
+    // false on failure and when nothing matched.
     bool deleteRecursive(DBConnectionPtr &connection, bool ownTransaction);
     bool deleteQueryRows(DBConnectionPtr &connection, const SIdQuery &idQuery);
     static bool deleteByIdQuery(const HSharedPtr &prototype, const SIdQuery &idQuery);
@@ -336,6 +345,15 @@ public:
     static HSharedPtr readRegisteredXml(QXmlStreamReader &reader, const QString &name,
                                         HSharedPtr parent, bool *error);
 
+    // For the document readers only: attach a record that the reader has just
+    // built and holds alone, without cloning it (attaching by clone would copy
+    // every subtree once per level above it). Same refusals as setHSharedPtr,
+    // setHIntentList and appendToHIntentList; the child's parent becomes this
+    // record. Never pass a record that anything else still holds.
+    bool adoptChild(const QString &name, const HSharedPtr &child);
+    bool adoptChildren(const QString &name, const HIntentList &children);
+    bool adoptIntoList(const QString &name, const HSharedPtr &child);
+
     // =====================================================================
     // Database maintenance operations (hintent_maintenance.cpp)
     // =====================================================================
@@ -363,6 +381,61 @@ public:
                       bool rollbackOnFailure);
     // Whether a transaction is open on the connection.
     static bool inTransaction(const DBConnectionPtr &connection);
+
+    // Statement reuse within one operation on a record tree. The outermost
+    // scope on a connection keeps every statement prepared through
+    // CTreeStatement while it is open (keyed by SQL text) and finalises them
+    // when it closes, before the connection goes back to the pool. Scopes
+    // opened inside it on the same connection change nothing.
+    class CStatementScope
+    {
+    public:
+        explicit CStatementScope(const DBConnectionPtr &connection);
+        ~CStatementScope();
+
+    private:
+        CStatementScope(const CStatementScope &) = delete;
+        CStatementScope &operator=(const CStatementScope &) = delete;
+        void *mp_cache;   // owned when this is the outermost scope
+        void *mp_outer;
+    };
+
+    // One statement on a borrowed connection, taken from the open scope when
+    // it has one for the same text (reset, bindings cleared), else prepared.
+    // Messages as CDBStatement's: a failed prepare or step prints "Error while
+    // executing the statement  %d :: %s\n", report() the class line.
+    class CTreeStatement
+    {
+    public:
+        CTreeStatement(DBConnectionPtr &connection, const QString &sql);
+        ~CTreeStatement();
+        bool isValid() const;   // prepared
+        int parameterIndex(const QString &name) const;
+        bool bindText(int index, const QString &text);
+        bool bindInt64(int index, qint64 value);
+        bool bindDouble(int index, double value);
+        bool bindMemberValue(int index, const QVariant *value);
+        // First step (busy or locked: waited for) or next step. True when a
+        // row is current; false at the end or on failure (see failed()).
+        bool step();
+        bool failed() const;
+        void report(const QString &className) const;
+        int columnCount() const;
+        QString columnName(int column) const;
+        QString columnText(int column) const;
+        qint64 columnInt64(int column) const;
+        double columnDouble(int column) const;
+
+    private:
+        CTreeStatement(const CTreeStatement &) = delete;
+        CTreeStatement &operator=(const CTreeStatement &) = delete;
+        QString m_sql;
+        QByteArray m_error;   // the library's message when the prepare failed
+        void *mp_statement;   // sqlite3_stmt
+        void *mp_cache;       // the scope's cache that holds it, or null
+        int m_resultCode;
+        bool m_stepped;
+    };
 
     // =====================================================================
     // General select and raw SQL (hintent_select.cpp)

@@ -90,6 +90,13 @@ bool bindUtf8(CDBStatement *statement, int index, const QString &text)
 
 QStringList CHIntent::parameterNames(const QStringList &members)
 {
+    // Records of one class mostly list their members in the same order.
+    thread_local QHash<QString, QStringList> known;
+    const QString key = members.join(QLatin1Char(','));
+    const auto found = known.constFind(key);
+    if (found != known.constEnd())
+        return found.value();
+
     QStringList names;
     names.reserve(members.size());
     QSet<QString> used;
@@ -107,6 +114,8 @@ QStringList CHIntent::parameterNames(const QStringList &members)
         used.insert(name);
         names.append(name);
     }
+    if (known.size() < 4096)
+        known.insert(key, names);
     return names;
 }
 
@@ -235,6 +244,7 @@ int CHIntent::insert(DBConnectionPtr &connection, int attachableId, const QStrin
     if (connection.isNull())
         return 0;
 
+    CStatementScope scope(connection);
     // A record tree is written whole or not at all: a top-level insert, or
     // any insert that finds no transaction open, runs in its own.
     const bool owned = attachableType.isEmpty() || !inTransaction(connection);
@@ -269,27 +279,23 @@ int CHIntent::insert(DBConnectionPtr &connection, int attachableId, const QStrin
     columns.chop(1);
     values.chop(1);
 
-    CDBStatement *statement = connection->createStatement(
-        QStringLiteral("INSERT INTO %1 (%2) VALUES(%3);").arg(m_className, columns, values));
-    if (!statement)
-        return fail();
-
-    for (int i = 0; i < members.size(); ++i) {
-        const int index = statement->parameterIndex(parameters.at(i));
-        if (index == 0)
-            continue;
-        if (!bindMember(members.at(i), index, statement, member(members.at(i)))) {
-            statement->reportError(m_className);
-            connection->releaseStatement(statement);
+    {
+        CTreeStatement statement(
+            connection,
+            QStringLiteral("INSERT INTO %1 (%2) VALUES(%3);").arg(m_className, columns, values));
+        bool bound = true;
+        for (int i = 0; bound && i < members.size(); ++i) {
+            const int index = statement.parameterIndex(parameters.at(i));
+            if (index != 0)
+                bound = statement.bindMemberValue(index, member(members.at(i)));
+        }
+        if (bound)
+            statement.step();
+        if (!bound || statement.failed()) {
+            statement.report(m_className);
             return fail();
         }
     }
-    if (!statement->execute()) {
-        statement->reportError(m_className);
-        connection->releaseStatement(statement);
-        return fail();
-    }
-    connection->releaseStatement(statement);
 
     // The new row id, read on this connection.
     const int newId = static_cast<int>(sqlite3_last_insert_rowid(connection->handle()));
@@ -343,13 +349,21 @@ bool CHIntent::insertChildLink(DBConnectionPtr &connection, const HSharedPtr &ch
     if (childId <= 0)
         return false;
 
-    return executeBound(connection,
-                        QStringLiteral("INSERT INTO %1_polymorphic (parent_id, child_id, "
-                                       "child_type, child_name) VALUES('%2','%3',?,?)")
-                            .arg(parentClass)
-                            .arg(parentId)
-                            .arg(childId),
-                        QStringList() << child->className() << memberName, false);
+    // The ids are bound like the texts, so that one prepared statement serves
+    // every link row of the parent class within an operation.
+    CTreeStatement statement(connection,
+                             QStringLiteral("INSERT INTO %1_polymorphic (parent_id, child_id, "
+                                            "child_type, child_name) VALUES(?,?,?,?)")
+                                 .arg(parentClass));
+    const bool bound = statement.bindInt64(1, parentId) && statement.bindInt64(2, childId) &&
+                       statement.bindText(3, child->className()) &&
+                       statement.bindText(4, memberName);
+    statement.step();   // after a failed bind: prints the execution error
+    if (!bound || statement.failed()) {
+        statement.report(m_className);
+        return false;
+    }
+    return true;
 }
 
 int CHIntent::storeRecord(DBConnectionPtr &connection, bool ownTransaction)
@@ -357,6 +371,7 @@ int CHIntent::storeRecord(DBConnectionPtr &connection, bool ownTransaction)
     if (connection.isNull())
         return 0;
 
+    CStatementScope scope(connection);
     const bool owned = ownTransaction || !inTransaction(connection);
     CIdJournal journal(owned);
     if (owned && !beginOrCommit(connection, true))
@@ -396,25 +411,21 @@ int CHIntent::storeRecord(DBConnectionPtr &connection, bool ownTransaction)
                       .arg(m_className)
                       .arg(id);
     sql.replace(QStringLiteral("<replace>"), assignments);
-    CDBStatement *statement = connection->createStatement(sql);
-    if (!statement)
-        return fail();
-    for (int i = 0; i < members.size(); ++i) {
-        const int index = statement->parameterIndex(parameters.at(i));
-        if (index == 0)
-            continue;
-        if (!bindMember(members.at(i), index, statement, member(members.at(i)))) {
-            statement->reportError(m_className);
-            connection->releaseStatement(statement);
+    {
+        CTreeStatement statement(connection, sql);
+        bool bound = true;
+        for (int i = 0; bound && i < members.size(); ++i) {
+            const int index = statement.parameterIndex(parameters.at(i));
+            if (index != 0)
+                bound = statement.bindMemberValue(index, member(members.at(i)));
+        }
+        if (bound)
+            statement.step();
+        if (!bound || statement.failed()) {
+            statement.report(m_className);
             return fail();
         }
     }
-    if (!statement->execute()) {
-        statement->reportError(m_className);
-        connection->releaseStatement(statement);
-        return fail();
-    }
-    connection->releaseStatement(statement);
     // A rewrite that met no row stored nothing: the row is gone (or was never
     // committed), and reporting success would lose the record silently.
     if (sqlite3_changes(connection->handle()) == 0) {
@@ -475,64 +486,109 @@ int CHIntent::storeRecord(DBConnectionPtr &connection, bool ownTransaction)
     return id;
 }
 
-bool CHIntent::bindMember(const QString &memberName, int parameterIndex,
-                          CDBStatement *statement, QVariant *value)
-{
-    if (!statement)
-        return false;
-    const QVariant *v = value ? value : member(memberName);
-    if (!v)
-        return false;
+namespace {
 
+// The form in which a member value is stored: an integer, a double or a text.
+enum EBoundKind { NotBindable, BoundInteger, BoundDouble, BoundText };
+
+EBoundKind boundValue(const QVariant *v, qint64 *integer, double *number, QString *text)
+{
     const int type = v->userType();
     switch (type) {
     case QVariant::LongLong:
-        return statement->bindInt64(parameterIndex, v->toLongLong());
+        *integer = v->toLongLong();
+        return BoundInteger;
     case QVariant::Double:
-        return statement->bindDouble(parameterIndex, v->toDouble());
+        *number = v->toDouble();
+        return BoundDouble;
     case QVariant::Bool:
-        return bindUtf8(statement, parameterIndex,
-                        v->toBool() ? QStringLiteral("TRUE") : QStringLiteral("FALSE"));
+        *text = v->toBool() ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
+        return BoundText;
     case QVariant::String:
-        return bindUtf8(statement, parameterIndex, v->toString());
+        *text = v->toString();
+        return BoundText;
     case QVariant::StringList:
-        return bindUtf8(statement, parameterIndex, v->toStringList().join(kListSeparator));
+        *text = v->toStringList().join(kListSeparator);
+        return BoundText;
     default:
         break;
     }
 
-    QString text;
-    if (type == m_intlist_id) {
+    text->clear();
+    if (type == CHIntent::m_intlist_id) {
         const IntList items = v->value<IntList>();
         for (int i = 0; i < items.size(); ++i) {
             if (i)
-                text += kListSeparator;
-            text += QString::number(items.at(i));
+                *text += kListSeparator;
+            *text += QString::number(items.at(i));
         }
-    } else if (type == m_doublelist_id) {
+    } else if (type == CHIntent::m_doublelist_id) {
         const DoubleList items = v->value<DoubleList>();
         for (int i = 0; i < items.size(); ++i) {
             if (i)
-                text += kListSeparator;
-            text += QString::number(items.at(i), 'g', 6);
+                *text += kListSeparator;
+            *text += QString::number(items.at(i), 'g', 6);
         }
-    } else if (type == m_boollist_id) {
+    } else if (type == CHIntent::m_boollist_id) {
         const BoolList items = v->value<BoolList>();
         for (int i = 0; i < items.size(); ++i) {
             if (i)
-                text += kListSeparator;
-            text += items.at(i) ? QLatin1Char('1') : QLatin1Char('0');
+                *text += kListSeparator;
+            *text += items.at(i) ? QLatin1Char('1') : QLatin1Char('0');
         }
-    } else if (type == m_hsharedptr_id) {
+    } else if (type == CHIntent::m_hsharedptr_id) {
         const HSharedPtr child = v->value<HSharedPtr>();
         if (child)
-            text = child->className();
-    } else if (type == m_hintentlist_id) {
+            *text = child->className();
+    } else if (type == CHIntent::m_hintentlist_id) {
+        // The class of the first child names the list's class.
         const HIntentList children = v->value<HIntentList>();
         if (!children.isEmpty() && children.first())
-            text = children.first()->className();
+            *text = children.first()->className();
     } else {
+        return NotBindable;
+    }
+    return BoundText;
+}
+
+} // namespace
+
+bool CHIntent::bindMember(const QString &memberName, int parameterIndex,
+                          CDBStatement *statement, QVariant *value)
+{
+    const QVariant *v = value ? value : member(memberName);
+    if (!statement || !v)
+        return false;
+    qint64 integer = 0;
+    double number = 0.0;
+    QString text;
+    switch (boundValue(v, &integer, &number, &text)) {
+    case BoundInteger:
+        return statement->bindInt64(parameterIndex, integer);
+    case BoundDouble:
+        return statement->bindDouble(parameterIndex, number);
+    case BoundText:
+        return bindUtf8(statement, parameterIndex, text);
+    default:
         return false;
     }
-    return bindUtf8(statement, parameterIndex, text);
+}
+
+bool CHIntent::CTreeStatement::bindMemberValue(int index, const QVariant *value)
+{
+    if (!value)
+        return false;
+    qint64 integer = 0;
+    double number = 0.0;
+    QString text;
+    switch (boundValue(value, &integer, &number, &text)) {
+    case BoundInteger:
+        return bindInt64(index, integer);
+    case BoundDouble:
+        return bindDouble(index, number);
+    case BoundText:
+        return bindText(index, text);
+    default:
+        return false;
+    }
 }

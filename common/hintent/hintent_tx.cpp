@@ -4,29 +4,37 @@
 #include "common/hintent/hintent.h"
 
 #include <cstdio>
+#include <ctime>
+
+#include <QElapsedTimer>
+#include <QRandomGenerator>
 
 #include <sqlite3.h>
 
 namespace {
 
-// Prepares, binds (every value as UTF-8 text, in order) and runs one statement
-// that returns no rows. A failed statement is reported with the class name.
+// Prepares (or takes from the open scope), binds (every value as UTF-8 text,
+// in order) and runs one statement that returns no rows. A failed statement
+// is reported with the class name.
 bool runStatement(DBConnectionPtr &connection, const QString &sql, const QStringList &values,
                   const QString &reportName)
 {
-    CDBStatement *statement = connection->createStatement(sql);
-    if (!statement)
+    if (!connection->isOpen()) {
+        printf("ERROR :: Database not yet initialized");
         return false;
-    bool ok = true;
-    for (int i = 0; ok && i < values.size(); ++i) {
-        const QByteArray text = values.at(i).toUtf8();
-        ok = statement->bindText(i + 1, text.constData(), text.size());
     }
-    if (ok)
-        ok = statement->execute();
+    CHIntent::CTreeStatement statement(connection, sql);
+    bool ok = true;
+    for (int i = 0; ok && i < values.size(); ++i)
+        ok = statement.bindText(i + 1, values.at(i));
+    if (ok) {
+        statement.step();
+        ok = !statement.failed();
+    } else {
+        statement.step();   // prints the execution error, as for a failed bind
+    }
     if (!ok)
-        statement->reportError(reportName);
-    connection->releaseStatement(statement);
+        statement.report(reportName);
     return ok;
 }
 
@@ -72,38 +80,36 @@ HLinkMap CHIntent::loadChildLinks(DBConnectionPtr &connection, const QString &me
     HLinkMap links;
     if (className.isEmpty() || parentId <= 0 || connection.isNull())
         return links;
+    if (!connection->isOpen()) {
+        printf("ERROR :: Database not yet initialized");
+        return links;
+    }
 
+    // The parent id is a parameter too, so that one prepared statement
+    // serves every parent of the class within an operation.
     QString sql = QStringLiteral("SELECT child_id , child_type, child_name FROM  %1_polymorphic "
-                                 "WHERE parent_id='%2'")
-                      .arg(className)
-                      .arg(parentId);
+                                 "WHERE parent_id=?1")
+                      .arg(className);
     if (!memberName.isEmpty())
-        sql += QStringLiteral(" AND child_name = ?");
+        sql += QStringLiteral(" AND child_name = ?2");
 
-    CDBStatement *statement = connection->createStatement(sql);
-    if (!statement)
-        return links;
-    bool ok = true;
-    if (!memberName.isEmpty()) {
-        const QByteArray name = memberName.toUtf8();
-        ok = statement->bindText(1, name.constData(), name.size());
-    }
-    if (ok)
-        ok = statement->execute();
-    if (!ok) {
-        statement->reportError(m_className);
-        connection->releaseStatement(statement);
+    CTreeStatement statement(connection, sql);
+    bool ok = statement.bindInt64(1, parentId);
+    if (ok && !memberName.isEmpty())
+        ok = statement.bindText(2, memberName);
+    bool onRow = statement.step();
+    if (!ok || statement.failed()) {
+        statement.report(m_className);
         return links;
     }
-
-    if (statement->columnCount() > 0) {
+    if (onRow) {
         // Columns are read by name; anything but the id and the type is the
         // member name.
         int idColumn = -1;
         int typeColumn = -1;
         int nameColumn = -1;
-        for (int c = 0; c < statement->columnCount(); ++c) {
-            const QString name = statement->columnName(c);
+        for (int c = 0; c < statement.columnCount(); ++c) {
+            const QString name = statement.columnName(c);
             if (name == QLatin1String("child_id"))
                 idColumn = c;
             else if (name == QLatin1String("child_type"))
@@ -112,15 +118,15 @@ HLinkMap CHIntent::loadChildLinks(DBConnectionPtr &connection, const QString &me
                 nameColumn = c;
         }
         do {
-            bool okId = false, okType = false, okName = false;
-            const int childId = statement->columnInt(idColumn, &okId);
-            const QString childType = statement->columnText(typeColumn, &okType);
-            const QString childName = statement->columnText(nameColumn, &okName);
+            const int childId = static_cast<int>(statement.columnInt64(idColumn));
+            const QString childType = statement.columnText(typeColumn);
+            const QString childName = statement.columnText(nameColumn);
             if (childId != 0 && !childType.isEmpty() && !childName.isEmpty())
                 links.insert(childId, childType + QLatin1String("_h_") + childName);
-        } while (statement->next());
+        } while (statement.step());
+        if (statement.failed())
+            statement.report(m_className);
     }
-    connection->releaseStatement(statement);
     return links;
 }
 
@@ -162,4 +168,236 @@ bool CHIntent::inTransaction(const DBConnectionPtr &connection)
     if (connection.isNull() || !connection->handle())
         return false;
     return sqlite3_get_autocommit(connection->handle()) == 0;
+}
+
+// ---- statement reuse within one operation ----------------------------------
+
+namespace {
+
+struct SStatementCache
+{
+    sqlite3 *handle = nullptr;
+    QHash<QString, sqlite3_stmt *> idle;   // prepared, not in use
+};
+
+thread_local SStatementCache *tl_cache = nullptr;
+
+void sleepMs(int ms)
+{
+    struct timespec ts;
+    ts.tv_sec = ms / 1000;
+    ts.tv_nsec = static_cast<long>(ms % 1000) * 1000000L;
+    while (nanosleep(&ts, &ts) != 0) {
+    }
+}
+
+} // namespace
+
+CHIntent::CStatementScope::CStatementScope(const DBConnectionPtr &connection)
+    : mp_cache(nullptr), mp_outer(nullptr)
+{
+    sqlite3 *handle = connection.isNull() ? nullptr : connection->handle();
+    if (!handle || (tl_cache && tl_cache->handle == handle))
+        return;
+    SStatementCache *cache = new SStatementCache;
+    cache->handle = handle;
+    mp_outer = tl_cache;
+    mp_cache = cache;
+    tl_cache = cache;
+}
+
+CHIntent::CStatementScope::~CStatementScope()
+{
+    SStatementCache *cache = static_cast<SStatementCache *>(mp_cache);
+    if (!cache)
+        return;
+    for (sqlite3_stmt *statement : qAsConst(cache->idle))
+        sqlite3_finalize(statement);
+    tl_cache = static_cast<SStatementCache *>(mp_outer);
+    delete cache;
+}
+
+CHIntent::CTreeStatement::CTreeStatement(DBConnectionPtr &connection, const QString &sql)
+    : m_sql(sql), mp_statement(nullptr), mp_cache(nullptr), m_resultCode(SQLITE_OK),
+      m_stepped(false)
+{
+    sqlite3 *handle = connection.isNull() ? nullptr : connection->handle();
+    if (!handle || !connection->isOpen()) {
+        printf("ERROR :: Database not yet initialized");
+        m_resultCode = SQLITE_MISUSE;
+        return;
+    }
+    SStatementCache *cache = (tl_cache && tl_cache->handle == handle) ? tl_cache : nullptr;
+    if (cache) {
+        // A statement of this text that is in use (a caller further up still
+        // reads it) is not in the idle set: a second one is prepared then.
+        sqlite3_stmt *statement = cache->idle.take(sql);
+        if (statement) {
+            sqlite3_reset(statement);
+            sqlite3_clear_bindings(statement);
+            mp_statement = statement;
+            mp_cache = cache;
+            return;
+        }
+    }
+    sqlite3_stmt *statement = nullptr;
+    const QByteArray text = sql.toUtf8();
+    m_resultCode = sqlite3_prepare_v2(handle, text.constData(), text.size() + 1, &statement,
+                                      nullptr);
+    if (m_resultCode != SQLITE_OK || !statement) {
+        if (m_resultCode == SQLITE_OK)
+            m_resultCode = SQLITE_ERROR;   // an empty text
+        m_error = sqlite3_errmsg(handle);
+        sqlite3_finalize(statement);
+        return;
+    }
+    mp_statement = statement;
+    mp_cache = cache;
+}
+
+CHIntent::CTreeStatement::~CTreeStatement()
+{
+    sqlite3_stmt *statement = static_cast<sqlite3_stmt *>(mp_statement);
+    if (!statement)
+        return;
+    SStatementCache *cache = static_cast<SStatementCache *>(mp_cache);
+    // The scope may have closed meanwhile only if the statement outlived it,
+    // which the layer never does; a statement whose text is already idle
+    // again (a nested twin) is simply finalised.
+    if (cache && cache == tl_cache) {
+        if (!cache->idle.contains(m_sql)) {
+            sqlite3_reset(statement);
+            cache->idle.insert(m_sql, statement);
+            return;
+        }
+    }
+    sqlite3_finalize(statement);
+}
+
+bool CHIntent::CTreeStatement::isValid() const
+{
+    return mp_statement != nullptr;
+}
+
+int CHIntent::CTreeStatement::parameterIndex(const QString &name) const
+{
+    if (!mp_statement)
+        return 0;
+    return sqlite3_bind_parameter_index(static_cast<sqlite3_stmt *>(mp_statement),
+                                        name.toUtf8().constData());
+}
+
+bool CHIntent::CTreeStatement::bindText(int index, const QString &text)
+{
+    if (!mp_statement || m_resultCode != SQLITE_OK || m_stepped)
+        return false;
+    const QByteArray bytes = text.toUtf8();
+    m_resultCode = sqlite3_bind_text(static_cast<sqlite3_stmt *>(mp_statement), index,
+                                     bytes.constData(), bytes.size(), SQLITE_TRANSIENT);
+    return m_resultCode == SQLITE_OK;
+}
+
+bool CHIntent::CTreeStatement::bindInt64(int index, qint64 value)
+{
+    if (!mp_statement || m_resultCode != SQLITE_OK || m_stepped)
+        return false;
+    m_resultCode = sqlite3_bind_int64(static_cast<sqlite3_stmt *>(mp_statement), index, value);
+    return m_resultCode == SQLITE_OK;
+}
+
+bool CHIntent::CTreeStatement::bindDouble(int index, double value)
+{
+    if (!mp_statement || m_resultCode != SQLITE_OK || m_stepped)
+        return false;
+    m_resultCode = sqlite3_bind_double(static_cast<sqlite3_stmt *>(mp_statement), index, value);
+    return m_resultCode == SQLITE_OK;
+}
+
+bool CHIntent::CTreeStatement::step()
+{
+    sqlite3_stmt *statement = static_cast<sqlite3_stmt *>(mp_statement);
+    if (!statement || (m_resultCode != SQLITE_OK && m_resultCode != SQLITE_ROW)) {
+        if (!m_stepped) {
+            printf("Error while executing the statement  %d :: %s\n", m_resultCode,
+                   statement ? sqlite3_errmsg(sqlite3_db_handle(statement))
+                             : m_error.constData());
+            fflush(stdout);
+            m_stepped = true;
+        }
+        return false;
+    }
+    const bool first = !m_stepped;
+    m_stepped = true;
+    m_resultCode = sqlite3_step(statement);
+    // Another connection holds the database: the first step waits for it,
+    // as every statement of the layer does, up to the layer's common limit.
+    QElapsedTimer waited;
+    waited.start();
+    while (first && (m_resultCode == SQLITE_BUSY || m_resultCode == SQLITE_LOCKED)) {
+        const int limit = CDBStatement::busyWaitLimit();
+        if (limit >= 0 && waited.elapsed() >= limit)
+            break;
+        sleepMs(static_cast<int>(QRandomGenerator::global()->bounded(250u)));
+        m_resultCode = sqlite3_step(statement);
+    }
+    if (m_resultCode == SQLITE_ROW)
+        return true;
+    if (m_resultCode == SQLITE_DONE)
+        return false;
+    printf("Error while executing the statement  %d :: %s\n", m_resultCode,
+           sqlite3_errmsg(sqlite3_db_handle(statement)));
+    fflush(stdout);
+    return false;
+}
+
+bool CHIntent::CTreeStatement::failed() const
+{
+    return m_resultCode != SQLITE_OK && m_resultCode != SQLITE_ROW &&
+           m_resultCode != SQLITE_DONE;
+}
+
+void CHIntent::CTreeStatement::report(const QString &className) const
+{
+    sqlite3_stmt *statement = static_cast<sqlite3_stmt *>(mp_statement);
+    printf("%s Error %d :: %s\n", className.toLatin1().constData(), m_resultCode,
+           statement ? sqlite3_errmsg(sqlite3_db_handle(statement)) : m_error.constData());
+    fflush(stdout);
+}
+
+int CHIntent::CTreeStatement::columnCount() const
+{
+    if (!mp_statement || m_resultCode != SQLITE_ROW)
+        return 0;
+    return sqlite3_data_count(static_cast<sqlite3_stmt *>(mp_statement));
+}
+
+QString CHIntent::CTreeStatement::columnName(int column) const
+{
+    if (!mp_statement)
+        return QString();
+    const char *name = sqlite3_column_name(static_cast<sqlite3_stmt *>(mp_statement), column);
+    return name ? QString::fromUtf8(name) : QString();
+}
+
+QString CHIntent::CTreeStatement::columnText(int column) const
+{
+    sqlite3_stmt *statement = static_cast<sqlite3_stmt *>(mp_statement);
+    if (!statement || m_resultCode != SQLITE_ROW)
+        return QString();
+    const char *text = reinterpret_cast<const char *>(sqlite3_column_text(statement, column));
+    return QString::fromUtf8(text, sqlite3_column_bytes(statement, column));
+}
+
+qint64 CHIntent::CTreeStatement::columnInt64(int column) const
+{
+    if (!mp_statement || m_resultCode != SQLITE_ROW)
+        return 0;
+    return sqlite3_column_int64(static_cast<sqlite3_stmt *>(mp_statement), column);
+}
+
+double CHIntent::CTreeStatement::columnDouble(int column) const
+{
+    if (!mp_statement || m_resultCode != SQLITE_ROW)
+        return 0.0;
+    return sqlite3_column_double(static_cast<sqlite3_stmt *>(mp_statement), column);
 }

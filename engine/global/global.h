@@ -6,11 +6,13 @@
 #include <QDir>
 #include <QHash>
 #include <QSharedMemory>
+#include <QSharedPointer>
 #include <QString>
 #include <QStringList>
 
 #include "engine/common/rrlogger/hcode.h"
 
+class CHIntent;
 class CLogger;
 class CRRLogger;
 class QFile;
@@ -24,6 +26,10 @@ class CGlobal
 {
 public:
     // ---- settings and start-up (global.cpp, global_shm.cpp) ---------------
+    // The class has no instances: everything below is static.
+    virtual ~CGlobal() = default;
+    virtual void noInstances() = 0;
+
     // Directories and paths.
     static QDir g_engineBinDir;             // directory of the program's binaries
     static QDir g_engineAppDir;             // application root (INI file, translations, assets)
@@ -223,6 +229,48 @@ public:
     // ---- end of file and directory utilities -------------------------------
 
     // ---- text, address and identifier utilities (global_text.cpp) ----------
+    // Fills record (when not null) with the vendor, device and sub-identifiers
+    // of a "pci:" module alias, device_type "pci" and the component file name.
+    // False, with an INFO entry, for an alias that matches every device of a
+    // vendor ("d*sv*sd*"); true otherwise.
+    static bool parsePciModalias(const QString &componentFileName, QString modalias,
+                                 const QSharedPointer<CHIntent> &record);
+    // 2 "library" (name holds ".so"), 1 "file" (holds "/"), 3 "package".
+    static int getRequirementType(const QString &name, QString &kind);
+    // Reverses the byte order of the first three GUID groups; upper case.
+    static QString swapGuidByteOrder(QString guid);
+    // The characters encoded in a GUID after its first three bytes.
+    static QString getGuidText(const QString &guid);
+    static QString getCriticalityText(int criticality);
+    static QString getUpdateStatusText(int status);
+    // "<status>,<criticality>\n".
+    static QString getUpdateStatusLine(int status, int criticality);
+    // -1 empty, 2 http://, 3 https://, 4 network share, 1 ftp://, 0 other.
+    static int getLocationProtocol(const QString &location);
+    // TRUE, YES and 1 (any case) give true; the text is upper-cased in place.
+    static bool textToBool(QString &text);
+    // 1536 gives "1.50KB".
+    static QString getSizeText(qint64 size);
+    // "...(mm/dd/yyyy)" becomes "yyyy.mm.dd" in place; returns the result.
+    static QString convertDateToVersion(QString &version);
+    static QString getHttpReasonPhrase(int code);
+    // Character code of a lower-case hexadecimal digit; -1 for a negative value.
+    static int hexDigitChar(int value);
+    static bool checkCodeAndLevel(int level, int code);
+    static bool matchesRegExp(const QString &text, const QString &pattern);
+    // Removes C0 controls except BS, TAB, LF, VT and CR, and DEL, in place.
+    static QString &removeControlCharacters(QString &text);
+    // Abbreviation of the local time zone ("UTC").
+    static QString getTimeZoneName();
+    // Host addresses.
+    static QString formatHostForUrl(const QString &address);
+    static QString getFirstAddressPart(const QString &address);
+    static QString expandIpv6Address(const QString &address);
+    static QString addressToFileName(QString &address);
+    static QStringList resolveHostNames(const QString &address);
+    static QStringList getLocalIpAddresses();
+    static QStringList getLocalAddresses(bool excludeLoopback);
+    static QStringList getLocalIpv6Addresses();
 
     // ---- end of text, address and identifier utilities ---------------------
 

@@ -48,24 +48,20 @@ QString CLocalizer::translate(const QString &text, const QString &language) cons
 
 bool CLocalizer::loadTranslations()
 {
+    // Japanese first; when it cannot be loaded the Chinese catalogue is not
+    // tried either.
     static const char *const kLanguages[] = {"ja", "cn"};
     const QString appDir = CGlobal::g_engineAppDir.path();
-    QString firstMissing;
     for (const char *code : kLanguages) {
         const QString language = QLatin1String(code);
-        if (m_translators.contains(language))
-            continue;
         QSharedPointer<QTranslator> translator(new QTranslator);
         const QString file = appDir + QStringLiteral("/tesk_") + language + QStringLiteral(".qm");
-        if (translator->load(file))
-            m_translators.insert(language, translator);
-        else if (firstMissing.isEmpty())
-            firstMissing = language;
-    }
-    if (!firstMissing.isEmpty()) {
-        FWR_LOG(CGlobal::g_gLogFilepath, 2,
-                QStringLiteral("Failed to load translation file for %1").arg(firstMissing));
-        return false;
+        if (!translator->load(file)) {
+            FWR_LOG(CGlobal::g_gLogFilepath, 2,
+                    QStringLiteral("Failed to load translation file for %1").arg(language));
+            return false;
+        }
+        m_translators.insert(language, translator);
     }
     return true;
 }

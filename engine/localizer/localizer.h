@@ -24,8 +24,8 @@ public:
     // "QObject"), or the text itself.
     QString translate(const QString &text, const QString &language) const;
 
-    // Loads both catalogues; true when both loaded. Logs one error naming the
-    // first catalogue that is missing.
+    // Loads the Japanese, then the Chinese catalogue; true when both loaded.
+    // Stops at the first one that cannot be loaded and logs one error naming it.
     bool loadTranslations();
 
     CLocalizer(const CLocalizer &) = delete;

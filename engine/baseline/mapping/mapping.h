@@ -16,6 +16,11 @@ public:
     static CMapping *getInstance();
     ~CMapping();
 
+    // Reads "mapping.xml" in the "assets" folder of the application directory
+    // into both maps, reporting through the main log. The maps are not
+    // cleared first: a second reading appends the names again.
+    void readMappingFile();
+
     // Adds one system entry of the mapping file: its name (trimmed here), its
     // firmware ID and its effective date. An entry without a name or without
     // a firmware ID is left out of both maps; one without a date is left out

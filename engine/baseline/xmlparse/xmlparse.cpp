@@ -119,7 +119,9 @@ DependencyInfo *CXmlParse::nextComponent(QString &key)
         mp_reader->readNext();
         if (isStart("component"))
             break;
-        if (mp_reader->tokenType() == QXmlStreamReader::Invalid) {
+        // A reader error, or the end of the document before the end tag of
+        // master_dependencies: the reader reports a premature end.
+        if (tokenInvalid()) {
             FWR_LOG(logFilePath, 0,
                     QStringLiteral("Error: Invalid Token found in the prerequsites Master "
                                    "dependencies for comp [%1]")
@@ -130,8 +132,6 @@ DependencyInfo *CXmlParse::nextComponent(QString &key)
             endReached = true;
             return nullptr;
         }
-        if (mp_reader->atEnd())
-            break;
     }
     if (mp_reader->atEnd()) {
         endReached = true;
@@ -585,7 +585,9 @@ void CXmlParse::readPlatformDependency(QString &romId, QString &productId,
         mp_reader->readNext();
         if (isStart("platform"))
             break;
-        if (mp_reader->tokenType() == QXmlStreamReader::Invalid) {
+        // A reader error, or the end of the document before the end tag of
+        // platform_dependencies.
+        if (tokenInvalid()) {
             FWR_LOG(logFilePath, 2,
                     QStringLiteral("Error: Invalid Token found in the platform dependency for ROM ID %1.")
                         .arg(romId));
@@ -595,8 +597,6 @@ void CXmlParse::readPlatformDependency(QString &romId, QString &productId,
             platformEndReached = true;
             return;
         }
-        if (mp_reader->atEnd())
-            break;
     }
     if (mp_reader->atEnd()) {
         platformEndReached = true;

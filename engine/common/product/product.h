@@ -4,11 +4,15 @@
 #include <functional>
 
 #include <QHash>
+#include <QList>
+#include <QSharedPointer>
 #include <QString>
 #include <QStringList>
 
 class QDomElement;
 class QDomNode;
+class CVersionID;
+class CHIntent;
 
 // The classification of one component: what kind of product it updates (type
 // and subtype numbers), their display texts, family, platform, the expected
@@ -63,6 +67,17 @@ public:
     static QString softwareDeviceGuid();
 
     // ---- product of a component ----------------------------------------------
+    // The product of a component from its software-key records (CSWKey, in
+    // stored order), its device records (CDevice, handed to the device-family
+    // map) and its category records (CComponentCategory), and its file name.
+    // Absent members read as empty texts; null records are passed over.
+    static CProduct buildFromComponent(const QList<QSharedPointer<CHIntent>> &swKeys,
+                                       const QList<QSharedPointer<CHIntent>> &devices,
+                                       const QList<QSharedPointer<CHIntent>> &categories,
+                                       const QString &componentFileName);
+    // Category and type text from the first English category record.
+    void setCategory(const QList<QSharedPointer<CHIntent>> &categories);
+
     // What the product builder reads of one software key and of one category
     // record of a component.
     struct SSwKeyInfo {
@@ -89,6 +104,12 @@ public:
                                      const SDeviceFamilyHooks &devices);
     // Category and type text from the first English category record.
     void setCategoryFromInfo(const QList<SCategoryInfo> &categories);
+
+    // ---- version scheme -----------------------------------------------------
+    // A new version object of the class that orders this product's versions,
+    // built from the version text; null when the product has no version
+    // scheme. The caller owns it and deletes it through CVersionID.
+    CVersionID *createVersionID(const QString &version) const;
 
     // ---- matching -----------------------------------------------------------
     bool operator==(const CProduct &other);

@@ -273,6 +273,19 @@ TEST_F(DbAccess, SyntaxErrorFailsBindersAndExecution)
               "CTasks Error 1 :: near \"SELEC\": syntax error\n");
     EXPECT_EQ(st->errorMessage(), "near \"SELEC\": syntax error");
     EXPECT_TRUE(c.releaseStatement(st));
+
+    // Text without a statement prepares to nothing: a bind on it is the
+    // library's misuse, which then shows at execution.
+    st = c.createStatement("-- nothing here");
+    ASSERT_NE(st, nullptr);
+    EXPECT_EQ(st->resultCode(), SQLITE_OK);
+    EXPECT_FALSE(st->bindText(1, "a", 1));
+    EXPECT_EQ(st->resultCode(), SQLITE_MISUSE);
+    EXPECT_FALSE(st->bindInt(1, 1));
+    CaptureStdout();
+    EXPECT_FALSE(st->execute());
+    EXPECT_EQ(GetCapturedStdout().rfind("Error while executing the statement  21 :: ", 0), 0u);
+    EXPECT_TRUE(c.releaseStatement(st));
 }
 
 TEST_F(DbAccess, QueryRowsBindingAndColumnGetters)

@@ -74,11 +74,15 @@ TEST_F(LoadTest, TreeComesBackWithValuesAndChildren)
     EXPECT_EQ(values, QStringList({"p/c0/g0", "p/c0/g1", "p/c1/g0", "p/c1/g1", "p/c2/g0",
                                    "p/c2/g1"}));
 
-    // Reloading in place gives the stored values back and keeps extra members.
+    // Reloading in place gives the stored values back ...
     saved->setString("name", "changed in memory");
-    saved->setString("scratch", "kept");
     EXPECT_EQ(saved->update(false), id);
     EXPECT_EQ(saved->getString("name", &ok), "p");
+    // ... and a member without a column keeps its value.
+    saved->setString("scratch", "kept");
+    DBConnectionPtr connection = CDBConnectionPool::getInstance()->getConnection();
+    EXPECT_EQ(saved->storeOrLoad(connection, false, false), id);
+    CDBConnectionPool::getInstance()->releaseConnection(connection, false);
     EXPECT_EQ(saved->getString("scratch", &ok), "kept");
 }
 
@@ -152,8 +156,9 @@ TEST_F(LoadTest, MissingRowsAndBrokenLinks)
     QStringList labels;
     for (const HSharedPtr &child : loaded->getHIntentList("children", &ok)) {
         labels << child->getString("label", &ok);
-        if (child->getInt("h_id", &ok) == goneId)
+        if (child->getInt("h_id", &ok) == goneId) {
             EXPECT_EQ(child->getString("label", &ok), "");
+        }
     }
     labels.sort();
     EXPECT_EQ(labels, QStringList({"", "p/c1"}));

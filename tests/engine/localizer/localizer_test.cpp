@@ -120,22 +120,31 @@ TEST(Localizer, LoadsCataloguesLogsOnceAndLocalizesUnchanged)
     EXPECT_EQ(localizer.localize(qint64(42), status), status);
     EXPECT_EQ(log().count(kFailure), 1);
 
+    // Only the Chinese catalogue: the missing Japanese one stops the load, so
+    // the Chinese one is not registered either.
+    const QString chinese = QString::fromUtf8("库存已开始。");
+    ASSERT_TRUE(makeCatalogue(appDir, "cn", "Inventory started.", chinese));
+    EXPECT_FALSE(localizer.loadTranslations());
+    EXPECT_EQ(log().count(QString(kFailure) + " ja"), 2);
+    EXPECT_FALSE(log().contains(QString(kFailure) + " cn"));
+    EXPECT_EQ(localizer.translate("Inventory started.", "cn"), QString("Inventory started."));
+    ASSERT_TRUE(QFile::remove(appDir + "/tesk_cn.qm"));
+
     // Only the Japanese catalogue: it loads, the missing Chinese one is named.
     const QString japanese = QString::fromUtf8("インベントリを開始しました。");
     ASSERT_TRUE(makeCatalogue(appDir, "ja", "Inventory started.", japanese));
     EXPECT_FALSE(localizer.loadTranslations());
     EXPECT_TRUE(log().contains(QString(kFailure) + " cn"));
-    EXPECT_EQ(log().count(kFailure), 2);
+    EXPECT_EQ(log().count(kFailure), 3);
     EXPECT_EQ(localizer.translate("Inventory started.", "ja"), japanese);
     EXPECT_EQ(localizer.translate("Not in the catalogue.", "ja"), QString("Not in the catalogue."));
     EXPECT_EQ(localizer.translate("Inventory started.", "cn"), QString("Inventory started."));
     EXPECT_EQ(localizer.localize("ja", "Inventory started."), QString("Inventory started."));
 
     // Both present: true and no further entry.
-    const QString chinese = QString::fromUtf8("库存已开始。");
     ASSERT_TRUE(makeCatalogue(appDir, "cn", "Inventory started.", chinese));
     EXPECT_TRUE(localizer.loadTranslations());
-    EXPECT_EQ(log().count(kFailure), 2);
+    EXPECT_EQ(log().count(kFailure), 3);
     EXPECT_EQ(localizer.translate("Inventory started.", "cn"), chinese);
     EXPECT_EQ(localizer.localize("cn", "Inventory started."), QString("Inventory started."));
 

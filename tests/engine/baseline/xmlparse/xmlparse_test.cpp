@@ -282,10 +282,21 @@ TEST(XmlParse, ReaderErrorBetweenComponentsEndsTheScanQuietly)
     EXPECT_EQ(env.messages("MasterDependency.log"),
               QStringList{"Error: Invalid Token found in the prerequsites Master dependencies for comp []"});
 
-    // A document without the end tag of master_dependencies ends the same way.
-    ASSERT_TRUE(env.write("open.xml", "<r><master_dependencies><component name=\"a\" type=\"b\"/>"));
-    const Parsed open = parseAll("open.xml");
-    EXPECT_EQ(open.keys, QStringList{"a:b"});
+    // A document without the end tag of master_dependencies ends the same
+    // way, whether it breaks off or closes every element it opened.
+    const char *const documents[] = {
+        "<r><master_dependencies><component name=\"a\" type=\"b\"/>",
+        "<r><component name=\"a\" type=\"b\"/></r>",
+    };
+    for (const char *document : documents) {
+        const int before = env.messages("MasterDependency.log").size();
+        ASSERT_TRUE(env.write("open.xml", document));
+        const Parsed open = parseAll("open.xml");
+        EXPECT_EQ(open.keys, QStringList{"a:b"}) << document;
+        EXPECT_EQ(env.messages("MasterDependency.log").mid(before),
+                  QStringList{"Error: Invalid Token found in the prerequsites Master dependencies for comp []"})
+            << document;
+    }
 }
 
 TEST(XmlParse, SecondArchitectureWithARelationIsRefused)
@@ -374,6 +385,19 @@ TEST(XmlParse, CountModeAndPlatformDependencies)
     parser.readPlatformDependency(rom, product, overrides);
     EXPECT_TRUE(parser.isPlatformEndReached());
     EXPECT_TRUE(overrides.isEmpty());
+
+    // A document that ends without the end tag of platform_dependencies.
+    ASSERT_TRUE(env.write("noplatforms.xml", "<r><bundles/></r>"));
+    CXmlParse unclosed("noplatforms.xml");
+    rom = "U31";
+    unclosed.readPlatformDependency(rom, product, overrides);
+    EXPECT_TRUE(unclosed.isPlatformEndReached());
+    EXPECT_TRUE(overrides.isEmpty());
+    const QStringList lines = env.log("MasterDependency.log").split('\n');
+    const QStringList errors =
+        lines.filter("Error: Invalid Token found in the platform dependency for ROM ID U31.");
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors[0].startsWith("[ERROR]")) << errors[0].toStdString();
 
     CXmlParse missing("nothing.xml", true);
     EXPECT_FALSE(missing.isParserValid());

@@ -1,0 +1,339 @@
+// Generic XML form of records: any XML document becomes a tree of plain
+// records (attributes as "<name>__attr", the text of an element with
+// attributes as "<element>__value", repeated elements as lists), and records
+// are written back the same way. Shared entry points of the typed form too.
+
+#include "common/hintent/hintent.h"
+#include "common/hintent/hintent_forms.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QXmlStreamAttributes>
+#include <QXmlStreamReader>
+#include <QXmlStreamWriter>
+
+using namespace hintentforms;
+
+namespace {
+
+const QString kAttrSuffix = QStringLiteral("__attr");
+const QString kValueSuffix = QStringLiteral("__value");
+
+// Appends to a list member in place (the variant is the record's own and
+// unshared, so this does not copy the list).
+template <typename L, typename V>
+void appendInPlace(QVariant *member, const V &item)
+{
+    static_cast<L *>(member->data())->append(item);
+}
+
+// Attaches one finished element to its parent under the given name: a new
+// member when the parent has none of that name, otherwise the member grows
+// into a list (text-only elements into a StringList, records into an
+// HIntentList). A member of any other type stays as it is.
+void attachGeneric(CHIntent *parent, const QString &name, const HSharedPtr &record,
+                   const QString &text)
+{
+    QVariant *existing = parent->member(name);
+    if (!existing) {
+        if (record)
+            parent->adoptChild(name, record);
+        else
+            parent->setString(name, text);
+        return;
+    }
+    const int type = existing->userType();
+    if (type == QMetaType::QString) {
+        const QStringList items{existing->toString(), text};
+        parent->removeMember(name);
+        parent->setStringList(name, items);
+    } else if (type == QMetaType::QStringList) {
+        appendInPlace<QStringList>(existing, text);
+    } else if (type == CHIntent::m_hsharedptr_id) {
+        HIntentList items;
+        const HSharedPtr old = existing->value<HSharedPtr>();
+        if (old)
+            items.append(old);
+        if (record)
+            items.append(record);
+        parent->removeMember(name);
+        parent->adoptChildren(name, items);
+    } else if (type == CHIntent::m_hintentlist_id) {
+        if (record)
+            parent->adoptIntoList(name, record);
+    }
+}
+
+HSharedPtr readGenericElement(QXmlStreamReader &reader, const QString &name,
+                              const HSharedPtr &parent, bool *error, const QString &prefix,
+                              bool withPrefix, int depth)
+{
+    QString elementName = name;
+    if (elementName.isEmpty()) {
+        if (!advanceToRootElement(reader)) {
+            reportXmlError(reader.errorString());
+            *error = true;
+            return HSharedPtr();
+        }
+        elementName = reader.name().toString();
+    }
+
+    HSharedPtr record;
+    QString text;
+    const QXmlStreamAttributes attributes = reader.attributes();
+
+    for (;;) {
+        const QXmlStreamReader::TokenType token = reader.readNext();
+        if (token == QXmlStreamReader::Invalid || reader.hasError()) {
+            reportXmlError(reader.errorString());
+            *error = true;
+            break;
+        }
+        if (token == QXmlStreamReader::StartElement) {
+            const QString childName = reader.name().toString();
+            const QString childPrefix = reader.prefix().toString();
+            if (!record)
+                record = HSharedPtr(new CHIntent(elementName));
+            if (depth + 1 >= kMaxDepth) {
+                reader.raiseError(tooDeepMessage());
+                continue;   // reported above on the next round
+            }
+            // The child reads up to and including its own end tag and
+            // attaches itself to this record.
+            readGenericElement(reader, childName, record, error, childPrefix, withPrefix,
+                               depth + 1);
+        } else if (token == QXmlStreamReader::Characters) {
+            text += reader.text();
+        } else if (token == QXmlStreamReader::EndElement) {
+            QString fullName = elementName;
+            if (withPrefix && !prefix.isEmpty())
+                fullName = prefix + QLatin1Char(':') + elementName;
+            if (!attributes.isEmpty()) {
+                if (!record)
+                    record = HSharedPtr(new CHIntent(fullName));
+                for (const QXmlStreamAttribute &attribute : attributes)
+                    record->setString(attribute.name().toString() + kAttrSuffix,
+                                      attribute.value().toString());
+                if (!text.isEmpty())
+                    record->setString(fullName + kValueSuffix, text);
+            }
+            if (parent)
+                attachGeneric(parent.data(), fullName, record, text);
+            break;
+        } else if (token == QXmlStreamReader::EndDocument) {
+            break;   // not reached in a well-formed document
+        }
+        // Comments, processing instructions and entity references: ignored.
+    }
+
+    if (!parent && !elementName.isEmpty() && !record && !*error) {
+        record = HSharedPtr(new CHIntent(QStringLiteral("anonymous")));
+        record->setString(elementName, text);
+    }
+    return record;
+}
+
+void writeGeneric(const CHIntent &record, QXmlStreamWriter &writer, const QString &elementName)
+{
+    writer.writeStartElement(elementName.isEmpty() ? record.className() : elementName);
+    record.writeXmlAttributes(writer);
+
+    const QStringList &standard = CHIntent::standardMemberNames();
+    for (const QString &name : record.memberNames()) {
+        if (standard.contains(name, Qt::CaseSensitive) || name.contains(kAttrSuffix))
+            continue;
+        const QVariant *value = record.member(name);
+        if (!hasWrittenValue(value))
+            continue;
+        const int type = value->userType();
+        if (type == QMetaType::LongLong) {
+            writer.writeTextElement(name, QString::number(value->toLongLong()));
+        } else if (type == QMetaType::Bool) {
+            writer.writeTextElement(name, value->toBool() ? QStringLiteral("true")
+                                                          : QStringLiteral("false"));
+        } else if (type == QMetaType::Double) {
+            writer.writeTextElement(name, formatDouble(value->toDouble()));
+        } else if (type == QMetaType::QString) {
+            if (name.contains(kValueSuffix))
+                writer.writeCharacters(value->toString());
+            else
+                writer.writeTextElement(name, value->toString());
+        } else if (type == QMetaType::QStringList) {
+            for (const QString &item : value->toStringList()) {
+                writer.writeStartElement(name);
+                writer.writeCDATA(item);
+                writer.writeEndElement();
+            }
+        } else if (type == CHIntent::m_intlist_id) {
+            for (qlonglong item : value->value<IntList>())
+                writer.writeTextElement(name, QString::number(item));
+        } else if (type == CHIntent::m_doublelist_id) {
+            for (double item : value->value<DoubleList>())
+                writer.writeTextElement(name, formatDouble(item));
+        } else if (type == CHIntent::m_boollist_id) {
+            for (bool item : value->value<BoolList>())
+                writer.writeTextElement(name, item ? QStringLiteral("true")
+                                                   : QStringLiteral("false"));
+        } else if (type == CHIntent::m_hintentlist_id) {
+            for (const HSharedPtr &child : value->value<HIntentList>()) {
+                if (child)
+                    writeGeneric(*child, writer, name);
+            }
+        } else if (type == CHIntent::m_hsharedptr_id) {
+            const HSharedPtr child = value->value<HSharedPtr>();
+            if (child)
+                writeGeneric(*child, writer, name);
+        }
+    }
+
+    writer.writeEndElement();
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Attaching records built by the readers
+// ---------------------------------------------------------------------------
+
+bool CHIntent::adoptChild(const QString &name, const HSharedPtr &child)
+{
+    if (name.isEmpty() || !child)
+        return false;
+    const QVariant *existing = member(name);
+    if (existing && existing->userType() != m_hsharedptr_id)
+        return false;
+    putMember(name, new QVariant(QVariant::fromValue(child)));
+    child->setParent(this);
+    return true;
+}
+
+bool CHIntent::adoptChildren(const QString &name, const HIntentList &children)
+{
+    if (name.isEmpty())
+        return false;
+    const QVariant *existing = member(name);
+    if (existing && existing->userType() != m_hintentlist_id)
+        return false;
+    HIntentList kept;
+    kept.reserve(children.size());
+    for (const HSharedPtr &child : children) {
+        if (child)
+            kept.append(child);
+    }
+    putMember(name, new QVariant(QVariant::fromValue(kept)));
+    // Set after storing: replacing a member releases its old children, and
+    // the new list may hold one of them again.
+    for (const HSharedPtr &child : kept)
+        child->setParent(this);
+    return true;
+}
+
+bool CHIntent::adoptIntoList(const QString &name, const HSharedPtr &child)
+{
+    if (!child)
+        return false;
+    QVariant *value = member(name);
+    if (!value || value->userType() != m_hintentlist_id)
+        return false;
+    appendInPlace<HIntentList>(value, child);
+    child->setParent(this);
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Writing
+// ---------------------------------------------------------------------------
+
+QString CHIntent::toXml(bool generic) const
+{
+    QString result;
+    QXmlStreamWriter writer(&result);
+    writer.setAutoFormatting(true);
+    writer.setAutoFormattingIndent(2);
+    if (generic)
+        toGenericXml(writer, QString());
+    else
+        toTypedXml(writer);
+    return result;
+}
+
+void CHIntent::toGenericXml(QXmlStreamWriter &writer, const QString &elementName) const
+{
+    writeGeneric(*this, writer, elementName);
+}
+
+void CHIntent::writeXmlAttributes(QXmlStreamWriter &writer) const
+{
+    for (auto it = m_members.constBegin(); it != m_members.constEnd(); ++it) {
+        if (!it.key().contains(kAttrSuffix) || !it.value())
+            continue;
+        QString attributeName = it.key();
+        attributeName.remove(kAttrSuffix);
+        writer.writeAttribute(attributeName, it.value()->toString());
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Reading
+// ---------------------------------------------------------------------------
+
+HSharedPtr CHIntent::fromXml(const QString &xml)
+{
+    if (xml.isEmpty())
+        return HSharedPtr();
+    if (xml.size() > kMaxDocumentSize) {
+        reportXmlError(tooLargeMessage());
+        return HSharedPtr();
+    }
+    QXmlStreamReader reader(xml);
+    return fromXmlReader(reader, true, false);
+}
+
+HSharedPtr CHIntent::fromXmlFile(const QString &path, bool withPrefix)
+{
+    if (path.isEmpty())
+        return HSharedPtr();
+    const QFileInfo info(path);
+    // Only regular files: a directory, a pipe or a device is no document.
+    if (!info.exists() || !info.isFile())
+        return HSharedPtr();
+    if (info.size() > kMaxDocumentSize) {
+        reportXmlError(tooLargeMessage());
+        return HSharedPtr();
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return HSharedPtr();
+    QXmlStreamReader reader(&file);
+    const HSharedPtr result = fromXmlReader(reader, true, withPrefix);
+    file.close();
+    return result;
+}
+
+HSharedPtr CHIntent::fromXmlReader(QXmlStreamReader &reader, bool generic, bool withPrefix)
+{
+    while (!reader.atEnd()) {
+        const QXmlStreamReader::TokenType token = reader.readNext();
+        if (token == QXmlStreamReader::StartDocument || token == QXmlStreamReader::Invalid)
+            break;
+    }
+    bool error = false;
+    HSharedPtr result;
+    if (generic)
+        result = readGenericXml(reader, QString(), HSharedPtr(), &error, QString(), withPrefix);
+    else
+        result = readTypedXml(reader, QString(), &error);
+    if (error)
+        return HSharedPtr();
+    return result;
+}
+
+HSharedPtr CHIntent::readGenericXml(QXmlStreamReader &reader, const QString &name,
+                                    HSharedPtr parent, bool *error, const QString &prefix,
+                                    bool withPrefix)
+{
+    bool localError = false;
+    if (!error)
+        error = &localError;
+    return readGenericElement(reader, name, parent, error, prefix, withPrefix, 0);
+}

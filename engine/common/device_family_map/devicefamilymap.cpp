@@ -1,0 +1,271 @@
+#include "engine/common/device_family_map/devicefamilymap.h"
+
+#include "engine/global/global.h"
+#include "engine/logger/logger.h"
+
+#include <QMutex>
+#include <QSet>
+
+#include <algorithm>
+#include <limits>
+
+std::atomic<CDeviceFamilyMap *> CDeviceFamilyMap::mp_instance(nullptr);
+std::atomic<quint64> CDeviceFamilyMap::m_familyIndex(0);
+
+namespace {
+
+const char kFamilyRecordClass[] = "CDeviceFamilyRecord";
+// Rows read from the table per finder call.
+const int kPageSize = 9999;
+
+QString stringMember(const CHIntent &record, const char *name)
+{
+    bool ok = false;
+    const QString value = record.getString(QLatin1String(name), &ok);
+    return ok ? value : QString();
+}
+
+// The value of a family id that is an unsigned decimal number.
+bool familyNumber(const QString &familyId, quint64 &number)
+{
+    if (familyId.isEmpty())
+        return false;
+    for (const QChar c : familyId) {
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return false;
+    }
+    bool ok = false;
+    number = familyId.toULongLong(&ok, 10);
+    return ok;
+}
+
+} // namespace
+
+CDeviceFamilyMap *CDeviceFamilyMap::getInstance()
+{
+    CDeviceFamilyMap *instance = mp_instance.load(std::memory_order_acquire);
+    if (instance)
+        return instance;
+    static QBasicMutex creation;
+    QMutexLocker locker(&creation);
+    instance = mp_instance.load(std::memory_order_relaxed);
+    if (!instance) {
+        instance = new CDeviceFamilyMap();
+        mp_instance.store(instance, std::memory_order_release);
+    }
+    return instance;
+}
+
+CDeviceFamilyMap::CDeviceFamilyMap() : m_lock(QReadWriteLock::NonRecursive)
+{
+    m_familyIndex.store(0);
+    loadFamilyRecords();
+}
+
+CDeviceFamilyMap::~CDeviceFamilyMap() {}
+
+void CDeviceFamilyMap::lockForRead()
+{
+    m_lock.lockForRead();
+}
+
+void CDeviceFamilyMap::lockForWrite()
+{
+    m_lock.lockForWrite();
+}
+
+void CDeviceFamilyMap::unlock()
+{
+    m_lock.unlock();
+}
+
+bool CDeviceFamilyMap::tryLockForWrite()
+{
+    return m_lock.tryLockForWrite();
+}
+
+bool CDeviceFamilyMap::tryLockForRead()
+{
+    return m_lock.tryLockForRead();
+}
+
+QString CDeviceFamilyMap::getDeviceKey(const HSharedPtr &device)
+{
+    if (!device)
+        return QString();
+    QString type = stringMember(*device, "device_type").toUpper();
+    type.replace(QLatin1String(":SD:"), QLatin1String(":"));
+
+    QString key = type + QLatin1Char(':');
+    if (type == QLatin1String("PCI") || type == QLatin1String("VEXA")
+        || type == QLatin1String("VEXA2") || type == QLatin1String("MANAGEMENT")) {
+        key += stringMember(*device, "vendor") + stringMember(*device, "device")
+            + QLatin1Char(':') + stringMember(*device, "sub_vendor")
+            + stringMember(*device, "sub_device");
+    } else if (type == QLatin1String("PNP")) {
+        key += stringMember(*device, "device");
+    } else if (type.contains(QLatin1String("SCSI")) || type.contains(QLatin1String("SAS"))
+               || type.contains(QLatin1String("SATA"))
+               || type.contains(QLatin1String("FIRMWARE"))
+               || type.contains(QLatin1String("NVME"))) {
+        key += stringMember(*device, "vendor");
+    }
+    return key;
+}
+
+QString CDeviceFamilyMap::getFamilyId(const HIntentList &devices)
+{
+    QString familyId;
+    lockForRead();
+    for (const HSharedPtr &device : devices) {
+        if (!device)
+            continue;
+        const auto found = m_familyHash.constFind(getDeviceKey(device).toUpper());
+        if (found != m_familyHash.constEnd()) {
+            familyId = found.value();
+            break;
+        }
+    }
+    if (familyId.isEmpty())
+        familyId = QString::number(m_familyIndex.fetch_add(1));
+    unlock();
+
+    lockForWrite();
+    saveFamilyRecords(HIntentList(devices), familyId);
+    unlock();
+    return familyId;
+}
+
+void CDeviceFamilyMap::saveFamilyRecords(const HIntentList &devices, const QString &familyId)
+{
+    // A number recorded here by a caller's choice is taken as well, so that
+    // no new family is ever numbered like it.
+    quint64 number = 0;
+    if (familyNumber(familyId, number) && number < std::numeric_limits<quint64>::max())
+        raiseFamilyIndex(number + 1);
+
+    for (const HSharedPtr &device : devices) {
+        if (!device)
+            continue;
+        const QString key = getDeviceKey(device).toUpper();
+        if (m_familyHash.contains(key))
+            continue;   // a known key keeps its family
+        m_familyHash.insert(key, familyId);
+
+        CHIntent *created = CHIntent::createObject(QLatin1String(kFamilyRecordClass), false);
+        if (!created) {
+            FWR_LOG(CGlobal::g_gLogFilepath, 2,
+                    QStringLiteral("An error ocurred while creating family record"));
+            continue;
+        }
+        HSharedPtr record(created);
+        record->setString(QStringLiteral("device_id"), key);
+        record->setString(QStringLiteral("family_id"), familyId);
+        if (record->save(-1, QString()) <= 0) {
+            FWR_LOG(CGlobal::g_gLogFilepath, 2,
+                    QStringLiteral("An error ocurred saving family record to the database"));
+        }
+    }
+}
+
+void CDeviceFamilyMap::loadFamilyRecords()
+{
+    // Every row is read, page by page in the order of their ids.
+    HIntentList rows;
+    QSet<qlonglong> seenIds;
+    for (int offset = 0;; offset += kPageSize) {
+        bool ok = false;
+        const HIntentList page = CHIntent::findAll(QLatin1String(kFamilyRecordClass), &ok,
+                                                   offset, kPageSize, QStringLiteral("h_id"),
+                                                   true);
+        if (!ok) {
+            FWR_LOG(CGlobal::g_gLogFilepath, 2,
+                    QStringLiteral(
+                        "Unable to read record from CDeviceFamilyRecord the database table"));
+            return;
+        }
+        int fresh = 0;
+        for (const HSharedPtr &row : page) {
+            if (!row)
+                continue;
+            bool idOk = false;
+            const qlonglong id = row->getLongLong(QStringLiteral("h_id"), &idOk);
+            if (idOk && seenIds.contains(id))
+                continue;
+            if (idOk)
+                seenIds.insert(id);
+            rows.append(row);
+            ++fresh;
+        }
+        // A short page is the last; a page with nothing new ends the walk too,
+        // so that it always comes to an end.
+        if (page.size() < kPageSize || fresh == 0)
+            break;
+    }
+
+    if (rows.isEmpty()) {
+        FWR_LOG(CGlobal::g_gLogFilepath, 0,
+                QStringLiteral("No records found from CDeviceFamilyRecord the database table"));
+        return;
+    }
+
+    // Applied in family order, so that of two rows for one key the one with
+    // the greater family id (as text) stays.
+    std::stable_sort(rows.begin(), rows.end(), [](const HSharedPtr &a, const HSharedPtr &b) {
+        return stringMember(*a, "family_id") < stringMember(*b, "family_id");
+    });
+
+    bool anyNumber = false;
+    quint64 greatest = 0;
+    for (const HSharedPtr &row : qAsConst(rows)) {
+        quint64 number = 0;
+        if (familyNumber(stringMember(*row, "family_id"), number)) {
+            greatest = anyNumber ? std::max(greatest, number) : number;
+            anyNumber = true;
+        }
+    }
+    if (anyNumber && greatest < std::numeric_limits<quint64>::max())
+        raiseFamilyIndex(greatest + 1);
+
+    for (const HSharedPtr &row : qAsConst(rows))
+        m_familyHash.insert(stringMember(*row, "device_id"), stringMember(*row, "family_id"));
+}
+
+QString CDeviceFamilyMap::findFamilyId(const QString &text)
+{
+    if (text.isEmpty())
+        return QString();
+    QString familyId;
+    lockForRead();
+    for (auto it = m_familyHash.constBegin(); it != m_familyHash.constEnd(); ++it) {
+        if (it.key().contains(text)) {
+            familyId = it.value();
+            break;
+        }
+    }
+    unlock();
+    return familyId;
+}
+
+QString CDeviceFamilyMap::findDeviceKey(const QString &text)
+{
+    if (text.isEmpty())
+        return QStringLiteral("");
+    QString key = QStringLiteral("");
+    lockForRead();
+    for (auto it = m_familyHash.constBegin(); it != m_familyHash.constEnd(); ++it) {
+        if (it.value().contains(text)) {
+            key = it.key();
+            break;
+        }
+    }
+    unlock();
+    return key;
+}
+
+void CDeviceFamilyMap::raiseFamilyIndex(quint64 value)
+{
+    quint64 current = m_familyIndex.load();
+    while (current < value && !m_familyIndex.compare_exchange_weak(current, value)) {
+    }
+}

@@ -1,0 +1,76 @@
+#ifndef FWR_ENGINE_COMMON_DEVICE_FAMILY_MAP_DEVICEFAMILYMAP_H
+#define FWR_ENGINE_COMMON_DEVICE_FAMILY_MAP_DEVICEFAMILYMAP_H
+
+#include <QHash>
+#include <QReadWriteLock>
+#include <QString>
+
+#include <atomic>
+
+#include "common/hintent/hintent.h"
+
+// Groups the devices that components support into families.
+//
+// Every device record (CDevice) has a key built from its type and identifiers;
+// every key belongs to one family, named by a text id. A device list resolves
+// to the family of its first known device, or to a new numbered family; the
+// list's other devices then join that family. The pairs live in memory and in
+// the table CDeviceFamilyRecord, so family ids stay the same across runs.
+//
+// One process-wide instance (getInstance); it reads the table on first use.
+class CDeviceFamilyMap
+{
+public:
+    static CDeviceFamilyMap *getInstance();
+
+    // Sets up an empty map, resets the family counter and reads the table.
+    // Normally reached through getInstance only.
+    CDeviceFamilyMap();
+    virtual ~CDeviceFamilyMap();
+
+    virtual void lockForRead();
+    virtual void lockForWrite();
+    virtual void unlock();
+    virtual bool tryLockForWrite();
+    virtual bool tryLockForRead();
+
+    // The key of one device in its stored case, e.g. "PCI:vendev:svensdev";
+    // the map itself keeps keys in upper case. Takes no lock.
+    static QString getDeviceKey(const HSharedPtr &device);
+
+    // The family of a device list (never empty); the list's devices that the
+    // map does not know yet are recorded under it.
+    QString getFamilyId(const HIntentList &devices);
+
+    // Records every device of the list whose key is not known yet under
+    // familyId, in memory and as a table row. The caller holds the write lock.
+    void saveFamilyRecords(const HIntentList &devices, const QString &familyId);
+
+    // Reads every stored pair into the map and moves the family counter past
+    // the greatest numeric family id stored. A refresh of a map that other
+    // threads use is done under the write lock.
+    void loadFamilyRecords();
+
+    // Family id of the first entry whose key contains text (case-sensitive);
+    // a null string when text is empty or nothing matches.
+    QString findFamilyId(const QString &text);
+    // Key of the first entry whose family id contains text (case-sensitive);
+    // an empty string when text is empty or nothing matches.
+    QString findDeviceKey(const QString &text);
+
+    static std::atomic<CDeviceFamilyMap *> mp_instance;
+    // The number that the next new family receives.
+    static std::atomic<quint64> m_familyIndex;
+
+private:
+    CDeviceFamilyMap(const CDeviceFamilyMap &) = delete;
+    CDeviceFamilyMap &operator=(const CDeviceFamilyMap &) = delete;
+
+    // Raises the counter to at least value (it never goes back).
+    static void raiseFamilyIndex(quint64 value);
+
+    QReadWriteLock m_lock;
+    QHash<QString, QString> m_familyHash;   // device key (upper case) -> family id
+};
+
+#endif

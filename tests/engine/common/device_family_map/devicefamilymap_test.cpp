@@ -1,0 +1,419 @@
+#include <gtest/gtest.h>
+
+#include "common/hintent/dbconnectionpool.h"
+#include "common/hintent/hintent.h"
+#include "engine/common/device_family_map/devicefamilymap.h"
+#include "engine/global/global.h"
+#include "engine/logger/logger.h"
+#include "support/testutil.h"
+#include "tables/device.h"
+
+#include <QMap>
+#include <QSet>
+#include <QTemporaryDir>
+
+#include <sqlite3.h>
+
+#include <memory>
+#include <thread>
+#include <vector>
+
+namespace {
+
+HSharedPtr device(const QString &type, const QString &vendor = QString(),
+                  const QString &dev = QString(), const QString &subVendor = QString(),
+                  const QString &subDevice = QString())
+{
+    HSharedPtr d(new CDevice());
+    d->setString(QStringLiteral("device_type"), type);
+    d->setString(QStringLiteral("vendor"), vendor);
+    d->setString(QStringLiteral("device"), dev);
+    d->setString(QStringLiteral("sub_vendor"), subVendor);
+    d->setString(QStringLiteral("sub_device"), subDevice);
+    return d;
+}
+
+// A storage device whose key is "SAS:" followed by the name in upper case.
+HSharedPtr disk(const QString &name)
+{
+    return device(QStringLiteral("sas"), name);
+}
+
+// Direct access to the database file beside the library's connections.
+class RawDb
+{
+public:
+    explicit RawDb(const QString &path)
+    {
+        sqlite3_open(path.toUtf8().constData(), &m_db);
+        sqlite3_busy_timeout(m_db, 10000);
+    }
+    ~RawDb() { sqlite3_close(m_db); }
+
+    // device_id -> family_id of every stored row, with the number of rows.
+    QMap<QString, QString> pairs(int *count = nullptr) const
+    {
+        QMap<QString, QString> result;
+        int rows = 0;
+        sqlite3_stmt *st = nullptr;
+        const QString sql = QStringLiteral("SELECT %1, %2 FROM CDeviceFamilyRecord")
+                                .arg(column("device_id"), column("family_id"));
+        EXPECT_EQ(sqlite3_prepare_v2(m_db, sql.toUtf8().constData(), -1, &st, nullptr), SQLITE_OK)
+            << sqlite3_errmsg(m_db);
+        while (st && sqlite3_step(st) == SQLITE_ROW) {
+            ++rows;
+            result.insert(text(st, 0), text(st, 1));
+        }
+        sqlite3_finalize(st);
+        if (count)
+            *count = rows;
+        return result;
+    }
+
+    // Adds rows in one transaction, each a copy of the first stored row
+    // with its own key and family.
+    void addRows(const QList<QPair<QString, QString>> &rows)
+    {
+        QStringList copied;
+        QStringList selected;
+        sqlite3_stmt *info = nullptr;
+        sqlite3_prepare_v2(m_db, "PRAGMA table_info(CDeviceFamilyRecord)", -1, &info, nullptr);
+        while (sqlite3_step(info) == SQLITE_ROW) {
+            const QString name = text(info, 1);
+            if (name.startsWith("h_id_h_"))
+                continue;
+            copied << name;
+            if (name.startsWith("device_id_h_"))
+                selected << "?1";
+            else if (name.startsWith("family_id_h_"))
+                selected << "?2";
+            else
+                selected << name;
+        }
+        sqlite3_finalize(info);
+        const QString sql = QStringLiteral("INSERT INTO CDeviceFamilyRecord (%1) SELECT %2 FROM "
+                                           "CDeviceFamilyRecord ORDER BY rowid LIMIT 1")
+                                .arg(copied.join(','), selected.join(','));
+        sqlite3_exec(m_db, "BEGIN", nullptr, nullptr, nullptr);
+        sqlite3_stmt *st = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(m_db, sql.toUtf8().constData(), -1, &st, nullptr), SQLITE_OK)
+            << sqlite3_errmsg(m_db);
+        for (const auto &row : rows) {
+            const QByteArray key = row.first.toUtf8();
+            const QByteArray family = row.second.toUtf8();
+            sqlite3_bind_text(st, 1, key.constData(), -1, SQLITE_TRANSIENT);
+            sqlite3_bind_text(st, 2, family.constData(), -1, SQLITE_TRANSIENT);
+            ASSERT_EQ(sqlite3_step(st), SQLITE_DONE) << sqlite3_errmsg(m_db);
+            sqlite3_reset(st);
+        }
+        sqlite3_finalize(st);
+        ASSERT_EQ(sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+    }
+
+    void exec(const char *sql) { sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr); }
+
+private:
+    static QString text(sqlite3_stmt *st, int col)
+    {
+        return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, col)));
+    }
+    QString column(const char *member) const
+    {
+        sqlite3_stmt *info = nullptr;
+        QString found;
+        sqlite3_prepare_v2(m_db, "PRAGMA table_info(CDeviceFamilyRecord)", -1, &info, nullptr);
+        while (sqlite3_step(info) == SQLITE_ROW) {
+            const QString name = text(info, 1);
+            if (name.startsWith(QLatin1String(member) + "_h_"))
+                found = name;
+        }
+        sqlite3_finalize(info);
+        return found;
+    }
+
+    sqlite3 *m_db = nullptr;
+};
+
+class DeviceFamilyMapTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        fwrtest::ensureApp();
+        ASSERT_TRUE(m_tmp.isValid());
+        m_logPath = m_tmp.filePath("engine.log");
+        m_logger = new CLogger(QStringLiteral("Global"), true);
+        ASSERT_TRUE(m_logger->init());
+        ASSERT_TRUE(m_logger->addLogFile(m_logPath, QStringLiteral("Engine log")));
+        CGlobal::gp_logger = m_logger;
+        CGlobal::g_gLogFilepath = m_logPath;
+
+        m_dbPath = m_tmp.filePath("engine.db");
+        CDBConnectionPool::getInstance()->reset();
+        CDBConnectionPool::getInstance()->setDatabase(m_dbPath);
+    }
+    void TearDown() override
+    {
+        CDBConnectionPool::getInstance()->reset();
+        CGlobal::gp_logger = nullptr;
+        delete m_logger;
+    }
+    QString log() const
+    {
+        m_logger->sync();
+        return QString::fromUtf8(fwrtest::readFile(m_logPath));
+    }
+    // A map as a new run of the worker sees it.
+    std::unique_ptr<CDeviceFamilyMap> newRun() const
+    {
+        return std::unique_ptr<CDeviceFamilyMap>(new CDeviceFamilyMap());
+    }
+
+    QTemporaryDir m_tmp;
+    QString m_logPath;
+    QString m_dbPath;
+    CLogger *m_logger = nullptr;
+};
+
+TEST(DeviceFamilyKey, KeysByDeviceType)
+{
+    struct Case {
+        const char *type, *vendor, *dev, *subVendor, *subDevice;
+        const char *key;
+    };
+    const Case cases[] = {
+        {"pci", "ven", "dev", "sven", "sdev", "PCI:vendev:svensdev"},
+        {"Vexa", "a", "b", "c", "d", "VEXA:ab:cd"},
+        {"vexa2", "a", "b", "c", "d", "VEXA2:ab:cd"},
+        {"management", "a", "b", "c", "d", "MANAGEMENT:ab:cd"},
+        {"sas:sd:ab", "Xy", "d", "", "", "SAS:AB:Xy"},
+        {"pnp", "v", "Dev1", "", "", "PNP:Dev1"},
+        {"usb", "v", "d", "", "", "USB:"},
+        {"PCI:SD:X", "v", "d", "", "", "PCI:X:"},
+        {"pcie", "v", "d", "", "", "PCIE:"},
+        {"nvme", "Vnd", "d", "", "", "NVME:Vnd"},
+        {"storage:firmware", "Vnd", "d", "", "", "STORAGE:FIRMWARE:Vnd"},
+        {"sata", "", "", "", "", "SATA:"},
+        {"", "v", "d", "", "", ":"},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(CDeviceFamilyMap::getDeviceKey(
+                      device(c.type, c.vendor, c.dev, c.subVendor, c.subDevice)),
+                  c.key)
+            << c.type;
+    }
+    // Missing members read as empty.
+    HSharedPtr bare(new CHIntent(QStringLiteral("CDevice")));
+    EXPECT_EQ(CDeviceFamilyMap::getDeviceKey(bare), ":");
+    bare->setString(QStringLiteral("device_type"), QStringLiteral("pci"));
+    EXPECT_EQ(CDeviceFamilyMap::getDeviceKey(bare), "PCI::");
+    EXPECT_EQ(CDeviceFamilyMap::getDeviceKey(HSharedPtr()), "");
+}
+
+TEST_F(DeviceFamilyMapTest, NewFamiliesAreNumberedAndStored)
+{
+    ASSERT_TRUE(CHIntent::createTables());
+    auto map = newRun();
+    EXPECT_TRUE(log().contains("No records found from CDeviceFamilyRecord the database table"));
+
+    EXPECT_EQ(map->getFamilyId({device("pci", "ven", "dev", "sven", "sdev"), disk("a")}), "0");
+    EXPECT_EQ(map->getFamilyId({disk("b"), HSharedPtr(), disk("c")}), "1");
+    // Known in any case: keys are compared in upper case.
+    EXPECT_EQ(map->getFamilyId({disk("x"), device("PCI", "VEN", "DEV", "SVEN", "SDEV")}), "0");
+    // An empty list takes a number and stores nothing.
+    EXPECT_EQ(map->getFamilyId({}), "2");
+    EXPECT_EQ(map->getFamilyId({HSharedPtr()}), "3");
+    EXPECT_EQ(map->getFamilyId({disk("d")}), "4");
+
+    const QMap<QString, QString> expected{{"PCI:VENDEV:SVENSDEV", "0"}, {"SAS:A", "0"},
+                                          {"SAS:B", "1"},               {"SAS:C", "1"},
+                                          {"SAS:X", "0"},               {"SAS:D", "4"}};
+    int rows = 0;
+    EXPECT_EQ(RawDb(m_dbPath).pairs(&rows), expected);
+    EXPECT_EQ(rows, expected.size());
+}
+
+TEST_F(DeviceFamilyMapTest, FirstKnownDeviceDecidesAndKnownKeysKeepTheirFamily)
+{
+    ASSERT_TRUE(CHIntent::createTables());
+    auto map = newRun();
+    map->lockForWrite();
+    map->saveFamilyRecords({disk("three")}, "3");
+    map->saveFamilyRecords({disk("seven")}, "7");
+    // Recorded twice under different ids: the first one stays.
+    map->saveFamilyRecords({disk("three"), disk("named")}, "BOARD");
+    map->saveFamilyRecords({disk("named")}, "OTHER");
+    map->unlock();
+
+    EXPECT_EQ(map->getFamilyId({disk("new1"), disk("three"), disk("seven"), disk("new2")}), "3");
+    EXPECT_EQ(map->getFamilyId({disk("named"), disk("new3")}), "BOARD");
+
+    const QMap<QString, QString> expected{{"SAS:THREE", "3"}, {"SAS:SEVEN", "7"},
+                                          {"SAS:NAMED", "BOARD"}, {"SAS:NEW1", "3"},
+                                          {"SAS:NEW2", "3"},  {"SAS:NEW3", "BOARD"}};
+    int rows = 0;
+    EXPECT_EQ(RawDb(m_dbPath).pairs(&rows), expected);
+    EXPECT_EQ(rows, expected.size());
+
+    // Numbers recorded by a caller's choice are never handed out again.
+    EXPECT_EQ(map->getFamilyId({disk("fresh")}), "8");
+}
+
+TEST_F(DeviceFamilyMapTest, KnownKeyWithEmptyFamilyGivesANewFamily)
+{
+    ASSERT_TRUE(CHIntent::createTables());
+    auto map = newRun();
+    map->lockForWrite();
+    map->saveFamilyRecords({disk("blank")}, QString());
+    map->unlock();
+    EXPECT_EQ(map->getFamilyId({disk("blank"), disk("other")}), "0");
+    EXPECT_EQ(map->getFamilyId({disk("blank")}), "1");
+    EXPECT_EQ(map->findFamilyId("SAS:OTHER"), "0");
+    const QMap<QString, QString> stored = RawDb(m_dbPath).pairs();
+    EXPECT_EQ(stored.value("SAS:BLANK", "<missing>"), "");
+    EXPECT_EQ(stored.value("SAS:OTHER"), "0");
+}
+
+TEST_F(DeviceFamilyMapTest, SecondRunKeepsFamiliesAndContinuesAfterTheLargestNumber)
+{
+    ASSERT_TRUE(CHIntent::createTables());
+    {
+        auto first = newRun();
+        EXPECT_EQ(first->getFamilyId({disk("a"), disk("b")}), "0");
+        EXPECT_EQ(first->getFamilyId({disk("c")}), "1");
+    }
+    // Families stored by other runs: numbers up to 10 and a named one.
+    RawDb raw(m_dbPath);
+    QList<QPair<QString, QString>> rows;
+    for (int i = 2; i <= 10; ++i)
+        rows.append({QStringLiteral("SAS:N%1").arg(i), QString::number(i)});
+    rows.append({QStringLiteral("SAS:NAMED"), QStringLiteral("zz-board")});
+    raw.addRows(rows);
+
+    auto second = newRun();
+    EXPECT_EQ(second->getFamilyId({disk("new"), disk("B")}), "0");
+    EXPECT_EQ(second->getFamilyId({disk("c")}), "1");
+    EXPECT_EQ(second->getFamilyId({disk("n10")}), "10");
+    EXPECT_EQ(second->getFamilyId({disk("named")}), "zz-board");
+    EXPECT_EQ(second->getFamilyId({disk("unknown")}), "11");
+    EXPECT_EQ(raw.pairs().value("SAS:NEW"), "0");
+}
+
+TEST_F(DeviceFamilyMapTest, EveryStoredRowIsLoadedBeyondOneFinderPage)
+{
+    ASSERT_TRUE(CHIntent::createTables());
+    {
+        auto first = newRun();
+        EXPECT_EQ(first->getFamilyId({disk("seed")}), "0");
+    }
+    // 10,050 families; in text order "9999" and "99999" come last, and
+    // 99999 is the greatest number.
+    QList<QPair<QString, QString>> rows;
+    for (int i = 1; i < 10050; ++i)
+        rows.append({QStringLiteral("SAS:D%1").arg(i), QString::number(i)});
+    rows.append({QStringLiteral("SAS:BIG"), QStringLiteral("99999")});
+    RawDb(m_dbPath).addRows(rows);
+
+    auto second = newRun();
+    EXPECT_EQ(second->getFamilyId({disk("d9999")}), "9999");
+    EXPECT_EQ(second->getFamilyId({disk("d9998")}), "9998");
+    EXPECT_EQ(second->getFamilyId({disk("d1")}), "1");
+    EXPECT_EQ(second->getFamilyId({disk("big")}), "99999");
+    EXPECT_EQ(second->getFamilyId({disk("never-seen")}), "100000");
+    EXPECT_EQ(second->findDeviceKey("99999"), "SAS:BIG");
+}
+
+TEST_F(DeviceFamilyMapTest, ReloadRefreshesTheMapAndNeverLowersTheCounter)
+{
+    ASSERT_TRUE(CHIntent::createTables());
+    auto map = newRun();
+    EXPECT_EQ(map->getFamilyId({disk("a")}), "0");
+    EXPECT_EQ(map->getFamilyId({}), "1");   // handed out, nothing stored
+    RawDb(m_dbPath).addRows({{"SAS:CHILD", "0"}, {"SAS:A", "5"}});
+
+    map->lockForWrite();
+    map->loadFamilyRecords();
+    map->unlock();
+    EXPECT_EQ(map->getFamilyId({disk("child")}), "0");
+    // Of two rows for one key, the greater family id (as text) stays.
+    EXPECT_EQ(map->getFamilyId({disk("a")}), "5");
+    EXPECT_EQ(map->getFamilyId({disk("b")}), "6");
+
+    // Emptied by someone else: the ids already handed out stay in use.
+    RawDb(m_dbPath).exec("DELETE FROM CDeviceFamilyRecord");
+    map->lockForWrite();
+    map->loadFamilyRecords();
+    map->unlock();
+    EXPECT_EQ(map->getFamilyId({disk("c")}), "7");
+}
+
+TEST_F(DeviceFamilyMapTest, UnreadableOrUnwritableTableIsLoggedAndTheMapStillWorks)
+{
+    // No tables in this database.
+    auto map = newRun();
+    EXPECT_TRUE(log().contains("Unable to read record from CDeviceFamilyRecord the database table"));
+    EXPECT_EQ(map->getFamilyId({disk("a"), disk("b")}), "0");
+    EXPECT_EQ(log().count("An error ocurred saving family record to the database"), 2);
+    // The devices stay known for the rest of the process.
+    EXPECT_EQ(map->getFamilyId({disk("b")}), "0");
+    EXPECT_EQ(map->getFamilyId({disk("c")}), "1");
+}
+
+TEST_F(DeviceFamilyMapTest, FindByKeyOrFamilyText)
+{
+    ASSERT_TRUE(CHIntent::createTables());
+    auto map = newRun();
+    EXPECT_TRUE(map->findFamilyId("SAS").isNull());
+    EXPECT_EQ(map->getFamilyId({device("pci", "8086", "10D3", "8086", "A01F")}), "0");
+    map->lockForWrite();
+    map->saveFamilyRecords({disk("ctrl")}, "VEXA5");
+    map->unlock();
+
+    EXPECT_EQ(map->findFamilyId("10D3"), "0");
+    EXPECT_EQ(map->findFamilyId("SAS:CT"), "VEXA5");
+    EXPECT_TRUE(map->findFamilyId("sas:ct").isNull());
+    EXPECT_TRUE(map->findFamilyId("").isNull());
+    EXPECT_EQ(map->findDeviceKey("EXA"), "SAS:CTRL");
+    EXPECT_EQ(map->findDeviceKey("vexa"), "");
+    EXPECT_FALSE(map->findDeviceKey("vexa").isNull());
+    EXPECT_EQ(map->findDeviceKey(""), "");
+    EXPECT_TRUE(map->tryLockForRead());
+    EXPECT_FALSE(map->tryLockForWrite());
+    map->unlock();
+    EXPECT_TRUE(map->tryLockForWrite());
+    EXPECT_FALSE(map->tryLockForRead());
+    map->unlock();
+}
+
+TEST_F(DeviceFamilyMapTest, ThreadsGetOneInstanceAndDistinctFamilies)
+{
+    ASSERT_TRUE(CHIntent::createTables());
+    const int threads = 4;
+    const int perThread = 25;
+    std::vector<CDeviceFamilyMap *> instances(threads, nullptr);
+    std::vector<QStringList> ids(threads);
+    std::vector<std::thread> workers;
+    for (int t = 0; t < threads; ++t) {
+        workers.emplace_back([t, &instances, &ids] {
+            instances[t] = CDeviceFamilyMap::getInstance();
+            for (int i = 0; i < perThread; ++i)
+                ids[t] << instances[t]->getFamilyId({disk(QStringLiteral("t%1-%2").arg(t).arg(i))});
+        });
+    }
+    for (std::thread &w : workers)
+        w.join();
+
+    QSet<QString> all;
+    for (int t = 0; t < threads; ++t) {
+        EXPECT_EQ(instances[t], instances[0]);
+        for (const QString &id : ids[t])
+            all.insert(id);
+    }
+    EXPECT_EQ(all.size(), threads * perThread);
+    EXPECT_EQ(CDeviceFamilyMap::mp_instance.load(), instances[0]);
+    int rows = 0;
+    RawDb(m_dbPath).pairs(&rows);
+    EXPECT_EQ(rows, threads * perThread);
+}
+
+} // namespace
