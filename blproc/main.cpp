@@ -1,13 +1,26 @@
 #include <QCoreApplication>
-#include <cstdio>
+#include <QTimer>
+
+#include "blproc/blproc.h"
+#include "engine/global/global.h"
+#include "engine/logger/logger.h"
 
 int main(int argc, char *argv[])
 {
-    if (argc < 4) {
-        std::printf("\nThe number of arguments passed is not sufficient.\n");
-        std::printf("Usage: %s <DB_File path> <Location_id> <Baseline_id> \n", argv[0]);
+    QCoreApplication *app = new QCoreApplication(argc, argv);
+
+    if (argc <= 3) {
+        CGlobal::printToStdout(QStringLiteral("\nThe number of arguments passed is not sufficient.\n"));
+        CGlobal::printToStdout(QStringLiteral("Usage: %1 <DB_File path> <Location_id> <Baseline_id> \n")
+                                   .arg(QString::fromUtf8(argv[0])));
+        delete app;
         return 1;
     }
-    QCoreApplication app(argc, argv);
-    return 0;
+
+    CBlProc controller(argv);
+    QTimer::singleShot(0, &controller, SLOT(slot_start()));
+    const int status = app->exec();
+    if (CGlobal::gp_logger)
+        CGlobal::gp_logger->sync();
+    return status;
 }

@@ -1,0 +1,104 @@
+#include "blproc/blproc.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <new>
+
+#include "common/hintent/dbconnectionpool.h"
+#include "common/hintent/hintent.h"
+#include "engine/baseline/baselineobject/baselineobject.h"
+#include "engine/global/global.h"
+#include "engine/logger/logger.h"
+
+namespace {
+
+const char kBaselineFolder[] = "baseline";
+const char kBaselineLogName[] = "baseline_app.log";
+
+} // namespace
+
+CBlProc::CBlProc(char *argv[]) : QObject(nullptr), m_baselineLogDir(QString())
+{
+    CGlobal::setAppSettings();
+
+    m_dbPath = QString::fromUtf8(argv[1]);
+    m_locationId = QString::fromUtf8(argv[2]);
+    m_baselineId = QString::fromUtf8(argv[3]);
+
+    m_baselineLogDir = QDir(CGlobal::g_engineTmpDir.absoluteFilePath(QLatin1String(kBaselineFolder)));
+    m_baselineLogPath = CGlobal::g_engineTmpDir.absolutePath() + QStringLiteral("/baseline/baseline_app.log");
+}
+
+CBlProc::~CBlProc()
+{
+    delete mp_baselineObject;
+    mp_baselineObject = nullptr;
+}
+
+void CBlProc::logError(int line, const QString &message)
+{
+    if (CGlobal::gp_logger)
+        CGlobal::gp_logger->log(m_baselineLogPath, 2, QByteArray("blproc"), line, message);
+}
+
+void CBlProc::slot_start()
+{
+    const QString folder = CGlobal::g_engineTmpDir.absoluteFilePath(QLatin1String(kBaselineFolder));
+    if (!QDir().mkpath(folder)) {
+        // The baseline log cannot exist without its folder: the entry goes to
+        // the main log instead.
+        if (CGlobal::gp_logger)
+            CGlobal::gp_logger->log(CGlobal::g_gLogFilepath, 2, QByteArray("blproc"), __LINE__,
+                                    QStringLiteral("Failed to the create the baseline log folder for %1")
+                                        .arg(folder));
+        slot_shutdown();
+    }
+
+    m_baselineLogDir = QDir(folder);
+    if (CGlobal::gp_logger)
+        CGlobal::gp_logger->addLogFile(m_baselineLogDir.filePath(QLatin1String(kBaselineLogName)),
+                                       QStringLiteral("Baseline Application log"));
+
+    initializeProcessing();
+
+    mp_baselineObject->startInventory();
+
+    // Only a run handed to the inventory processor ends the process itself;
+    // any other run is complete once it has been recorded as started.
+    if (!mp_baselineObject->isProcessing())
+        slot_shutdown();
+}
+
+void CBlProc::initializeProcessing()
+{
+    CDBConnectionPool::getInstance()->setDatabase(m_dbPath);
+
+    if (!CHIntent::createTables()) {
+        logError(__LINE__, QStringLiteral("Database Initialization failed."));
+        slot_shutdown();
+    }
+
+    CGlobal::initMasterDependencies();
+
+    mp_baselineObject = new (std::nothrow) CBaseLineObject(m_locationId, m_baselineId);
+    if (!mp_baselineObject) {
+        logError(__LINE__, QStringLiteral("new baseline object creation failed"));
+        slot_shutdown();
+    }
+
+    connect(mp_baselineObject, SIGNAL(finished()), this, SLOT(slot_shutdown()));
+}
+
+void CBlProc::slot_shutdown()
+{
+    delete mp_baselineObject;
+    mp_baselineObject = nullptr;
+
+    if (CGlobal::gp_logger) {
+        CGlobal::gp_logger->removeLogFile(m_baselineLogDir.filePath(QLatin1String(kBaselineLogName)));
+        // Every entry handed to the logger so far reaches the disk first.
+        CGlobal::gp_logger->sync();
+    }
+    std::fflush(nullptr);
+    std::exit(0);
+}

@@ -1,0 +1,39 @@
+#ifndef FWR_BLPROC_BLPROC_H
+#define FWR_BLPROC_BLPROC_H
+
+#include <QDir>
+#include <QObject>
+#include <QString>
+
+class CBaseLineObject;
+
+// The process controller: sets the process up, opens the baseline log,
+// prepares the database and hands the run to a CBaseLineObject.
+class CBlProc : public QObject
+{
+    Q_OBJECT
+public:
+    // argv holds at least the program and the three arguments
+    // <DB_File path> <Location_id> <Baseline_id> (UTF-8).
+    explicit CBlProc(char *argv[]);
+    ~CBlProc() override;
+
+public Q_SLOTS:
+    void slot_start();
+    // Deletes the baseline object, writes out the logs and ends the process
+    // with status 0. Never returns.
+    void slot_shutdown();
+
+private:
+    void initializeProcessing();
+    void logError(int line, const QString &message);
+
+    QString m_locationId;
+    QString m_baselineId;
+    QString m_dbPath;
+    QString m_baselineLogPath;
+    QDir m_baselineLogDir;
+    CBaseLineObject *mp_baselineObject = nullptr;
+};
+
+#endif

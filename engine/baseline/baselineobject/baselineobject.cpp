@@ -1,0 +1,188 @@
+#include "engine/baseline/baselineobject/baselineobject.h"
+
+#include <QDir>
+#include <QTimer>
+
+#include <cstdlib>
+
+#include "engine/common/rrlogger/rrlogger.h"
+#include "engine/global/global.h"
+#include "engine/logger/logger.h"
+
+namespace {
+
+// Where a baseline without a row keeps its files.
+const char kDefaultBundleLocation[] = "c:\\Repository";
+
+bool isDefaultLocation(const QString &location)
+{
+    return location.compare(QLatin1String("default"), Qt::CaseInsensitive) == 0;
+}
+
+} // namespace
+
+CBaseLineObject::CBaseLineObject(const QString &locationId, const QString &baselineId)
+    : QObject(nullptr)
+{
+    m_params.baselineId = baselineId;
+    m_params.locationId = locationId;
+
+    loadBaselineData();
+    m_params.bundleLocation = QString::fromLatin1(kDefaultBundleLocation);
+    if (m_baselineData) {
+        bool ok = false;
+        m_params.bundleLocation = m_baselineData->getString(QStringLiteral("bundle_location"), &ok);
+    }
+
+    const QString engineTmp = CGlobal::g_engineTmpDir.absolutePath();
+    bool found = false;
+    const HSharedPtr location = CHIntent::findOne(QStringLiteral("CBaseLineLocationTable"), &found,
+                                                  QStringLiteral("locationid"), locationId);
+    if (location) {
+        bool ok = false;
+        m_params.workingLocation = location->getString(QStringLiteral("working_location"), &ok);
+        m_locationType = location->getString(QStringLiteral("location_type"), &ok);
+        m_params.locationType = m_locationType;
+        m_params.filterOs = location->getStringList(QStringLiteral("filter_os"), &ok);
+        m_params.signatureCheckFlag = false;
+        if (isDefaultLocation(m_params.workingLocation) || m_params.workingLocation.isEmpty())
+            m_params.workingLocation = engineTmp;
+    } else {
+        m_params.workingLocation = engineTmp;
+    }
+
+    m_params.componentList = getComponentList();
+
+    if (location && m_locationType.compare(QLatin1String("remote_only"), Qt::CaseInsensitive) == 0) {
+        bool ok = false;
+        m_remoteLocation = location->getString(QStringLiteral("location"), &ok);
+    }
+
+    // getComponentList reloaded the baseline's row.
+    if (m_baselineData) {
+        bool ok = false;
+        m_params.associatedFiles =
+            m_baselineData->getStringList(QStringLiteral("baseline_associated_files"), &ok);
+        m_params.baselineName = m_baselineData->getString(QStringLiteral("name"), &ok);
+    }
+
+    // Without a location row there is nothing to import from.
+    if (location) {
+        bool ok = false;
+        m_params.importConfigLocation =
+            location->getString(QStringLiteral("importconfig_location"), &ok);
+        if (isDefaultLocation(m_params.importConfigLocation))
+            m_params.importConfigLocation = CGlobal::g_engineAppDir.absolutePath();
+    }
+
+    m_logFile = engineTmp + QStringLiteral("/baseline/baseline_app.log");
+
+    m_inventoryRunning = false;
+    m_isScheduled = false;
+    m_scheduleTimerActive = false;
+    loadSchedule();
+    m_abortPending = false;
+    m_keepBaselineRows = false;
+}
+
+CBaseLineObject::~CBaseLineObject()
+{
+    delete m_scheduleTimer;
+    m_scheduleTimer = nullptr;
+}
+
+void CBaseLineObject::loadBaselineData()
+{
+    bool ok = false;
+    m_baselineData = CHIntent::findOne(
+        QStringLiteral("CBaseLineData"), &ok,
+        QStringList{QStringLiteral("bundle_id"), QStringLiteral("location_id")},
+        QStringList{m_params.baselineId, m_params.locationId});
+}
+
+QString CBaseLineObject::objectId() const
+{
+    return m_params.locationId + QLatin1Char('/') + m_params.baselineId;
+}
+
+void CBaseLineObject::startInventory()
+{
+    if (m_inventoryRunning) {
+        FWR_LOG(m_logFile, 1,
+                QStringLiteral("Already an inventory command is running. This command will be "
+                               "ignored for baseline %1")
+                    .arg(m_params.baselineId));
+        return;
+    }
+
+    if (completePendingAbort() == kAbortCompleted)
+        return;
+
+    if (CGlobal::gp_rrLogger)
+        CGlobal::gp_rrLogger->log(61, QStringList{m_params.locationId, m_params.bundleLocation});
+
+    updateBaselineDataStatus(QStringLiteral("inventory_in_progress"));
+    postTask(QObject::tr("Inventory in progress."), QObject::tr("Inventory started."));
+    m_inventoryRunning = true;
+
+    if (m_locationType.compare(QLatin1String("HTTP"), Qt::CaseInsensitive) == 0)
+        return;
+    if (m_locationType.compare(QLatin1String("remote_only"), Qt::CaseInsensitive) != 0)
+        return;
+
+    m_processorStarted = startProcessor();
+}
+
+bool CBaseLineObject::startProcessor()
+{
+    // The remote-location processor (CBaseLineObjectROprocessor) is created
+    // here, from a copy of m_params and m_remoteLocation, moved to a new
+    // QThread and started with the inherited priority; its doneProcessing()
+    // reaches slot_close_BL_process. Until the processor exists no thread is
+    // started, and a "remote_only" run ends with its start like any other.
+    return false;
+}
+
+void CBaseLineObject::emitFinished()
+{
+    Q_EMIT finished();
+}
+
+bool CBaseLineObject::isInventoryRunning() const
+{
+    return m_inventoryRunning;
+}
+
+void CBaseLineObject::execute()
+{
+}
+
+void CBaseLineObject::revalidate()
+{
+}
+
+void CBaseLineObject::slot_close_BL_process()
+{
+    // Everything logged so far must be on disk before the process ends.
+    if (CGlobal::gp_logger)
+        CGlobal::gp_logger->sync();
+    std::exit(0);
+}
+
+void CBaseLineObject::markRunFailed()
+{
+    Q_EMIT finishedWebProcessing();
+    updateCommandStatus(QStringLiteral("inventory_Failed"), QString());
+    postTask(QObject::tr("Inventory completed."), QObject::tr("Inventory failed."));
+    updateBaselineDataStatus(QStringLiteral("inventory_Failed"));
+}
+
+void CBaseLineObject::ProcessingFailed()
+{
+    markRunFailed();
+}
+
+void CBaseLineObject::slotInternalError()
+{
+    markRunFailed();
+}

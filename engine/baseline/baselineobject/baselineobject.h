@@ -1,0 +1,115 @@
+#ifndef FWR_ENGINE_BASELINE_BASELINEOBJECT_BASELINEOBJECT_H
+#define FWR_ENGINE_BASELINE_BASELINEOBJECT_BASELINEOBJECT_H
+
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include "common/hintent/hintent.h"
+#include "engine/baseline/baselineobject/baselineparams.h"
+
+class QTimer;
+
+// Owns the inventory run of one baseline at one location. Built on the main
+// thread by the process controller, it reads its parameters from the
+// baseline's and the location's rows, records the start of the run in the
+// status and task rows and hands a "remote_only" location to the inventory
+// processor.
+class CBaseLineObject : public QObject
+{
+    Q_OBJECT
+public:
+    // Result codes of completePendingAbort.
+    enum { kNoAbortPending = 3015, kAbortCompleted = 3027 };
+
+    CBaseLineObject(const QString &locationId, const QString &baselineId);
+    ~CBaseLineObject() override;
+
+    // ---- construction, start and end (baselineobject.cpp) -----------------
+    void loadBaselineData();
+    void startInventory();
+    void emitFinished();
+    bool isInventoryRunning() const;
+    void execute();
+    // Whether startInventory handed the run to a processor thread; when it did
+    // not, nothing will end the run, and the controller ends the process.
+    bool isProcessing() const { return m_processorStarted; }
+
+    const SBaseLineParams &params() const { return m_params; }
+    QString logFile() const { return m_logFile; }
+
+    // ---- status and task rows (baselineobject_status.cpp) -----------------
+    void updateCommandStatus(const QString &commandStatus, const QString &description);
+    QString getCommandStatus();
+    void updateBaselineDataStatus(const QString &status);
+    void postTask(const QString &taskStatus, const QString &taskState);
+    void writeTask(const QString &resource, const QString &taskStatus, const QString &taskState,
+                   const QString &sessionId, int criticality);
+    void insertTask(const QString &resource, const QString &taskStatus, const QString &taskState,
+                    const QString &sessionId, int criticality);
+    void addBaselineComponent(const QString &fileName, QStringList &list);
+    void saveComponentLists(QStringList &components, const QStringList &missing);
+    void deleteComponentXRef(const QString &fileName);
+    // The task time: local time as "MMM-dd-yyyy hh:mm:ss:zzz" (24-hour clock).
+    static QString taskTime();
+
+    // ---- component list and operating-system filter (baselineobject_filter.cpp)
+    QStringList getComponentList();
+    QStringList filterComponentsByOs(const QStringList &fileNames);
+
+    // ---- abort and deletion (baselineobject_abort.cpp) --------------------
+    int completePendingAbort();
+    void deleteBaseline();
+    void deleteComponentXRefRows();
+    void deleteBaselineDataRow();
+    void deleteLocationRow();
+    void cleanWorkingDirectory();
+    void deleteUnreferencedComponent(const QString &componentId);
+    void deleteUnreferencedComponents();
+
+    // ---- schedules (baselineobject_schedule.cpp) --------------------------
+    void loadSchedule();
+    bool isScheduled() const { return m_isScheduled; }
+
+Q_SIGNALS:
+    void finished();
+    void finishedWebProcessing();
+    void abortBaselineObject();
+    void finishedHTTPComponentDownload();
+    void abortCompleted(QString locationId, QString baselineId);
+    void removeFromBaselineMap(QString locationId, QString baselineId);
+    void startReValidate();
+
+public Q_SLOTS:
+    void slotInternalError();
+    void revalidate();
+    void ProcessingFailed();
+    void slot_close_BL_process();
+
+private:
+    // Hands the run of a "remote_only" location to the inventory processor on
+    // a thread of its own; false when no processor was started.
+    bool startProcessor();
+    // The object id of the run's status row: location id, "/", baseline id.
+    QString objectId() const;
+    void markRunFailed();
+
+    SBaseLineParams m_params;
+    QString m_logFile;
+    QString m_locationType;
+    HSharedPtr m_baselineData;
+    bool m_inventoryRunning = false;
+    bool m_keepBaselineRows = false;
+    QList<Command> m_commandQueue;
+    bool m_isScheduled = false;
+    bool m_scheduleTimerActive = false;
+    QTimer *m_scheduleTimer = nullptr;
+    QString m_remoteLocation;
+    bool m_abortPending = false;
+    QString m_reportText;
+    QStringList m_filteredComponentList;
+    bool m_processorStarted = false;
+};
+
+#endif

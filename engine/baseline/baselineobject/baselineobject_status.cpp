@@ -1,0 +1,172 @@
+#include "engine/baseline/baselineobject/baselineobject.h"
+
+#include <QDateTime>
+#include <QLocale>
+
+#include <memory>
+
+#include "engine/global/global.h"
+#include "engine/localizer/localizer.h"
+#include "engine/logger/logger.h"
+
+QString CBaseLineObject::taskTime()
+{
+    // Month names in English whatever the machine's locale is.
+    return QLocale::c().toString(QDateTime::currentDateTime(),
+                                 QStringLiteral("MMM-dd-yyyy hh:mm:ss:zzz"));
+}
+
+void CBaseLineObject::updateCommandStatus(const QString &commandStatus, const QString &description)
+{
+    const QString id = objectId();
+    bool ok = false;
+    const HSharedPtr status =
+        CHIntent::findOne(QStringLiteral("CStatus"), &ok, QStringLiteral("object_id"), id);
+    if (!status)
+        return;
+    status->setString(QStringLiteral("command_status"), commandStatus);
+    status->setString(QStringLiteral("status_description"), description);
+    if (!status->update(true))
+        FWR_LOG(m_logFile, 0,
+                QStringLiteral("The database update for status table failed for the object %1")
+                    .arg(id));
+}
+
+QString CBaseLineObject::getCommandStatus()
+{
+    bool ok = false;
+    const HSharedPtr status =
+        CHIntent::findOne(QStringLiteral("CStatus"), &ok, QStringLiteral("object_id"), objectId());
+    if (!status)
+        return QString();
+    return status->getString(QStringLiteral("command_status"), &ok);
+}
+
+void CBaseLineObject::updateBaselineDataStatus(const QString &status)
+{
+    loadBaselineData();
+    if (!m_baselineData)
+        return;
+    m_baselineData->setString(QStringLiteral("status"), status);
+    const bool completed = status == QLatin1String("inventory_completed");
+    if (m_baselineData->update(true)) {
+        FWR_LOG(m_logFile, 0,
+                QStringLiteral("Update to baseline data Table for baseline id = %1 passed with status %2")
+                    .arg(m_params.baselineId, status));
+        if (completed)
+            FWR_LOG(m_logFile, 0,
+                    QStringLiteral("Baseline inventory completed successfully on location %1")
+                        .arg(m_params.bundleLocation));
+    } else {
+        FWR_LOG(m_logFile, 2,
+                QStringLiteral("Update to baseline data Table for baseline id = %1 failed with status %2")
+                    .arg(m_params.baselineId, status));
+        if (completed)
+            FWR_LOG(m_logFile, 2,
+                    QStringLiteral("Baseline inventory failed on location %1")
+                        .arg(m_params.bundleLocation));
+    }
+}
+
+void CBaseLineObject::postTask(const QString &taskStatus, const QString &taskState)
+{
+    bool ok = false;
+    const HSharedPtr location = CHIntent::findOne(QStringLiteral("CBaseLineLocationTable"), &ok,
+                                                  QStringLiteral("locationid"), m_params.locationId);
+    if (!location)
+        return;
+    const QString sessionId = location->getString(QStringLiteral("sessionid"), &ok);
+
+    loadBaselineData();
+    if (!m_baselineData)
+        return;
+    const QString resource = m_baselineData->getString(QStringLiteral("name"), &ok)
+                             + QStringLiteral(" at ")
+                             + m_baselineData->getString(QStringLiteral("bundle_location"), &ok);
+    const int criticality =
+        m_baselineData->getStringList(QStringLiteral("missing_component_list"), &ok).isEmpty() ? 0 : 2;
+    writeTask(resource, taskStatus, taskState, sessionId, criticality);
+}
+
+namespace {
+
+void fillTask(CHIntent &task, const QString &resource, const QString &taskStatus,
+              const QString &taskState, const QString &sessionId, int criticality)
+{
+    const CLocalizer &localizer = CLocalizer::getInstance();
+    task.setString(QStringLiteral("task_resource"), resource);
+    task.setString(QStringLiteral("task_status"), localizer.localize(sessionId, taskStatus));
+    task.setString(QStringLiteral("task_state"), localizer.localize(sessionId, taskState));
+    task.setString(QStringLiteral("task_datetime"), CBaseLineObject::taskTime());
+    task.setLongLong(QStringLiteral("task_criticality"), criticality);
+    task.setString(QStringLiteral("session_id"), sessionId);
+}
+
+} // namespace
+
+void CBaseLineObject::writeTask(const QString &resource, const QString &taskStatus,
+                                const QString &taskState, const QString &sessionId,
+                                int criticality)
+{
+    bool ok = false;
+    const HSharedPtr task =
+        CHIntent::findOne(QStringLiteral("CTasks"), &ok, QStringLiteral("task_resource"), resource);
+    if (task) {
+        fillTask(*task, resource, taskStatus, taskState, sessionId, criticality);
+        task->update(true);
+        return;
+    }
+    insertTask(resource, taskStatus, taskState, sessionId, criticality);
+}
+
+void CBaseLineObject::insertTask(const QString &resource, const QString &taskStatus,
+                                 const QString &taskState, const QString &sessionId,
+                                 int criticality)
+{
+    const std::unique_ptr<CHIntent> task(CHIntent::createObject(QStringLiteral("CTasks"), false));
+    if (!task)
+        return;
+    fillTask(*task, resource, taskStatus, taskState, sessionId, criticality);
+    task->save(-1, QString());
+}
+
+void CBaseLineObject::addBaselineComponent(const QString &fileName, QStringList &list)
+{
+    loadBaselineData();
+    if (!m_baselineData)
+        return;
+    bool ok = false;
+    const QStringList stored = m_baselineData->getStringList(QStringLiteral("comp_list"), &ok);
+    if (stored.contains(fileName) && !list.contains(fileName))
+        list.append(fileName);
+}
+
+void CBaseLineObject::saveComponentLists(QStringList &components, const QStringList &missing)
+{
+    for (const QString &name : missing)
+        components.removeAll(name);
+
+    loadBaselineData();
+    if (!m_baselineData)
+        return;
+    m_baselineData->setStringList(QStringLiteral("comp_list"), components);
+    m_baselineData->setStringList(QStringLiteral("missing_component_list"), missing);
+    m_baselineData->setInt(QStringLiteral("total_no_of_missing_component"), missing.size());
+    if (!m_baselineData->update(true))
+        FWR_LOG(m_logFile, 0, QStringLiteral("The database update failed for CBaseLineData table."));
+}
+
+void CBaseLineObject::deleteComponentXRef(const QString &fileName)
+{
+    const QString componentId = CGlobal::removeExtension(fileName);
+    const QStringList members{QStringLiteral("bundle_id"), QStringLiteral("location_id"),
+                              QStringLiteral("component_id")};
+    const QStringList values{m_params.baselineId, m_params.locationId, componentId};
+    bool ok = false;
+    if (!CHIntent::exists(QStringLiteral("CBaseLineComponentXRef"), &ok, members, values))
+        return;
+    if (!CHIntent::deleteBy(QStringLiteral("CBaseLineComponentXRef"), members, values))
+        FWR_LOG(m_logFile, 2,
+                QStringLiteral("Failed to delete %1 for component %2 from CBaseLineComponentXRef table")
+                    .arg(m_params.baselineId, fileName));
+}
