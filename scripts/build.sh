@@ -4,4 +4,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$root/build}
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=${BUILD_TYPE:-RelWithDebInfo} >/dev/null
+# Headers added since the last build are not always seen by AUTOMOC's
+# dependency check; have it rescan (unchanged mocs are kept).
+rm -f "$build"/*_autogen/timestamp "$build"/tests/*_autogen/timestamp
 cmake --build "$build" -j "$(nproc)"
