@@ -98,7 +98,7 @@ TEST_F(ExecTest, TimeoutKillsTheWholeProcessGroup)
                                 .arg(CGlobal::shellQuote(pidFile));
     QByteArray out = "untouched";
     int code = -5;
-    EXPECT_FALSE(CGlobal::execCmdWithExitcode(command, out, code, QString(), 1500));
+    EXPECT_FALSE(CGlobal::execCmdWithExitcode(command, out, code, QString(), 4000));
     EXPECT_EQ(out, "untouched");
     EXPECT_EQ(code, 0);
     EXPECT_TRUE(log().contains("[WARN]"));
