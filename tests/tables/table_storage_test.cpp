@@ -185,6 +185,23 @@ TEST_F(TableStorage, FreshDatabaseGetsEveryTableWithLinkTableAndUniqueIndex)
                   sorted({c + "_index_ONE", c + "_index_THREE", c + "_index_TWO"}));
     }
 
+    // Tables of the engine's other programs: queries find nothing and create
+    // no table.
+    for (const char *name : {"CScheduleInfo", "CSelfUpdate", "CSessionData", "CNodeData"}) {
+        SCOPED_TRACE(name);
+        bool ok = true;
+        EXPECT_TRUE(CHIntent::findAll(QLatin1String(name), &ok).isEmpty());
+        EXPECT_FALSE(ok);
+        ok = true;
+        EXPECT_TRUE(CHIntent::findOne(QLatin1String(name), &ok, QStringLiteral("h_id"),
+                                      QStringLiteral("1"))
+                        .isNull());
+        EXPECT_FALSE(ok);
+        EXPECT_EQ(db.value(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name LIKE "
+                                          "'%1%'").arg(QLatin1String(name))),
+                  QStringLiteral("0"));
+    }
+
     // A second start-up finds everything up to date and changes nothing.
     const QStringList schemaBefore =
         db.rows(QStringLiteral("SELECT type, name, sql FROM sqlite_master ORDER BY name"));
