@@ -445,6 +445,24 @@ TEST_F(TableStorage, SecondRowWithTheSameUniqueKeyIsRefused)
     xref.setString(QStringLiteral("component_id"), "component_id-1");
     xref.setString(QStringLiteral("sigfile_location"), "SIGFILE_NOTNEEDED");
     EXPECT_EQ(xref.save(-1, QString()), 0);
+    // Another signature-file location for the same component goes into the
+    // row that is there.
+    bool ok = false;
+    const HSharedPtr found = CHIntent::findOne(
+        QStringLiteral("CBaseLineComponentXRef"), &ok,
+        QStringList{QStringLiteral("location_id"), QStringLiteral("component_id"),
+                    QStringLiteral("bundle_id")},
+        QStringList{QStringLiteral("location_id-1"), QStringLiteral("component_id-1"),
+                    QStringLiteral("bundle_id-1")});
+    ASSERT_TRUE(ok && found);
+    found->setString(QStringLiteral("sigfile_location"), "SIGFILE_NOTNEEDED");
+    EXPECT_GT(found->update(), 0);
+    EXPECT_EQ(db.count(QStringLiteral("CBaseLineComponentXRef")), 4);
+    EXPECT_EQ(db.value(QStringLiteral(
+                  "SELECT sigfile_location_h_STRING FROM CBaseLineComponentXRef WHERE "
+                  "location_id_h_STRING = 'location_id-1' AND bundle_id_h_STRING = "
+                  "'bundle_id-1' AND component_id_h_STRING = 'component_id-1'")),
+              QStringLiteral("SIGFILE_NOTNEEDED"));
 
     // Tables without a key take identical rows, all members at their defaults.
     CTasks task;
