@@ -12,7 +12,7 @@ enum eTaskCriticality {
     eTaskReport = 1,             // the completion report of a local run
     eTaskWarning = 2,            // a baseline with missing components
     eTaskImportNotRequired = 3,  // no component configuration to import
-    eTaskImportDone = 8          // component configurations were imported
+    eTaskImportDone = 8          // an import ran: configurations imported, failed or unmatched
 };
 Q_DECLARE_METATYPE(eTaskCriticality)
 

@@ -353,9 +353,18 @@ int expectedType(Kind kind)
     return 0;
 }
 
+const ClassCase *caseOf(const char *className)
+{
+    for (const ClassCase &c : schemaCases())
+        if (std::string(c.className) == className)
+            return &c;
+    return nullptr;
+}
+
 // Checks one record against its case: class name, exactly the declared and
 // standard members, each of its kind and at its default, unique keys in
-// order, the active-record flag and unset standard members.
+// order, the active-record flag and unset standard members. A default child
+// is checked against its own class's case in turn.
 void expectSchema(const ClassCase &c, const CHIntent *record, const char *what)
 {
     SCOPED_TRACE(QStringLiteral("%1 (%2)").arg(QLatin1String(c.className), QLatin1String(what))
@@ -399,9 +408,9 @@ void expectSchema(const ClassCase &c, const CHIntent *record, const char *what)
             const HSharedPtr child = record->getHSharedPtr(name, &ok);
             EXPECT_TRUE(ok);
             ASSERT_FALSE(child.isNull());
-            EXPECT_EQ(str(child->className()), m.defaultValue);
-            EXPECT_TRUE(child->isActiveRecord());
-            EXPECT_EQ(child->getLongLong(QStringLiteral("h_id"), &ok), -1);
+            const ClassCase *childCase = caseOf(m.defaultValue);
+            ASSERT_NE(childCase, nullptr) << m.defaultValue;
+            expectSchema(*childCase, child.data(), "default child");
             break;
         }
         }

@@ -185,6 +185,23 @@ TEST_F(TableStorage, FreshDatabaseGetsEveryTableWithLinkTableAndUniqueIndex)
                   sorted({c + "_index_ONE", c + "_index_THREE", c + "_index_TWO"}));
     }
 
+    // Tables of the engine's other programs: queries find nothing and create
+    // no table.
+    for (const char *name : {"CScheduleInfo", "CSelfUpdate", "CSessionData", "CNodeData"}) {
+        SCOPED_TRACE(name);
+        bool ok = true;
+        EXPECT_TRUE(CHIntent::findAll(QLatin1String(name), &ok).isEmpty());
+        EXPECT_FALSE(ok);
+        ok = true;
+        EXPECT_TRUE(CHIntent::findOne(QLatin1String(name), &ok, QStringLiteral("h_id"),
+                                      QStringLiteral("1"))
+                        .isNull());
+        EXPECT_FALSE(ok);
+        EXPECT_EQ(db.value(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name LIKE "
+                                          "'%1%'").arg(QLatin1String(name))),
+                  QStringLiteral("0"));
+    }
+
     // A second start-up finds everything up to date and changes nothing.
     const QStringList schemaBefore =
         db.rows(QStringLiteral("SELECT type, name, sql FROM sqlite_master ORDER BY name"));
@@ -428,6 +445,24 @@ TEST_F(TableStorage, SecondRowWithTheSameUniqueKeyIsRefused)
     xref.setString(QStringLiteral("component_id"), "component_id-1");
     xref.setString(QStringLiteral("sigfile_location"), "SIGFILE_NOTNEEDED");
     EXPECT_EQ(xref.save(-1, QString()), 0);
+    // Another signature-file location for the same component goes into the
+    // row that is there.
+    bool ok = false;
+    const HSharedPtr found = CHIntent::findOne(
+        QStringLiteral("CBaseLineComponentXRef"), &ok,
+        QStringList{QStringLiteral("location_id"), QStringLiteral("component_id"),
+                    QStringLiteral("bundle_id")},
+        QStringList{QStringLiteral("location_id-1"), QStringLiteral("component_id-1"),
+                    QStringLiteral("bundle_id-1")});
+    ASSERT_TRUE(ok && found);
+    found->setString(QStringLiteral("sigfile_location"), "SIGFILE_NOTNEEDED");
+    EXPECT_GT(found->update(), 0);
+    EXPECT_EQ(db.count(QStringLiteral("CBaseLineComponentXRef")), 4);
+    EXPECT_EQ(db.value(QStringLiteral(
+                  "SELECT sigfile_location_h_STRING FROM CBaseLineComponentXRef WHERE "
+                  "location_id_h_STRING = 'location_id-1' AND bundle_id_h_STRING = "
+                  "'bundle_id-1' AND component_id_h_STRING = 'component_id-1'")),
+              QStringLiteral("SIGFILE_NOTNEEDED"));
 
     // Tables without a key take identical rows, all members at their defaults.
     CTasks task;
