@@ -26,13 +26,15 @@ public:
     // Sets up an empty map, resets the family counter and reads the table.
     // Normally reached through getInstance only.
     CDeviceFamilyMap();
-    virtual ~CDeviceFamilyMap();
 
+    // Declared in this order, the destructor last, so that the table of
+    // virtual operations keeps the lock operations first.
     virtual void lockForRead();
     virtual void lockForWrite();
     virtual void unlock();
     virtual bool tryLockForWrite();
     virtual bool tryLockForRead();
+    virtual ~CDeviceFamilyMap();
 
     // The key of one device in its stored case, e.g. "PCI:vendev:svensdev";
     // the map itself keeps keys in upper case. Takes no lock.
