@@ -460,7 +460,12 @@ int CHIntent::storeRecord(DBConnectionPtr &connection, bool ownTransaction)
             continue;
         }
 
-        HLinkMap links = loadChildLinks(connection, name, m_className, id);
+        // Link rows that cannot be read would make every stored child look
+        // unlinked (a second link row each) and keep vanished children.
+        bool linksOk = false;
+        HLinkMap links = loadChildLinks(connection, name, m_className, id, &linksOk);
+        if (!linksOk)
+            return fail();
         for (const HSharedPtr &child : children) {
             if (child.isNull())
                 continue;
