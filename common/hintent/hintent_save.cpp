@@ -298,7 +298,17 @@ int CHIntent::insert(DBConnectionPtr &connection, int attachableId, const QStrin
     }
 
     // The new row id, read on this connection.
-    const int newId = static_cast<int>(sqlite3_last_insert_rowid(connection->handle()));
+    int newId = 0;
+    {
+        CTreeStatement statement(connection, QStringLiteral("SELECT last_insert_rowid()"));
+        const bool onRow = statement.step();
+        if (statement.failed()) {
+            statement.report(m_className);
+            return fail();
+        }
+        if (onRow)
+            newId = static_cast<int>(statement.columnInt64(0));
+    }
     if (newId <= 0)
         return fail();
     bool ok = false;
@@ -450,7 +460,12 @@ int CHIntent::storeRecord(DBConnectionPtr &connection, bool ownTransaction)
             continue;
         }
 
-        HLinkMap links = loadChildLinks(connection, name, m_className, id);
+        // Link rows that cannot be read would make every stored child look
+        // unlinked (a second link row each) and keep vanished children.
+        bool linksOk = false;
+        HLinkMap links = loadChildLinks(connection, name, m_className, id, &linksOk);
+        if (!linksOk)
+            return fail();
         for (const HSharedPtr &child : children) {
             if (child.isNull())
                 continue;

@@ -256,6 +256,31 @@ TEST_F(SaveTest, FailingChildInRewriteRollsBackTheParent)
     EXPECT_GT(id(parent), 0);   // the parent's own row is still there
 }
 
+TEST_F(SaveTest, RewriteFailsWhenLinkRowsCannotBeRead)
+{
+    HSharedPtr parent = makeTree("p", 2, 0);
+    ASSERT_GT(parent->save(), 0);
+    // The parent's link table still takes rows but can no longer be read:
+    // reading it raises an integer overflow.
+    exec("ALTER TABLE CTreeParent_polymorphic RENAME TO links_kept");
+    exec("CREATE VIEW CTreeParent_polymorphic AS SELECT h_id, parent_id, child_id, child_type, "
+         "child_name FROM links_kept WHERE abs(-9223372036854775808) > 0");
+    exec("CREATE TRIGGER links_insert INSTEAD OF INSERT ON CTreeParent_polymorphic BEGIN "
+         "INSERT INTO links_kept (parent_id, child_id, child_type, child_name) VALUES "
+         "(NEW.parent_id, NEW.child_id, NEW.child_type, NEW.child_name); END");
+    const QStringList links = rows("SELECT * FROM links_kept ORDER BY 1");
+    ASSERT_EQ(links.size(), 3);
+
+    parent->setInt("count", 9);
+    StdoutCapture capture;
+    EXPECT_EQ(parent->update(true), 0);
+    capture.take();
+    // No second link row for the children it could not see, and the parent's
+    // own change was rolled back with the rest.
+    EXPECT_EQ(rows("SELECT * FROM links_kept ORDER BY 1"), links);
+    EXPECT_EQ(value("SELECT count_h_LONGLONG FROM CTreeParent"), "0");
+}
+
 TEST_F(SaveTest, StoredChildMovedToAnotherParentIsRelinked)
 {
     HSharedPtr first = makeTree("first", 1, 0);
