@@ -146,14 +146,17 @@ bool CHIntent::createTable()
     const QString &table = m_className;
     if (state == 0) {
         QString sql = QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (").arg(table);
-        QStringList keyColumns;
         const QStringList members = memberNames();
         for (const QString &name : members) {
-            const QString column = columnName(name);
-            sql += column + QLatin1Char(' ') + sqlColumnType(name, member(name)) +
+            sql += columnName(name) + QLatin1Char(' ') + sqlColumnType(name, member(name)) +
                    QLatin1Char(',');
-            if (m_uniqueKeys.contains(name))
-                keyColumns.append(column);
+        }
+        // The unique index lists its columns in the order the class gives its
+        // keys, so that the index is the same on every run.
+        QStringList keyColumns;
+        for (const QString &key : m_uniqueKeys) {
+            if (hasMember(key))
+                keyColumns.append(columnName(key));
         }
         sql.chop(1);
         sql += QLatin1Char(')');

@@ -170,9 +170,11 @@ TEST_F(TableStorage, FreshDatabaseGetsEveryTableWithLinkTableAndUniqueIndex)
             EXPECT_TRUE(uniqueIndexes.isEmpty());
         } else {
             ASSERT_EQ(uniqueIndexes, QStringList{c + QStringLiteral("_index")});
-            EXPECT_EQ(sorted(db.rows(QStringLiteral("SELECT name FROM pragma_index_info('%1')")
-                                         .arg(c + QStringLiteral("_index")))),
-                      sorted(keyColumns));
+            // In the order the class gives its keys.
+            EXPECT_EQ(db.rows(QStringLiteral("SELECT name FROM pragma_index_info('%1') "
+                                             "ORDER BY seqno")
+                                  .arg(c + QStringLiteral("_index"))),
+                      keyColumns);
         }
 
         // The link table with its three indexes.
