@@ -90,16 +90,15 @@ void CMapping::readMappingFile()
     }
     FWR_LOG(CGlobal::g_gLogFilepath, 0, QStringLiteral("Completed reading the mapping file"));
 
-    // The reader hands back the document element itself (a tree that wraps it
-    // under its tag is accepted as well). A "systems" element with neither
-    // attributes nor children comes back as a plain text member of an
-    // anonymous record: the tag is there, its systems are not.
+    // The reader hands back the document element itself, which must be
+    // "systems"; a "systems" element further down in a document of another
+    // kind does not count. A "systems" element with neither attributes nor
+    // children comes back as a plain text member of an anonymous record: the
+    // tag is there, its systems are not.
     HSharedPtr systems;
     bool ok = false;
     if (document->className() == QLatin1String("systems"))
         systems = document;
-    else if (document->memberType(QStringLiteral("systems")) == CHIntent::m_hsharedptr_id)
-        systems = document->getHSharedPtr(QStringLiteral("systems"), &ok);
     else if (document->className() == QLatin1String("anonymous")
              && document->hasMember(QStringLiteral("systems")))
         systems = HSharedPtr(new CHIntent(QStringLiteral("systems")));

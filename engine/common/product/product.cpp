@@ -244,7 +244,7 @@ CProduct::CProduct(const QDomNode &node) : CProduct()
     if (!node.isNull()) {
         if (node.isElement()) {
             text = node.toElement().text();
-        } else if (node.isCharacterData()) {
+        } else if (node.isText()) { // text or CDATA; a comment has no text
             text = node.nodeValue();
         } else {
             for (QDomNode child = node.firstChild(); !child.isNull(); child = child.nextSibling()) {

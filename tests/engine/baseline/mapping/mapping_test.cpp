@@ -130,6 +130,8 @@ TEST_F(MappingTest, UnusableFilesLeaveTheMapsEmpty)
         {nullptr, "[WARN]"},
         {"mapping_broken.xml", "Error in reading the mapping file"},
         {"mapping_otherroot.xml", "file not processed by HIntent for systems tag"},
+        // "systems" below another document element is not the mapping.
+        {"mapping_nested.xml", "file not processed by HIntent for systems tag"},
         {"mapping_nosystem.xml", "file not processed by HIntent for system tag"},
         {"mapping_empty.xml", "file not processed by HIntent for system tag"},
     };
@@ -147,5 +149,5 @@ TEST_F(MappingTest, UnusableFilesLeaveTheMapsEmpty)
     const QString text = log();
     EXPECT_TRUE(text.contains("The mapping xml file does not exist."));
     EXPECT_TRUE(text.contains(mappingPath() + " file not processed by HIntent for systems tag"));
-    EXPECT_EQ(text.count("Completed reading the mapping file"), 3);
+    EXPECT_EQ(text.count("Completed reading the mapping file"), 4);
 }

@@ -232,7 +232,7 @@ TEST(ProductSwKey, ClassifyingConstructors)
 
     QDomDocument doc;
     ASSERT_TRUE(doc.setContent(QString("<keys><key type=\"software:rpm\">firmware:<b>sys</b>"
-                                       "<![CDATA[tem]]></key><other/></keys>")));
+                                       "<![CDATA[tem]]></key><other/><!--firmware:system--></keys>")));
     const QDomElement key = doc.documentElement().firstChildElement("key");
 
     const CProduct fromElement(key);
@@ -243,9 +243,12 @@ TEST(ProductSwKey, ClassifyingConstructors)
     EXPECT_EQ(fromNode.type, 1);
     EXPECT_EQ(fromNode.subtype, 2);
 
-    // A missing attribute and null nodes classify the empty text.
+    // A missing attribute, null nodes and a comment (no text below it)
+    // classify the empty text.
+    const QDomNode comment = doc.documentElement().lastChild();
+    ASSERT_TRUE(comment.isComment());
     for (const CProduct &p : {CProduct(doc.documentElement().firstChildElement("other")),
-                              CProduct(QDomElement()), CProduct(QDomNode())}) {
+                              CProduct(QDomElement()), CProduct(QDomNode()), CProduct(comment)}) {
         EXPECT_EQ(p.type, 2);
         EXPECT_EQ(p.subtype, 15);
     }
