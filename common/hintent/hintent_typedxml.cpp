@@ -36,14 +36,19 @@ void readTypedItems(QXmlStreamReader &reader, const QString &type, const QString
     BoolList booleans;
     HIntentList records;
 
+    int openOther = 0;   // looked-through elements still open (object lists only)
     for (;;) {
         const QXmlStreamReader::TokenType token = reader.readNext();
         if (token == QXmlStreamReader::Invalid || reader.hasError()) {
             *error = true;
             break;
         }
+        if (token == QXmlStreamReader::EndElement && openOther > 0) {
+            --openOther;
+            continue;
+        }
         if (token == QXmlStreamReader::EndElement || token == QXmlStreamReader::EndDocument)
-            break;   // the member's own end tag: every item is read to its end
+            break;   // the member's own end tag: every other item is read to its end
         if (token != QXmlStreamReader::StartElement)
             continue;
 
@@ -54,7 +59,9 @@ void readTypedItems(QXmlStreamReader &reader, const QString &type, const QString
                 if (child)
                     records.append(child);
             } else {
-                reader.skipCurrentElement();
+                // Any other element is dropped but looked through: object
+                // elements inside it are items all the same.
+                ++openOther;
             }
             continue;
         }
@@ -113,8 +120,9 @@ void readTypedChild(QXmlStreamReader &reader, const QString &memberName,
             continue;
         }
         childRead = true;
-        const HSharedPtr child =
-            readTypedObject(reader, reader.name().toString(), error, depth + 1);
+        // Whatever its element is called, the one element inside the member
+        // is read as the child object.
+        const HSharedPtr child = readTypedObject(reader, kObjectElement, error, depth + 1);
         if (child)
             record->adoptChild(memberName, child);
     }
@@ -152,7 +160,8 @@ HSharedPtr readTypedObject(QXmlStreamReader &reader, const QString &name, bool *
         return HSharedPtr();
     }
 
-    const QString elementName = reader.name().toString();
+    // A name given by the caller stands for the element's own.
+    const QString elementName = name.isEmpty() ? reader.name().toString() : name;
     const QXmlStreamAttributes attributes = reader.attributes();
     const bool hasType = attributes.hasAttribute(QLatin1String("CType"));
     const QString className =
@@ -410,7 +419,7 @@ void CHIntent::readTypedList(QXmlStreamReader &reader, const QString &type,
                              const QString &elementName, const QString &memberName,
                              HSharedPtr record, bool *error)
 {
-    Q_UNUSED(elementName);   // items are read whole, so the first end tag is the member's
+    Q_UNUSED(elementName);   // nesting is counted, so the member's end tag needs no name
     bool localError = false;
     if (!error)
         error = &localError;

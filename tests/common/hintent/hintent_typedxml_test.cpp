@@ -179,6 +179,25 @@ TEST(HIntentTypedXml, ObjectElementsAndClassNames)
     ASSERT_EQ(kids.size(), 1);
     EXPECT_EQ(kids[0]->className(), "CKid");
     EXPECT_EQ(kids[0]->getLongLong("n", &ok), 3);
+
+    // Other elements in a list are looked through, and the element inside a
+    // child member is its object whatever it is called.
+    const HSharedPtr wrapped = CHIntent::fromTypedXml(
+        "<CHIntent CType=\"CHolder\"><Member Name=\"kids\" Type=\"HIntentList\">"
+        "<Group><CHIntent CType=\"CKid\"/></Group><CHIntent CType=\"CKid2\"/></Member>"
+        "<Member Name=\"one\" Type=\"CHIntent\"><Obj CType=\"CKid\"><Member Name=\"n\" "
+        "Type=\"LongLong\">5</Member></Obj></Member>"
+        "<Member Name=\"after\" Type=\"String\">kept</Member></CHIntent>");
+    ASSERT_TRUE(wrapped);
+    const HIntentList grouped = wrapped->getHIntentList("kids", &ok);
+    ASSERT_EQ(grouped.size(), 2);
+    EXPECT_EQ(grouped[0]->className(), "CKid");
+    EXPECT_EQ(grouped[1]->className(), "CKid2");
+    const HSharedPtr one = wrapped->getHSharedPtr("one", &ok);
+    ASSERT_TRUE(one);
+    EXPECT_EQ(one->className(), "CKid");
+    EXPECT_EQ(one->getLongLong("n", &ok), 5);
+    EXPECT_EQ(wrapped->getString("after", &ok), "kept");
 }
 
 TEST(HIntentTypedXml, LenientItemsAndRefusedValues)
