@@ -101,7 +101,10 @@ bool CUefiSystemROMVersionID::readRom(const QString &text, QString *reason)
 
     auto fail = [&](const QString &why) {
         *reason = why;
-        FWR_LOG(CGlobal::g_gLogFilepath, 2,
+        // Entries of this unit carry the unit's own source name and line.
+        if (CGlobal::gp_logger)
+            CGlobal::gp_logger->log(
+                CGlobal::g_gLogFilepath, 2, QByteArray("../../engine/common/versionid"), 1133,
                 QStringLiteral("ERROR: Unable to parse the %1 field of version number %2")
                     .arg(why, work));
         return false;

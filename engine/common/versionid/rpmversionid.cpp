@@ -86,7 +86,8 @@ bool SRPMVersionInfo::parse(QString text)
 
     // The tag is read whatever the result so far ("el6uek2": el, 6, uek, 2).
     // The range A-z also admits the six characters between "Z" and "a".
-    static const QRegularExpression osTag(QStringLiteral("^([a-zA-z]+)(\\d+)([a-zA-z]+)(\\d+)$"));
+    static const QRegularExpression osTag(QRegularExpression::anchoredPattern(
+        QStringLiteral("([a-zA-z]+)(\\d+)([a-zA-z]+)(\\d+)")));
     const QRegularExpressionMatch os = osTag.match(tag);
     if (os.hasMatch()) {
         osName = os.captured(1);

@@ -30,7 +30,9 @@ int readInt(const QString &text, bool *ok, int base)
 
 bool isAlphanumeric(const QString &text)
 {
-    static const QRegularExpression re(QStringLiteral("^[0-9a-zA-Z]+$"));
+    // Anchored at the very end: "$" alone would also accept a final line end.
+    static const QRegularExpression re(
+        QRegularExpression::anchoredPattern(QStringLiteral("[0-9a-zA-Z]+")));
     return re.match(text).hasMatch();
 }
 

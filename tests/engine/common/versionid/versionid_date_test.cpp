@@ -133,6 +133,25 @@ TEST_F(UefiRomTest, Readings)
                                 "year field of version number 2.10-05-21")});
 }
 
+TEST_F(UefiRomTest, LogEntryNamesTheUnit)
+{
+    const CUefiSystemROMVersionID v(QStringLiteral("210_05_21_2019"));
+    EXPECT_FALSE(v.isValid());
+    m_logger->sync();
+    const QStringList lines = QString::fromUtf8(fwrtest::readFile(m_logPath)).split('\n');
+    QStringList entries;
+    for (const QString &l : lines) {
+        if (l.contains(QLatin1String("ERROR: Unable to parse")))
+            entries << l;
+    }
+    ASSERT_EQ(entries.size(), 1);
+    EXPECT_TRUE(entries[0].startsWith(QLatin1String("[ERROR] :: "))) << entries[0].toStdString();
+    EXPECT_TRUE(entries[0].endsWith(QLatin1String(
+        " :: [versionid:1133] :: ERROR: Unable to parse the family Minor and Family major field "
+        "of version number 210-05-21-2019")))
+        << entries[0].toStdString();
+}
+
 TEST_F(UefiRomTest, LeadingTextAndClone)
 {
     CUefiSystemROMVersionID v(QStringLiteral("2.10_05_21_2019"));

@@ -89,6 +89,11 @@ TEST(MajorMinorVersionID, Readings)
         {"", false, "", 0, 0, 0, 0, 0, 0, NUL},
         {" 1.2", false, "", 0, 0, 0, 0, 0, 0, NUL},
         {"99999999999.1", true, "99999999999.1", 0, 1, 0, 0, 0, 0, BL, "99999999999"},
+        // A word is letters and digits only, a line end after them included.
+        {"A1\n.2", false, "", 0, 0, 0, 0, 0, 0, NUL},
+        {"1.B2\n", false, "", 1, 0, 0, 0, 0, 0, NUL},
+        // Surrounding white space is allowed around a number.
+        {"1\n.2", true, "1\n.2", 1, 2, 0, 0, 0, 0, BL},
     });
 }
 
@@ -146,6 +151,7 @@ TEST(SwitchVersionID, Readings)
         {"8.3.1.5.6.7", true, "8.3.1.5.6.7", 8, 3, 1, 5, 6, 7, BL},
         {"8.3.1.R5", true, "8.3.1.R5", 8, 3, 1, 0, 0, 0, BL, "", "", "R5"},
         {"8.3.1.R5.2", true, "8.3.1.R5.2", 8, 3, 1, 0, 2, 0, BL, "", "", "R5"},
+        {"8.3.1.R5\n", false, "", 8, 3, 1, 0, 0, 0, NUL},
         {"8.3.1-5-9", true, "8.3.1-5-9", 8, 3, 1, 5, 0, 0, BL},
         {"8.3.1_5", true, "8.3.1_5", 8, 3, 1, 5, 0, 0, BL},
         // Invalid by the dotted reading too ("Pass2"), which left no text.

@@ -69,6 +69,8 @@ TEST(RPMVersionID, Readings)
         {"1.0-1-2", false, z, z, z},
         {"1.0-1.el6uek2", true, {1, ""}, {0, ""}, z, {-1, ""}, {1, ""}, "el", {6, ""}, {2, ""}},
         {"1.0-1.EL7uek2", true, {1, ""}, {0, ""}, z, {-1, ""}, {1, ""}, "EL", {7, ""}, {2, ""}},
+        // The tag must match to its very end.
+        {"1.0-1.el6uek2\n", true, {1, ""}, {0, ""}, z, {-1, ""}, {1, ""}},
         {"1.0-1.el99999999999uek2", true, {1, ""}, {0, ""}, z, {-1, ""}, {1, ""}, "el", z, {2, ""}},
     };
     for (const RpmReading &r : table) {
