@@ -22,18 +22,20 @@ struct SDeleteRow
     QString parentClass;
 };
 
+// The statements below are filled in one pass (QString::arg with several
+// arguments): a table name read from a stored row may hold "%2" or the like,
+// which a chain of single arg() calls would take for a later marker.
+
 QString deleteRowSql(const QString &table, int id)
 {
     return QStringLiteral("DELETE FROM %1 WHERE h_id_h_LONGLONG='%2'")
-        .arg(CHIntent::sqlTableName(table))
-        .arg(id);
+        .arg(CHIntent::sqlTableName(table), QString::number(id));
 }
 
 QString deleteOwnLinksSql(const QString &table, int id)
 {
     return QStringLiteral("DELETE FROM %1 WHERE parent_id='%2'")
-        .arg(CHIntent::sqlTableName(table + QLatin1String("_polymorphic")))
-        .arg(id);
+        .arg(CHIntent::sqlTableName(table + QLatin1String("_polymorphic")), QString::number(id));
 }
 
 // The link row of (table, id) in its parent's link table; the child type is
@@ -42,9 +44,8 @@ QString deleteParentLinkSql(const QString &parentClass, int parentId, int id)
 {
     return QStringLiteral("DELETE FROM %1 WHERE parent_id='%2' AND child_id='%3' AND "
                           "child_type = ?")
-        .arg(CHIntent::sqlTableName(parentClass + QLatin1String("_polymorphic")))
-        .arg(parentId)
-        .arg(id);
+        .arg(CHIntent::sqlTableName(parentClass + QLatin1String("_polymorphic")),
+             QString::number(parentId), QString::number(id));
 }
 
 } // namespace

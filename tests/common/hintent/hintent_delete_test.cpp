@@ -198,6 +198,29 @@ TEST_F(Delete, QueryFailingPartWayDeletesNothing)
     EXPECT_FALSE(CHIntent::deleteByIdQuery(CHIntent::prototype("CQComponent"), SIdQuery()));
 }
 
+// A parent class read from a stored row is a name, never a format: "%2" in it
+// must not turn into the parent id and send the delete to another table.
+TEST_F(Delete, ParentClassFromTheRowIsTakenAsWritten)
+{
+    CQPart part;
+    part.setString("label", "x");
+    const int id = part.save();
+    ASSERT_GT(id, 0);
+    ASSERT_TRUE(run(QString("UPDATE CQPart SET attachable_type_h_STRING = 'CQ%2', "
+                            "attachable_id_h_LONGLONG = 7 WHERE h_id_h_LONGLONG = %1")
+                        .arg(id)));
+    for (const QString &table : {QString("\"CQ%2_polymorphic\""), QString("CQ7_polymorphic")}) {
+        ASSERT_TRUE(run("CREATE TABLE " + table +
+                        " (parent_id INTEGER, child_id INTEGER, child_type TEXT, child_name TEXT)"));
+        ASSERT_TRUE(run(QString("INSERT INTO %1 VALUES (7, %2, 'CQPart', 'parts')")
+                            .arg(table, QString::number(id))));
+    }
+    ASSERT_TRUE(CHIntent::deleteBy("CQPart", "label", "x"));
+    EXPECT_EQ(rows("CQPart"), 0);
+    EXPECT_EQ(rows("\"CQ%2_polymorphic\""), 0);
+    EXPECT_EQ(rows("CQ7_polymorphic"), 1);
+}
+
 TEST_F(Delete, NeverStoredRecordAndMissingTable)
 {
     CQComponent fresh;
