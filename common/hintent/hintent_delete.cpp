@@ -176,7 +176,8 @@ bool CHIntent::deleteQueryRows(DBConnectionPtr &connection, const SIdQuery &idQu
     // All matching rows are read before any is deleted, so that the deletes
     // never run under the open query (whose rows they may change).
     QVector<SDeleteRow> rows;
-    if (statement->columnCount() > 0) {
+    const bool matched = statement->columnCount() > 0;
+    if (matched) {
         int idColumn = -1;
         int parentIdColumn = -1;
         int parentClassColumn = -1;
@@ -220,7 +221,9 @@ bool CHIntent::deleteQueryRows(DBConnectionPtr &connection, const SIdQuery &idQu
     }
     connection->releaseStatement(statement);
 
-    if (rows.isEmpty()) {
+    // No row at all: nothing matched. Rows without a usable id are passed
+    // over; the call then commits and succeeds without deleting anything.
+    if (!matched) {
         beginOrCommit(connection, false);
         return false;
     }

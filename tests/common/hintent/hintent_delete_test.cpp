@@ -221,6 +221,20 @@ TEST_F(Delete, ParentClassFromTheRowIsTakenAsWritten)
     EXPECT_EQ(rows("CQ7_polymorphic"), 1);
 }
 
+// Rows that the id query returns without a usable id are passed over: the
+// call succeeds and deletes nothing; only a query without rows is "no match".
+TEST_F(Delete, RowsWithoutAnIdArePassedOver)
+{
+    saveComponent("a.rpm", "X", 0, 0);
+    const HSharedPtr proto = CHIntent::prototype("CQComponent");
+    SIdQuery query;
+    query.sql = "SELECT 0 AS h_id_h_LONGLONG UNION ALL SELECT NULL";
+    EXPECT_TRUE(CHIntent::deleteByIdQuery(proto, query));
+    EXPECT_EQ(rows("CQComponent"), 1);
+    query.sql = "SELECT h_id_h_LONGLONG FROM CQComponent WHERE 0";
+    EXPECT_FALSE(CHIntent::deleteByIdQuery(proto, query));
+}
+
 TEST_F(Delete, NeverStoredRecordAndMissingTable)
 {
     CQComponent fresh;
