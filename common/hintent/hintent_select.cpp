@@ -348,9 +348,16 @@ HIntentList CHIntent::select(QStringList &items, bool *ok, const QString &condit
                     failed = true;
                     break;
                 }
+                bool linksOk = false;
                 const HLinkMap links = proto->loadChildLinks(
                     connection, it.value().source, it.value().className,
-                    rowIds.value(it.value().className));
+                    rowIds.value(it.value().className), &linksOk);
+                // Link rows that cannot be read would leave the member
+                // silently short of children.
+                if (!linksOk) {
+                    failed = true;
+                    break;
+                }
                 for (auto link = links.constBegin(); link != links.constEnd(); ++link) {
                     const QString childClass =
                         link.value().left(link.value().indexOf(kTagSeparator));

@@ -157,6 +157,16 @@ TEST_F(Select, WholeClassItemsLoadTheirChildren)
         types.append(p->getString("product_typeInString", &ok));
     EXPECT_EQ(sorted(types), (QStringList{"Driver", "Firmware"}));
 
+    // Link rows that cannot be read end the select: no record short of its
+    // children is handed out.
+    ASSERT_TRUE(run("ALTER TABLE CQComponent_polymorphic RENAME TO hidden_links"));
+    QStringList unreadable{"CQComponent.products"};
+    CaptureStdout();
+    EXPECT_TRUE(sel(unreadable, &ok, "").isEmpty());
+    GetCapturedStdout();
+    EXPECT_FALSE(ok);
+    ASSERT_TRUE(run("ALTER TABLE hidden_links RENAME TO CQComponent_polymorphic"));
+
     // A link row to a class that nobody registered ends the select.
     ASSERT_TRUE(run(QString("INSERT INTO CQComponent_polymorphic (parent_id, child_id, "
                             "child_type, child_name) VALUES (%1, 1, 'CGone', 'products')")
