@@ -181,7 +181,11 @@ HIntentList CHIntent::select(QStringList &items, bool *ok, const QString &condit
             rowIds.insert(className, 0);
             autoIds.append(idColumn);
         }
-        if (column.mid(column.indexOf(QLatin1Char('.')) + 1).contains(kIdColumnSuffix))
+        // The caller's own h_id column serves as the row id only under its
+        // own name: the reader takes a row id from a member named h_id, so an
+        // h_id selected under an alias still needs the automatic column, or
+        // the children of that class would never be loaded.
+        if (column == idColumn && alias == QLatin1String("h_id"))
             autoIds.removeAll(idColumn);
     }
     for (const QString &idColumn : autoIds) {

@@ -176,6 +176,20 @@ TEST_F(Select, WholeClassItemsLoadTheirChildren)
     EXPECT_FALSE(ok);
 }
 
+// The row id selected under an alias still finds the children of its class.
+TEST_F(Select, AliasedIdStillLoadsChildren)
+{
+    QStringList items{"CQComponent.h_id(cid)", "CQComponent.products"};
+    bool ok = false;
+    const HIntentList found = sel(items, &ok, "CQComponent.component_id = {CX}");
+    ASSERT_TRUE(ok);
+    ASSERT_EQ(found.size(), 1);
+    const HSharedPtr r = found.first();
+    EXPECT_EQ(sorted(r->memberNames()), (QStringList{"cid", "products"}));
+    EXPECT_EQ(r->getInt("cid", &ok), m_x);
+    EXPECT_EQ(r->listCount("products"), 2);
+}
+
 TEST_F(Select, DistinctLimitAndOffset)
 {
     QStringList items{"CQProduct.rank"};
