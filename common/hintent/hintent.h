@@ -446,8 +446,8 @@ public:
     // Items are Class.member, Class.member(alias) or Class.*; the condition
     // names Class.member identifiers and takes outside values only through
     // CConditionParser::quoteValue (see the finders above). A select that
-    // fails at any row, or whose child class cannot be made, returns an empty
-    // list with ok false.
+    // fails at any row, whose child link rows cannot be read, or whose child
+    // class cannot be made, returns an empty list with ok false.
     static HIntentList select(QStringList &items, bool *ok, const QString &condition,
                               QString &groupBy, QString &orderBy, bool distinct, int offset,
                               int limit);

@@ -22,18 +22,20 @@ struct SDeleteRow
     QString parentClass;
 };
 
+// The statements below are filled in one pass (QString::arg with several
+// arguments): a table name read from a stored row may hold "%2" or the like,
+// which a chain of single arg() calls would take for a later marker.
+
 QString deleteRowSql(const QString &table, int id)
 {
     return QStringLiteral("DELETE FROM %1 WHERE h_id_h_LONGLONG='%2'")
-        .arg(CHIntent::sqlTableName(table))
-        .arg(id);
+        .arg(CHIntent::sqlTableName(table), QString::number(id));
 }
 
 QString deleteOwnLinksSql(const QString &table, int id)
 {
     return QStringLiteral("DELETE FROM %1 WHERE parent_id='%2'")
-        .arg(CHIntent::sqlTableName(table + QLatin1String("_polymorphic")))
-        .arg(id);
+        .arg(CHIntent::sqlTableName(table + QLatin1String("_polymorphic")), QString::number(id));
 }
 
 // The link row of (table, id) in its parent's link table; the child type is
@@ -42,9 +44,8 @@ QString deleteParentLinkSql(const QString &parentClass, int parentId, int id)
 {
     return QStringLiteral("DELETE FROM %1 WHERE parent_id='%2' AND child_id='%3' AND "
                           "child_type = ?")
-        .arg(CHIntent::sqlTableName(parentClass + QLatin1String("_polymorphic")))
-        .arg(parentId)
-        .arg(id);
+        .arg(CHIntent::sqlTableName(parentClass + QLatin1String("_polymorphic")),
+             QString::number(parentId), QString::number(id));
 }
 
 } // namespace
@@ -175,7 +176,8 @@ bool CHIntent::deleteQueryRows(DBConnectionPtr &connection, const SIdQuery &idQu
     // All matching rows are read before any is deleted, so that the deletes
     // never run under the open query (whose rows they may change).
     QVector<SDeleteRow> rows;
-    if (statement->columnCount() > 0) {
+    const bool matched = statement->columnCount() > 0;
+    if (matched) {
         int idColumn = -1;
         int parentIdColumn = -1;
         int parentClassColumn = -1;
@@ -219,7 +221,9 @@ bool CHIntent::deleteQueryRows(DBConnectionPtr &connection, const SIdQuery &idQu
     }
     connection->releaseStatement(statement);
 
-    if (rows.isEmpty()) {
+    // No row at all: nothing matched. Rows without a usable id are passed
+    // over; the call then commits and succeeds without deleting anything.
+    if (!matched) {
         beginOrCommit(connection, false);
         return false;
     }

@@ -181,7 +181,11 @@ HIntentList CHIntent::select(QStringList &items, bool *ok, const QString &condit
             rowIds.insert(className, 0);
             autoIds.append(idColumn);
         }
-        if (column.mid(column.indexOf(QLatin1Char('.')) + 1).contains(kIdColumnSuffix))
+        // The caller's own h_id column serves as the row id only under its
+        // own name: the reader takes a row id from a member named h_id, so an
+        // h_id selected under an alias still needs the automatic column, or
+        // the children of that class would never be loaded.
+        if (column == idColumn && alias == QLatin1String("h_id"))
             autoIds.removeAll(idColumn);
     }
     for (const QString &idColumn : autoIds) {
@@ -348,9 +352,16 @@ HIntentList CHIntent::select(QStringList &items, bool *ok, const QString &condit
                     failed = true;
                     break;
                 }
+                bool linksOk = false;
                 const HLinkMap links = proto->loadChildLinks(
                     connection, it.value().source, it.value().className,
-                    rowIds.value(it.value().className));
+                    rowIds.value(it.value().className), &linksOk);
+                // Link rows that cannot be read would leave the member
+                // silently short of children.
+                if (!linksOk) {
+                    failed = true;
+                    break;
+                }
                 for (auto link = links.constBegin(); link != links.constEnd(); ++link) {
                     const QString childClass =
                         link.value().left(link.value().indexOf(kTagSeparator));

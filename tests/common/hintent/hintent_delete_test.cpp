@@ -198,6 +198,43 @@ TEST_F(Delete, QueryFailingPartWayDeletesNothing)
     EXPECT_FALSE(CHIntent::deleteByIdQuery(CHIntent::prototype("CQComponent"), SIdQuery()));
 }
 
+// A parent class read from a stored row is a name, never a format: "%2" in it
+// must not turn into the parent id and send the delete to another table.
+TEST_F(Delete, ParentClassFromTheRowIsTakenAsWritten)
+{
+    CQPart part;
+    part.setString("label", "x");
+    const int id = part.save();
+    ASSERT_GT(id, 0);
+    ASSERT_TRUE(run(QString("UPDATE CQPart SET attachable_type_h_STRING = 'CQ%2', "
+                            "attachable_id_h_LONGLONG = 7 WHERE h_id_h_LONGLONG = %1")
+                        .arg(id)));
+    for (const QString &table : {QString("\"CQ%2_polymorphic\""), QString("CQ7_polymorphic")}) {
+        ASSERT_TRUE(run("CREATE TABLE " + table +
+                        " (parent_id INTEGER, child_id INTEGER, child_type TEXT, child_name TEXT)"));
+        ASSERT_TRUE(run(QString("INSERT INTO %1 VALUES (7, %2, 'CQPart', 'parts')")
+                            .arg(table, QString::number(id))));
+    }
+    ASSERT_TRUE(CHIntent::deleteBy("CQPart", "label", "x"));
+    EXPECT_EQ(rows("CQPart"), 0);
+    EXPECT_EQ(rows("\"CQ%2_polymorphic\""), 0);
+    EXPECT_EQ(rows("CQ7_polymorphic"), 1);
+}
+
+// Rows that the id query returns without a usable id are passed over: the
+// call succeeds and deletes nothing; only a query without rows is "no match".
+TEST_F(Delete, RowsWithoutAnIdArePassedOver)
+{
+    saveComponent("a.rpm", "X", 0, 0);
+    const HSharedPtr proto = CHIntent::prototype("CQComponent");
+    SIdQuery query;
+    query.sql = "SELECT 0 AS h_id_h_LONGLONG UNION ALL SELECT NULL";
+    EXPECT_TRUE(CHIntent::deleteByIdQuery(proto, query));
+    EXPECT_EQ(rows("CQComponent"), 1);
+    query.sql = "SELECT h_id_h_LONGLONG FROM CQComponent WHERE 0";
+    EXPECT_FALSE(CHIntent::deleteByIdQuery(proto, query));
+}
+
 TEST_F(Delete, NeverStoredRecordAndMissingTable)
 {
     CQComponent fresh;

@@ -157,6 +157,16 @@ TEST_F(Select, WholeClassItemsLoadTheirChildren)
         types.append(p->getString("product_typeInString", &ok));
     EXPECT_EQ(sorted(types), (QStringList{"Driver", "Firmware"}));
 
+    // Link rows that cannot be read end the select: no record short of its
+    // children is handed out.
+    ASSERT_TRUE(run("ALTER TABLE CQComponent_polymorphic RENAME TO hidden_links"));
+    QStringList unreadable{"CQComponent.products"};
+    CaptureStdout();
+    EXPECT_TRUE(sel(unreadable, &ok, "").isEmpty());
+    GetCapturedStdout();
+    EXPECT_FALSE(ok);
+    ASSERT_TRUE(run("ALTER TABLE hidden_links RENAME TO CQComponent_polymorphic"));
+
     // A link row to a class that nobody registered ends the select.
     ASSERT_TRUE(run(QString("INSERT INTO CQComponent_polymorphic (parent_id, child_id, "
                             "child_type, child_name) VALUES (%1, 1, 'CGone', 'products')")
@@ -164,6 +174,20 @@ TEST_F(Select, WholeClassItemsLoadTheirChildren)
     QStringList childItems{"CQComponent.products"};
     EXPECT_TRUE(sel(childItems, &ok, "").isEmpty());
     EXPECT_FALSE(ok);
+}
+
+// The row id selected under an alias still finds the children of its class.
+TEST_F(Select, AliasedIdStillLoadsChildren)
+{
+    QStringList items{"CQComponent.h_id(cid)", "CQComponent.products"};
+    bool ok = false;
+    const HIntentList found = sel(items, &ok, "CQComponent.component_id = {CX}");
+    ASSERT_TRUE(ok);
+    ASSERT_EQ(found.size(), 1);
+    const HSharedPtr r = found.first();
+    EXPECT_EQ(sorted(r->memberNames()), (QStringList{"cid", "products"}));
+    EXPECT_EQ(r->getInt("cid", &ok), m_x);
+    EXPECT_EQ(r->listCount("products"), 2);
 }
 
 TEST_F(Select, DistinctLimitAndOffset)
