@@ -149,7 +149,12 @@ int CHIntent::loadTree(DBConnectionPtr &connection)
         }
     }   // the row statement goes back to the scope before the children
 
-    const HLinkMap links = loadChildLinks(connection, QString(), m_className, id);
+    // Link rows that cannot be read fail the load: the record would otherwise
+    // come back without its children as if it had none.
+    bool linksOk = false;
+    const HLinkMap links = loadChildLinks(connection, QString(), m_className, id, &linksOk);
+    if (!linksOk)
+        return 0;
     for (auto it = links.constBegin(); it != links.constEnd(); ++it) {
         const QStringList parts = it.value().split(QStringLiteral("_h_"));
         const QString childClass = parts.value(0);

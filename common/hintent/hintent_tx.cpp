@@ -162,17 +162,15 @@ bool CHIntent::deleteChild(DBConnectionPtr &connection, int childId, const QStri
 
     if (!executeStatement(connection,
                           QStringLiteral("DELETE  FROM %1 WHERE h_id_h_LONGLONG='%2'")
-                              .arg(sqlTableName(childType))
-                              .arg(childId),
+                              .arg(sqlTableName(childType), QString::number(childId)),
                           false))
         return false;
 
     return executeBound(connection,
                         QStringLiteral("DELETE FROM %1 WHERE parent_id='%2' AND "
                                        "child_id='%3' AND child_type = ?")
-                            .arg(sqlTableName(parentClass + QLatin1String("_polymorphic")))
-                            .arg(parentId)
-                            .arg(childId),
+                            .arg(sqlTableName(parentClass + QLatin1String("_polymorphic")),
+                                 QString::number(parentId), QString::number(childId)),
                         QStringList() << childType, false);
 }
 

@@ -173,6 +173,21 @@ TEST_F(LoadTest, MissingRowsAndBrokenLinks)
     EXPECT_EQ(loaded->getString("name", &ok), "p");
 }
 
+TEST_F(LoadTest, UnreadableLinkRowsFailTheLoad)
+{
+    HSharedPtr saved = makeTree("p", 2, 0);
+    const int id = saved->save();
+    ASSERT_GT(id, 0);
+    // Without its link table the parent's children cannot be listed: the
+    // load fails rather than returning a parent without children.
+    exec("ALTER TABLE CTreeParent_polymorphic RENAME TO hidden_links");
+    int result = -1;
+    testing::internal::CaptureStdout();
+    loadParent(id, &result);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(result, 0);
+}
+
 TEST_F(LoadTest, LinkRowsAreReadAndDeletedByClassAndId)
 {
     HSharedPtr parent = makeTree("p", 0, 0);
