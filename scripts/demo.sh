@@ -18,8 +18,9 @@ db="$demo/engine.db"
 export FWR_ROOT="$demo/root" FWR_TEMP_BASE="$demo/tmp"
 
 echo "== first run: the worker creates every table (the baseline does not exist yet)"
-"$blproc" "$db" DEMO_LOC DEMO_BL
-echo "exit status $?"
+status=0
+"$blproc" "$db" DEMO_LOC DEMO_BL || status=$?
+echo "exit status $status"
 
 echo "== a baseline and its location"
 sqldemo=${demo//\'/\'\'}   # the folder as an SQL text literal
@@ -38,8 +39,9 @@ sqlite3 -header -column "$db" \
   "SELECT bundle_id_h_STRING AS bundle_id, name_h_STRING AS name, status_h_STRING AS status FROM CBaseLineData;"
 
 echo "== second run: the inventory of DEMO_BL at DEMO_LOC starts"
-"$blproc" "$db" DEMO_LOC DEMO_BL
-echo "exit status $?"
+status=0
+"$blproc" "$db" DEMO_LOC DEMO_BL || status=$?
+echo "exit status $status"
 
 echo "== baseline status"
 sqlite3 -header -column "$db" \

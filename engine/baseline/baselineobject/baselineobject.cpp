@@ -186,3 +186,26 @@ void CBaseLineObject::slotInternalError()
 {
     markRunFailed();
 }
+
+CBaseLineObjectSettings::CBaseLineObjectSettings() : CHIntent()
+{
+}
+
+CBaseLineObjectSettings::~CBaseLineObjectSettings() = default;
+
+CBaseLineObjectThread::CBaseLineObjectThread(CBaseLineObject *object, QObject *parent)
+    : QThread(parent), mp_baselineObject(object)
+{
+}
+
+CBaseLineObjectThread::~CBaseLineObjectThread()
+{
+    delete mp_baselineObject;
+    mp_baselineObject = nullptr;
+}
+
+void CBaseLineObjectThread::execute()
+{
+    if (mp_baselineObject)
+        mp_baselineObject->execute();
+}

@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QThread>
 
 #include "common/hintent/hintent.h"
 #include "engine/baseline/baselineobject/baselineparams.h"
@@ -110,6 +111,34 @@ private:
     QString m_reportText;
     QStringList m_filteredComponentList;
     bool m_processorStarted = false;
+};
+
+// A record without members of its own, kept beside the baseline object for
+// the engine's settings of a baseline. Not registered under its name.
+class CBaseLineObjectSettings : public CHIntent
+{
+public:
+    CBaseLineObjectSettings();
+    ~CBaseLineObjectSettings() override;
+};
+
+// A thread that owns one baseline object and deletes it with itself. It does
+// not run the object: execute() only hands on to CBaseLineObject::execute.
+class CBaseLineObjectThread : public QThread
+{
+    Q_OBJECT
+public:
+    // Takes ownership of object (which may be null).
+    explicit CBaseLineObjectThread(CBaseLineObject *object, QObject *parent = nullptr);
+    ~CBaseLineObjectThread() override;
+
+    CBaseLineObject *baselineObject() const { return mp_baselineObject; }
+
+public Q_SLOTS:
+    void execute();
+
+private:
+    CBaseLineObject *mp_baselineObject = nullptr;
 };
 
 #endif

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
 
 #include <memory>
 
@@ -344,6 +345,27 @@ TEST_F(BaselineObject, WorkingDirectoryIsEmptiedButNeverTheEngineTempDirectory)
     EXPECT_TRUE(QFileInfo::exists(tmpPath(QStringLiteral("fwr/baseline"))));
     EXPECT_TRUE(baselineLog().contains(QStringLiteral("Cleaned up working directory %1 after inventory")
                                            .arg(CGlobal::g_engineTmpDir.absolutePath())));
+}
+
+// The thread class owns its baseline object; the settings record is a plain
+// record that is never registered.
+TEST_F(BaselineObject, ThreadOwnsItsObjectAndSettingsAreUnregistered)
+{
+    QPointer<CBaseLineObject> object(new CBaseLineObject(QStringLiteral("LOC1"), QStringLiteral("BL1")));
+    {
+        CBaseLineObjectThread thread(object.data());
+        EXPECT_EQ(thread.baselineObject(), object.data());
+        thread.execute();
+        EXPECT_FALSE(thread.isRunning());
+        EXPECT_FALSE(object.isNull());
+    }
+    EXPECT_TRUE(object.isNull());
+    CBaseLineObjectThread empty(nullptr);
+    empty.execute();
+
+    const CBaseLineObjectSettings settings;
+    EXPECT_TRUE(settings.memberNames().isEmpty());
+    EXPECT_FALSE(CHIntent::isRegistered(QStringLiteral("CBaseLineObjectSettings")));
 }
 
 } // namespace
