@@ -22,14 +22,18 @@ TempLogger::TempLogger()
     }
     logger->setDebugEnabled(true);
     m_logger = logger;
+    mp_previousLogger = CGlobal::gp_logger;
+    m_previousLogPath = CGlobal::g_gLogFilepath;
     CGlobal::gp_logger = m_logger;
     CGlobal::g_gLogFilepath = m_logPath;
 }
 
 TempLogger::~TempLogger()
 {
-    if (CGlobal::gp_logger == m_logger)
-        CGlobal::gp_logger = nullptr;
+    if (m_logger && CGlobal::gp_logger == m_logger)
+        CGlobal::gp_logger = mp_previousLogger;
+    if (m_logger && CGlobal::g_gLogFilepath == m_logPath)
+        CGlobal::g_gLogFilepath = m_previousLogPath;
     delete m_logger;
 }
 
