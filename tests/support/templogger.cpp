@@ -44,4 +44,19 @@ QString TempLogger::log() const
     return QString::fromUtf8(readFile(m_logPath));
 }
 
+QString TempLogger::addLog(const QString &fileName, const QString &title)
+{
+    const QString path = m_root + QLatin1Char('/') + fileName;
+    if (!m_logger || !m_logger->addLogFile(path, title))
+        return QString();
+    return path;
+}
+
+QString TempLogger::log(const QString &fileName) const
+{
+    if (m_logger)
+        m_logger->sync();
+    return QString::fromUtf8(readFile(m_root + QLatin1Char('/') + fileName));
+}
+
 } // namespace fwrtest

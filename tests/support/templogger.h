@@ -28,6 +28,12 @@ public:
     CLogger *logger() const { return m_logger; }
     // The main log's text, once every entry logged so far is written.
     QString log() const;
+    // Adds a further log file of this name in dir() to the logger; its path,
+    // or an empty text when it cannot be added.
+    QString addLog(const QString &fileName, const QString &title);
+    // The text of the log file of this name in dir(), once every entry logged
+    // so far is written.
+    QString log(const QString &fileName) const;
 
 private:
     QTemporaryDir m_tmp;
@@ -46,6 +52,7 @@ protected:
     LoggedTest() { EXPECT_TRUE(m_log.isValid()) << "no temporary main log"; }
 
     QString log() const { return m_log.log(); }
+    QString log(const QString &fileName) const { return m_log.log(fileName); }
     QString tmpPath(const QString &rel) const { return m_log.dir() + QLatin1Char('/') + rel; }
 
     TempLogger m_log;
