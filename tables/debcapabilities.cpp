@@ -1,26 +1,15 @@
 #include "tables/debcapabilities.h"
 
+#include "tables/packagecapability.h"
+
 CDEBProvides::CDEBProvides() : CHIntentInheritor()
 {
-    setClassName(QStringLiteral("CDEBProvides"));
-    setString(QStringLiteral("component_file_name"), "");
-    setString(QStringLiteral("szDepName"), "");
-    setString(QStringLiteral("szType"), "");
-    setString(QStringLiteral("szVersion"), "");
-    setString(QStringLiteral("szCompareType"), "");
-    setBool(QStringLiteral("isSupplement"), false);
-    enableActiveRecord();
+    declarePackageCapability(*this, QStringLiteral("CDEBProvides"), CapabilityKind::Provided);
 }
 
 CDEBPrereq::CDEBPrereq() : CHIntentInheritor()
 {
-    setClassName(QStringLiteral("CDEBPrereq"));
-    setString(QStringLiteral("component_file_name"), "");
-    setString(QStringLiteral("szDepName"), "");
-    setString(QStringLiteral("szType"), "");
-    setString(QStringLiteral("szVersion"), "");
-    setString(QStringLiteral("szCompareType"), "");
-    enableActiveRecord();
+    declarePackageCapability(*this, QStringLiteral("CDEBPrereq"), CapabilityKind::Required);
 }
 
 static CRegisterHelper<CDEBProvides> s_registerCDEBProvides(QStringLiteral("CDEBProvides"));

@@ -1,26 +1,15 @@
 #include "tables/rpmcapabilities.h"
 
+#include "tables/packagecapability.h"
+
 CRPMProvides::CRPMProvides() : CHIntentInheritor()
 {
-    setClassName(QStringLiteral("CRPMProvides"));
-    setString(QStringLiteral("component_file_name"), "");
-    setString(QStringLiteral("szDepName"), "");
-    setString(QStringLiteral("szType"), "");
-    setString(QStringLiteral("szVersion"), "");
-    setString(QStringLiteral("szCompareType"), "");
-    setBool(QStringLiteral("isSupplement"), false);
-    enableActiveRecord();
+    declarePackageCapability(*this, QStringLiteral("CRPMProvides"), CapabilityKind::Provided);
 }
 
 CRPMPrereq::CRPMPrereq() : CHIntentInheritor()
 {
-    setClassName(QStringLiteral("CRPMPrereq"));
-    setString(QStringLiteral("component_file_name"), "");
-    setString(QStringLiteral("szDepName"), "");
-    setString(QStringLiteral("szType"), "");
-    setString(QStringLiteral("szVersion"), "");
-    setString(QStringLiteral("szCompareType"), "");
-    enableActiveRecord();
+    declarePackageCapability(*this, QStringLiteral("CRPMPrereq"), CapabilityKind::Required);
 }
 
 static CRegisterHelper<CRPMProvides> s_registerCRPMProvides(QStringLiteral("CRPMProvides"));

@@ -35,12 +35,36 @@ QString cutAliasField(QString &alias, const QString &tag, int skip)
     return field.mid(skip);
 }
 
-// Parses text as an IP address; false when it is none.
-bool parseAddress(const QString &text, QHostAddress &address)
+// The word at index of a list of words; empty when index lies outside it.
+template <int N>
+QString wordAt(const char *const (&words)[N], int index)
 {
-    if (text.isEmpty())
-        return false;
-    return address.setAddress(text);
+    return index >= 0 && index < N ? QString::fromLatin1(words[index]) : QString();
+}
+
+// Parses text as an IP address into address and gives its protocol;
+// UnknownNetworkLayerProtocol when the text is none.
+QAbstractSocket::NetworkLayerProtocol parseAddress(const QString &text, QHostAddress &address)
+{
+    if (text.isEmpty() || !address.setAddress(text))
+        return QAbstractSocket::UnknownNetworkLayerProtocol;
+    return address.protocol();
+}
+
+// The address texts of every interface that is up, in the order the system
+// lists interfaces and their addresses.
+QStringList upInterfaceAddresses()
+{
+    QStringList texts;
+    const QList<QNetworkInterface> interfaces = QNetworkInterface::allInterfaces();
+    for (const QNetworkInterface &interface : interfaces) {
+        if (!(interface.flags() & QNetworkInterface::IsUp))
+            continue;
+        const QList<QNetworkAddressEntry> entries = interface.addressEntries();
+        for (const QNetworkAddressEntry &entry : entries)
+            texts.append(entry.ip().toString());
+    }
+    return texts;
 }
 
 } // namespace
@@ -142,32 +166,15 @@ QString CGlobal::getGuidText(const QString &guid)
 
 QString CGlobal::getCriticalityText(int criticality)
 {
-    switch (criticality) {
-    case 0:
-        return QStringLiteral("Optional");
-    case 1:
-        return QStringLiteral("Recommended");
-    case 2:
-        return QStringLiteral("Critical");
-    default:
-        return QString();
-    }
+    static const char *const words[] = {"Optional", "Recommended", "Critical"};
+    return wordAt(words, criticality);
 }
 
 QString CGlobal::getUpdateStatusText(int status)
 {
-    switch (status) {
-    case 0:
-        return QStringLiteral("ReadyToUpdate");
-    case 1:
-        return QStringLiteral("NoUpdatedNeeded");
-    case 2:
-        return QStringLiteral("FailedDependencies");
-    case 3:
-        return QStringLiteral("NeedsConfiguration");
-    default:
-        return QString();
-    }
+    static const char *const words[] = {"ReadyToUpdate", "NoUpdatedNeeded",
+                                        "FailedDependencies", "NeedsConfiguration"};
+    return wordAt(words, status);
 }
 
 QString CGlobal::getUpdateStatusLine(int status, int criticality)
@@ -344,25 +351,27 @@ QString CGlobal::getTimeZoneName()
 QString CGlobal::formatHostForUrl(const QString &address)
 {
     QHostAddress host;
-    if (!parseAddress(address, host))
-        return address;
-    if (host.protocol() == QAbstractSocket::IPv4Protocol)
+    switch (parseAddress(address, host)) {
+    case QAbstractSocket::IPv4Protocol:
         return host.toString();
-    if (host.protocol() == QAbstractSocket::IPv6Protocol)
+    case QAbstractSocket::IPv6Protocol:
         return QStringLiteral("[%1]").arg(host.toString());
-    return address;
+    default:
+        return address;
+    }
 }
 
 QString CGlobal::getFirstAddressPart(const QString &address)
 {
     QHostAddress host;
-    if (!parseAddress(address, host))
-        return address;
-    if (host.protocol() == QAbstractSocket::IPv4Protocol)
+    switch (parseAddress(address, host)) {
+    case QAbstractSocket::IPv4Protocol:
         return address.section(QLatin1Char('.'), 0, 0);
-    if (host.protocol() == QAbstractSocket::IPv6Protocol)
+    case QAbstractSocket::IPv6Protocol:
         return address.section(QLatin1Char(':'), 0, 0);
-    return address;
+    default:
+        return address;
+    }
 }
 
 QString CGlobal::expandIpv6Address(const QString &address)
@@ -423,21 +432,15 @@ QStringList CGlobal::getLocalIpAddresses()
     const QString ipv6Loopback = QStringLiteral("::1");
     QStringList addresses;
     bool loopbackSeen = false;
-    const QList<QNetworkInterface> interfaces = QNetworkInterface::allInterfaces();
-    for (const QNetworkInterface &interface : interfaces) {
-        if (!(interface.flags() & QNetworkInterface::IsUp))
-            continue;
-        const QList<QNetworkAddressEntry> entries = interface.addressEntries();
-        for (const QNetworkAddressEntry &entry : entries) {
-            const QString text = entry.ip().toString();
-            if (text == ipv6Loopback) {
-                addresses.append(text);
-                loopbackSeen = true;
-            } else if (text.contains(QLatin1Char(':'))) {
-                addresses.append(text);
-            } else {
-                addresses.prepend(text);
-            }
+    const QStringList texts = upInterfaceAddresses();
+    for (const QString &text : texts) {
+        if (text == ipv6Loopback) {
+            addresses.append(text);
+            loopbackSeen = true;
+        } else if (text.contains(QLatin1Char(':'))) {
+            addresses.append(text);
+        } else {
+            addresses.prepend(text);
         }
     }
     if (addresses.isEmpty())
@@ -474,21 +477,14 @@ QStringList CGlobal::getLocalAddresses(bool excludeLoopback)
 QStringList CGlobal::getLocalIpv6Addresses()
 {
     QStringList addresses;
-    const QList<QNetworkInterface> interfaces = QNetworkInterface::allInterfaces();
-    for (const QNetworkInterface &interface : interfaces) {
-        if (!(interface.flags() & QNetworkInterface::IsUp))
+    const QStringList texts = upInterfaceAddresses();
+    for (const QString &text : texts) {
+        const QString lower = text.toLower();
+        if (text == QLatin1String("0:0:0:0:0:0:0:1") || text == QLatin1String("::1")
+            || lower == QLatin1String("fe80:0:0:0:0:0:0:1") || lower == QLatin1String("fe80::1"))
             continue;
-        const QList<QNetworkAddressEntry> entries = interface.addressEntries();
-        for (const QNetworkAddressEntry &entry : entries) {
-            const QString text = entry.ip().toString();
-            const QString lower = text.toLower();
-            if (text == QLatin1String("0:0:0:0:0:0:0:1") || text == QLatin1String("::1")
-                || lower == QLatin1String("fe80:0:0:0:0:0:0:1")
-                || lower == QLatin1String("fe80::1"))
-                continue;
-            if (text.contains(QLatin1Char(':')) && !text.contains(QLatin1Char('%')))
-                addresses.append(text);
-        }
+        if (text.contains(QLatin1Char(':')) && !text.contains(QLatin1Char('%')))
+            addresses.append(text);
     }
     addresses.append(QStringLiteral("::1"));
     return addresses;

@@ -22,14 +22,18 @@ TempLogger::TempLogger()
     }
     logger->setDebugEnabled(true);
     m_logger = logger;
+    mp_previousLogger = CGlobal::gp_logger;
+    m_previousLogPath = CGlobal::g_gLogFilepath;
     CGlobal::gp_logger = m_logger;
     CGlobal::g_gLogFilepath = m_logPath;
 }
 
 TempLogger::~TempLogger()
 {
-    if (CGlobal::gp_logger == m_logger)
-        CGlobal::gp_logger = nullptr;
+    if (m_logger && CGlobal::gp_logger == m_logger)
+        CGlobal::gp_logger = mp_previousLogger;
+    if (m_logger && CGlobal::g_gLogFilepath == m_logPath)
+        CGlobal::g_gLogFilepath = m_previousLogPath;
     delete m_logger;
 }
 
@@ -38,6 +42,21 @@ QString TempLogger::log() const
     if (m_logger)
         m_logger->sync();
     return QString::fromUtf8(readFile(m_logPath));
+}
+
+QString TempLogger::addLog(const QString &fileName, const QString &title)
+{
+    const QString path = m_root + QLatin1Char('/') + fileName;
+    if (!m_logger || !m_logger->addLogFile(path, title))
+        return QString();
+    return path;
+}
+
+QString TempLogger::log(const QString &fileName) const
+{
+    if (m_logger)
+        m_logger->sync();
+    return QString::fromUtf8(readFile(m_root + QLatin1Char('/') + fileName));
 }
 
 } // namespace fwrtest

@@ -128,11 +128,10 @@ TEST_F(ExecTest, TimeoutRunnerKeepsExitCodeAndErrorOutput)
     EXPECT_TRUE(log().contains("[ERROR]"));
     EXPECT_TRUE(log().contains("Timeout occured while executing command sleep 300."));
 
-    const QString other = tmpPath("other.log");
-    ASSERT_TRUE(m_log.logger()->addLogFile(other, "Other"));
+    const QString other = m_log.addLog("other.log", "Other");
+    ASSERT_FALSE(other.isEmpty());
     EXPECT_FALSE(CGlobal::execCommandWithTimeout("sleep 301", out, QString(), 300, other));
-    m_log.logger()->sync();
-    const QString otherLog = QString::fromUtf8(fwrtest::readFile(other));
+    const QString otherLog = log("other.log");
     EXPECT_TRUE(otherLog.contains("Timeout occured while executing command sleep 301"));
     EXPECT_FALSE(otherLog.contains("sleep 301."));
     EXPECT_FALSE(log().contains("executing command sleep 301"));

@@ -250,17 +250,16 @@ TEST_F(FileUtilTest, CopyAndListDirectories)
 
 TEST_F(FileUtilTest, CreateAndProbeDirectories)
 {
-    const QString other = path("other.log");
-    ASSERT_TRUE(m_log.logger()->addLogFile(other, "Other"));
+    const QString other = m_log.addLog("other.log", "Other");
+    ASSERT_FALSE(other.isEmpty());
     EXPECT_TRUE(CGlobal::createPaths(QStringList() << path("p/q/r") << path("p/s"), other));
     EXPECT_TRUE(QDir(path("p/q/r")).exists());
     write("plainfile");
     EXPECT_FALSE(CGlobal::createPaths(
         QStringList() << path("plainfile/sub") << path("never"), other));
     EXPECT_FALSE(QDir(path("never")).exists());
-    m_log.logger()->sync();
-    EXPECT_TRUE(fwrtest::readFile(other).contains(
-        QString("Failed to create the %1 path").arg(path("plainfile/sub")).toUtf8()));
+    EXPECT_TRUE(log("other.log").contains(
+        QString("Failed to create the %1 path").arg(path("plainfile/sub"))));
 
     EXPECT_TRUE(CGlobal::isDirectoryWritable(path("p")));
     EXPECT_FALSE(QFileInfo::exists(path("p/_temp")));

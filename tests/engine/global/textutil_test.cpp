@@ -2,45 +2,15 @@
 
 #include "common/hintent/hintent.h"
 #include "engine/global/global.h"
-#include "engine/logger/logger.h"
+#include "support/templogger.h"
 #include "support/testutil.h"
-
-#include <QTemporaryDir>
 
 #include <climits>
 
 namespace {
 
 // A synchronous logger writing the main log into a temp folder.
-class TextUtilTest : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        fwrtest::ensureApp();
-        ASSERT_TRUE(m_tmp.isValid());
-        m_logPath = m_tmp.filePath("engine.log");
-        m_logger = new CLogger(QStringLiteral("Global"), true);
-        ASSERT_TRUE(m_logger->init());
-        ASSERT_TRUE(m_logger->addLogFile(m_logPath, QStringLiteral("Engine log")));
-        CGlobal::gp_logger = m_logger;
-        CGlobal::g_gLogFilepath = m_logPath;
-    }
-    void TearDown() override
-    {
-        CGlobal::gp_logger = nullptr;
-        delete m_logger;
-    }
-    QString log() const
-    {
-        m_logger->sync();
-        return QString::fromUtf8(fwrtest::readFile(m_logPath));
-    }
-
-    QTemporaryDir m_tmp;
-    QString m_logPath;
-    CLogger *m_logger = nullptr;
-};
+using TextUtilTest = fwrtest::LoggedTest;
 
 HSharedPtr newRecord()
 {

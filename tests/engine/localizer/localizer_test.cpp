@@ -2,11 +2,11 @@
 
 #include "engine/global/global.h"
 #include "engine/localizer/localizer.h"
-#include "engine/logger/logger.h"
+#include "support/templogger.h"
 #include "support/testutil.h"
 
+#include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 #include <QThread>
 
 #include <vector>
@@ -71,27 +71,17 @@ bool makeCatalogue(const QString &dir, const QString &code, const QByteArray &so
     return fwrtest::writeFile(dir + "/tesk_" + code + ".qm", qm);
 }
 
+// A synchronous logger on a temporary main log.
+using Localizer = fwrtest::LoggedTest;
+
 } // namespace
 
 // One test: the translator is a process-wide object built once.
-TEST(Localizer, LoadsCataloguesLogsOnceAndLocalizesUnchanged)
+TEST_F(Localizer, LoadsCataloguesLogsOnceAndLocalizesUnchanged)
 {
-    fwrtest::ensureApp();
-    QTemporaryDir tmp;
-    ASSERT_TRUE(tmp.isValid());
-    const QString logPath = tmp.filePath("engine.log");
-    CLogger logger(QStringLiteral("Global"), true);
-    ASSERT_TRUE(logger.init());
-    ASSERT_TRUE(logger.addLogFile(logPath, "Engine log"));
-    CGlobal::gp_logger = &logger;
-    CGlobal::g_gLogFilepath = logPath;
-    const QString appDir = tmp.filePath("app");
+    const QString appDir = tmpPath("app");
     QDir().mkpath(appDir);
     CGlobal::g_engineAppDir = QDir(appDir);
-    auto log = [&] {
-        logger.sync();
-        return QString::fromUtf8(fwrtest::readFile(logPath));
-    };
 
     // First use from several threads at once: one instance, one entry.
     std::vector<CLocalizer *> seen(4, nullptr);
@@ -147,6 +137,4 @@ TEST(Localizer, LoadsCataloguesLogsOnceAndLocalizesUnchanged)
     EXPECT_EQ(log().count(kFailure), 3);
     EXPECT_EQ(localizer.translate("Inventory started.", "cn"), chinese);
     EXPECT_EQ(localizer.localize("cn", "Inventory started."), QString("Inventory started."));
-
-    CGlobal::gp_logger = nullptr;
 }

@@ -3,14 +3,11 @@
 #include "common/hintent/dbconnectionpool.h"
 #include "common/hintent/hintent.h"
 #include "engine/common/device_family_map/devicefamilymap.h"
-#include "engine/global/global.h"
-#include "engine/logger/logger.h"
-#include "support/testutil.h"
+#include "support/templogger.h"
 #include "tables/device.h"
 
 #include <QMap>
 #include <QSet>
-#include <QTemporaryDir>
 
 #include <sqlite3.h>
 
@@ -134,45 +131,24 @@ private:
     sqlite3 *m_db = nullptr;
 };
 
-class DeviceFamilyMapTest : public ::testing::Test
+// A synchronous logger on a temporary main log, and a database file beside it.
+class DeviceFamilyMapTest : public fwrtest::LoggedTest
 {
 protected:
     void SetUp() override
     {
-        fwrtest::ensureApp();
-        ASSERT_TRUE(m_tmp.isValid());
-        m_logPath = m_tmp.filePath("engine.log");
-        m_logger = new CLogger(QStringLiteral("Global"), true);
-        ASSERT_TRUE(m_logger->init());
-        ASSERT_TRUE(m_logger->addLogFile(m_logPath, QStringLiteral("Engine log")));
-        CGlobal::gp_logger = m_logger;
-        CGlobal::g_gLogFilepath = m_logPath;
-
-        m_dbPath = m_tmp.filePath("engine.db");
+        m_dbPath = tmpPath("engine.db");
         CDBConnectionPool::getInstance()->reset();
         CDBConnectionPool::getInstance()->setDatabase(m_dbPath);
     }
-    void TearDown() override
-    {
-        CDBConnectionPool::getInstance()->reset();
-        CGlobal::gp_logger = nullptr;
-        delete m_logger;
-    }
-    QString log() const
-    {
-        m_logger->sync();
-        return QString::fromUtf8(fwrtest::readFile(m_logPath));
-    }
+    void TearDown() override { CDBConnectionPool::getInstance()->reset(); }
     // A map as a new run of the worker sees it.
     std::unique_ptr<CDeviceFamilyMap> newRun() const
     {
         return std::unique_ptr<CDeviceFamilyMap>(new CDeviceFamilyMap());
     }
 
-    QTemporaryDir m_tmp;
-    QString m_logPath;
     QString m_dbPath;
-    CLogger *m_logger = nullptr;
 };
 
 TEST(DeviceFamilyKey, KeysByDeviceType)

@@ -137,8 +137,7 @@ TEST_F(UefiRomTest, LogEntryNamesTheUnit)
 {
     const CUefiSystemROMVersionID v(QStringLiteral("210_05_21_2019"));
     EXPECT_FALSE(v.isValid());
-    m_logger->sync();
-    const QStringList lines = QString::fromUtf8(fwrtest::readFile(m_logPath)).split('\n');
+    const QStringList lines = log().split('\n');
     QStringList entries;
     for (const QString &l : lines) {
         if (l.contains(QLatin1String("ERROR: Unable to parse")))

@@ -2,16 +2,14 @@
 #define FWR_TESTS_VERSIONID_TESTUTIL_H
 
 #include "engine/common/versionid/versionid.h"
-#include "engine/global/global.h"
-#include "engine/logger/logger.h"
 
+#include "support/templogger.h"
 #include "support/testutil.h"
 
 #include <gtest/gtest.h>
 
 #include <QString>
 #include <QStringList>
-#include <QTemporaryDir>
 
 #include <map>
 #include <memory>
@@ -103,30 +101,14 @@ inline QStringList textsOf(const std::vector<Order> &cases, QStringList more = {
 }
 
 // A logger writing synchronously into a temporary main log.
-class MainLogFixture : public ::testing::Test
+class MainLogFixture : public fwrtest::LoggedTest
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(m_dir.isValid());
-        m_logPath = m_dir.filePath("engine.log");
-        m_logger.reset(new CLogger(QStringLiteral("test"), true));
-        ASSERT_TRUE(m_logger->init());
-        ASSERT_TRUE(m_logger->addLogFile(m_logPath, QStringLiteral("Global")));
-        CGlobal::gp_logger = m_logger.get();
-        CGlobal::g_gLogFilepath = m_logPath;
-    }
-    void TearDown() override
-    {
-        CGlobal::gp_logger = nullptr;
-        CGlobal::g_gLogFilepath.clear();
-    }
     // The messages (from the marker on) of the error entries holding marker
     // that were logged since the last call.
     QStringList takeLogged(const char *marker)
     {
-        m_logger->sync();
-        const QStringList lines = QString::fromUtf8(fwrtest::readFile(m_logPath)).split('\n');
+        const QStringList lines = log().split('\n');
         QStringList found;
         for (const QString &l : lines) {
             const int at = l.indexOf(QLatin1String(marker));
@@ -140,9 +122,6 @@ protected:
         return fresh;
     }
 
-    QTemporaryDir m_dir;
-    QString m_logPath;
-    std::unique_ptr<CLogger> m_logger;
     std::map<std::string, int> m_seen;
 };
 
