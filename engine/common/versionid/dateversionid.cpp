@@ -121,37 +121,29 @@ bool CUefiSystemROMVersionID::readRom(const QString &text, QString *reason)
     if (!m_bLeadingText)
         m_version = QStringLiteral("%1 - (%2/%3/%4)").arg(l.at(0), l.at(1), l.at(2), l.at(3));
 
-    bool ok = false;
-    if (l.at(3).isEmpty())
-        return fail(QStringLiteral("Empty Major"));
-    m_major = readInt(l.at(3), &ok);
-    if (!ok)
-        return fail(QStringLiteral("Major"));
-    if (l.at(1).isEmpty())
-        return fail(QStringLiteral("Empty Minor"));
-    m_minor = readInt(l.at(1), &ok);
-    if (!ok)
-        return fail(QStringLiteral("Minor"));
-    if (l.at(2).isEmpty())
-        return fail(QStringLiteral("Empty SubMinor"));
-    m_subMinor = readInt(l.at(2), &ok);
-    if (!ok)
-        return fail(QStringLiteral("SubMinor"));
+    // A date or family number: an empty field fails with emptyWhy, one that
+    // is no number with why.
+    auto readPart = [&](const QString &part, int *number, const QString &emptyWhy,
+                        const QString &why) {
+        if (part.isEmpty())
+            return fail(emptyWhy);
+        bool ok = false;
+        *number = readInt(part, &ok);
+        return ok || fail(why);
+    };
+    if (!readPart(l.at(3), &m_major, QStringLiteral("Empty Major"), QStringLiteral("Major"))
+        || !readPart(l.at(1), &m_minor, QStringLiteral("Empty Minor"), QStringLiteral("Minor"))
+        || !readPart(l.at(2), &m_subMinor, QStringLiteral("Empty SubMinor"),
+                     QStringLiteral("SubMinor")))
+        return false;
 
     const QStringList family = l.at(0).split(QLatin1Char('.'), Qt::KeepEmptyParts);
     if (family.size() < 2)
         return fail(QStringLiteral("family Minor and Family major"));
-    if (family.at(0).isEmpty())
-        return fail(QStringLiteral("empty family major"));
-    m_familyMajor = readInt(family.at(0), &ok);
-    if (!ok)
-        return fail(QStringLiteral("family major"));
-    if (family.at(1).isEmpty())
-        return fail(QStringLiteral("Empty family Minor"));
-    m_familyMinor = readInt(family.at(1), &ok);
-    if (!ok)
-        return fail(QStringLiteral("family Minor"));
-    return true;
+    return readPart(family.at(0), &m_familyMajor, QStringLiteral("empty family major"),
+                    QStringLiteral("family major"))
+           && readPart(family.at(1), &m_familyMinor, QStringLiteral("Empty family Minor"),
+                       QStringLiteral("family Minor"));
 }
 
 QString CUefiSystemROMVersionID::className() const

@@ -72,23 +72,34 @@ int XPLDVersionID::compare(const CVersionID *other, bool) const
 
 // ---- versions that hold a dotted version ----------------------------------
 
-namespace {
+CDottedFirmwareVersionID::CDottedFirmwareVersionID() = default;
 
-// The dotted versions decide (a wildcard on either side matches), then, when
-// asked, the letter suffixes: an empty one first, else by code.
-int compareDotted(const CMajorMinorVersionID *a, const CMajorMinorVersionID *b,
-                  const QString *suffixA, const QString *suffixB)
+CDottedFirmwareVersionID::~CDottedFirmwareVersionID() = default;
+
+void CDottedFirmwareVersionID::readDotted(const QString &version, const QString &dottedText)
 {
+    m_version = version;
+    mp_version.reset(new CMajorMinorVersionID(dottedText));
+    m_bValid = mp_version->isValid();
+}
+
+int CDottedFirmwareVersionID::compare(const CVersionID *other, bool) const
+{
+    if (!sameClass(other))
+        return compareForeign(other);
+    const auto *o = static_cast<const CDottedFirmwareVersionID *>(other);
+    const CMajorMinorVersionID *a = mp_version.get();
+    const CMajorMinorVersionID *b = o->mp_version.get();
     if (a->versionText().contains(QLatin1Char('*')) || b->versionText().contains(QLatin1Char('*')))
         return 0;
     if (const int c = a->compare(b, false))
         return c < 0 ? -1 : 1;
-    if (!suffixA)
-        return 0;
-    if (suffixA->isEmpty() || suffixB->isEmpty())
-        return numberCompare(!suffixA->isEmpty(), !suffixB->isEmpty());
-    return textCompare(*suffixA, *suffixB);
+    if (m_suffix.isEmpty() || o->m_suffix.isEmpty())
+        return numberCompare(!m_suffix.isEmpty(), !o->m_suffix.isEmpty());
+    return textCompare(m_suffix, o->m_suffix);
 }
+
+namespace {
 
 // Takes a final letter (any script) off text; returns it, or empty.
 QString takeFinalLetter(QString *text)
@@ -104,18 +115,13 @@ QString takeFinalLetter(QString *text)
 
 CVEXAVersionID::CVEXAVersionID(QString version)
 {
-    m_bValid = false;
-    m_version = version;
     QString work = version;
     work.remove(QLatin1Char('('));
     work.remove(QLatin1Char(')'));
     work.remove(QLatin1Char(' '));
     m_suffix = takeFinalLetter(&work).toLower();
-    mp_version.reset(new CMajorMinorVersionID(work));
-    m_bValid = mp_version->isValid();
+    readDotted(version, work);
 }
-
-CVEXAVersionID::~CVEXAVersionID() = default;
 
 QString CVEXAVersionID::className() const
 {
@@ -127,25 +133,12 @@ CVersionID *CVEXAVersionID::clone() const
     return new CVEXAVersionID(m_version);
 }
 
-int CVEXAVersionID::compare(const CVersionID *other, bool) const
-{
-    if (!sameClass(other))
-        return compareForeign(other);
-    const auto *o = static_cast<const CVEXAVersionID *>(other);
-    return compareDotted(mp_version.get(), o->mp_version.get(), &m_suffix, &o->m_suffix);
-}
-
 CFCHBAVersionID::CFCHBAVersionID(QString version)
 {
-    m_bValid = false;
-    m_version = version;
     QString work = version;
     work.replace(QLatin1Char('-'), QLatin1Char('.'));
-    mp_version.reset(new CMajorMinorVersionID(work));
-    m_bValid = mp_version->isValid();
+    readDotted(version, work);
 }
-
-CFCHBAVersionID::~CFCHBAVersionID() = default;
 
 QString CFCHBAVersionID::className() const
 {
@@ -157,25 +150,12 @@ CVersionID *CFCHBAVersionID::clone() const
     return new CFCHBAVersionID(m_version);
 }
 
-int CFCHBAVersionID::compare(const CVersionID *other, bool) const
-{
-    if (!sameClass(other))
-        return compareForeign(other);
-    const auto *o = static_cast<const CFCHBAVersionID *>(other);
-    return compareDotted(mp_version.get(), o->mp_version.get(), nullptr, nullptr);
-}
-
 CLKVVersionID::CLKVVersionID(QString version)
 {
-    m_bValid = false;
-    m_version = version;
     QString work = version;
     m_suffix = takeFinalLetter(&work);
-    mp_version.reset(new CMajorMinorVersionID(work));
-    m_bValid = mp_version->isValid();
+    readDotted(version, work);
 }
-
-CLKVVersionID::~CLKVVersionID() = default;
 
 QString CLKVVersionID::className() const
 {
@@ -185,14 +165,6 @@ QString CLKVVersionID::className() const
 CVersionID *CLKVVersionID::clone() const
 {
     return new CLKVVersionID(m_version);
-}
-
-int CLKVVersionID::compare(const CVersionID *other, bool) const
-{
-    if (!sameClass(other))
-        return compareForeign(other);
-    const auto *o = static_cast<const CLKVVersionID *>(other);
-    return compareDotted(mp_version.get(), o->mp_version.get(), &m_suffix, &o->m_suffix);
 }
 
 // ---- SCSI devices -----------------------------------------------------------

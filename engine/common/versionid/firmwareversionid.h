@@ -35,60 +35,63 @@ private:
     quint8 m_formCode = 0;
 };
 
-// Management-processor firmware: a dotted version with an optional letter at
-// the end ("2.10 (B)" reads as 2.10 with the suffix "b"). The dotted version
-// decides first, then the suffix (an empty one first).
-class CVEXAVersionID : public CVersionID
+// Firmware versions that hold a dotted version read from their text after
+// their own clean-up. The dotted versions decide (a wildcard on either side
+// matches), then the letter suffixes: an empty one first, else by code. A
+// class without a suffix keeps it empty.
+class CDottedFirmwareVersionID : public CVersionID
 {
 public:
-    explicit CVEXAVersionID(QString version);
-    ~CVEXAVersionID() override;
-    QString className() const override;
-    CVersionID *clone() const override;
+    ~CDottedFirmwareVersionID() override;
     int compare(const CVersionID *other, bool withRevision) const override;
 
     const CMajorMinorVersionID *dotted() const { return mp_version.get(); }
-    QString suffix() const { return m_suffix; }
+
+protected:
+    CDottedFirmwareVersionID();
+
+    // Keeps version as the version text and reads dottedText as the dotted
+    // version, whose validity becomes this object's.
+    void readDotted(const QString &version, const QString &dottedText);
+
+    QString m_suffix;
 
 private:
     std::unique_ptr<CMajorMinorVersionID> mp_version;
-    QString m_suffix;
+};
+
+// Management-processor firmware: a dotted version with an optional letter at
+// the end ("2.10 (B)" reads as 2.10 with the suffix "b").
+class CVEXAVersionID : public CDottedFirmwareVersionID
+{
+public:
+    explicit CVEXAVersionID(QString version);
+    QString className() const override;
+    CVersionID *clone() const override;
+
+    QString suffix() const { return m_suffix; }
 };
 
 // Fibre Channel host bus adapter firmware: a dotted version in which "-"
 // counts as ".".
-class CFCHBAVersionID : public CVersionID
+class CFCHBAVersionID : public CDottedFirmwareVersionID
 {
 public:
     explicit CFCHBAVersionID(QString version);
-    ~CFCHBAVersionID() override;
     QString className() const override;
     CVersionID *clone() const override;
-    int compare(const CVersionID *other, bool withRevision) const override;
-
-    const CMajorMinorVersionID *dotted() const { return mp_version.get(); }
-
-private:
-    std::unique_ptr<CMajorMinorVersionID> mp_version;
 };
 
 // Blade interconnect firmware: a dotted version with an optional letter at the
-// end, kept as written ("4.45A"). Ordered like the management processor's.
-class CLKVVersionID : public CVersionID
+// end, kept as written ("4.45A").
+class CLKVVersionID : public CDottedFirmwareVersionID
 {
 public:
     explicit CLKVVersionID(QString version);
-    ~CLKVVersionID() override;
     QString className() const override;
     CVersionID *clone() const override;
-    int compare(const CVersionID *other, bool withRevision) const override;
 
-    const CMajorMinorVersionID *dotted() const { return mp_version.get(); }
     QString suffix() const { return m_suffix; }
-
-private:
-    QString m_suffix;
-    std::unique_ptr<CMajorMinorVersionID> mp_version;
 };
 
 // SCSI device firmware: plain text ordered character by character without

@@ -53,47 +53,72 @@ bool CMajorMinorVersionID::readWildcardForm(const QString &text)
     return true;
 }
 
-bool CMajorMinorVersionID::readLeadingField(const QString &fieldText, int *number, QString *word)
+bool CMajorMinorVersionID::readNumber(const QString &fieldText, int *number, const QString &name,
+                                      QString *reason)
+{
+    bool ok = false;
+    *number = readInt(fieldText, &ok);
+    if (!ok)
+        *reason = name;
+    return ok;
+}
+
+bool CMajorMinorVersionID::readNumberOrWord(const QString &fieldText, int *number, QString *word,
+                                            const QString &name, QString *reason)
 {
     bool ok = false;
     *number = readInt(fieldText, &ok);
     if (ok)
         return true;
-    if (!isAlphanumeric(fieldText))
+    if (!isAlphanumeric(fieldText)) {
+        *reason = name;
         return false;
+    }
     *word = fieldText;
     m_bHasText = true;
     return true;
 }
 
-bool CMajorMinorVersionID::readMajorMinor(const QString &dotted, QString *reason, bool *more)
+bool CMajorMinorVersionID::readLeadingFields(const QString &text, QString *rest, QString *reason)
 {
-    *more = false;
+    rest->clear();
+    const QString dotted = firstWord(text);
+    if (dotted.isEmpty()) {
+        *reason = QStringLiteral("Empty dotted fields");
+        return false;
+    }
     const QString majorField = field(dotted, QLatin1Char('.'), 0);
     if (majorField.isEmpty()) {
         *reason = QStringLiteral("Empty Major");
         return false;
     }
-    if (!readLeadingField(majorField, &m_major, &m_majorText)) {
-        *reason = QStringLiteral("Major");
+    if (!readNumberOrWord(majorField, &m_major, &m_majorText, QStringLiteral("Major"), reason))
         return false;
-    }
     const QString minorField = field(dotted, QLatin1Char('.'), 1);
     if (minorField.isEmpty())
         return true;
-    if (!readLeadingField(minorField, &m_minor, &m_minorText)) {
-        *reason = QStringLiteral("Minor");
+    if (!readNumberOrWord(minorField, &m_minor, &m_minorText, QStringLiteral("Minor"), reason))
         return false;
-    }
-    *more = true;
+    *rest = fieldsFrom(dotted, QLatin1Char('.'), 2);
     return true;
 }
 
-bool CMajorMinorVersionID::readRevision(const QString &text)
+bool CMajorMinorVersionID::readLaterPasses(const QString &passes, QString *reason)
+{
+    const QString p2 = field(passes, QLatin1Char('.'), 1);
+    if (!p2.isEmpty() && !readNumber(p2, &m_pass2, QStringLiteral("Pass2"), reason))
+        return false;
+    const QString p3 = field(passes, QLatin1Char('.'), 2);
+    return p3.isEmpty() || readNumber(p3, &m_pass3, QStringLiteral("Pass3"), reason);
+}
+
+bool CMajorMinorVersionID::readRevision(const QString &text, QString *reason)
 {
     const QString rev = field(text, QLatin1Char(' '), 1);
-    if (rev.size() > 1)
+    if (rev.size() > 1) {
+        *reason = QStringLiteral("Revision");
         return false;
+    }
     m_revision = rev.isEmpty() ? QChar(QLatin1Char(' ')) : rev.at(0);
     return true;
 }
@@ -119,60 +144,41 @@ void CMajorMinorVersionID::readLetteredSubMinor(const QString &fieldText)
 
 bool CMajorMinorVersionID::readDotted(const QString &text, QString *reason)
 {
-    const QString dotted = firstWord(text);
-    if (dotted.isEmpty()) {
-        *reason = QStringLiteral("Empty dotted fields");
+    QString rest;
+    if (!readLeadingFields(text, &rest, reason))
         return false;
-    }
-    bool more = false;
-    if (!readMajorMinor(dotted, reason, &more))
-        return false;
-    QString rest = more ? fieldsFrom(dotted, QLatin1Char('.'), 2) : QString();
     if (!rest.isEmpty()) {
         // SubMinor ends at the first "-", else at the first "_", else at a ".".
-        QChar sep = QLatin1Char('.');
-        if (rest.contains(QLatin1Char('-')))
-            sep = QLatin1Char('-');
-        else if (rest.contains(QLatin1Char('_')))
-            sep = QLatin1Char('_');
-        bool ok = false;
-        m_subMinor = readInt(field(rest, sep, 0), &ok);
-        if (!ok) {
-            *reason = QStringLiteral("SubMinor");
+        const QChar sep = fieldSeparator(rest);
+        if (!readNumber(field(rest, sep, 0), &m_subMinor, QStringLiteral("SubMinor"), reason))
             return false;
-        }
         rest = fieldsFrom(rest, sep, 1);
 
         const QString p1 = field(rest, QLatin1Char('.'), 0);
-        const QString p2 = field(rest, QLatin1Char('.'), 1);
-        const QString p3 = field(rest, QLatin1Char('.'), 2);
-        if (!p1.isEmpty() && !p1.contains(QLatin1String("custom"), Qt::CaseInsensitive)) {
-            m_pass1 = readInt(p1, &ok);
-            if (!ok) {
-                *reason = QStringLiteral("Pass1");
-                return false;
-            }
-        }
-        if (!p2.isEmpty()) {
-            m_pass2 = readInt(p2, &ok);
-            if (!ok) {
-                *reason = QStringLiteral("Pass2");
-                return false;
-            }
-        }
-        if (!p3.isEmpty()) {
-            m_pass3 = readInt(p3, &ok);
-            if (!ok) {
-                *reason = QStringLiteral("Pass3");
-                return false;
-            }
-        }
+        if (!p1.isEmpty() && !p1.contains(QLatin1String("custom"), Qt::CaseInsensitive)
+            && !readNumber(p1, &m_pass1, QStringLiteral("Pass1"), reason))
+            return false;
+        if (!readLaterPasses(rest, reason))
+            return false;
     }
-    if (!readRevision(text)) {
-        *reason = QStringLiteral("Revision");
-        return false;
-    }
-    return true;
+    return readRevision(text, reason);
+}
+
+bool CMajorMinorVersionID::eitherIsWildcard(const CVersionID *other) const
+{
+    return m_version.contains(QLatin1Char('*')) || other->versionText().contains(QLatin1Char('*'));
+}
+
+int CMajorMinorVersionID::comparePasses(const CMajorMinorVersionID *other, bool withRevision) const
+{
+    int c = numberCompare(m_pass1, other->m_pass1);
+    if (!c)
+        c = numberCompare(m_pass2, other->m_pass2);
+    if (!c)
+        c = numberCompare(m_pass3, other->m_pass3);
+    if (c || !withRevision)
+        return c;
+    return numberCompare(m_revision.unicode(), other->m_revision.unicode());
 }
 
 int CMajorMinorVersionID::compare(const CVersionID *other, bool withRevision) const
@@ -181,7 +187,7 @@ int CMajorMinorVersionID::compare(const CVersionID *other, bool withRevision) co
         return compareForeign(other);
     const auto *o = static_cast<const CMajorMinorVersionID *>(other);
     // A wildcard matches whichever side it is on.
-    if (isWildcard(m_version) || isWildcard(o->m_version))
+    if (eitherIsWildcard(o))
         return 0;
     int c = numberCompare(m_major, o->m_major);
     if (c)
@@ -196,13 +202,5 @@ int CMajorMinorVersionID::compare(const CVersionID *other, bool withRevision) co
         return c;
     if ((c = numberCompare(m_subMinor, o->m_subMinor)))
         return c;
-    if ((c = numberCompare(m_pass1, o->m_pass1)))
-        return c;
-    if ((c = numberCompare(m_pass2, o->m_pass2)))
-        return c;
-    if ((c = numberCompare(m_pass3, o->m_pass3)))
-        return c;
-    if (!withRevision)
-        return 0;
-    return numberCompare(m_revision.unicode(), o->m_revision.unicode());
+    return comparePasses(o, withRevision);
 }

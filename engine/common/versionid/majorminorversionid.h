@@ -44,21 +44,34 @@ protected:
     // The wildcard form: when text contains "*", keeps it as a valid version
     // text and returns true.
     bool readWildcardForm(const QString &text);
-    // Reads one of the two leading fields (Major or Minor) into number, or into
-    // word when it is alphanumeric but not a number; false when it is neither.
-    bool readLeadingField(const QString &fieldText, int *number, QString *word);
-    // Major and Minor of the first word; sets *reason on failure. *more is set
-    // to false when the Minor field is empty (the dotted part ends there).
-    bool readMajorMinor(const QString &dotted, QString *reason, bool *more);
-    // The revision: the second word of text; false when longer than one
+
+    // The readers below set *reason to the name given (or to their own reason)
+    // when they fail; a number read that fails stores 0.
+
+    // Reads fieldText as an integer into number.
+    static bool readNumber(const QString &fieldText, int *number, const QString &name,
+                           QString *reason);
+    // Reads fieldText into number, or into word (setting the has-text flag)
+    // when it is alphanumeric but not a number.
+    bool readNumberOrWord(const QString &fieldText, int *number, QString *word,
+                          const QString &name, QString *reason);
+    // The first word of text: Major and Minor, numbers or words. *rest gets the
+    // fields after Minor (empty when the Minor field is empty).
+    bool readLeadingFields(const QString &text, QString *rest, QString *reason);
+    // Pass2 and Pass3: fields 1 and 2 of passes cut at "."; empty ones are not
+    // read.
+    bool readLaterPasses(const QString &passes, QString *reason);
+    // The revision: the second word of text; fails when longer than one
     // character.
-    bool readRevision(const QString &text);
+    bool readRevision(const QString &text, QString *reason);
     // SubMinor of a field read by the switch rule: the number, or else the
     // letters as the minor text and the number before them (or before "(").
     void readLetteredSubMinor(const QString &fieldText);
 
-    // True when the text is a wildcard for compare.
-    static bool isWildcard(const QString &text) { return text.contains(QLatin1Char('*')); }
+    // True when this or the other version text is a wildcard for compare.
+    bool eitherIsWildcard(const CVersionID *other) const;
+    // The last keys of compare: Pass1..3, then with withRevision the revision.
+    int comparePasses(const CMajorMinorVersionID *other, bool withRevision) const;
 
     bool m_bHasText = false;
     QString m_majorText;

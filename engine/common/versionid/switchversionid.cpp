@@ -36,86 +36,35 @@ CVersionID *CSwitchVersionID::clone() const
 
 bool CSwitchVersionID::readSwitchDotted(const QString &text, QString *reason)
 {
-    const QString dotted = firstWord(text);
-    if (dotted.isEmpty()) {
-        *reason = QStringLiteral("Empty dotted fields");
+    QString rest;
+    if (!readLeadingFields(text, &rest, reason))
         return false;
-    }
-    bool more = false;
-    if (!readMajorMinor(dotted, reason, &more))
-        return false;
-    QString rest = more ? fieldsFrom(dotted, QLatin1Char('.'), 2) : QString();
     if (!rest.isEmpty()) {
-        bool ok = false;
-        if (rest.contains(QLatin1Char('-')) || rest.contains(QLatin1Char('_'))) {
-            const QChar sep = rest.contains(QLatin1Char('-')) ? QLatin1Char('-') : QLatin1Char('_');
-            m_subMinor = readInt(field(rest, sep, 0), &ok);
-            if (!ok) {
-                *reason = QStringLiteral("SubMinor");
-                return false;
-            }
-            rest = fieldsFrom(rest, sep, 1);
-        } else {
-            readLetteredSubMinor(field(rest, QLatin1Char('.'), 0));
-            rest = fieldsFrom(rest, QLatin1Char('.'), 1);
-        }
+        // SubMinor ends at the first "-", else at the first "_"; a field ended
+        // by "." may carry letters and a build in brackets.
+        const QChar sep = fieldSeparator(rest);
+        if (sep == QLatin1Char('.'))
+            readLetteredSubMinor(field(rest, sep, 0));
+        else if (!readNumber(field(rest, sep, 0), &m_subMinor, QStringLiteral("SubMinor"), reason))
+            return false;
+        rest = fieldsFrom(rest, sep, 1);
 
+        const QString pass1 = QStringLiteral("Pass1");
         if (rest.contains(QLatin1Char('.'))) {
             const QString p1 = field(rest, QLatin1Char('.'), 0);
-            const QString p2 = field(rest, QLatin1Char('.'), 1);
-            const QString p3 = field(rest, QLatin1Char('.'), 2);
-            if (!p1.isEmpty()) {
-                m_pass1 = readInt(p1, &ok);
-                if (!ok) {
-                    if (!isAlphanumeric(p1)) {
-                        *reason = QStringLiteral("Pass1");
-                        return false;
-                    }
-                    m_switchText = p1;
-                    m_bHasText = true;
-                }
-            }
-            if (!p2.isEmpty()) {
-                m_pass2 = readInt(p2, &ok);
-                if (!ok) {
-                    *reason = QStringLiteral("Pass2");
-                    return false;
-                }
-            }
-            if (!p3.isEmpty()) {
-                m_pass3 = readInt(p3, &ok);
-                if (!ok) {
-                    *reason = QStringLiteral("Pass3");
-                    return false;
-                }
-            }
+            if (!p1.isEmpty() && !readNumberOrWord(p1, &m_pass1, &m_switchText, pass1, reason))
+                return false;
+            if (!readLaterPasses(rest, reason))
+                return false;
+        } else if (rest.contains(QLatin1Char('-')) || rest.contains(QLatin1Char('_'))) {
+            if (!readNumber(field(rest, fieldSeparator(rest), 0), &m_pass1, pass1, reason))
+                return false;
         } else if (!rest.isEmpty()) {
-            if (rest.contains(QLatin1Char('-')) || rest.contains(QLatin1Char('_'))) {
-                const QChar sep =
-                    rest.contains(QLatin1Char('-')) ? QLatin1Char('-') : QLatin1Char('_');
-                m_pass1 = readInt(field(rest, sep, 0), &ok);
-                if (!ok) {
-                    *reason = QStringLiteral("Pass1");
-                    return false;
-                }
-            } else {
-                m_pass1 = readInt(rest, &ok);
-                if (!ok) {
-                    if (!isAlphanumeric(rest)) {
-                        *reason = QStringLiteral("Pass1");
-                        return false;
-                    }
-                    m_switchText = rest;
-                    m_bHasText = true;
-                }
-            }
+            if (!readNumberOrWord(rest, &m_pass1, &m_switchText, pass1, reason))
+                return false;
         }
     }
-    if (!readRevision(text)) {
-        *reason = QStringLiteral("Revision");
-        return false;
-    }
-    return true;
+    return readRevision(text, reason);
 }
 
 void CSwitchVersionID::readCleaned(const QString &original, const QString &cleaned)
@@ -142,7 +91,7 @@ int CSwitchVersionID::compare(const CVersionID *other, bool withRevision) const
     if (!sameClass(other))
         return compareForeign(other);
     const auto *o = static_cast<const CSwitchVersionID *>(other);
-    if (isWildcard(m_version) || isWildcard(o->m_version))
+    if (eitherIsWildcard(o))
         return 0;
     const bool texts = m_bHasText || o->m_bHasText;
     int c = 0;
@@ -160,15 +109,7 @@ int CSwitchVersionID::compare(const CVersionID *other, bool withRevision) const
         if ((c = textCompare(m_switchText, o->m_switchText)))
             return c;
     }
-    if ((c = numberCompare(m_pass1, o->m_pass1)))
-        return c;
-    if ((c = numberCompare(m_pass2, o->m_pass2)))
-        return c;
-    if ((c = numberCompare(m_pass3, o->m_pass3)))
-        return c;
-    if (!withRevision)
-        return 0;
-    return numberCompare(m_revision.unicode(), o->m_revision.unicode());
+    return comparePasses(o, withRevision);
 }
 
 // ---------------------------------------------------------------------------

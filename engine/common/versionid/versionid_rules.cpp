@@ -19,6 +19,15 @@ QString firstWord(const QString &text)
     return text.section(QLatin1Char(' '), 0, 0);
 }
 
+QChar fieldSeparator(const QString &text)
+{
+    if (text.contains(QLatin1Char('-')))
+        return QLatin1Char('-');
+    if (text.contains(QLatin1Char('_')))
+        return QLatin1Char('_');
+    return QLatin1Char('.');
+}
+
 int readInt(const QString &text, bool *ok, int base)
 {
     bool good = false;

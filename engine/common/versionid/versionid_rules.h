@@ -15,6 +15,9 @@ QString field(const QString &text, QChar sep, int n);
 QString fieldsFrom(const QString &text, QChar sep, int n);
 // The text before the first blank.
 QString firstWord(const QString &text);
+// The character that ends a dotted field written with a build separator:
+// "-" when text contains one, else "_" when it contains one, else ".".
+QChar fieldSeparator(const QString &text);
 
 // Signed 32-bit decimal (or other base) read; surrounding white space allowed.
 // A failed read gives 0 and false.

@@ -27,17 +27,9 @@ CVMwareDriverVersionID::CVMwareDriverVersionID(QString version) : CMajorMinorVer
 
 bool CVMwareDriverVersionID::readDriver(const QString &text, QString *reason)
 {
-    const QString dotted = firstWord(text);
-    if (dotted.isEmpty()) {
-        *reason = QStringLiteral("Empty dotted fields");
+    QString rest;
+    if (!readLeadingFields(text, &rest, reason))
         return false;
-    }
-    bool more = false;
-    if (!readMajorMinor(dotted, reason, &more))
-        return false;
-    if (!more)
-        return true;
-    const QString rest = fieldsFrom(dotted, QLatin1Char('.'), 2);
     if (rest.isEmpty())
         return true;
     if (!rest.contains(QLatin1Char('-'))) {
@@ -45,35 +37,12 @@ bool CVMwareDriverVersionID::readDriver(const QString &text, QString *reason)
         return true;
     }
     const QString numbers = field(rest, QLatin1Char('-'), 0);
-    bool ok = false;
-    if (!numbers.contains(QLatin1Char('.'))) {
-        m_subMinor = readInt(numbers, &ok);
-        if (!ok) {
-            *reason = QStringLiteral("SubMinor");
-            return false;
-        }
-        return true;
-    }
-    auto readWordOrNumber = [&](const QString &f, int *number, QString *word) {
-        *number = readInt(f, &ok);
-        if (ok)
-            return true;
-        if (!isAlphanumeric(f))
-            return false;
-        *word = f;
-        m_bHasText = true;
-        return true;
-    };
-    if (!readWordOrNumber(field(numbers, QLatin1Char('.'), 0), &m_subMinor, &m_subMinorText)) {
-        *reason = QStringLiteral("SubMinor");
-        return false;
-    }
-    if (!readWordOrNumber(field(numbers, QLatin1Char('.'), 1), &m_subSubMinor,
-                          &m_subSubMinorText)) {
-        *reason = QStringLiteral("SubSubMinor");
-        return false;
-    }
-    return true;
+    if (!numbers.contains(QLatin1Char('.')))
+        return readNumber(numbers, &m_subMinor, QStringLiteral("SubMinor"), reason);
+    return readNumberOrWord(field(numbers, QLatin1Char('.'), 0), &m_subMinor, &m_subMinorText,
+                            QStringLiteral("SubMinor"), reason)
+           && readNumberOrWord(field(numbers, QLatin1Char('.'), 1), &m_subSubMinor,
+                               &m_subSubMinorText, QStringLiteral("SubSubMinor"), reason);
 }
 
 QString CVMwareDriverVersionID::className() const
@@ -90,7 +59,7 @@ int CVMwareDriverVersionID::compare(const CVersionID *other, bool) const
 {
     if (!sameClass(other))
         return compareForeign(other);
-    if (isWildcard(m_version) || isWildcard(other->versionText()))
+    if (eitherIsWildcard(other))
         return 0;
     const QStringList mine = m_version.split(QLatin1Char('.'), Qt::KeepEmptyParts);
     const QStringList theirs = other->versionText().split(QLatin1Char('.'), Qt::KeepEmptyParts);
