@@ -26,6 +26,17 @@ bool openRegularFile(QFile &file)
     return file.open(QIODevice::ReadOnly);
 }
 
+// Relation of a prerequisite list: "AND" and "OR" as written; any other text
+// opens a NOT node.
+qint32 relationFromText(const QString &text)
+{
+    if (text == QLatin1String("AND"))
+        return ePrerequisiteAnd;
+    if (text == QLatin1String("OR"))
+        return ePrerequisiteOr;
+    return ePrerequisiteNot;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -106,6 +117,44 @@ QString CXmlParse::componentErrorText() const
            + mp_reader->errorString();
 }
 
+// The token loop of every reader: reads on to the next start tag inside the
+// element that closes with `endName` (or `otherEndName`). True with the
+// stream on that start tag. False with the stream on the closing end tag, or
+// on an invalid token, which is first logged with `invalidText` at `level`;
+// tokenInvalid() tells the two apart. With `lookAtCurrent` the token the
+// stream stands on is looked at before another is read.
+bool CXmlParse::nextStartIn(const char *endName, const QString &invalidText, int level,
+                            const char *otherEndName, bool lookAtCurrent)
+{
+    for (;;) {
+        if (!lookAtCurrent)
+            mp_reader->readNext();
+        lookAtCurrent = false;
+
+        if (tokenInvalid()) {
+            FWR_LOG(logFilePath, level, invalidText);
+            return false;
+        }
+        if (isEnd(endName) || (otherEndName && isEnd(otherEndName)))
+            return false;
+        if (mp_reader->isStartElement())
+            return true;
+    }
+}
+
+// Stores the text of the current start element in its field when the
+// element is one of `fields`; false when it is none of them.
+bool CXmlParse::readTextField(std::initializer_list<STextField> fields)
+{
+    for (const STextField &text : fields) {
+        if (mp_reader->name() == QLatin1String(text.name)) {
+            *text.field = elementText();
+            return true;
+        }
+    }
+    return false;
+}
+
 // ---------------------------------------------------------------------------
 // Component scan
 // ---------------------------------------------------------------------------
@@ -115,28 +164,17 @@ DependencyInfo *CXmlParse::nextComponent(QString &key)
     if (!isValid || endReached)
         return nullptr;
 
-    for (;;) {
-        mp_reader->readNext();
-        if (isStart("component"))
-            break;
-        // A reader error, or the end of the document before the end tag of
-        // master_dependencies: the reader reports a premature end.
-        if (tokenInvalid()) {
-            FWR_LOG(logFilePath, 0,
-                    QStringLiteral("Error: Invalid Token found in the prerequsites Master "
-                                   "dependencies for comp [%1]")
-                        .arg(key));
-            break;
-        }
-        if (isEnd("master_dependencies")) {
+    // An invalid token is a reader error, or the end of the document before
+    // the end tag of master_dependencies: the reader reports a premature end.
+    const QString invalidText = QStringLiteral("Error: Invalid Token found in the prerequsites Master "
+                                               "dependencies for comp [%1]")
+                                    .arg(key);
+    do {
+        if (!nextStartIn("master_dependencies", invalidText)) {
             endReached = true;
             return nullptr;
         }
-    }
-    if (mp_reader->atEnd()) {
-        endReached = true;
-        return nullptr;
-    }
+    } while (!isStart("component"));
 
     key = attributeValue("name") + QLatin1Char(':') + attributeValue("type");
     return readComponent();
@@ -159,52 +197,36 @@ DependencyInfo *CXmlParse::readComponent()
 
     // Set when the current token is still to be looked at.
     bool pending = false;
-    for (;;) {
-        if (!pending)
-            mp_reader->readNext();
+    while (nextStartIn("component",
+                       QStringLiteral("Error: Invalid Token found while parsing in the Master dependencies"),
+                       0, "zephfwr_prerequisites", pending)) {
         pending = false;
 
-        if (tokenInvalid()) {
-            FWR_LOG(logFilePath, 0,
-                    QStringLiteral("Error: Invalid Token found while parsing in the Master dependencies"));
-            qDeleteAll(addList);
-            qDeleteAll(removeList);
-            throw componentErrorText();
-        }
-        if (isEnd("component") || isEnd("zephfwr_prerequisites"))
-            break;
-        if (!mp_reader->isStartElement())
+        if (readTextField({{"installation_mode", &installationMode},
+                           {"is_staged_updated", &tree.isStagedUpdated},
+                           {"allow_downgrade", &tree.allowDowngrade},
+                           {"allow_rewrite", &tree.allowRewrite},
+                           {"allow_override_of_bad_health", &tree.allowOverrideOfBadHealth},
+                           {"reboot_required", &rebootRequired}}))
             continue;
 
         const QStringRef name = mp_reader->name();
-        if (name == QLatin1String("installation_mode")) {
-            installationMode = elementText();
-        } else if (name == QLatin1String("enforce_supported_operating_systems")) {
+        if (name == QLatin1String("enforce_supported_operating_systems")) {
             if (!mp_reader->attributes().isEmpty())
                 enforce = attributeValue("value");
             else
                 enforce = elementText();
-        } else if (name == QLatin1String("is_staged_updated")) {
-            tree.isStagedUpdated = elementText();
         } else if (name == QLatin1String("blade")) {
             blade = readBladeClass();
         } else if (name == QLatin1String("architecture")) {
             readArchitecture(tree);
-        } else if (name == QLatin1String("allow_downgrade")) {
-            tree.allowDowngrade = elementText();
-        } else if (name == QLatin1String("allow_rewrite")) {
-            tree.allowRewrite = elementText();
-        } else if (name == QLatin1String("allow_override_of_bad_health")) {
-            tree.allowOverrideOfBadHealth = elementText();
-        } else if (name == QLatin1String("reboot_required")) {
-            rebootRequired = elementText();
         } else if (name == QLatin1String("power_cycle_required")) {
             tree.powerCycleRequired = attributeValue("value");
             const QString minimumTime = attributeValue("minimum_time");
             if (!minimumTime.isEmpty())
                 tree.minimumTime = minimumTime.toInt(nullptr, 10);
         } else if (name == QLatin1String("device_prerequisite_list")) {
-            readDevicePrerequisiteList(deviceTree, QStringLiteral("device_prerequisite_list"));
+            readDevicePrerequisiteList(deviceTree, "device_prerequisite_list");
         } else if (name == QLatin1String("supported_devices")) {
             readSupportedDevices(addList, removeList);
         } else if (name == QLatin1String("zephfwr_prerequisites")) {
@@ -224,6 +246,11 @@ DependencyInfo *CXmlParse::readComponent()
             if (!isEnd("zephfwr_prerequisites"))
                 pending = true;
         }
+    }
+    if (tokenInvalid()) {
+        qDeleteAll(addList);
+        qDeleteAll(removeList);
+        throw componentErrorText();
     }
 
     return new DependencyInfo(installationMode, tree, rebootRequired, blade, enforce, deviceTree,
@@ -266,15 +293,8 @@ qint32 CXmlParse::readBladeClass()
 
 void CXmlParse::readArchitecture(CPrerequisiteTree &tree)
 {
-    for (;;) {
-        mp_reader->readNext();
-        if (tokenInvalid()) {
-            FWR_LOG(logFilePath, 0,
-                    QStringLiteral("Error: Invalid Token found in arch the Master dependencies"));
-            break;
-        }
-        if (isEnd("architecture"))
-            break;
+    while (nextStartIn("architecture",
+                       QStringLiteral("Error: Invalid Token found in arch the Master dependencies"))) {
         if (isStart("cpu_type")) {
             auto *arch = new SArchitecture;
             arch->procType = procTypeFromString(attributeValue("proc_type"));
@@ -288,42 +308,15 @@ void CXmlParse::readArchitecture(CPrerequisiteTree &tree)
     tree.endNode();
 }
 
-void CXmlParse::beginPrerequisiteNode(CPrerequisiteTree &tree, const QString &relation)
-{
-    if (relation == QLatin1String("AND"))
-        tree.beginAndNode();
-    else if (relation == QLatin1String("OR"))
-        tree.beginOrNode();
-    else
-        tree.beginNotNode();
-}
-
-void CXmlParse::beginDevicePrerequisiteNode(CDevicePrerequisiteTree &tree, const QString &relation)
-{
-    if (relation == QLatin1String("AND"))
-        tree.beginAndNode();
-    else if (relation == QLatin1String("OR"))
-        tree.beginOrNode();
-    else
-        tree.beginNotNode();
-}
-
 void CXmlParse::readPrerequisiteList(CPrerequisiteTree &tree)
 {
     const QString relation = attributeValue("relation");
     if (!relation.isEmpty())
-        beginPrerequisiteNode(tree, relation);
+        tree.beginNode(relationFromText(relation));
 
-    for (;;) {
-        mp_reader->readNext();
-        if (tokenInvalid()) {
-            FWR_LOG(logFilePath, 0,
-                    QStringLiteral("Error: Invalid Token found in prerequisites_list the Master "
-                                   "dependencies"));
-            return;
-        }
-        if (isEnd("prerequisite_list"))
-            return;
+    while (nextStartIn("prerequisite_list",
+                       QStringLiteral("Error: Invalid Token found in prerequisites_list the Master "
+                                      "dependencies"))) {
         if (isStart("prerequisite_list")) {
             readPrerequisiteList(tree);
             tree.endNode();
@@ -357,22 +350,19 @@ SPrerequisite *CXmlParse::readPrerequisite()
                                                                      : QStringLiteral("both");
     };
 
-    for (;;) {
-        mp_reader->readNext();
-        if (tokenInvalid()) {
-            FWR_LOG(logFilePath, 0,
-                    QStringLiteral("Error: Invalid Token found in the prerequsites Master dependencies"));
-            break;
-        }
-        if (isEnd("prerequisite"))
-            break;
-        if (!mp_reader->isStartElement())
+    while (nextStartIn("prerequisite",
+                       QStringLiteral("Error: Invalid Token found in the prerequsites Master dependencies"))) {
+        if (readTextField({{"type", &item->type},
+                           {"os_version", &item->osVersion},
+                           {"path", &path},
+                           {"condition", &item->condition},
+                           {"compare_time", &item->compareTime},
+                           {"compare_type", &item->compareType},
+                           {"secure_boot", &item->secureBoot}}))
             continue;
 
         const QStringRef name = mp_reader->name();
-        if (name == QLatin1String("type")) {
-            item->type = elementText();
-        } else if (name == QLatin1String("mode")) {
+        if (name == QLatin1String("mode")) {
             if (!isModeSupported(elementText())) {
                 // Not for this mode: the item is dropped; the list reader
                 // passes over the rest of the element.
@@ -386,22 +376,10 @@ SPrerequisite *CXmlParse::readPrerequisite()
             item->os = elementText();
             if (item->os.isEmpty())
                 item->os = defaultOs();
-        } else if (name == QLatin1String("os_version")) {
-            item->osVersion = elementText();
         } else if (name == QLatin1String("version")) {
             version = attributeValue("value");
         } else if (name == QLatin1String("required_PCI")) {
             readRequiredPci(item);
-        } else if (name == QLatin1String("path")) {
-            path = elementText();
-        } else if (name == QLatin1String("condition")) {
-            item->condition = elementText();
-        } else if (name == QLatin1String("compare_time")) {
-            item->compareTime = elementText();
-        } else if (name == QLatin1String("compare_type")) {
-            item->compareType = elementText();
-        } else if (name == QLatin1String("secure_boot")) {
-            item->secureBoot = elementText();
         } else if (name == QLatin1String("dependency_msg")) {
             readDependencyMessages(item);
         }
@@ -418,15 +396,8 @@ SPrerequisite *CXmlParse::readPrerequisite()
 
 void CXmlParse::readRequiredPci(SPrerequisite *item)
 {
-    for (;;) {
-        mp_reader->readNext();
-        if (tokenInvalid()) {
-            FWR_LOG(logFilePath, 0,
-                    QStringLiteral("Error: Invalid Token found in the required_PCI in component"));
-            return;
-        }
-        if (isEnd("required_PCI"))
-            return;
+    while (nextStartIn("required_PCI",
+                       QStringLiteral("Error: Invalid Token found in the required_PCI in component"))) {
         if (isStart("PCI"))
             item->requiredPci.append(elementText().toUpper().trimmed());
     }
@@ -434,15 +405,8 @@ void CXmlParse::readRequiredPci(SPrerequisite *item)
 
 void CXmlParse::readDependencyMessages(SPrerequisite *item)
 {
-    for (;;) {
-        mp_reader->readNext();
-        if (tokenInvalid()) {
-            FWR_LOG(logFilePath, 0,
-                    QStringLiteral("Error: Invalid Token found in the dependency_msg in component"));
-            return;
-        }
-        if (isEnd("dependency_msg"))
-            return;
+    while (nextStartIn("dependency_msg",
+                       QStringLiteral("Error: Invalid Token found in the dependency_msg in component"))) {
         if (isStart("description")) {
             auto *message = new SDependencyMessage;
             message->lang = attributeValue("lang");
@@ -456,31 +420,23 @@ void CXmlParse::readDependencyMessages(SPrerequisite *item)
 // Device prerequisites
 // ---------------------------------------------------------------------------
 
-void CXmlParse::readDevicePrerequisiteList(CDevicePrerequisiteTree &tree, const QString &elementName)
+void CXmlParse::readDevicePrerequisiteList(CDevicePrerequisiteTree &tree, const char *elementName)
 {
     // An absent or empty relation opens a NOT node.
-    beginDevicePrerequisiteNode(tree, attributeValue("relation"));
+    tree.beginNode(relationFromText(attributeValue("relation")));
 
-    for (;;) {
-        mp_reader->readNext();
-        if (tokenInvalid()) {
-            FWR_LOG(logFilePath, 0,
-                    QStringLiteral("Error: Invalid Token found in device_prerequsites in the Master "
-                                   "dependencies"));
-            break;
-        }
-        if (mp_reader->isEndElement() && mp_reader->name() == elementName)
-            break;
-        if (!mp_reader->isStartElement())
-            continue;
-        const QString name = mp_reader->name().toString();
-        if (name == QLatin1String("prerequisite")) {
+    while (nextStartIn(elementName,
+                       QStringLiteral("Error: Invalid Token found in device_prerequsites in the Master "
+                                      "dependencies"))) {
+        if (isStart("prerequisite")) {
             SDevicePrerequisite *item = readDevicePrerequisite();
             if (item && !tree.addItem(item))
                 delete item;
-        } else if (name == QLatin1String("prerequisite_list") || name == elementName) {
+        } else if (isStart("prerequisite_list")) {
             // A nested list opens its own node and closes it at its own end tag.
-            readDevicePrerequisiteList(tree, name);
+            readDevicePrerequisiteList(tree, "prerequisite_list");
+        } else if (isStart(elementName)) {
+            readDevicePrerequisiteList(tree, elementName);
         }
     }
     tree.endNode();
@@ -489,30 +445,16 @@ void CXmlParse::readDevicePrerequisiteList(CDevicePrerequisiteTree &tree, const 
 SDevicePrerequisite *CXmlParse::readDevicePrerequisite()
 {
     auto *item = new SDevicePrerequisite;
-    for (;;) {
-        mp_reader->readNext();
-        if (tokenInvalid()) {
-            FWR_LOG(logFilePath, 0,
-                    QStringLiteral("Error: Invalid Token found in the device prerequites"));
-            break;
-        }
-        if (isEnd("prerequisite"))
-            break;
-        if (!mp_reader->isStartElement())
-            continue;
-        const QStringRef name = mp_reader->name();
-        if (name == QLatin1String("associated_type"))
-            item->associatedType = elementText();
-        else if (name == QLatin1String("associated_id"))
-            item->associatedId = elementText();
-        else if (name == QLatin1String("associated_version") || name == QLatin1String("associated_value"))
-            item->associatedVersion = elementText();
-        else if (name == QLatin1String("compare_type"))
-            item->compareType = elementText();
-        else if (name == QLatin1String("secure_boot"))
-            item->secureBoot = elementText();
-        else if (name == QLatin1String("level") || name == QLatin1String("associated_level"))
-            item->level = elementText();
+    while (nextStartIn("prerequisite",
+                       QStringLiteral("Error: Invalid Token found in the device prerequites"))) {
+        readTextField({{"associated_type", &item->associatedType},
+                       {"associated_id", &item->associatedId},
+                       {"associated_version", &item->associatedVersion},
+                       {"associated_value", &item->associatedVersion},
+                       {"compare_type", &item->compareType},
+                       {"secure_boot", &item->secureBoot},
+                       {"level", &item->level},
+                       {"associated_level", &item->level}});
     }
     return item;
 }
@@ -524,15 +466,8 @@ SDevicePrerequisite *CXmlParse::readDevicePrerequisite()
 void CXmlParse::readSupportedDevices(QList<SSupportedDevice *> &addList,
                                      QList<SSupportedDevice *> &removeList)
 {
-    for (;;) {
-        mp_reader->readNext();
-        if (tokenInvalid()) {
-            FWR_LOG(logFilePath, 0,
-                    QStringLiteral("Error: Invalid Token found in device the Master dependencies"));
-            return;
-        }
-        if (isEnd("supported_devices"))
-            return;
+    while (nextStartIn("supported_devices",
+                       QStringLiteral("Error: Invalid Token found in device the Master dependencies"))) {
         if (isStart("supported_devices_add"))
             readDeviceIds("supported_devices_add", addList);
         else if (isStart("supported_devices_remove"))
@@ -542,16 +477,9 @@ void CXmlParse::readSupportedDevices(QList<SSupportedDevice *> &addList,
 
 void CXmlParse::readDeviceIds(const char *elementName, QList<SSupportedDevice *> &list)
 {
-    for (;;) {
-        mp_reader->readNext();
-        if (tokenInvalid()) {
-            FWR_LOG(logFilePath, 0,
-                    QStringLiteral("Error: Invalid Token found in the  supported device in Master "
-                                   "dependencies"));
-            return;
-        }
-        if (isEnd(elementName))
-            return;
+    while (nextStartIn(elementName,
+                       QStringLiteral("Error: Invalid Token found in the  supported device in Master "
+                                      "dependencies"))) {
         if (isStart("id")) {
             const QString value = attributeValue("value");
             if (value.isEmpty())
@@ -581,27 +509,16 @@ void CXmlParse::readPlatformDependency(QString &romId, QString &productId,
     if (!isValid || platformEndReached)
         return;
 
-    for (;;) {
-        mp_reader->readNext();
-        if (isStart("platform"))
-            break;
-        // A reader error, or the end of the document before the end tag of
-        // platform_dependencies.
-        if (tokenInvalid()) {
-            FWR_LOG(logFilePath, 2,
-                    QStringLiteral("Error: Invalid Token found in the platform dependency for ROM ID %1.")
-                        .arg(romId));
-            break;
-        }
-        if (isEnd("platform_dependencies")) {
+    // An invalid token is a reader error, or the end of the document before
+    // the end tag of platform_dependencies.
+    const QString invalidText =
+        QStringLiteral("Error: Invalid Token found in the platform dependency for ROM ID %1.").arg(romId);
+    do {
+        if (!nextStartIn("platform_dependencies", invalidText, 2)) {
             platformEndReached = true;
             return;
         }
-    }
-    if (mp_reader->atEnd()) {
-        platformEndReached = true;
-        return;
-    }
+    } while (!isStart("platform"));
 
     romId = attributeValue("rom");
     productId = attributeValue("productID");
@@ -610,15 +527,9 @@ void CXmlParse::readPlatformDependency(QString &romId, QString &productId,
 
 void CXmlParse::readOverrideProducts(QList<SOverrideProduct *> &overrideProducts)
 {
-    for (;;) {
-        mp_reader->readNext();
-        if (tokenInvalid()) {
-            FWR_LOG(logFilePath, 0,
-                    QStringLiteral("Error: Invalid Token found while parsing in the platform dependencies"));
-            throw componentErrorText();
-        }
-        if (isEnd("platform") || isEnd("override_supported_products"))
-            return;
+    while (nextStartIn("platform",
+                       QStringLiteral("Error: Invalid Token found while parsing in the platform dependencies"),
+                       0, "override_supported_products")) {
         if (isStart("product")) {
             auto *product = new SOverrideProduct;
             product->type = attributeValue("type");
@@ -626,6 +537,8 @@ void CXmlParse::readOverrideProducts(QList<SOverrideProduct *> &overrideProducts
             overrideProducts.append(product);
         }
     }
+    if (tokenInvalid())
+        throw componentErrorText();
 }
 
 // ---------------------------------------------------------------------------

@@ -4,6 +4,8 @@
 #include <QList>
 #include <QString>
 
+#include <initializer_list>
+
 #include "engine/baseline/xmlparse/dependencyinfo.h"
 
 class QFile;
@@ -48,11 +50,21 @@ public:
     static void splitDeviceId(const QString &value, SSupportedDevice *device);
 
 private:
+    // One entry of a readTextField() table: an element name and the field
+    // its trimmed text goes to.
+    struct STextField {
+        const char *name;
+        QString *field;
+    };
+
     bool tokenInvalid() const;
     bool isStart(const char *name) const;
     bool isEnd(const char *name) const;
     QString elementText();
     QString attributeValue(const char *name) const;
+    bool nextStartIn(const char *endName, const QString &invalidText, int level = 0,
+                     const char *otherEndName = nullptr, bool lookAtCurrent = false);
+    bool readTextField(std::initializer_list<STextField> fields);
 
     DependencyInfo *readComponent();
     qint32 readBladeClass();
@@ -61,14 +73,12 @@ private:
     SPrerequisite *readPrerequisite();
     void readRequiredPci(SPrerequisite *item);
     void readDependencyMessages(SPrerequisite *item);
-    void readDevicePrerequisiteList(CDevicePrerequisiteTree &tree, const QString &elementName);
+    void readDevicePrerequisiteList(CDevicePrerequisiteTree &tree, const char *elementName);
     SDevicePrerequisite *readDevicePrerequisite();
     void readSupportedDevices(QList<SSupportedDevice *> &addList,
                               QList<SSupportedDevice *> &removeList);
     void readDeviceIds(const char *elementName, QList<SSupportedDevice *> &list);
     void readOverrideProducts(QList<SOverrideProduct *> &overrideProducts);
-    void beginPrerequisiteNode(CPrerequisiteTree &tree, const QString &relation);
-    void beginDevicePrerequisiteNode(CDevicePrerequisiteTree &tree, const QString &relation);
     QString componentErrorText() const;
 
     void openForCounting();

@@ -95,6 +95,21 @@ void attach(SPrerequisiteNode *&root, QVector<SPrerequisiteNode *> &stack, SPrer
     stack.push_back(node);
 }
 
+// Adds the item to the innermost open node; false when no node is open.
+bool addToOpenNode(QVector<SPrerequisiteNode *> &stack, SPrerequisiteItem *item)
+{
+    if (!item || stack.isEmpty())
+        return false;
+    stack.last()->items.append(item);
+    return true;
+}
+
+void closeOpenNode(QVector<SPrerequisiteNode *> &stack)
+{
+    if (!stack.isEmpty())
+        stack.pop_back();
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -110,16 +125,12 @@ void CPrerequisiteTree::beginNode(qint32 relation)
 
 bool CPrerequisiteTree::addItem(SPrerequisite *item)
 {
-    if (!item || nodeStack.isEmpty())
-        return false;
-    nodeStack.last()->items.append(item);
-    return true;
+    return addToOpenNode(nodeStack, item);
 }
 
 void CPrerequisiteTree::endNode()
 {
-    if (!nodeStack.isEmpty())
-        nodeStack.pop_back();
+    closeOpenNode(nodeStack);
 }
 
 void CPrerequisiteTree::merge(const CPrerequisiteTree &other)
@@ -151,16 +162,12 @@ void CDevicePrerequisiteTree::beginNode(qint32 relation)
 
 bool CDevicePrerequisiteTree::addItem(SDevicePrerequisite *item)
 {
-    if (!item || nodeStack.isEmpty())
-        return false;
-    nodeStack.last()->items.append(item);
-    return true;
+    return addToOpenNode(nodeStack, item);
 }
 
 void CDevicePrerequisiteTree::endNode()
 {
-    if (!nodeStack.isEmpty())
-        nodeStack.pop_back();
+    closeOpenNode(nodeStack);
 }
 
 void CDevicePrerequisiteTree::appendTree(const CDevicePrerequisiteTree &other)
