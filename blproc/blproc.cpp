@@ -43,6 +43,16 @@ void CBlProc::logError(int line, const QString &message)
 
 void CBlProc::slot_start()
 {
+    // Without a temp folder of its own the run has nowhere to keep its logs
+    // and working files; the folder it would fall back on is shared with
+    // other users, so nothing is written there.
+    if (!CGlobal::hasEngineTmpDir()) {
+        CGlobal::printToStdout(
+            QStringLiteral("ERROR :: No engine temp directory; baseline %1 at location %2 is not processed.")
+                .arg(m_baselineId, m_locationId));
+        slot_shutdown();
+    }
+
     const QString folder = CGlobal::g_engineTmpDir.absoluteFilePath(QLatin1String(kBaselineFolder));
     if (!QDir().mkpath(folder)) {
         // The baseline log cannot exist without its folder: the entry goes to

@@ -221,6 +221,11 @@ QString normalisedLocation(const QString &location)
 // Process setup
 // ---------------------------------------------------------------------------
 
+namespace {
+// Whether g_engineTmpDir names a folder this process may write into.
+bool s_engineTmpDirReady = false;
+} // namespace
+
 void CGlobal::setAppSettings()
 {
     const QString exeDir = QCoreApplication::applicationDirPath();
@@ -282,6 +287,7 @@ void CGlobal::setAppSettings()
         g_engineTmpDir = preset;
         createInstanceFile(QDir(systemTempBase()));
         g_engineTmpDir = QDir(preset.filePath(QStringLiteral("fwr")));
+        s_engineTmpDirReady = true;
         openEngineConfig();
         gp_engineConfig->setValue(QStringLiteral("Engine/temp_dir"), QFileInfo(g_tempDirPath).canonicalFilePath());
     } else {
@@ -373,8 +379,14 @@ void CGlobal::setAppSettings()
         GLOBAL_LOG(0, QStringLiteral("Max concurrent install sets count 50"));
 }
 
+bool CGlobal::hasEngineTmpDir()
+{
+    return s_engineTmpDirReady;
+}
+
 bool CGlobal::setTempDirectory(const QString &baseDir)
 {
+    s_engineTmpDirReady = false;
     const QString defaultBase = systemTempBase();
     const QDir instanceDir(defaultBase);
 
@@ -383,6 +395,7 @@ bool CGlobal::setTempDirectory(const QString &baseDir)
         if (makeFwrFolder(g_engineTmpDir)) {
             createInstanceFile(instanceDir);
             g_engineTmpDir = QDir(g_engineTmpDir.filePath(QStringLiteral("fwr")));
+            s_engineTmpDirReady = true;
             return true;
         }
         printRaw(QStringLiteral("ERROR :: Not able to create the fwr directory in %1\n")
@@ -393,6 +406,7 @@ bool CGlobal::setTempDirectory(const QString &baseDir)
     if (makeFwrFolder(g_engineTmpDir)) {
         createInstanceFile(instanceDir);
         g_engineTmpDir = QDir(g_engineTmpDir.filePath(QStringLiteral("fwr")));
+        s_engineTmpDirReady = true;
         return true;
     }
     printRaw(QStringLiteral("ERROR :: Not able to create the fwr directory in %1\n")

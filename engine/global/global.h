@@ -101,6 +101,9 @@ public:
     // Process setup, run once by the process controller before the event loop.
     static void setAppSettings();
     static bool setTempDirectory(const QString &baseDir);
+    // True once the engine temp directory has been settled (setAppSettings);
+    // false when every candidate folder was refused or could not be made.
+    static bool hasEngineTmpDir();
     static void createInstanceFile(QDir dir);
     static void removeInstanceFile();
     static void openEngineConfig();

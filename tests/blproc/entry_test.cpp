@@ -8,6 +8,7 @@
 
 #include <functional>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "blproc/baseline_rows.h"
@@ -220,6 +221,24 @@ TEST_F(WorkerRun, DatabaseWithoutTablesEndsAfterOneError)
         EXPECT_FALSE(log.contains(QStringLiteral("Update to baseline data")));
         EXPECT_FALSE(QFileInfo::exists(engineTmp(QStringLiteral("dependency.log"))));
     }
+}
+
+TEST_F(WorkerRun, RefusedTempFolderEndsTheRunWithoutWritingIntoTheSharedBase)
+{
+    // A shared base whose "fwr" is a planted link: start-up refuses it, and
+    // the run must not fall back on writing into the shared base itself.
+    const QString elsewhere = m_runDir + QStringLiteral("/elsewhere");
+    ASSERT_TRUE(QDir().mkpath(elsewhere));
+    ASSERT_EQ(::chmod(QFile::encodeName(m_base).constData(), 01777), 0);
+    ASSERT_TRUE(QFile::link(elsewhere, m_base + QStringLiteral("/fwr")));
+
+    const auto r = run({m_db, QStringLiteral("LOC1"), QStringLiteral("BL1")});
+    ASSERT_TRUE(r.finished);
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_TRUE(QString::fromUtf8(r.out).contains(QStringLiteral("No engine temp directory")));
+    EXPECT_FALSE(QFileInfo::exists(m_base + QStringLiteral("/baseline")));
+    EXPECT_TRUE(QDir(elsewhere).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(m_db));
 }
 
 TEST_F(WorkerRun, BaselineLogFolderThatCannotBeCreatedEndsTheProcess)
