@@ -3,8 +3,11 @@
 
 #include "common/hintent/conditionparser.h"
 #include "common/hintent/hintent.h"
+#include "common/hintent/hintent_internal.h"
 
 #include <sqlite3.h>
+
+using hintentdb::CPooledStatement;
 
 namespace {
 
@@ -26,13 +29,6 @@ QString selectList(bool withAttachable)
                : QStringLiteral("SELECT h_id_h_LONGLONG FROM ");
 }
 
-// The statement of a query, or null; binds every value (a failed bind shows
-// at execution).
-CDBStatement *createQueryStatement(DBConnectionPtr &connection, const SIdQuery &query)
-{
-    return CHIntent::createBoundStatement(connection, query.sql, query.values);
-}
-
 // True when a statement whose rows were read to the end finished cleanly;
 // false when stepping to a later row failed.
 bool finishedCleanly(const CDBStatement *statement)
@@ -41,6 +37,30 @@ bool finishedCleanly(const CDBStatement *statement)
 }
 
 } // namespace
+
+hintentdb::CPooledStatement::CPooledStatement(const QString &sql, const QStringList &values)
+    : mp_pool(CDBConnectionPool::getInstance()),
+      m_connection(mp_pool->getConnection()),
+      mp_statement(CHIntent::createBoundStatement(m_connection, sql, values))
+{
+}
+
+hintentdb::CPooledStatement::~CPooledStatement()
+{
+    if (mp_statement)
+        m_connection->releaseStatement(mp_statement);
+    mp_pool->releaseConnection(m_connection, false);
+}
+
+bool hintentdb::CPooledStatement::execute()
+{
+    if (!mp_statement)
+        return false;
+    if (mp_statement->execute())
+        return true;
+    mp_statement->reportError(QString());
+    return false;
+}
 
 CDBStatement *CHIntent::createBoundStatement(DBConnectionPtr &connection, const QString &sql,
                                              const QStringList &values)
@@ -201,20 +221,11 @@ HIntentList CHIntent::loadByIds(const SIdQuery &query, const QString &className,
     if (query.sql.isEmpty())
         return result;
 
-    CDBConnectionPool *pool = CDBConnectionPool::getInstance();
-    DBConnectionPtr connection = pool->getConnection();
-    CDBStatement *statement = createQueryStatement(connection, query);
-    if (!statement) {
-        pool->releaseConnection(connection, false);
+    CPooledStatement run(query.sql, query.values);
+    if (!run.execute())
         return result;
-    }
-    if (!statement->execute()) {
-        statement->reportError(QString());
-        connection->releaseStatement(statement);
-        pool->releaseConnection(connection, false);
-        return result;
-    }
 
+    CDBStatement *statement = run.statement();
     bool failed = false;
     if (statement->columnCount() > 0) {
         do {
@@ -229,7 +240,7 @@ HIntentList CHIntent::loadByIds(const SIdQuery &query, const QString &className,
             }
             record->setInt(kHId, id);
             // A record that cannot be read is never handed out as if it were.
-            if (record->storeOrLoad(connection, false, false) <= 0) {
+            if (record->storeOrLoad(run.connection(), false, false) <= 0) {
                 failed = true;
                 break;
             }
@@ -240,8 +251,6 @@ HIntentList CHIntent::loadByIds(const SIdQuery &query, const QString &className,
             failed = true;
         }
     }
-    connection->releaseStatement(statement);
-    pool->releaseConnection(connection, false);
 
     if (failed)
         return HIntentList();
@@ -255,28 +264,18 @@ HSharedPtr CHIntent::loadById(HSharedPtr record, const SIdQuery &query, bool *ok
     if (record.isNull() || query.sql.isEmpty())
         return HSharedPtr();
 
-    CDBConnectionPool *pool = CDBConnectionPool::getInstance();
-    DBConnectionPtr connection = pool->getConnection();
-    CDBStatement *statement = createQueryStatement(connection, query);
-    if (!statement) {
-        pool->releaseConnection(connection, false);
+    CPooledStatement run(query.sql, query.values);
+    if (!run.execute())
         return HSharedPtr();
-    }
-    if (!statement->execute()) {
-        statement->reportError(QString());
-        connection->releaseStatement(statement);
-        pool->releaseConnection(connection, false);
-        return HSharedPtr();
-    }
 
     HSharedPtr found;
     bool failed = false;
-    if (statement->columnCount() > 0) {
+    if (run.statement()->columnCount() > 0) {
         bool idOk = false;
-        const int id = statement->columnInt(0, &idOk);
+        const int id = run.statement()->columnInt(0, &idOk);
         if (idOk) {
             record->setInt(kHId, id);
-            if (record->storeOrLoad(connection, false, false) > 0)
+            if (record->storeOrLoad(run.connection(), false, false) > 0)
                 found = record;
             else
                 failed = true;
@@ -284,8 +283,6 @@ HSharedPtr CHIntent::loadById(HSharedPtr record, const SIdQuery &query, bool *ok
             failed = true;
         }
     }
-    connection->releaseStatement(statement);
-    pool->releaseConnection(connection, false);
 
     if (failed)
         return HSharedPtr();
@@ -299,23 +296,11 @@ bool CHIntent::scalarQuery(const SIdQuery &query, bool *ok)
     if (query.sql.isEmpty())
         return false;
 
-    CDBConnectionPool *pool = CDBConnectionPool::getInstance();
-    DBConnectionPtr connection = pool->getConnection();
-    CDBStatement *statement = createQueryStatement(connection, query);
-    if (!statement) {
-        pool->releaseConnection(connection, false);
+    CPooledStatement run(query.sql, query.values);
+    if (!run.execute())
         return false;
-    }
-    bool result = false;
-    if (statement->execute()) {
-        *ok = true;
-        result = statement->columnCount() >= 1;
-    } else {
-        statement->reportError(QString());
-    }
-    connection->releaseStatement(statement);
-    pool->releaseConnection(connection, false);
-    return result;
+    *ok = true;
+    return run.statement()->columnCount() >= 1;
 }
 
 // ---- finders ---------------------------------------------------------------
@@ -490,28 +475,11 @@ int CHIntent::count(const QString &className)
     if (className.isEmpty() || prototype(className).isNull())
         return -1;
 
-    CDBConnectionPool *pool = CDBConnectionPool::getInstance();
-    DBConnectionPtr connection = pool->getConnection();
-    if (connection.isNull())
+    CPooledStatement run(QStringLiteral("SELECT Count(*) FROM %1").arg(sqlTableName(className)),
+                         QStringList());
+    if (!run.execute() || run.statement()->columnCount() != 1)
         return -1;
-    CDBStatement *statement = connection->createStatement(
-        QStringLiteral("SELECT Count(*) FROM %1").arg(sqlTableName(className)));
-    if (!statement) {
-        pool->releaseConnection(connection, false);
-        return -1;
-    }
-    int result = -1;
-    if (statement->execute()) {
-        if (statement->columnCount() == 1) {
-            bool colOk = false;
-            const int n = statement->columnInt(0, &colOk);
-            if (colOk)
-                result = n;
-        }
-    } else {
-        statement->reportError(QString());
-    }
-    connection->releaseStatement(statement);
-    pool->releaseConnection(connection, false);
-    return result;
+    bool colOk = false;
+    const int n = run.statement()->columnInt(0, &colOk);
+    return colOk ? n : -1;
 }

@@ -3,6 +3,7 @@
 
 #include "common/hintent/conditionparser.h"
 #include "common/hintent/hintent.h"
+#include "common/hintent/hintent_internal.h"
 
 #include <cstdio>
 #include <memory>
@@ -257,20 +258,12 @@ HIntentList CHIntent::select(QStringList &items, bool *ok, const QString &condit
             sql += QStringLiteral(" LIMIT %1 , %2").arg(offset).arg(limit);
     }
 
-    CDBConnectionPool *pool = CDBConnectionPool::getInstance();
-    DBConnectionPtr connection = pool->getConnection();
-    CDBStatement *statement = createBoundStatement(connection, sql, bound);
-    if (!statement) {
-        pool->releaseConnection(connection, false);
+    hintentdb::CPooledStatement run(sql, bound);
+    if (!run.execute())
         return HIntentList();
-    }
-    if (!statement->execute()) {
-        statement->reportError(QString());
-        connection->releaseStatement(statement);
-        pool->releaseConnection(connection, false);
-        return HIntentList();
-    }
 
+    CDBStatement *statement = run.statement();
+    DBConnectionPtr &connection = run.connection();
     HIntentList result;
     bool failed = false;
     if (statement->columnCount() > 0) {
@@ -391,8 +384,6 @@ HIntentList CHIntent::select(QStringList &items, bool *ok, const QString &condit
             failed = true;
         }
     }
-    connection->releaseStatement(statement);
-    pool->releaseConnection(connection, false);
 
     if (failed)
         return HIntentList();

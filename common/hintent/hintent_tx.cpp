@@ -2,12 +2,9 @@
 // to its children.
 
 #include "common/hintent/hintent.h"
+#include "common/hintent/hintent_internal.h"
 
 #include <cstdio>
-#include <ctime>
-
-#include <QElapsedTimer>
-#include <QRandomGenerator>
 
 #include <sqlite3.h>
 
@@ -193,15 +190,6 @@ struct SStatementCache
 
 thread_local SStatementCache *tl_cache = nullptr;
 
-void sleepMs(int ms)
-{
-    struct timespec ts;
-    ts.tv_sec = ms / 1000;
-    ts.tv_nsec = static_cast<long>(ms % 1000) * 1000000L;
-    while (nanosleep(&ts, &ts) != 0) {
-    }
-}
-
 } // namespace
 
 CHIntent::CStatementScope::CStatementScope(const DBConnectionPtr &connection)
@@ -339,18 +327,9 @@ bool CHIntent::CTreeStatement::step()
     }
     const bool first = !m_stepped;
     m_stepped = true;
-    m_resultCode = sqlite3_step(statement);
     // Another connection holds the database: the first step waits for it,
     // as every statement of the layer does, up to the layer's common limit.
-    QElapsedTimer waited;
-    waited.start();
-    while (first && (m_resultCode == SQLITE_BUSY || m_resultCode == SQLITE_LOCKED)) {
-        const int limit = CDBStatement::busyWaitLimit();
-        if (limit >= 0 && waited.elapsed() >= limit)
-            break;
-        sleepMs(static_cast<int>(QRandomGenerator::global()->bounded(250u)));
-        m_resultCode = sqlite3_step(statement);
-    }
+    m_resultCode = first ? hintentdb::firstStep(statement) : sqlite3_step(statement);
     if (m_resultCode == SQLITE_ROW)
         return true;
     if (m_resultCode == SQLITE_DONE)
