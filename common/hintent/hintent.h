@@ -484,6 +484,13 @@ protected:
     QString m_className;
     bool m_activeRecord;
     QStringList m_uniqueKeys;
+
+private:
+    // Deletes, each with its subtree, the children that the link rows of the
+    // parent (parentClass, parentId) name (hintent_tx.cpp); false at the
+    // first one that cannot be deleted.
+    bool deleteLinkedChildren(DBConnectionPtr &connection, const HLinkMap &links, int parentId,
+                              const QString &parentClass);
 };
 
 Q_DECLARE_METATYPE(HSharedPtr)

@@ -149,13 +149,8 @@ bool CHIntent::deleteChild(DBConnectionPtr &connection, int childId, const QStri
         loadChildLinks(connection, QString(), childType, childId, &linksOk);
     if (!linksOk)
         return false;   // children that cannot be listed would be orphaned
-    for (auto it = grandChildren.constBegin(); it != grandChildren.constEnd(); ++it) {
-        const QStringList parts = it.value().split(QStringLiteral("_h_"));
-        const QString type = parts.value(0);
-        const QString member = parts.value(1);
-        if (!deleteChild(connection, it.key(), type, member, childId, childType))
-            return false;
-    }
+    if (!deleteLinkedChildren(connection, grandChildren, childId, childType))
+        return false;
 
     if (!executeStatement(connection,
                           QStringLiteral("DELETE  FROM %1 WHERE h_id_h_LONGLONG='%2'")
@@ -169,6 +164,18 @@ bool CHIntent::deleteChild(DBConnectionPtr &connection, int childId, const QStri
                             .arg(sqlTableName(parentClass + QLatin1String("_polymorphic")),
                                  QString::number(parentId), QString::number(childId)),
                         QStringList() << childType, false);
+}
+
+bool CHIntent::deleteLinkedChildren(DBConnectionPtr &connection, const HLinkMap &links,
+                                    int parentId, const QString &parentClass)
+{
+    for (auto it = links.constBegin(); it != links.constEnd(); ++it) {
+        const QStringList parts = it.value().split(QStringLiteral("_h_"));
+        if (!deleteChild(connection, it.key(), parts.value(0), parts.value(1), parentId,
+                         parentClass))
+            return false;
+    }
+    return true;
 }
 
 bool CHIntent::inTransaction(const DBConnectionPtr &connection)
