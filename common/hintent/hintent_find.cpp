@@ -182,28 +182,11 @@ SIdQuery CHIntent::buildConditionQuery(const QString &condition, int offset, int
 
     QString where;
     QStringList bound;
-    const QStringList pieces = parsed.split(QLatin1Char(' '), Qt::SkipEmptyParts);
-    for (const QString &piece : pieces) {
-        if (piece == QLatin1String("AND") || piece == QLatin1String("OR") ||
-            piece == QLatin1String("(") || piece == QLatin1String(")")) {
-            where += QLatin1Char(' ') + piece + QLatin1Char(' ');
-            continue;
-        }
-        QString ident, op, value;
-        if (!CConditionParser::splitTerm(piece, &ident, &op, &value))
-            return SIdQuery();
-        const QString left = member(ident) ? columnName(ident) : QString();
-        QString right;
-        if (CConditionParser::isLiteral(value)) {
-            right = QStringLiteral("?");
-            bound.append(CConditionParser::literalText(value));
-        } else if (member(value)) {
-            right = columnName(value);
-        }
-        if (left.isEmpty() || right.isEmpty())
-            return SIdQuery();
-        where += left + QLatin1Char(' ') + op + QLatin1Char(' ') + right;
-    }
+    const auto memberColumn = [this](const QString &name) {
+        return member(name) ? columnName(name) : QString();
+    };
+    if (!hintentdb::appendConditionSql(parsed, memberColumn, &where, &bound))
+        return SIdQuery();
 
     query.sql = QLatin1String("SELECT h_id_h_LONGLONG FROM ") + sqlTableName(m_className) +
                 QLatin1String(" WHERE ") + where + orderByClause(orderBy, ascending) +

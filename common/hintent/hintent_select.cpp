@@ -202,38 +202,18 @@ HIntentList CHIntent::select(QStringList &items, bool *ok, const QString &condit
     QStringList conditionClasses;
     if (!parsed.isEmpty()) {
         sql += QLatin1String(" WHERE ");
-        const QStringList pieces = parsed.split(QLatin1Char(' '), Qt::SkipEmptyParts);
-        for (const QString &piece : pieces) {
-            if (piece == QLatin1String("AND") || piece == QLatin1String("OR") ||
-                piece == QLatin1String("(") || piece == QLatin1String(")")) {
-                sql += QLatin1Char(' ') + piece + QLatin1Char(' ');
-                continue;
-            }
-            QString ident, op, value;
-            if (!CConditionParser::splitTerm(piece, &ident, &op, &value))
-                return HIntentList();
-            const QString left = resolveSelectItem(ident);
-            if (left.isEmpty())
-                return HIntentList();
-            QString right;
-            bool rightIsColumn = false;
-            if (CConditionParser::isLiteral(value)) {
-                right = QStringLiteral("?");
-                bound.append(CConditionParser::literalText(value));
-            } else {
-                right = resolveSelectItem(value);
-                rightIsColumn = true;
-            }
-            if (right.isEmpty())
-                return HIntentList();
-            QStringList termClasses(classOfColumn(left));
-            if (rightIsColumn)
-                termClasses.append(classOfColumn(right));
-            for (const QString &termClass : termClasses)
-                if (!classes.contains(termClass) && !conditionClasses.contains(termClass))
-                    conditionClasses.append(termClass);
-            sql += left + QLatin1Char(' ') + op + QLatin1Char(' ') + right;
-        }
+        // Classes the condition names beyond the selected ones join the FROM
+        // list, in first-seen order.
+        const auto conditionColumn = [&](const QString &name) {
+            const QString column = resolveSelectItem(name);
+            const QString termClass = classOfColumn(column);
+            if (!column.isEmpty() && !classes.contains(termClass) &&
+                !conditionClasses.contains(termClass))
+                conditionClasses.append(termClass);
+            return column;
+        };
+        if (!hintentdb::appendConditionSql(parsed, conditionColumn, &sql, &bound))
+            return HIntentList();
     }
     sql.replace(kOtherClasses, conditionClasses.isEmpty()
                                    ? QString("")
