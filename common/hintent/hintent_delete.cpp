@@ -93,17 +93,9 @@ bool CHIntent::deleteRecursive(DBConnectionPtr &connection, bool ownTransaction)
     // Children held in memory, each with its own subtree.
     const QStringList names = memberNames();
     for (const QString &name : names) {
-        const int type = memberType(name);
         HIntentList children;
-        if (type == m_hsharedptr_id) {
-            const HSharedPtr child = getHSharedPtr(name, &ok);
-            if (!child.isNull())
-                children.append(child);
-        } else if (type == m_hintentlist_id) {
-            children = getHIntentList(name, &ok);
-        } else {
+        if (!heldChildren(name, &children))
             continue;
-        }
         for (const HSharedPtr &child : children) {
             if (child.isNull())
                 continue;

@@ -462,18 +462,9 @@ int CHIntent::storeRecord(DBConnectionPtr &connection, bool ownTransaction)
     // Bring the children in line with the link rows. Any child that cannot be
     // stored fails the whole store, so that the owner rolls the tree back.
     for (const QString &name : allMembers) {
-        const int type = memberType(name);
         HIntentList children;
-        if (type == m_hsharedptr_id) {
-            const HSharedPtr child = getHSharedPtr(name, &ok);
-            if (child.isNull())
-                continue;
-            children.append(child);
-        } else if (type == m_hintentlist_id) {
-            children = getHIntentList(name, &ok);
-        } else {
+        if (!heldChildren(name, &children))
             continue;
-        }
 
         // Link rows that cannot be read would make every stored child look
         // unlinked (a second link row each) and keep vanished children.
