@@ -323,8 +323,6 @@ HIntentList CHIntent::findBy(const QString &className, bool *ok, const QString &
         return HIntentList();
     const SIdQuery query = proto->buildIdQuery(member, QStringList(value), offset, limit,
                                                orderBy, ascending, false, false);
-    if (query.sql.isEmpty())
-        return HIntentList();
     return loadByIds(query, className, ok);
 }
 
@@ -340,8 +338,6 @@ HIntentList CHIntent::findBy(const QString &className, bool *ok, const QStringLi
         return HIntentList();
     const SIdQuery query = proto->buildIdQueryForLists(members, values, offset, limit, orderBy,
                                                        ascending, false);
-    if (query.sql.isEmpty())
-        return HIntentList();
     return loadByIds(query, className, ok);
 }
 
@@ -357,8 +353,6 @@ HIntentList CHIntent::findIn(const QString &className, bool *ok, const QString &
         return HIntentList();
     const SIdQuery query =
         proto->buildIdQuery(member, values, offset, limit, orderBy, ascending, false, true);
-    if (query.sql.isEmpty())
-        return HIntentList();
     return loadByIds(query, className, ok);
 }
 
@@ -372,8 +366,6 @@ HIntentList CHIntent::findWhere(const QString &className, bool *ok, const QStrin
     if (proto.isNull())
         return HIntentList();
     const SIdQuery query = proto->buildConditionQuery(condition, offset, limit, orderBy, ascending);
-    if (query.sql.isEmpty())
-        return HIntentList();
     return loadByIds(query, className, ok);
 }
 
@@ -388,8 +380,6 @@ HSharedPtr CHIntent::findOne(const QString &className, bool *ok, const QString &
         return HSharedPtr();
     const SIdQuery query =
         record->buildIdQuery(member, QStringList(value), 0, 1, kHId, true, false, false);
-    if (query.sql.isEmpty())
-        return HSharedPtr();
     return loadById(record, query, ok);
 }
 
@@ -403,8 +393,6 @@ HSharedPtr CHIntent::findOne(const QString &className, bool *ok, const QStringLi
     if (record.isNull())
         return HSharedPtr();
     const SIdQuery query = record->buildIdQueryForLists(members, values, 0, 1, kHId, true, false);
-    if (query.sql.isEmpty())
-        return HSharedPtr();
     return loadById(record, query, ok);
 }
 
@@ -417,8 +405,6 @@ HSharedPtr CHIntent::findOneWhere(const QString &className, bool *ok, const QStr
     if (record.isNull())
         return HSharedPtr();
     const SIdQuery query = record->buildConditionQuery(condition, 0, 1, kHId, true);
-    if (query.sql.isEmpty())
-        return HSharedPtr();
     return loadById(record, query, ok);
 }
 
@@ -433,8 +419,6 @@ bool CHIntent::exists(const QString &className, bool *ok, const QString &member,
         return false;
     const SIdQuery query =
         proto->buildIdQuery(member, QStringList(value), 0, 1, kHId, true, false, false);
-    if (query.sql.isEmpty())
-        return false;
     return scalarQuery(query, ok);
 }
 
@@ -448,8 +432,6 @@ bool CHIntent::exists(const QString &className, bool *ok, const QStringList &mem
     if (proto.isNull())
         return false;
     const SIdQuery query = proto->buildIdQueryForLists(members, values, 0, 1, kHId, true, false);
-    if (query.sql.isEmpty())
-        return false;
     return scalarQuery(query, ok);
 }
 
