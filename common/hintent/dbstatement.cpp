@@ -10,6 +10,7 @@
 #include <sqlite3.h>
 
 #include "common/hintent/dbconnection.h"
+#include "common/hintent/hintent_internal.h"
 
 namespace {
 
@@ -27,6 +28,23 @@ void sleepMs(int ms)
 }
 
 } // namespace
+
+int hintentdb::firstStep(sqlite3_stmt *statement)
+{
+    int resultCode = sqlite3_step(statement);
+    if (resultCode != SQLITE_BUSY && resultCode != SQLITE_LOCKED)
+        return resultCode;
+    QElapsedTimer waited;
+    waited.start();
+    while (resultCode == SQLITE_BUSY || resultCode == SQLITE_LOCKED) {
+        const int limit = g_busyWaitLimitMs.load();
+        if (limit >= 0 && waited.elapsed() >= limit)
+            break;
+        sleepMs(static_cast<int>(QRandomGenerator::global()->bounded(250u)));
+        resultCode = sqlite3_step(statement);
+    }
+    return resultCode;
+}
 
 CDBStatement::CDBStatement(const QString &sql, CDBConnection *connection)
     : m_sql(sql.toUtf8()),
@@ -95,18 +113,7 @@ bool CDBStatement::execute()
         fflush(stdout);
         return false;
     }
-    m_resultCode = sqlite3_step(mp_handle);
-    if (m_resultCode == SQLITE_BUSY || m_resultCode == SQLITE_LOCKED) {
-        QElapsedTimer waited;
-        waited.start();
-        while (m_resultCode == SQLITE_BUSY || m_resultCode == SQLITE_LOCKED) {
-            const int limit = g_busyWaitLimitMs.load();
-            if (limit >= 0 && waited.elapsed() >= limit)
-                break;
-            sleepMs(static_cast<int>(QRandomGenerator::global()->bounded(250u)));
-            m_resultCode = sqlite3_step(mp_handle);
-        }
-    }
+    m_resultCode = hintentdb::firstStep(mp_handle);
     if (m_resultCode == SQLITE_OK || m_resultCode == SQLITE_DONE) {
         m_columnCount = 0;
         return true;

@@ -358,6 +358,24 @@ HSharedPtr CHIntent::getHSharedPtr(const QString &name, bool *ok) const
     return exactValue<HSharedPtr>(member(name), m_hsharedptr_id, ok);
 }
 
+bool CHIntent::heldChildren(const QString &name, HIntentList *children) const
+{
+    const int type = memberType(name);
+    bool ok = false;
+    if (type == m_hsharedptr_id) {
+        const HSharedPtr child = getHSharedPtr(name, &ok);
+        if (child.isNull())
+            return false;
+        *children = HIntentList{child};
+        return true;
+    }
+    if (type == m_hintentlist_id) {
+        *children = getHIntentList(name, &ok);
+        return true;
+    }
+    return false;
+}
+
 QString CHIntent::getStringListItem(const QString &name, qint64 index, bool *ok) const
 {
     return listItem<QStringList, QString>(member(name), QMetaType::QStringList, index, ok,

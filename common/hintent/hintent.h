@@ -484,6 +484,17 @@ protected:
     QString m_className;
     bool m_activeRecord;
     QStringList m_uniqueKeys;
+
+private:
+    // The children a child member holds: the one child of an HSharedPtr
+    // member or the list of an HIntentList member (hintent.cpp). False for
+    // any other member and for an HSharedPtr member without a child.
+    bool heldChildren(const QString &name, HIntentList *children) const;
+    // Deletes, each with its subtree, the children that the link rows of the
+    // parent (parentClass, parentId) name (hintent_tx.cpp); false at the
+    // first one that cannot be deleted.
+    bool deleteLinkedChildren(DBConnectionPtr &connection, const HLinkMap &links, int parentId,
+                              const QString &parentClass);
 };
 
 Q_DECLARE_METATYPE(HSharedPtr)

@@ -93,17 +93,9 @@ bool CHIntent::deleteRecursive(DBConnectionPtr &connection, bool ownTransaction)
     // Children held in memory, each with its own subtree.
     const QStringList names = memberNames();
     for (const QString &name : names) {
-        const int type = memberType(name);
         HIntentList children;
-        if (type == m_hsharedptr_id) {
-            const HSharedPtr child = getHSharedPtr(name, &ok);
-            if (!child.isNull())
-                children.append(child);
-        } else if (type == m_hintentlist_id) {
-            children = getHIntentList(name, &ok);
-        } else {
+        if (!heldChildren(name, &children))
             continue;
-        }
         for (const HSharedPtr &child : children) {
             if (child.isNull())
                 continue;
@@ -123,16 +115,12 @@ bool CHIntent::deleteRecursive(DBConnectionPtr &connection, bool ownTransaction)
     }
 
     // Children that only the database knows of.
-    for (auto it = links.constBegin(); it != links.constEnd(); ++it) {
-        const QStringList parts = it.value().split(kKeySeparator);
-        if (!deleteChild(connection, it.key(), parts.value(0), parts.value(1), id,
-                         m_className)) {
-            // A subtree that cannot be deleted fails the whole removal, at
-            // any depth: nothing is committed half deleted.
-            if (ownTransaction)
-                rollback(connection);
-            return false;
-        }
+    if (!deleteLinkedChildren(connection, links, id, m_className)) {
+        // A subtree that cannot be deleted fails the whole removal, at any
+        // depth: nothing is committed half deleted.
+        if (ownTransaction)
+            rollback(connection);
+        return false;
     }
 
     if (id > 0) {
@@ -236,13 +224,9 @@ bool CHIntent::deleteQueryRows(DBConnectionPtr &connection, const SIdQuery &idQu
             rollback(connection);
             return false;
         }
-        for (auto it = links.constBegin(); it != links.constEnd(); ++it) {
-            const QStringList parts = it.value().split(kKeySeparator);
-            if (!deleteChild(connection, it.key(), parts.value(0), parts.value(1), row.id,
-                             m_className)) {
-                rollback(connection);
-                return false;
-            }
+        if (!deleteLinkedChildren(connection, links, row.id, m_className)) {
+            rollback(connection);
+            return false;
         }
         if (!row.parentClass.isEmpty() && row.parentId != -1) {
             if (!executeBound(connection, deleteParentLinkSql(row.parentClass, row.parentId, row.id),

@@ -3,8 +3,11 @@
 
 #include "common/hintent/conditionparser.h"
 #include "common/hintent/hintent.h"
+#include "common/hintent/hintent_internal.h"
 
 #include <sqlite3.h>
+
+using hintentdb::CPooledStatement;
 
 namespace {
 
@@ -26,13 +29,6 @@ QString selectList(bool withAttachable)
                : QStringLiteral("SELECT h_id_h_LONGLONG FROM ");
 }
 
-// The statement of a query, or null; binds every value (a failed bind shows
-// at execution).
-CDBStatement *createQueryStatement(DBConnectionPtr &connection, const SIdQuery &query)
-{
-    return CHIntent::createBoundStatement(connection, query.sql, query.values);
-}
-
 // True when a statement whose rows were read to the end finished cleanly;
 // false when stepping to a later row failed.
 bool finishedCleanly(const CDBStatement *statement)
@@ -41,6 +37,30 @@ bool finishedCleanly(const CDBStatement *statement)
 }
 
 } // namespace
+
+hintentdb::CPooledStatement::CPooledStatement(const QString &sql, const QStringList &values)
+    : mp_pool(CDBConnectionPool::getInstance()),
+      m_connection(mp_pool->getConnection()),
+      mp_statement(CHIntent::createBoundStatement(m_connection, sql, values))
+{
+}
+
+hintentdb::CPooledStatement::~CPooledStatement()
+{
+    if (mp_statement)
+        m_connection->releaseStatement(mp_statement);
+    mp_pool->releaseConnection(m_connection, false);
+}
+
+bool hintentdb::CPooledStatement::execute()
+{
+    if (!mp_statement)
+        return false;
+    if (mp_statement->execute())
+        return true;
+    mp_statement->reportError(QString());
+    return false;
+}
 
 CDBStatement *CHIntent::createBoundStatement(DBConnectionPtr &connection, const QString &sql,
                                              const QStringList &values)
@@ -162,28 +182,11 @@ SIdQuery CHIntent::buildConditionQuery(const QString &condition, int offset, int
 
     QString where;
     QStringList bound;
-    const QStringList pieces = parsed.split(QLatin1Char(' '), Qt::SkipEmptyParts);
-    for (const QString &piece : pieces) {
-        if (piece == QLatin1String("AND") || piece == QLatin1String("OR") ||
-            piece == QLatin1String("(") || piece == QLatin1String(")")) {
-            where += QLatin1Char(' ') + piece + QLatin1Char(' ');
-            continue;
-        }
-        QString ident, op, value;
-        if (!CConditionParser::splitTerm(piece, &ident, &op, &value))
-            return SIdQuery();
-        const QString left = member(ident) ? columnName(ident) : QString();
-        QString right;
-        if (CConditionParser::isLiteral(value)) {
-            right = QStringLiteral("?");
-            bound.append(CConditionParser::literalText(value));
-        } else if (member(value)) {
-            right = columnName(value);
-        }
-        if (left.isEmpty() || right.isEmpty())
-            return SIdQuery();
-        where += left + QLatin1Char(' ') + op + QLatin1Char(' ') + right;
-    }
+    const auto memberColumn = [this](const QString &name) {
+        return member(name) ? columnName(name) : QString();
+    };
+    if (!hintentdb::appendConditionSql(parsed, memberColumn, &where, &bound))
+        return SIdQuery();
 
     query.sql = QLatin1String("SELECT h_id_h_LONGLONG FROM ") + sqlTableName(m_className) +
                 QLatin1String(" WHERE ") + where + orderByClause(orderBy, ascending) +
@@ -201,20 +204,11 @@ HIntentList CHIntent::loadByIds(const SIdQuery &query, const QString &className,
     if (query.sql.isEmpty())
         return result;
 
-    CDBConnectionPool *pool = CDBConnectionPool::getInstance();
-    DBConnectionPtr connection = pool->getConnection();
-    CDBStatement *statement = createQueryStatement(connection, query);
-    if (!statement) {
-        pool->releaseConnection(connection, false);
+    CPooledStatement run(query.sql, query.values);
+    if (!run.execute())
         return result;
-    }
-    if (!statement->execute()) {
-        statement->reportError(QString());
-        connection->releaseStatement(statement);
-        pool->releaseConnection(connection, false);
-        return result;
-    }
 
+    CDBStatement *statement = run.statement();
     bool failed = false;
     if (statement->columnCount() > 0) {
         do {
@@ -229,7 +223,7 @@ HIntentList CHIntent::loadByIds(const SIdQuery &query, const QString &className,
             }
             record->setInt(kHId, id);
             // A record that cannot be read is never handed out as if it were.
-            if (record->storeOrLoad(connection, false, false) <= 0) {
+            if (record->storeOrLoad(run.connection(), false, false) <= 0) {
                 failed = true;
                 break;
             }
@@ -240,8 +234,6 @@ HIntentList CHIntent::loadByIds(const SIdQuery &query, const QString &className,
             failed = true;
         }
     }
-    connection->releaseStatement(statement);
-    pool->releaseConnection(connection, false);
 
     if (failed)
         return HIntentList();
@@ -255,28 +247,18 @@ HSharedPtr CHIntent::loadById(HSharedPtr record, const SIdQuery &query, bool *ok
     if (record.isNull() || query.sql.isEmpty())
         return HSharedPtr();
 
-    CDBConnectionPool *pool = CDBConnectionPool::getInstance();
-    DBConnectionPtr connection = pool->getConnection();
-    CDBStatement *statement = createQueryStatement(connection, query);
-    if (!statement) {
-        pool->releaseConnection(connection, false);
+    CPooledStatement run(query.sql, query.values);
+    if (!run.execute())
         return HSharedPtr();
-    }
-    if (!statement->execute()) {
-        statement->reportError(QString());
-        connection->releaseStatement(statement);
-        pool->releaseConnection(connection, false);
-        return HSharedPtr();
-    }
 
     HSharedPtr found;
     bool failed = false;
-    if (statement->columnCount() > 0) {
+    if (run.statement()->columnCount() > 0) {
         bool idOk = false;
-        const int id = statement->columnInt(0, &idOk);
+        const int id = run.statement()->columnInt(0, &idOk);
         if (idOk) {
             record->setInt(kHId, id);
-            if (record->storeOrLoad(connection, false, false) > 0)
+            if (record->storeOrLoad(run.connection(), false, false) > 0)
                 found = record;
             else
                 failed = true;
@@ -284,8 +266,6 @@ HSharedPtr CHIntent::loadById(HSharedPtr record, const SIdQuery &query, bool *ok
             failed = true;
         }
     }
-    connection->releaseStatement(statement);
-    pool->releaseConnection(connection, false);
 
     if (failed)
         return HSharedPtr();
@@ -299,23 +279,11 @@ bool CHIntent::scalarQuery(const SIdQuery &query, bool *ok)
     if (query.sql.isEmpty())
         return false;
 
-    CDBConnectionPool *pool = CDBConnectionPool::getInstance();
-    DBConnectionPtr connection = pool->getConnection();
-    CDBStatement *statement = createQueryStatement(connection, query);
-    if (!statement) {
-        pool->releaseConnection(connection, false);
+    CPooledStatement run(query.sql, query.values);
+    if (!run.execute())
         return false;
-    }
-    bool result = false;
-    if (statement->execute()) {
-        *ok = true;
-        result = statement->columnCount() >= 1;
-    } else {
-        statement->reportError(QString());
-    }
-    connection->releaseStatement(statement);
-    pool->releaseConnection(connection, false);
-    return result;
+    *ok = true;
+    return run.statement()->columnCount() >= 1;
 }
 
 // ---- finders ---------------------------------------------------------------
@@ -355,8 +323,6 @@ HIntentList CHIntent::findBy(const QString &className, bool *ok, const QString &
         return HIntentList();
     const SIdQuery query = proto->buildIdQuery(member, QStringList(value), offset, limit,
                                                orderBy, ascending, false, false);
-    if (query.sql.isEmpty())
-        return HIntentList();
     return loadByIds(query, className, ok);
 }
 
@@ -372,8 +338,6 @@ HIntentList CHIntent::findBy(const QString &className, bool *ok, const QStringLi
         return HIntentList();
     const SIdQuery query = proto->buildIdQueryForLists(members, values, offset, limit, orderBy,
                                                        ascending, false);
-    if (query.sql.isEmpty())
-        return HIntentList();
     return loadByIds(query, className, ok);
 }
 
@@ -389,8 +353,6 @@ HIntentList CHIntent::findIn(const QString &className, bool *ok, const QString &
         return HIntentList();
     const SIdQuery query =
         proto->buildIdQuery(member, values, offset, limit, orderBy, ascending, false, true);
-    if (query.sql.isEmpty())
-        return HIntentList();
     return loadByIds(query, className, ok);
 }
 
@@ -404,8 +366,6 @@ HIntentList CHIntent::findWhere(const QString &className, bool *ok, const QStrin
     if (proto.isNull())
         return HIntentList();
     const SIdQuery query = proto->buildConditionQuery(condition, offset, limit, orderBy, ascending);
-    if (query.sql.isEmpty())
-        return HIntentList();
     return loadByIds(query, className, ok);
 }
 
@@ -420,8 +380,6 @@ HSharedPtr CHIntent::findOne(const QString &className, bool *ok, const QString &
         return HSharedPtr();
     const SIdQuery query =
         record->buildIdQuery(member, QStringList(value), 0, 1, kHId, true, false, false);
-    if (query.sql.isEmpty())
-        return HSharedPtr();
     return loadById(record, query, ok);
 }
 
@@ -435,8 +393,6 @@ HSharedPtr CHIntent::findOne(const QString &className, bool *ok, const QStringLi
     if (record.isNull())
         return HSharedPtr();
     const SIdQuery query = record->buildIdQueryForLists(members, values, 0, 1, kHId, true, false);
-    if (query.sql.isEmpty())
-        return HSharedPtr();
     return loadById(record, query, ok);
 }
 
@@ -449,8 +405,6 @@ HSharedPtr CHIntent::findOneWhere(const QString &className, bool *ok, const QStr
     if (record.isNull())
         return HSharedPtr();
     const SIdQuery query = record->buildConditionQuery(condition, 0, 1, kHId, true);
-    if (query.sql.isEmpty())
-        return HSharedPtr();
     return loadById(record, query, ok);
 }
 
@@ -465,8 +419,6 @@ bool CHIntent::exists(const QString &className, bool *ok, const QString &member,
         return false;
     const SIdQuery query =
         proto->buildIdQuery(member, QStringList(value), 0, 1, kHId, true, false, false);
-    if (query.sql.isEmpty())
-        return false;
     return scalarQuery(query, ok);
 }
 
@@ -480,8 +432,6 @@ bool CHIntent::exists(const QString &className, bool *ok, const QStringList &mem
     if (proto.isNull())
         return false;
     const SIdQuery query = proto->buildIdQueryForLists(members, values, 0, 1, kHId, true, false);
-    if (query.sql.isEmpty())
-        return false;
     return scalarQuery(query, ok);
 }
 
@@ -490,28 +440,11 @@ int CHIntent::count(const QString &className)
     if (className.isEmpty() || prototype(className).isNull())
         return -1;
 
-    CDBConnectionPool *pool = CDBConnectionPool::getInstance();
-    DBConnectionPtr connection = pool->getConnection();
-    if (connection.isNull())
+    CPooledStatement run(QStringLiteral("SELECT Count(*) FROM %1").arg(sqlTableName(className)),
+                         QStringList());
+    if (!run.execute() || run.statement()->columnCount() != 1)
         return -1;
-    CDBStatement *statement = connection->createStatement(
-        QStringLiteral("SELECT Count(*) FROM %1").arg(sqlTableName(className)));
-    if (!statement) {
-        pool->releaseConnection(connection, false);
-        return -1;
-    }
-    int result = -1;
-    if (statement->execute()) {
-        if (statement->columnCount() == 1) {
-            bool colOk = false;
-            const int n = statement->columnInt(0, &colOk);
-            if (colOk)
-                result = n;
-        }
-    } else {
-        statement->reportError(QString());
-    }
-    connection->releaseStatement(statement);
-    pool->releaseConnection(connection, false);
-    return result;
+    bool colOk = false;
+    const int n = run.statement()->columnInt(0, &colOk);
+    return colOk ? n : -1;
 }

@@ -10,6 +10,8 @@
 
 #include <cstdio>
 
+#include "common/hintent/hintent.h"
+
 namespace hintentforms {
 
 // Documents come from packages and repository metadata, so every reader
@@ -34,6 +36,15 @@ inline void reportXmlError(const QString &text)
 {
     std::printf("Error message during xml reading is : %s \n", text.toLatin1().constData());
     std::fflush(stdout);
+}
+
+// True, with the message, for an XML document over the size limit.
+inline bool xmlTooLarge(qint64 size)
+{
+    if (size <= kMaxDocumentSize)
+        return false;
+    reportXmlError(tooLargeMessage());
+    return true;
 }
 
 // Whether a member is written by the generic XML and the JSON writers: an
@@ -78,6 +89,42 @@ inline bool parseBoolText(const QString &text)
     if (parseWholeNumber(text, &number))
         return number >= 1;
     return text.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
+}
+
+// Appends to a list member in place (the variant is the record's own and
+// unshared, so this does not copy the list).
+template <typename L, typename V>
+void appendInPlace(QVariant *member, const V &item)
+{
+    static_cast<L *>(member->data())->append(item);
+}
+
+// Attaches one element that an XML reader has finished to its parent under
+// the given name: a new member when the parent has none of that name,
+// otherwise the member grows into a list (text-only elements into a
+// StringList, records into an HIntentList). A member of any other type stays
+// as it is. Defined in hintent_xml.cpp.
+void attachElement(CHIntent *parent, const QString &name, const HSharedPtr &record,
+                   const QString &text);
+
+// The record of a root element without child elements: an "anonymous"
+// record that holds the element's text under its name.
+inline HSharedPtr anonymousRecord(const QString &elementName, const QString &text)
+{
+    const HSharedPtr record(new CHIntent(QStringLiteral("anonymous")));
+    record->setString(elementName, text);
+    return record;
+}
+
+// Moves the reader past what stands before its document (up to and
+// including the start of the document, or up to an invalid token).
+inline void skipToDocumentStart(QXmlStreamReader &reader)
+{
+    while (!reader.atEnd()) {
+        const QXmlStreamReader::TokenType token = reader.readNext();
+        if (token == QXmlStreamReader::StartDocument || token == QXmlStreamReader::Invalid)
+            break;
+    }
 }
 
 // Moves the reader onto the next start tag (the root element's, for a reader

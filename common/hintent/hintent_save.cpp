@@ -70,6 +70,41 @@ void noteAssignedId(CHIntent *record, int previousId)
         tl_assignedIds->append(SAssignedId{record, previousId});
 }
 
+// The transaction of one insert or store of a record tree, when the call owns
+// one: begun here, and on failure rolled back together with the ids that its
+// inserts gave out. A call that owns none leaves both to its caller.
+class CSaveTransaction
+{
+public:
+    CSaveTransaction(CHIntent *record, DBConnectionPtr &connection, bool owned)
+        : mp_record(record), m_connection(connection), m_owned(owned), m_journal(owned)
+    {
+    }
+    bool begin() { return !m_owned || mp_record->beginOrCommit(m_connection, true); }
+    // Always 0, the failed call's result.
+    int fail()
+    {
+        if (m_owned) {
+            mp_record->rollback(m_connection);
+            m_journal.restore();
+        }
+        return 0;
+    }
+    bool commit()
+    {
+        if (!m_owned || mp_record->beginOrCommit(m_connection, false))
+            return true;
+        m_journal.restore();
+        return false;
+    }
+
+private:
+    CHIntent *mp_record;
+    DBConnectionPtr &m_connection;
+    bool m_owned;
+    CIdJournal m_journal;
+};
+
 QString runtimeClassName(const CHIntent *record)
 {
     const char *mangled = typeid(*record).name();
@@ -84,6 +119,27 @@ bool bindUtf8(CDBStatement *statement, int index, const QString &text)
 {
     const QByteArray bytes = text.toUtf8();
     return statement->bindText(index, bytes.constData(), bytes.size());
+}
+
+// Runs an INSERT or UPDATE of the record's row with the value of each member
+// bound to its parameter; a failure is reported with the record's class.
+bool runMemberStatement(DBConnectionPtr &connection, const QString &sql, const CHIntent &record,
+                        const QStringList &members, const QStringList &parameters)
+{
+    CHIntent::CTreeStatement statement(connection, sql);
+    bool bound = true;
+    for (int i = 0; bound && i < members.size(); ++i) {
+        const int index = statement.parameterIndex(parameters.at(i));
+        if (index != 0)
+            bound = statement.bindMemberValue(index, record.member(members.at(i)));
+    }
+    if (bound)
+        statement.step();
+    if (!bound || statement.failed()) {
+        statement.report(record.className());
+        return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -247,17 +303,10 @@ int CHIntent::insert(DBConnectionPtr &connection, int attachableId, const QStrin
     CStatementScope scope(connection);
     // A record tree is written whole or not at all: a top-level insert, or
     // any insert that finds no transaction open, runs in its own.
-    const bool owned = attachableType.isEmpty() || !inTransaction(connection);
-    CIdJournal journal(owned);
-    if (owned && !beginOrCommit(connection, true))
+    CSaveTransaction transaction(this, connection,
+                                 attachableType.isEmpty() || !inTransaction(connection));
+    if (!transaction.begin())
         return 0;
-    auto fail = [&]() {
-        if (owned) {
-            rollback(connection);
-            journal.restore();
-        }
-        return 0;
-    };
 
     setInt(QStringLiteral("attachable_id"), attachableId);
     setString(QStringLiteral("attachable_type"), attachableType);
@@ -279,23 +328,11 @@ int CHIntent::insert(DBConnectionPtr &connection, int attachableId, const QStrin
     columns.chop(1);
     values.chop(1);
 
-    {
-        CTreeStatement statement(
+    if (!runMemberStatement(
             connection,
-            QStringLiteral("INSERT INTO %1 (%2) VALUES(%3);").arg(m_className, columns, values));
-        bool bound = true;
-        for (int i = 0; bound && i < members.size(); ++i) {
-            const int index = statement.parameterIndex(parameters.at(i));
-            if (index != 0)
-                bound = statement.bindMemberValue(index, member(members.at(i)));
-        }
-        if (bound)
-            statement.step();
-        if (!bound || statement.failed()) {
-            statement.report(m_className);
-            return fail();
-        }
-    }
+            QStringLiteral("INSERT INTO %1 (%2) VALUES(%3);").arg(m_className, columns, values),
+            *this, members, parameters))
+        return transaction.fail();
 
     // The new row id, read on this connection.
     int newId = 0;
@@ -304,13 +341,13 @@ int CHIntent::insert(DBConnectionPtr &connection, int attachableId, const QStrin
         const bool onRow = statement.step();
         if (statement.failed()) {
             statement.report(m_className);
-            return fail();
+            return transaction.fail();
         }
         if (onRow)
             newId = static_cast<int>(statement.columnInt64(0));
     }
     if (newId <= 0)
-        return fail();
+        return transaction.fail();
     bool ok = false;
     const int previousId = getInt(QStringLiteral("h_id"), &ok);
     setInt(QStringLiteral("h_id"), newId);
@@ -321,21 +358,19 @@ int CHIntent::insert(DBConnectionPtr &connection, int attachableId, const QStrin
         const int type = memberType(name);
         if (type == m_hsharedptr_id) {
             if (!insertChildLink(connection, getHSharedPtr(name, &ok), m_className, newId, name))
-                return fail();
+                return transaction.fail();
         } else if (type == m_hintentlist_id) {
             const int count = listCount(name);
             for (int i = 0; i < count; ++i) {
                 if (!insertChildLink(connection, getHIntentListItem(name, i, &ok), m_className,
                                      newId, name))
-                    return fail();
+                    return transaction.fail();
             }
         }
     }
 
-    if (owned && !beginOrCommit(connection, false)) {
-        journal.restore();
+    if (!transaction.commit())
         return 0;
-    }
     return newId;
 }
 
@@ -382,17 +417,10 @@ int CHIntent::storeRecord(DBConnectionPtr &connection, bool ownTransaction)
         return 0;
 
     CStatementScope scope(connection);
-    const bool owned = ownTransaction || !inTransaction(connection);
-    CIdJournal journal(owned);
-    if (owned && !beginOrCommit(connection, true))
+    CSaveTransaction transaction(this, connection,
+                                 ownTransaction || !inTransaction(connection));
+    if (!transaction.begin())
         return 0;
-    auto fail = [&]() {
-        if (owned) {
-            rollback(connection);
-            journal.restore();
-        }
-        return 0;
-    };
 
     setString(QStringLiteral("update_at"), timeStamp());
     bool ok = false;
@@ -421,51 +449,29 @@ int CHIntent::storeRecord(DBConnectionPtr &connection, bool ownTransaction)
                       .arg(m_className)
                       .arg(id);
     sql.replace(QStringLiteral("<replace>"), assignments);
-    {
-        CTreeStatement statement(connection, sql);
-        bool bound = true;
-        for (int i = 0; bound && i < members.size(); ++i) {
-            const int index = statement.parameterIndex(parameters.at(i));
-            if (index != 0)
-                bound = statement.bindMemberValue(index, member(members.at(i)));
-        }
-        if (bound)
-            statement.step();
-        if (!bound || statement.failed()) {
-            statement.report(m_className);
-            return fail();
-        }
-    }
+    if (!runMemberStatement(connection, sql, *this, members, parameters))
+        return transaction.fail();
     // A rewrite that met no row stored nothing: the row is gone (or was never
     // committed), and reporting success would lose the record silently.
     if (sqlite3_changes(connection->handle()) == 0) {
         printf("Save failed : %s has no stored row with h_id %d\n",
                m_className.toLatin1().constData(), id);
-        return fail();
+        return transaction.fail();
     }
 
     // Bring the children in line with the link rows. Any child that cannot be
     // stored fails the whole store, so that the owner rolls the tree back.
     for (const QString &name : allMembers) {
-        const int type = memberType(name);
         HIntentList children;
-        if (type == m_hsharedptr_id) {
-            const HSharedPtr child = getHSharedPtr(name, &ok);
-            if (child.isNull())
-                continue;
-            children.append(child);
-        } else if (type == m_hintentlist_id) {
-            children = getHIntentList(name, &ok);
-        } else {
+        if (!heldChildren(name, &children))
             continue;
-        }
 
         // Link rows that cannot be read would make every stored child look
         // unlinked (a second link row each) and keep vanished children.
         bool linksOk = false;
         HLinkMap links = loadChildLinks(connection, name, m_className, id, &linksOk);
         if (!linksOk)
-            return fail();
+            return transaction.fail();
         for (const HSharedPtr &child : children) {
             if (child.isNull())
                 continue;
@@ -482,22 +488,16 @@ int CHIntent::storeRecord(DBConnectionPtr &connection, bool ownTransaction)
                 stored = insertChildLink(connection, child, m_className, id, name);
             }
             if (!stored)
-                return fail();
+                return transaction.fail();
         }
 
         // What the link table still names is a child the record no longer has.
-        for (auto it = links.constBegin(); it != links.constEnd(); ++it) {
-            const QStringList parts = it.value().split(QStringLiteral("_h_"));
-            if (!deleteChild(connection, it.key(), parts.value(0), parts.value(1), id,
-                             m_className))
-                return fail();
-        }
+        if (!deleteLinkedChildren(connection, links, id, m_className))
+            return transaction.fail();
     }
 
-    if (owned && !beginOrCommit(connection, false)) {
-        journal.restore();
+    if (!transaction.commit())
         return 0;
-    }
     return id;
 }
 

@@ -3,6 +3,7 @@
 
 #include "common/hintent/conditionparser.h"
 #include "common/hintent/hintent.h"
+#include "common/hintent/hintent_internal.h"
 
 #include <cstdio>
 #include <memory>
@@ -201,38 +202,18 @@ HIntentList CHIntent::select(QStringList &items, bool *ok, const QString &condit
     QStringList conditionClasses;
     if (!parsed.isEmpty()) {
         sql += QLatin1String(" WHERE ");
-        const QStringList pieces = parsed.split(QLatin1Char(' '), Qt::SkipEmptyParts);
-        for (const QString &piece : pieces) {
-            if (piece == QLatin1String("AND") || piece == QLatin1String("OR") ||
-                piece == QLatin1String("(") || piece == QLatin1String(")")) {
-                sql += QLatin1Char(' ') + piece + QLatin1Char(' ');
-                continue;
-            }
-            QString ident, op, value;
-            if (!CConditionParser::splitTerm(piece, &ident, &op, &value))
-                return HIntentList();
-            const QString left = resolveSelectItem(ident);
-            if (left.isEmpty())
-                return HIntentList();
-            QString right;
-            bool rightIsColumn = false;
-            if (CConditionParser::isLiteral(value)) {
-                right = QStringLiteral("?");
-                bound.append(CConditionParser::literalText(value));
-            } else {
-                right = resolveSelectItem(value);
-                rightIsColumn = true;
-            }
-            if (right.isEmpty())
-                return HIntentList();
-            QStringList termClasses(classOfColumn(left));
-            if (rightIsColumn)
-                termClasses.append(classOfColumn(right));
-            for (const QString &termClass : termClasses)
-                if (!classes.contains(termClass) && !conditionClasses.contains(termClass))
-                    conditionClasses.append(termClass);
-            sql += left + QLatin1Char(' ') + op + QLatin1Char(' ') + right;
-        }
+        // Classes the condition names beyond the selected ones join the FROM
+        // list, in first-seen order.
+        const auto conditionColumn = [&](const QString &name) {
+            const QString column = resolveSelectItem(name);
+            const QString termClass = classOfColumn(column);
+            if (!column.isEmpty() && !classes.contains(termClass) &&
+                !conditionClasses.contains(termClass))
+                conditionClasses.append(termClass);
+            return column;
+        };
+        if (!hintentdb::appendConditionSql(parsed, conditionColumn, &sql, &bound))
+            return HIntentList();
     }
     sql.replace(kOtherClasses, conditionClasses.isEmpty()
                                    ? QString("")
@@ -257,20 +238,12 @@ HIntentList CHIntent::select(QStringList &items, bool *ok, const QString &condit
             sql += QStringLiteral(" LIMIT %1 , %2").arg(offset).arg(limit);
     }
 
-    CDBConnectionPool *pool = CDBConnectionPool::getInstance();
-    DBConnectionPtr connection = pool->getConnection();
-    CDBStatement *statement = createBoundStatement(connection, sql, bound);
-    if (!statement) {
-        pool->releaseConnection(connection, false);
+    hintentdb::CPooledStatement run(sql, bound);
+    if (!run.execute())
         return HIntentList();
-    }
-    if (!statement->execute()) {
-        statement->reportError(QString());
-        connection->releaseStatement(statement);
-        pool->releaseConnection(connection, false);
-        return HIntentList();
-    }
 
+    CDBStatement *statement = run.statement();
+    DBConnectionPtr &connection = run.connection();
     HIntentList result;
     bool failed = false;
     if (statement->columnCount() > 0) {
@@ -391,8 +364,6 @@ HIntentList CHIntent::select(QStringList &items, bool *ok, const QString &condit
             failed = true;
         }
     }
-    connection->releaseStatement(statement);
-    pool->releaseConnection(connection, false);
 
     if (failed)
         return HIntentList();

@@ -2,12 +2,9 @@
 // to its children.
 
 #include "common/hintent/hintent.h"
+#include "common/hintent/hintent_internal.h"
 
 #include <cstdio>
-#include <ctime>
-
-#include <QElapsedTimer>
-#include <QRandomGenerator>
 
 #include <sqlite3.h>
 
@@ -152,13 +149,8 @@ bool CHIntent::deleteChild(DBConnectionPtr &connection, int childId, const QStri
         loadChildLinks(connection, QString(), childType, childId, &linksOk);
     if (!linksOk)
         return false;   // children that cannot be listed would be orphaned
-    for (auto it = grandChildren.constBegin(); it != grandChildren.constEnd(); ++it) {
-        const QStringList parts = it.value().split(QStringLiteral("_h_"));
-        const QString type = parts.value(0);
-        const QString member = parts.value(1);
-        if (!deleteChild(connection, it.key(), type, member, childId, childType))
-            return false;
-    }
+    if (!deleteLinkedChildren(connection, grandChildren, childId, childType))
+        return false;
 
     if (!executeStatement(connection,
                           QStringLiteral("DELETE  FROM %1 WHERE h_id_h_LONGLONG='%2'")
@@ -172,6 +164,18 @@ bool CHIntent::deleteChild(DBConnectionPtr &connection, int childId, const QStri
                             .arg(sqlTableName(parentClass + QLatin1String("_polymorphic")),
                                  QString::number(parentId), QString::number(childId)),
                         QStringList() << childType, false);
+}
+
+bool CHIntent::deleteLinkedChildren(DBConnectionPtr &connection, const HLinkMap &links,
+                                    int parentId, const QString &parentClass)
+{
+    for (auto it = links.constBegin(); it != links.constEnd(); ++it) {
+        const QStringList parts = it.value().split(QStringLiteral("_h_"));
+        if (!deleteChild(connection, it.key(), parts.value(0), parts.value(1), parentId,
+                         parentClass))
+            return false;
+    }
+    return true;
 }
 
 bool CHIntent::inTransaction(const DBConnectionPtr &connection)
@@ -192,15 +196,6 @@ struct SStatementCache
 };
 
 thread_local SStatementCache *tl_cache = nullptr;
-
-void sleepMs(int ms)
-{
-    struct timespec ts;
-    ts.tv_sec = ms / 1000;
-    ts.tv_nsec = static_cast<long>(ms % 1000) * 1000000L;
-    while (nanosleep(&ts, &ts) != 0) {
-    }
-}
 
 } // namespace
 
@@ -339,18 +334,9 @@ bool CHIntent::CTreeStatement::step()
     }
     const bool first = !m_stepped;
     m_stepped = true;
-    m_resultCode = sqlite3_step(statement);
     // Another connection holds the database: the first step waits for it,
     // as every statement of the layer does, up to the layer's common limit.
-    QElapsedTimer waited;
-    waited.start();
-    while (first && (m_resultCode == SQLITE_BUSY || m_resultCode == SQLITE_LOCKED)) {
-        const int limit = CDBStatement::busyWaitLimit();
-        if (limit >= 0 && waited.elapsed() >= limit)
-            break;
-        sleepMs(static_cast<int>(QRandomGenerator::global()->bounded(250u)));
-        m_resultCode = sqlite3_step(statement);
-    }
+    m_resultCode = first ? hintentdb::firstStep(statement) : sqlite3_step(statement);
     if (m_resultCode == SQLITE_ROW)
         return true;
     if (m_resultCode == SQLITE_DONE)

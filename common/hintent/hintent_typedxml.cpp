@@ -16,12 +16,6 @@ namespace {
 const QString kObjectElement = QStringLiteral("CHIntent");
 const QString kMemberElement = QStringLiteral("Member");
 
-template <typename L, typename V>
-void appendInPlace(QVariant *member, const V &item)
-{
-    static_cast<L *>(member->data())->append(item);
-}
-
 HSharedPtr readTypedObject(QXmlStreamReader &reader, const QString &name, bool *error, int depth);
 
 // Reads the items of one list member; the reader stands on the member's
@@ -297,19 +291,13 @@ void writeTyped(const CHIntent &record, QXmlStreamWriter &writer)
 }
 
 // Plain elements read into registered classes: a child element sets the
-// declared member of its name from its text.
+// declared member of its name from its text; text and child members grow as
+// in the generic form.
 void attachRegistered(CHIntent *parent, const QString &name, const HSharedPtr &record,
                       const QString &text)
 {
     QVariant *existing = parent->member(name);
-    if (!existing) {
-        if (record)
-            parent->adoptChild(name, record);
-        else
-            parent->setString(name, text);
-        return;
-    }
-    const int type = existing->userType();
+    const int type = existing ? existing->userType() : int(QMetaType::UnknownType);
     qlonglong whole = 0;
     double number = 0;
     if (type == QMetaType::Bool) {
@@ -328,24 +316,8 @@ void attachRegistered(CHIntent *parent, const QString &name, const HSharedPtr &r
     } else if (type == CHIntent::m_doublelist_id) {
         if (parseNumber(text, &number))
             appendInPlace<DoubleList>(existing, number);
-    } else if (type == QMetaType::QString) {
-        const QStringList items{existing->toString(), text};
-        parent->removeMember(name);
-        parent->setStringList(name, items);
-    } else if (type == QMetaType::QStringList) {
-        appendInPlace<QStringList>(existing, text);
-    } else if (type == CHIntent::m_hsharedptr_id) {
-        HIntentList items;
-        const HSharedPtr old = existing->value<HSharedPtr>();
-        if (old)
-            items.append(old);
-        if (record)
-            items.append(record);
-        parent->removeMember(name);
-        parent->adoptChildren(name, items);
-    } else if (type == CHIntent::m_hintentlist_id) {
-        if (record)
-            parent->adoptIntoList(name, record);
+    } else {
+        attachElement(parent, name, record, text);
     }
 }
 
@@ -393,10 +365,8 @@ HSharedPtr readRegisteredElement(QXmlStreamReader &reader, const QString &name,
         }
     }
 
-    if (!parent && !elementName.isEmpty() && !record && !*error) {
-        record = HSharedPtr(new CHIntent(QStringLiteral("anonymous")));
-        record->setString(elementName, text);
-    }
+    if (!parent && !elementName.isEmpty() && !record && !*error)
+        record = anonymousRecord(elementName, text);
     return record;
 }
 
@@ -430,24 +400,16 @@ void CHIntent::readTypedList(QXmlStreamReader &reader, const QString &type,
 
 HSharedPtr CHIntent::fromXml(QIODevice *device)
 {
-    if (!device || device->size() == 0)
+    if (!device || device->size() == 0 || xmlTooLarge(device->size()))
         return HSharedPtr();
-    if (device->size() > kMaxDocumentSize) {
-        reportXmlError(tooLargeMessage());
-        return HSharedPtr();
-    }
     QXmlStreamReader reader(device);
     return fromXmlReader(reader, false, false);
 }
 
 HSharedPtr CHIntent::fromTypedXml(const QString &xml)
 {
-    if (xml.trimmed().isEmpty())
+    if (xml.trimmed().isEmpty() || xmlTooLarge(xml.size()))
         return HSharedPtr();
-    if (xml.size() > kMaxDocumentSize) {
-        reportXmlError(tooLargeMessage());
-        return HSharedPtr();
-    }
     QXmlStreamReader reader(xml);
     return fromXmlReader(reader, false, false);
 }
@@ -457,11 +419,7 @@ HSharedPtr CHIntent::fromRegisteredXml(const QString &xml)
     if (xml.isEmpty() || xml.size() > kMaxDocumentSize)
         return HSharedPtr();
     QXmlStreamReader reader(xml);
-    while (!reader.atEnd()) {
-        const QXmlStreamReader::TokenType token = reader.readNext();
-        if (token == QXmlStreamReader::StartDocument || token == QXmlStreamReader::Invalid)
-            break;
-    }
+    skipToDocumentStart(reader);
     bool error = false;
     const HSharedPtr result = readRegisteredXml(reader, QString(), HSharedPtr(), &error);
     if (error)

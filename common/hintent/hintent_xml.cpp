@@ -14,25 +14,8 @@
 
 using namespace hintentforms;
 
-namespace {
-
-const QString kAttrSuffix = QStringLiteral("__attr");
-const QString kValueSuffix = QStringLiteral("__value");
-
-// Appends to a list member in place (the variant is the record's own and
-// unshared, so this does not copy the list).
-template <typename L, typename V>
-void appendInPlace(QVariant *member, const V &item)
-{
-    static_cast<L *>(member->data())->append(item);
-}
-
-// Attaches one finished element to its parent under the given name: a new
-// member when the parent has none of that name, otherwise the member grows
-// into a list (text-only elements into a StringList, records into an
-// HIntentList). A member of any other type stays as it is.
-void attachGeneric(CHIntent *parent, const QString &name, const HSharedPtr &record,
-                   const QString &text)
+void hintentforms::attachElement(CHIntent *parent, const QString &name, const HSharedPtr &record,
+                                 const QString &text)
 {
     QVariant *existing = parent->member(name);
     if (!existing) {
@@ -63,6 +46,11 @@ void attachGeneric(CHIntent *parent, const QString &name, const HSharedPtr &reco
             parent->adoptIntoList(name, record);
     }
 }
+
+namespace {
+
+const QString kAttrSuffix = QStringLiteral("__attr");
+const QString kValueSuffix = QStringLiteral("__value");
 
 HSharedPtr readGenericElement(QXmlStreamReader &reader, const QString &name,
                               const HSharedPtr &parent, bool *error, const QString &prefix,
@@ -118,7 +106,7 @@ HSharedPtr readGenericElement(QXmlStreamReader &reader, const QString &name,
                     record->setString(fullName + kValueSuffix, text);
             }
             if (parent)
-                attachGeneric(parent.data(), fullName, record, text);
+                attachElement(parent.data(), fullName, record, text);
             break;
         } else if (token == QXmlStreamReader::EndDocument) {
             break;   // not reached in a well-formed document
@@ -126,10 +114,8 @@ HSharedPtr readGenericElement(QXmlStreamReader &reader, const QString &name,
         // Comments, processing instructions and entity references: ignored.
     }
 
-    if (!parent && !elementName.isEmpty() && !record && !*error) {
-        record = HSharedPtr(new CHIntent(QStringLiteral("anonymous")));
-        record->setString(elementName, text);
-    }
+    if (!parent && !elementName.isEmpty() && !record && !*error)
+        record = anonymousRecord(elementName, text);
     return record;
 }
 
@@ -279,12 +265,8 @@ void CHIntent::writeXmlAttributes(QXmlStreamWriter &writer) const
 
 HSharedPtr CHIntent::fromXml(const QString &xml)
 {
-    if (xml.isEmpty())
+    if (xml.isEmpty() || xmlTooLarge(xml.size()))
         return HSharedPtr();
-    if (xml.size() > kMaxDocumentSize) {
-        reportXmlError(tooLargeMessage());
-        return HSharedPtr();
-    }
     QXmlStreamReader reader(xml);
     return fromXmlReader(reader, true, false);
 }
@@ -295,12 +277,8 @@ HSharedPtr CHIntent::fromXmlFile(const QString &path, bool withPrefix)
         return HSharedPtr();
     const QFileInfo info(path);
     // Only regular files: a directory, a pipe or a device is no document.
-    if (!info.exists() || !info.isFile())
+    if (!info.exists() || !info.isFile() || xmlTooLarge(info.size()))
         return HSharedPtr();
-    if (info.size() > kMaxDocumentSize) {
-        reportXmlError(tooLargeMessage());
-        return HSharedPtr();
-    }
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
         return HSharedPtr();
@@ -312,11 +290,7 @@ HSharedPtr CHIntent::fromXmlFile(const QString &path, bool withPrefix)
 
 HSharedPtr CHIntent::fromXmlReader(QXmlStreamReader &reader, bool generic, bool withPrefix)
 {
-    while (!reader.atEnd()) {
-        const QXmlStreamReader::TokenType token = reader.readNext();
-        if (token == QXmlStreamReader::StartDocument || token == QXmlStreamReader::Invalid)
-            break;
-    }
+    skipToDocumentStart(reader);
     bool error = false;
     HSharedPtr result;
     if (generic)
