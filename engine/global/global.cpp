@@ -390,8 +390,13 @@ bool CGlobal::setTempDirectory(const QString &baseDir)
     const QString defaultBase = systemTempBase();
     const QDir instanceDir(defaultBase);
 
-    if (!baseDir.isEmpty()) {
-        g_engineTmpDir = QDir(baseDir);
+    // The given base first, then the system temp base.
+    QStringList bases;
+    if (!baseDir.isEmpty())
+        bases << baseDir;
+    bases << defaultBase;
+    for (const QString &base : qAsConst(bases)) {
+        g_engineTmpDir = QDir(base);
         if (makeFwrFolder(g_engineTmpDir)) {
             createInstanceFile(instanceDir);
             g_engineTmpDir = QDir(g_engineTmpDir.filePath(QStringLiteral("fwr")));
@@ -399,18 +404,8 @@ bool CGlobal::setTempDirectory(const QString &baseDir)
             return true;
         }
         printRaw(QStringLiteral("ERROR :: Not able to create the fwr directory in %1\n")
-                     .arg(QFileInfo(baseDir).canonicalFilePath()));
+                     .arg(QFileInfo(base).canonicalFilePath()));
     }
-
-    g_engineTmpDir = QDir(defaultBase);
-    if (makeFwrFolder(g_engineTmpDir)) {
-        createInstanceFile(instanceDir);
-        g_engineTmpDir = QDir(g_engineTmpDir.filePath(QStringLiteral("fwr")));
-        s_engineTmpDirReady = true;
-        return true;
-    }
-    printRaw(QStringLiteral("ERROR :: Not able to create the fwr directory in %1\n")
-                 .arg(QFileInfo(defaultBase).canonicalFilePath()));
     return false;
 }
 
