@@ -515,3 +515,26 @@ TEST(Settings, PlantedLinksInTheTempBaseAreNotFollowed)
     EXPECT_TRUE(QDir(elsewhere).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden).isEmpty());
     EXPECT_FALSE(QFile::exists(box.base + "instance#"));
 }
+
+TEST(Settings, FwrFolderOfAnotherUserIsRefused)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only the superuser can give a folder to another user";
+    Sandbox box;
+    ASSERT_TRUE(QDir().mkpath(box.fwr()));
+    // Open to everybody, so that nothing but the owner check keeps the worker out.
+    const QByteArray fwr = QFile::encodeName(box.fwr());
+    ASSERT_EQ(::chmod(fwr.constData(), 0777), 0);
+    ASSERT_EQ(::chown(fwr.constData(), 65534, 65534), 0);
+
+    const ChildRun r = box.run();
+    ASSERT_TRUE(r.ok) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains("ERROR :: " + box.fwr() + " is a symbolic link or belongs to another user; "
+                                                        "not using it\n"))
+        << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains("ERROR :: Failed to set temp directory.\n"));
+    EXPECT_EQ(r["logger"], "0");
+    // Nothing was written into the other user's folder, and no instance file.
+    EXPECT_TRUE(QDir(box.fwr()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
+    EXPECT_FALSE(QFile::exists(box.base + "instance#"));
+}
