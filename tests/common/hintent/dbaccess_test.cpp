@@ -52,6 +52,26 @@ qint64 scalar(CDBConnection &c, const QString &sql)
     return ok ? v : -1;
 }
 
+// A write on a connection of its own, on a thread of its own: the caller
+// sees whether it is done yet and, once joined, whether it succeeded.
+struct BackgroundWrite
+{
+    std::atomic<bool> done{false};
+    bool ok = false;
+    std::thread thread;
+
+    BackgroundWrite(CDBConnectionPool &pool, const QString &sql)
+        : thread([this, &pool, sql] {
+              DBConnectionPtr c = pool.getConnection();
+              ok = run(*c, sql);
+              pool.releaseConnection(c, false);
+              done = true;
+          })
+    {
+    }
+    void join() { thread.join(); }
+};
+
 class DbAccess : public testing::Test
 {
 protected:
@@ -163,24 +183,13 @@ TEST_F(DbAccess, WriteWaitsForAnotherWriterAndThenSucceeds)
     ASSERT_TRUE(run(*holder, "BEGIN IMMEDIATE"));
     ASSERT_TRUE(run(*holder, "INSERT INTO t VALUES(1)"));
 
-    std::atomic<bool> done{false};
-    bool inserted = false;
-    std::string out;
-    std::thread writer([&] {
-        DBConnectionPtr c = pool.getConnection();
-        CDBStatement *st = c->createStatement("INSERT INTO t VALUES(?)");
-        st->bindInt64(1, 2);
-        inserted = st->execute();
-        c->releaseStatement(st);
-        pool.releaseConnection(c, false);
-        done = true;
-    });
+    BackgroundWrite writer(pool, "INSERT INTO t VALUES(2)");
     // While the other transaction is open the insert can only wait.
     std::this_thread::sleep_for(std::chrono::milliseconds(400));
-    EXPECT_FALSE(done.load());
+    EXPECT_FALSE(writer.done.load());
     ASSERT_TRUE(run(*holder, "COMMIT"));
     writer.join();
-    EXPECT_TRUE(inserted);
+    EXPECT_TRUE(writer.ok);
     EXPECT_EQ(scalar(*holder, "SELECT count(*) FROM t"), 2);
     EXPECT_EQ(scalar(*holder, "SELECT sum(a) FROM t"), 3);
 }
@@ -208,23 +217,14 @@ TEST_F(DbAccess, WriteWaitsForAnotherProcess)
         seen += other.readAllStandardOutput();
     ASSERT_TRUE(seen.contains("held")) << seen.constData();
 
-    std::atomic<bool> done{false};
-    bool inserted = false;
-    std::thread writer([&] {
-        DBConnectionPtr c = pool.getConnection();
-        CDBStatement *st = c->createStatement("INSERT INTO t VALUES(5)");
-        inserted = st->execute();
-        c->releaseStatement(st);
-        pool.releaseConnection(c, false);
-        done = true;
-    });
+    BackgroundWrite writer(pool, "INSERT INTO t VALUES(5)");
     std::this_thread::sleep_for(std::chrono::milliseconds(400));
-    EXPECT_FALSE(done.load());
+    EXPECT_FALSE(writer.done.load());
     other.write("COMMIT;\n.quit\n");
     other.closeWriteChannel();
     EXPECT_TRUE(other.waitForFinished(10000));
     writer.join();
-    EXPECT_TRUE(inserted);
+    EXPECT_TRUE(writer.ok);
     DBConnectionPtr c = pool.getConnection();
     EXPECT_EQ(scalar(*c, "SELECT sum(a) FROM t"), 15);
     pool.releaseConnection(c, false);
