@@ -7,4 +7,6 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=${BUILD_TYPE:-RelWithDe
 # Headers added since the last build are not always seen by AUTOMOC's
 # dependency check; have it rescan (unchanged mocs are kept).
 rm -f "$build"/*_autogen/timestamp "$build"/tests/*_autogen/timestamp
-cmake --build "$build" -j "$(nproc)"
+# JOBS limits parallel compiles (several builds at once on one machine).
+export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$root}
+cmake --build "$build" -j "${JOBS:-$(nproc)}"
