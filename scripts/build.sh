@@ -8,5 +8,5 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=${BUILD_TYPE:-RelWithDe
 # dependency check; have it rescan (unchanged mocs are kept).
 rm -f "$build"/*_autogen/timestamp "$build"/tests/*_autogen/timestamp
 # JOBS limits parallel compiles (several builds at once on one machine).
-export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$root}
+export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$root} CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-1}
 cmake --build "$build" -j "${JOBS:-$(nproc)}"
