@@ -1,0 +1,175 @@
+#ifndef FWR_ENGINE_BASELINE_BASELINEOBJECTPROCESSORUTIL_BASELINEOBJECTPROCESSORUTIL_H
+#define FWR_ENGINE_BASELINE_BASELINEOBJECTPROCESSORUTIL_BASELINEOBJECTPROCESSORUTIL_H
+
+#include <atomic>
+
+#include <QHash>
+#include <QList>
+#include <QMutex>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include "common/hintent/hintent.h"
+#include "engine/baseline/baselineobject/baselineparams.h"
+
+class CBaselineDeployTimeEstimate;
+
+// Saving a component and RPM linking are one unit against each other; DEB
+// linking has a lock of its own. No operation holds both.
+extern QMutex linkRPM_mutex;
+extern QMutex linkDEB_mutex;
+
+// The Chinese texts of one component, from the manifest's Chinese product
+// file, keyed by component file name in m_compTranslationHash.
+struct SCompTranslationInfo
+{
+    QString name;
+    QString altName;
+    QString description;
+    QString installationNotes;
+    HSharedPtr componentConfig;   // the product's component_config record, or null
+};
+
+// One translated revision of a product; m_compRevTranslationHash maps
+// "product:version" to the revisions of that product version.
+struct SCompRevTranslationInfo
+{
+    QString version;
+    QString fixes;
+    QString enhancements;
+};
+
+// Companion of the inventory processor: the state that the component readers
+// and the table-population steps share for one run (parameters, log file,
+// manifest paths and maps, server-filter flags, the cached baseline row), and
+// nearly every operation that turns metadata into rows.
+//
+// Created on the main thread without a parent and never moved: its slots run
+// on the main thread, the processor thread calls the other methods directly.
+// Methods live in files by topic beside this header.
+class CBaseLineObjectProcessorUtil : public QObject
+{
+    Q_OBJECT
+public:
+    CBaseLineObjectProcessorUtil();
+    explicit CBaseLineObjectProcessorUtil(const SBaseLineParams &params);
+    ~CBaseLineObjectProcessorUtil() override;
+
+    // --- the object (baselineobjectprocessorutil.cpp) -----------------------
+    void clearCachedMaps();
+    HSharedPtr getComponentIntent(const QString &componentName) const;
+    bool isComponentToBeSkipped(const QString &componentName) const;
+    void verifySignature(const QString &componentFileName, bool flag, bool signatureCheck);
+    const SBaseLineParams &params() const { return m_params; }
+    QString logFile() const { return m_logFile; }
+
+    // --- saving a component (savetodb.cpp) ----------------------------------
+    // Inserts the record with its children unless a row with its file name
+    // exists; answers the new h_id, or 0 when nothing was inserted.
+    int savetodb(CHIntent *component);
+    bool isComponentInDb(const QString &componentFileName);
+    void updateXRefSigFileLocation(const QString &componentId, const QString &sigFileLocation);
+    bool isOverrideDbDefaultLocation() const;
+
+    // --- file acceptance and short package names (componentfilenames.cpp) ---
+    static bool isValidComponentFile(const QString &fileName);
+    static bool isSkippedRpmPackage(const QString &name);
+    bool populateShortPackageName(CHIntent *component);
+    bool setWindowsShortPackageName(CHIntent *component, const QString &packageName);
+    bool setLinuxShortPackageName(CHIntent *component, const QString &fileName);
+    static void escapeSpaces(QString &path);
+    static QString getDistributionFromFileName(const QString &fileName);
+
+    // --- manifest location (manifestlocation.cpp) ---------------------------
+    bool locateManifestFiles(bool fromWorkingLocation);
+    bool isManifestBaseline();
+    static void appendLocalizedSuffix(QString &baseName);
+
+    // --- baseline run bookkeeping (runbookkeeping.cpp) ----------------------
+    void loadBaselineData();
+    HSharedPtr baselineData() const;
+    bool isComponentInXRef(const QString &componentFileName);
+    void updateBaselineDataStatus(const QString &status);
+    void isAbortInProgress();
+    bool isAbortCompleted();
+    bool checkAbort();
+    void updateBaselineSize();
+    void updateEnclosureFlag();
+    void updateCommandStatus(const QString &status, bool setDescription,
+                             const QString &description);
+    void updateMissingSigfileList(const QString &componentName, bool remove);
+    void updateInvalidSignatureList(const QString &componentName, bool restore);
+
+    // --- deploy-time estimates ----------------------------------------------
+
+    // --- component texts and revision history -------------------------------
+
+    // --- versions, criticality and software keys ----------------------------
+
+    // --- master-dependency properties and package dependency entries --------
+
+    // --- component files, VMware metadata, file information, payloads -------
+
+    // --- operating systems, devices, ROM families, product information ------
+
+    // --- categories, divisions, reboot details and disk space ---------------
+
+    // --- manifest maps: devices, systems, translations, revisions -----------
+
+    // --- server applicability and the baseline server table -----------------
+
+    // --- component configuration info ---------------------------------------
+
+    // --- component table population (save from metadata, JSON twins) -------
+
+signals:
+    void linkRPMFinished();
+    void linkDEBFinished();
+
+public slots:
+    // Link the package rows that the RPM and DEB workers wrote with their
+    // components, then emit linkRPMFinished() / linkDEBFinished().
+    void linkRPMCompWithDeviceTable();
+    void linkDEBCompWithDeviceTable();
+
+public:
+    // Members, in this order; the operations that fill or read them say how.
+    CBaselineDeployTimeEstimate *mp_deployTimeEstimate = nullptr;   // owned
+    QHash<QString, SCompTranslationInfo> m_compTranslationHash;
+    QHash<QString, QList<SCompRevTranslationInfo>> m_compRevTranslationHash;
+    SBaseLineParams m_params;
+    QHash<QString, QStringList> m_productSystemHash;
+    QHash<QString, QStringList> *mp_firmwareIdSystemMap = nullptr;   // not owned
+    QHash<QString, QString> *mp_systemMap = nullptr;                 // not owned
+    QHash<QString, QStringList> m_serverTypeComponentHash;
+    QStringList m_platformIndependentCompList;
+    bool m_disableHardwareFilter = false;
+    bool m_filterInternalError = false;
+    QString m_logFile;
+    QString m_metaFilePath;
+    QString m_metaCnFilePath;
+    QString m_revisionHistoryFilePath;
+    QString m_revisionHistoryCnFilePath;
+    QString m_systemFilePath;
+    QString m_deviceFilePath;
+    bool m_isZephManifest = false;
+    QHash<QString, HSharedPtr> m_revisionHistoryHash;
+    QHash<QString, HSharedPtr> m_componentMetaHash;
+    QHash<QString, QString> m_componentVersionHash;
+    bool m_primaryXmlMode = false;
+    QStringList m_slesComponentList;
+    qint64 m_baselineSize = 0;
+    // Raised from the processor thread or the main thread (linking slots).
+    std::atomic<bool> m_abortRequested{false};
+    // Replaced and read under m_baselineDataMutex (see loadBaselineData).
+    HSharedPtr m_baselineData;
+
+private:
+    mutable QMutex m_baselineDataMutex;   // guards m_baselineData
+    QMutex m_abortMutex;                  // one acknowledgement of an abort
+    bool m_manifestSearched = false;      // locateManifestFiles ran its search
+    bool m_manifestFound = false;         // ... and found the meta file
+};
+
+#endif
