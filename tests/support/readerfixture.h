@@ -1,69 +1,25 @@
 // A test base for the component metadata readers of the processor utility:
-// an engine temp directory whose baseline log is registered with the
-// logger, a fresh database with every table, and helpers to build component
-// records and metadata trees.
+// the utility fixture with working and bundle locations in the temporary
+// folder and short accessors for the rows the readers write.
 
 #ifndef FWR_TESTS_SUPPORT_READERFIXTURE_H
 #define FWR_TESTS_SUPPORT_READERFIXTURE_H
 
-#include <QDir>
-#include <QString>
-
-#include <memory>
-
-#include "common/hintent/dbconnectionpool.h"
-#include "common/hintent/hintent.h"
-#include "engine/baseline/baselineobjectprocessorutil/baselineobjectprocessorutil.h"
-#include "engine/global/global.h"
-#include "support/templogger.h"
+#include "support/utilfixture.h"
 
 namespace fwrtest {
 
-class ReaderTest : public LoggedTest
+class ReaderTest : public UtilTest
 {
 protected:
-    void SetUp() override
+    // Run parameters whose working location ("work") and bundle location
+    // ("bundle") lie in the temporary folder.
+    SBaseLineParams readerParams() const
     {
-        ASSERT_TRUE(m_log.isValid());
-        m_savedTmp = CGlobal::g_engineTmpDir;
-        CGlobal::g_engineTmpDir = QDir(tmpPath(QStringLiteral("fwr")));
-        ASSERT_TRUE(QDir().mkpath(tmpPath(QStringLiteral("fwr/baseline"))));
-        ASSERT_FALSE(m_log.addLog(QStringLiteral("fwr/baseline/baseline_app.log"),
-                                  QStringLiteral("Baseline Application log"))
-                         .isEmpty());
-        CDBConnectionPool::getInstance()->reset();
-        CDBConnectionPool::getInstance()->setDatabase(tmpPath(QStringLiteral("engine.db")));
-        ASSERT_TRUE(CHIntent::createTables());
-    }
-    void TearDown() override
-    {
-        CDBConnectionPool::getInstance()->reset();
-        CGlobal::g_engineTmpDir = m_savedTmp;
-    }
-
-    QString utilLog() const { return log(QStringLiteral("fwr/baseline/baseline_app.log")); }
-
-    // Parameters with a working location and a bundle location in the
-    // temporary folder.
-    SBaseLineParams params() const
-    {
-        SBaseLineParams p;
-        p.baselineId = QStringLiteral("BL1");
-        p.locationId = QStringLiteral("LOC1");
-        p.locationType = QStringLiteral("remote_only");
+        SBaseLineParams p = params();
         p.workingLocation = tmpPath(QStringLiteral("work"));
         p.bundleLocation = tmpPath(QStringLiteral("bundle"));
         return p;
-    }
-
-    // A CComponent record for a file; component_id is the name without its
-    // extension.
-    static std::unique_ptr<CHIntent> component(const QString &fileName)
-    {
-        std::unique_ptr<CHIntent> c(CHIntent::createObject(QStringLiteral("CComponent"), false));
-        c->setString(QStringLiteral("component_file_name"), fileName);
-        c->setString(QStringLiteral("component_id"), CGlobal::removeExtension(fileName));
-        return c;
     }
 
     static HIntentList children(const CHIntent &record, const QString &member)
@@ -96,8 +52,6 @@ protected:
         bool ok = false;
         return record.getBool(member, &ok);
     }
-
-    QDir m_savedTmp;
 };
 
 } // namespace fwrtest

@@ -51,8 +51,8 @@ TEST_F(ComponentFiles, PayloadPathsBecomeRowsUnderTheUnpackedPackage)
         {"/opt/zeph-firmware/../../../etc/x.bin", nullptr, nullptr, nullptr},
         {"zeph-firmware\\..\\..\\x.bin", nullptr, nullptr, nullptr},
     };
-    CBaseLineObjectProcessorUtil util(params());
-    const QString base = params().workingLocation + QStringLiteral("/fw-1.0");
+    CBaseLineObjectProcessorUtil util(readerParams());
+    const QString base = readerParams().workingLocation + QStringLiteral("/fw-1.0");
     for (const Case &c : cases) {
         SCOPED_TRACE(c.payload);
         auto comp = component(QStringLiteral("fw-1.0.rpm"));
@@ -94,7 +94,7 @@ TEST_F(ComponentFiles, BinaryPayloadNames)
 
 TEST_F(ComponentFiles, FirmwareVibListKeepsOnlyVmfilesAndNonBinaryNamesAreSkipped)
 {
-    CBaseLineObjectProcessorUtil util(params());
+    CBaseLineObjectProcessorUtil util(readerParams());
     auto comp = component(QStringLiteral("vm.zip"));
     ASSERT_TRUE(util.populateComponentFiles(
         comp.get(), filesXml(QStringLiteral("vm.zip"),
@@ -116,7 +116,7 @@ TEST_F(ComponentFiles, FirmwareVibListKeepsOnlyVmfilesAndNonBinaryNamesAreSkippe
 
 TEST_F(ComponentFiles, MissingElementsAreReportedAndLaterEntriesStillCount)
 {
-    CBaseLineObjectProcessorUtil util(params());
+    CBaseLineObjectProcessorUtil util(readerParams());
     auto comp = component(QStringLiteral("c.rpm"));
     EXPECT_TRUE(util.populateComponentFiles(comp.get(), HSharedPtr()));
     EXPECT_FALSE(util.populateComponentFiles(comp.get(), CHIntent::fromXml("<p><x a='1'/></p>")));
@@ -149,7 +149,7 @@ TEST_F(ComponentFiles, MissingElementsAreReportedAndLaterEntriesStillCount)
 
 TEST_F(ComponentFiles, FillComponentFilePathsTakesTheSizeFromDisk)
 {
-    CBaseLineObjectProcessorUtil util(params());
+    CBaseLineObjectProcessorUtil util(readerParams());
     ASSERT_TRUE(fwrtest::writeFile(tmpPath("pkg/a.vib"), QByteArray(1234, 'x')));
     HSharedPtr row(new CComponentFile());
     row->setString("component_id", "pkg");

@@ -15,7 +15,7 @@ protected:
     // Writes the package file into the bundle location; its md5sum digest.
     QString writePackage(const QString &name, const QByteArray &content)
     {
-        const QString path = params().bundleLocation + "/" + name;
+        const QString path = readerParams().bundleLocation + "/" + name;
         EXPECT_TRUE(fwrtest::writeFile(path, content));
         const fwrtest::ProcessResult r = fwrtest::runProcess("md5sum", {"--", path});
         EXPECT_EQ(r.exitCode, 0);
@@ -36,7 +36,7 @@ TEST_F(FileInfo, MatchingEntriesBecomeRowsWithTheirAttributesAndAddresses)
         "</file>"
         "</files></cpq_package>");
     auto comp = component("fw-1.0.rpm");
-    CBaseLineObjectProcessorUtil util(params());
+    CBaseLineObjectProcessorUtil util(readerParams());
     util.populateFileInfo(comp.get(), tree);
 
     const HIntentList rows = children(*comp, "comp_fileInfo");
@@ -60,7 +60,7 @@ TEST_F(FileInfo, DigestIsComputedWhenTheMetadataStatesNone)
 {
     const QString digest = writePackage("fw-1.0.rpm", QByteArray("package body\n").repeated(1000));
     ASSERT_EQ(digest.size(), 32);
-    CBaseLineObjectProcessorUtil util(params());
+    CBaseLineObjectProcessorUtil util(readerParams());
 
     struct Case {
         const char *what;
@@ -96,7 +96,7 @@ TEST_F(FileInfo, DigestIsComputedWhenTheMetadataStatesNone)
     missing->setString("md5_cksum", "stale");
     util.populateMd5Checksum(missing.get());
     EXPECT_EQ(text(*missing, "md5_cksum"), "");
-    ASSERT_EQ(fwrtest::runProcess("mkfifo", {"--", params().bundleLocation + "/pipe.rpm"}).exitCode, 0);
+    ASSERT_EQ(fwrtest::runProcess("mkfifo", {"--", readerParams().bundleLocation + "/pipe.rpm"}).exitCode, 0);
     auto fifo = component("pipe.rpm");
     util.populateMd5Checksum(fifo.get());   // returns instead of waiting on the pipe
     EXPECT_EQ(text(*fifo, "md5_cksum"), "");
@@ -110,7 +110,7 @@ TEST_F(FileInfo, FtpAddressNeedsTheConfiguredHostAndNeverTakesHttps)
         "<url id='Downloads.Maker.Example'>https://downloads.maker.example/pub/x.rpm</url>"
         "<url id='downloads.maker.example-http'>http://downloads.maker.example/pub/x.rpm</url>"
         "</file>");
-    CBaseLineObjectProcessorUtil util(params());
+    CBaseLineObjectProcessorUtil util(readerParams());
     EXPECT_EQ(util.getFtpFileUrl(HSharedPtr()), "");
 
     QSettings *saved = CGlobal::gp_engineConfig;

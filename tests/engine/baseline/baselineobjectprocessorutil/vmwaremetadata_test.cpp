@@ -26,7 +26,7 @@ protected:
             EXPECT_TRUE(xml.contains(from)) << qPrintable(from);
             xml.replace(from, to);
         }
-        CBaseLineObjectProcessorUtil util(params());
+        CBaseLineObjectProcessorUtil util(readerParams());
         return util.populateVibMetaData(comp, CHIntent::fromXml(xml));
     }
 };
@@ -37,7 +37,7 @@ TEST_F(VibMetaData, EveryVibWithItsFileGivesARow)
     ASSERT_TRUE(read(comp.get()));
     const HIntentList rows = children(*comp, "compInfo");
     ASSERT_EQ(rows.size(), 2);
-    const QString root = params().workingLocation + "/net-drv-1.0";
+    const QString root = readerParams().workingLocation + "/net-drv-1.0";
 
     EXPECT_EQ(text(rows[0], "vib_name"), "net-drv");
     EXPECT_EQ(text(rows[0], "vib_version"), "1.0.0-1OEM.700");
@@ -58,13 +58,22 @@ TEST_F(VibMetaData, EveryVibWithItsFileGivesARow)
     EXPECT_EQ(text(rows[1], "packed_size"), "12 KB");
     EXPECT_EQ(number(rows[1], "file_size"), 0);
     EXPECT_FALSE(utilLog().contains("[ERROR]"));
+
+    // The 64-bit size survives the database.
+    CBaseLineObjectProcessorUtil util(readerParams());
+    ASSERT_GT(util.savetodb(comp.get()), 0);
+    bool ok = false;
+    const HSharedPtr stored = CHIntent::findOne("CComponentFile", &ok, "vib_name", "net-drv");
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(number(stored, "file_size"), 5000000000LL);
+    EXPECT_EQ(text(stored, "checksum"), "8f2c");
 }
 
 TEST_F(VibMetaData, RelativeWorkingLocationGivesACleanAbsoluteLocation)
 {
     auto comp = component("net-drv-1.0.zip");
     CBaseLineObjectProcessorUtil util([this] {
-        SBaseLineParams p = params();
+        SBaseLineParams p = readerParams();
         p.workingLocation = "rel/./work/";
         return p;
     }());
@@ -124,14 +133,14 @@ TEST_F(VibMetaData, AnyMissingMemberMakesTheResultFalse)
         }
         ASSERT_TRUE(xml.contains(from));
         xml.replace(from, to);
-        CBaseLineObjectProcessorUtil util(params());
+        CBaseLineObjectProcessorUtil util(readerParams());
         EXPECT_FALSE(util.populateVibMetaData(comp.get(), CHIntent::fromXml(xml)));
         EXPECT_EQ(children(*comp, "compInfo").size(), c.rows);
         EXPECT_TRUE(utilLog().contains(c.entry)) << qPrintable(utilLog());
     }
 
     auto comp = component("net-drv-1.0.zip");
-    CBaseLineObjectProcessorUtil util(params());
+    CBaseLineObjectProcessorUtil util(readerParams());
     EXPECT_FALSE(util.populateVibMetaData(comp.get(), HSharedPtr()));
     EXPECT_TRUE(utilLog().contains("xmlHintent is null for component net-drv-1.0.zip."));
 }
@@ -151,7 +160,7 @@ TEST_F(VmwareXml, BundleFileGivesRowsBelowTheUnpackedBundle)
     ASSERT_TRUE(fwrtest::writeFile(dir + "vmware.xml", fixture("vmware.xml").toUtf8()));
     ASSERT_TRUE(fwrtest::writeFile(dir + "b.vib", QByteArray(10, 'b')));
     auto comp = component("bundle.zip");
-    CBaseLineObjectProcessorUtil util(params());
+    CBaseLineObjectProcessorUtil util(readerParams());
     util.populateVibFilesFromVmwareXml(comp.get(), "B");
 
     const HIntentList rows = children(*comp, "compInfo");
@@ -175,7 +184,7 @@ TEST_F(VmwareXml, BundleFileGivesRowsBelowTheUnpackedBundle)
 
 TEST_F(VmwareXml, RefusalsAndMissingFilesWriteNothing)
 {
-    CBaseLineObjectProcessorUtil util(params());
+    CBaseLineObjectProcessorUtil util(readerParams());
     auto comp = component("bundle.zip");
     const auto compInfoCount = [&] { return children(*comp, "compInfo").size(); };
 
