@@ -16,9 +16,9 @@ namespace {
 const QStringList &binaryPayloadSuffixes()
 {
     static const QStringList suffixes{
-        QStringLiteral(".bin"),  QStringLiteral(".img"), QStringLiteral(".cm"),
-        QStringLiteral(".vib"),  QStringLiteral(".vmfile"), QStringLiteral(".vme"),
-        QStringLiteral(".hex"),  QStringLiteral(".lpk"), QStringLiteral(".ipe"),
+        QStringLiteral(".bin"),  QStringLiteral(".img"),        QStringLiteral(".cm"),
+        QStringLiteral(".vib"),  QStringLiteral(".vmfile"),     QStringLiteral(".vme"),
+        QStringLiteral(".hex"),  QStringLiteral(".lpk"),        QStringLiteral(".ipe"),
         QStringLiteral(".tars"), QStringLiteral("signed.flash")};
     return suffixes;
 }
@@ -120,7 +120,8 @@ bool CBaseLineObjectProcessorUtil::populateComponentFiles(CHIntent *component,
         if (!fileRecord)
             continue;
         if (fileRecord->getString(QStringLiteral("name"), &ok)
-                .compare(componentFileName, Qt::CaseInsensitive) != 0)
+                .compare(componentFileName, Qt::CaseInsensitive)
+            != 0)
             continue;
         const HSharedPtr fileList = fileRecord->getHSharedPtr(QStringLiteral("file_list"), &ok);
         if (!fileList) {
@@ -160,8 +161,8 @@ bool CBaseLineObjectProcessorUtil::populateComponentFiles(CHIntent *component,
                     dir.chop(1);
                 dir.remove(0, 1);
             }
-            const bool confined = isConfinedRelativePath(name)
-                                  && (dir.isEmpty() || isConfinedRelativePath(dir));
+            const bool confined =
+                isConfinedRelativePath(name) && (dir.isEmpty() || isConfinedRelativePath(dir));
             if (!confined) {
                 FWR_LOG8(m_logFile, 1,
                          QStringLiteral("Refusing payload path [%1] of component %2: it leads "

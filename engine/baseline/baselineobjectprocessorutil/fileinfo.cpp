@@ -23,15 +23,12 @@ QString ftpDownloadHost()
 {
     if (!CGlobal::gp_engineConfig)
         return QString();
-    return CGlobal::gp_engineConfig->value(QLatin1String(kFtpDownloadHostKey))
-        .toString()
-        .trimmed();
+    return CGlobal::gp_engineConfig->value(QLatin1String(kFtpDownloadHostKey)).toString().trimmed();
 }
 
 } // namespace
 
-void CBaseLineObjectProcessorUtil::populateFileInfo(CHIntent *component,
-                                                    const HSharedPtr &xmlRoot)
+void CBaseLineObjectProcessorUtil::populateFileInfo(CHIntent *component, const HSharedPtr &xmlRoot)
 {
     if (!component)
         return;
@@ -109,8 +106,8 @@ void CBaseLineObjectProcessorUtil::populateMd5Checksum(CHIntent *component)
     // or never end.
     QString digest;
     if (QFileInfo(path).isFile())
-        digest = QString::fromLatin1(
-            CGlobal::getFileChecksum(path, QCryptographicHash::Md5).toHex());
+        digest =
+            QString::fromLatin1(CGlobal::getFileChecksum(path, QCryptographicHash::Md5).toHex());
     component->setString(QStringLiteral("md5_cksum"), digest);
     FWR_LOG8(m_logFile, 3, QStringLiteral("Calculating MD5 from fileChecksum Algorithm"));
 }
@@ -123,7 +120,8 @@ QString CBaseLineObjectProcessorUtil::getFtpFileUrl(const HSharedPtr &fileRecord
     bool ok = false;
     fileRecord->convertToList(QStringLiteral("url"));
     for (const HSharedPtr &url : fileRecord->getHIntentList(QStringLiteral("url"), &ok)) {
-        if (!url || !url->getString(QStringLiteral("id__attr"), &ok).contains(host, Qt::CaseInsensitive))
+        if (!url
+            || !url->getString(QStringLiteral("id__attr"), &ok).contains(host, Qt::CaseInsensitive))
             continue;
         QString address = url->getString(QStringLiteral("url__value"), &ok);
         // Only the plain web root of the host becomes its FTP root; an https

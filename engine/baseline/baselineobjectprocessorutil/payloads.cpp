@@ -73,7 +73,8 @@ void CBaseLineObjectProcessorUtil::populatePayloadInfo(CHIntent *component,
     }
     row->setString(QStringLiteral("deviceclass"), deviceClass);
     row->setString(QStringLiteral("payload_type"), text(payload, QStringLiteral("Type")));
-    row->setString(QStringLiteral("package_format"), text(payload, QStringLiteral("PackageFormat")));
+    row->setString(QStringLiteral("package_format"),
+                   text(payload, QStringLiteral("PackageFormat")));
     row->setString(QStringLiteral("minimum_active_version"),
                    text(payload, QStringLiteral("MinimumActiveVersion")));
 
@@ -115,7 +116,8 @@ void CBaseLineObjectProcessorUtil::populatePayloadDevices(CHIntent *payloadRow,
         if (first && managementProcessor) {
             const QString firstGuid = CProduct::managementProcessorTargetGuid(0);
             if (text(device, QStringLiteral("DeviceName"))
-                    .compare(QLatin1String("Vexa 5"), Qt::CaseInsensitive) == 0) {
+                    .compare(QLatin1String("Vexa 5"), Qt::CaseInsensitive)
+                == 0) {
                 row->setString(QStringLiteral("target"),
                                target.compare(firstGuid, Qt::CaseInsensitive) != 0
                                    ? firstGuid
@@ -141,10 +143,13 @@ void CBaseLineObjectProcessorUtil::populateFirmwareImages(CHIntent *deviceRow,
         const QString fileName = text(image, QStringLiteral("FileName"));
         row->setString(QStringLiteral("file_name"), fileName);
         row->setLongLong(QStringLiteral("order"), numberOrZero(image, QStringLiteral("Order")));
-        row->setBool(QStringLiteral("uefi_flashable"), flag(image, QStringLiteral("UefiFlashable")));
-        row->setBool(QStringLiteral("directflash_ok"), flag(image, QStringLiteral("DirectFlashOk")));
+        row->setBool(QStringLiteral("uefi_flashable"),
+                     flag(image, QStringLiteral("UefiFlashable")));
+        row->setBool(QStringLiteral("directflash_ok"),
+                     flag(image, QStringLiteral("DirectFlashOk")));
         row->setString(QStringLiteral("type"), text(image, QStringLiteral("Type")));
-        row->setBool(QStringLiteral("reset_required"), flag(image, QStringLiteral("ResetRequired")));
+        row->setBool(QStringLiteral("reset_required"),
+                     flag(image, QStringLiteral("ResetRequired")));
         row->setLongLong(QStringLiteral("delay_after_installsec"),
                          numberOrZero(image, QStringLiteral("DelayAfterInstallSec")));
         row->setString(QStringLiteral("current_version_restriction"),

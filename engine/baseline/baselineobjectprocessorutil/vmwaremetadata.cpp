@@ -90,7 +90,8 @@ bool CBaseLineObjectProcessorUtil::populateVibMetaData(CHIntent *component,
         return false;
     }
     if (details->getString(QStringLiteral("type__attr"), &ok)
-            .compare(QLatin1String("VibMetaData"), Qt::CaseInsensitive) != 0) {
+            .compare(QLatin1String("VibMetaData"), Qt::CaseInsensitive)
+        != 0) {
         FWR_LOG8(m_logFile, 2,
                  QStringLiteral("Type attribute not VibMetaData for %1.").arg(fileName));
         return false;
@@ -98,8 +99,7 @@ bool CBaseLineObjectProcessorUtil::populateVibMetaData(CHIntent *component,
     const HSharedPtr response = details->getHSharedPtr(QStringLiteral("metadataResponse"), &ok);
     if (!response) {
         FWR_LOG8(m_logFile, 2,
-                 QStringLiteral("metadataResponse tag not found for component %1.")
-                     .arg(fileName));
+                 QStringLiteral("metadataResponse tag not found for component %1.").arg(fileName));
         return false;
     }
 
@@ -120,7 +120,8 @@ bool CBaseLineObjectProcessorUtil::populateVibMetaData(CHIntent *component,
                 HSharedPtr row(new CComponentFile());
                 row->setString(QStringLiteral("vib_version"),
                                reader.text(vib, QStringLiteral("version")));
-                row->setString(QStringLiteral("vib_name"), reader.text(vib, QStringLiteral("name")));
+                row->setString(QStringLiteral("vib_name"),
+                               reader.text(vib, QStringLiteral("name")));
                 const HSharedPtr vibFile = reader.child(vib, QStringLiteral("vibFile"));
                 if (!vibFile)
                     continue;
@@ -137,10 +138,10 @@ bool CBaseLineObjectProcessorUtil::populateVibMetaData(CHIntent *component,
                 const QString filePath = idRoot + QLatin1Char('/') + relative;
                 row->setString(QStringLiteral("relative_path"), relative);
                 row->setString(QStringLiteral("component_id"), id);
-                row->setString(QStringLiteral("virtualpath"),
-                               QLatin1Char('/') + id
-                                   + (relativeDir.isEmpty() ? QString()
-                                                            : QLatin1Char('/') + relativeDir));
+                row->setString(
+                    QStringLiteral("virtualpath"),
+                    QLatin1Char('/') + id
+                        + (relativeDir.isEmpty() ? QString() : QLatin1Char('/') + relativeDir));
                 row->setString(QStringLiteral("filepath"), filePath);
                 row->setString(QStringLiteral("file_name"), namePart(relative));
                 row->setString(QStringLiteral("location"),
@@ -156,9 +157,9 @@ bool CBaseLineObjectProcessorUtil::populateVibMetaData(CHIntent *component,
                     row->setString(QStringLiteral("checksum_type"),
                                    reader.text(checksum, QStringLiteral("checksumType")));
                 } else {
-                    FWR_LOG8(m_logFile, 2,
-                             QStringLiteral("checksum tag not found for component %1.")
-                                 .arg(fileName));
+                    FWR_LOG8(
+                        m_logFile, 2,
+                        QStringLiteral("checksum tag not found for component %1.").arg(fileName));
                     result = false;
                 }
                 rows.append(row);
@@ -196,7 +197,8 @@ void CBaseLineObjectProcessorUtil::populateVibFilesFromVmwareXml(CHIntent *compo
     }
     const HSharedPtr root = CHIntent::fromXmlFile(xmlPath, false);
     if (!root) {
-        FWR_LOG8(m_logFile, 2, QStringLiteral("Could not read vmware.xml in HIntent for %1").arg(dir));
+        FWR_LOG8(m_logFile, 2,
+                 QStringLiteral("Could not read vmware.xml in HIntent for %1").arg(dir));
         return;
     }
 
@@ -234,11 +236,12 @@ void CBaseLineObjectProcessorUtil::populateVibFilesFromVmwareXml(CHIntent *compo
             row->setString(QStringLiteral("file_name"), namePart(relative));
             row->setString(QStringLiteral("component_id"), bundleName);
             row->setString(QStringLiteral("location"), dir + relativeDir);
-            row->setString(QStringLiteral("virtualpath"),
-                           QLatin1Char('/') + bundleName
-                               + (relativeDir.isEmpty() ? QString()
-                                                        : QLatin1Char('/') + relativeDir));
-            row->setString(QStringLiteral("vib_version"), vib->getString(QStringLiteral("version"), &ok));
+            row->setString(
+                QStringLiteral("virtualpath"),
+                QLatin1Char('/') + bundleName
+                    + (relativeDir.isEmpty() ? QString() : QLatin1Char('/') + relativeDir));
+            row->setString(QStringLiteral("vib_version"),
+                           vib->getString(QStringLiteral("version"), &ok));
             row->setString(QStringLiteral("vib_name"), vib->getString(QStringLiteral("name"), &ok));
             fillComponentFilePaths(row, true);
 
@@ -253,9 +256,9 @@ void CBaseLineObjectProcessorUtil::populateVibFilesFromVmwareXml(CHIntent *compo
                 row->setString(QStringLiteral("checksum_type"),
                                checksum->getString(QStringLiteral("checksumType"), &ok));
             } else {
-                FWR_LOG8(m_logFile, 2,
-                         QStringLiteral("checksum tag not found for component %1.")
-                             .arg(componentId));
+                FWR_LOG8(
+                    m_logFile, 2,
+                    QStringLiteral("checksum tag not found for component %1.").arg(componentId));
             }
             rows.append(row);
         }

@@ -14,11 +14,13 @@ HSharedPtr filesXml(const QString &fileName, const QStringList &payloads)
     QString list;
     for (const QString &p : payloads)
         list += QStringLiteral("<file>%1</file>").arg(p.toHtmlEscaped());
-    return CHIntent::fromXml(QStringLiteral("<cpq_package><files>"
-                                            "<file><name>other.rpm</name><file_list><file>/o.bin</file></file_list></file>"
-                                            "<file><name>%1</name><file_list>%2</file_list></file>"
-                                            "</files></cpq_package>")
-                                 .arg(fileName, list));
+    return CHIntent::fromXml(
+        QStringLiteral(
+            "<cpq_package><files>"
+            "<file><name>other.rpm</name><file_list><file>/o.bin</file></file_list></file>"
+            "<file><name>%1</name><file_list>%2</file_list></file>"
+            "</files></cpq_package>")
+            .arg(fileName, list));
 }
 
 class ComponentFiles : public ReaderTest
@@ -69,8 +71,7 @@ TEST_F(ComponentFiles, PayloadPathsBecomeRowsUnderTheUnpackedPackage)
             continue;
         }
         ASSERT_EQ(rows.size(), 1);
-        const QString location =
-            *c.dir ? base + QLatin1Char('/') + QString::fromUtf8(c.dir) : base;
+        const QString location = *c.dir ? base + QLatin1Char('/') + QString::fromUtf8(c.dir) : base;
         EXPECT_EQ(text(rows[0], QStringLiteral("file_name")), c.fileName);
         EXPECT_EQ(text(rows[0], QStringLiteral("location")), location);
         EXPECT_EQ(text(rows[0], QStringLiteral("filepath")),
@@ -107,11 +108,12 @@ TEST_F(ComponentFiles, FirmwareVibListKeepsOnlyVmfilesAndNonBinaryNamesAreSkippe
     EXPECT_FALSE(utilLog().contains(QStringLiteral("Skipping file tag")));
 
     auto plain = component(QStringLiteral("p.rpm"));
-    ASSERT_TRUE(util.populateComponentFiles(plain.get(),
-                                            filesXml(QStringLiteral("p.rpm"), {"notes.txt", "u.bin"})));
+    ASSERT_TRUE(util.populateComponentFiles(
+        plain.get(), filesXml(QStringLiteral("p.rpm"), {"notes.txt", "u.bin"})));
     EXPECT_FALSE(flag(*plain, QStringLiteral("isFirmware_VIB")));
     EXPECT_EQ(children(*plain, QStringLiteral("compInfo")).size(), 1);
-    EXPECT_TRUE(utilLog().contains(QStringLiteral("Skipping file tag [notes.txt] under file_list.")));
+    EXPECT_TRUE(
+        utilLog().contains(QStringLiteral("Skipping file tag [notes.txt] under file_list.")));
 }
 
 TEST_F(ComponentFiles, MissingElementsAreReportedAndLaterEntriesStillCount)
@@ -120,8 +122,8 @@ TEST_F(ComponentFiles, MissingElementsAreReportedAndLaterEntriesStillCount)
     auto comp = component(QStringLiteral("c.rpm"));
     EXPECT_TRUE(util.populateComponentFiles(comp.get(), HSharedPtr()));
     EXPECT_FALSE(util.populateComponentFiles(comp.get(), CHIntent::fromXml("<p><x a='1'/></p>")));
-    EXPECT_FALSE(util.populateComponentFiles(comp.get(),
-                                             CHIntent::fromXml("<p><files a='1'/></p>")));
+    EXPECT_FALSE(
+        util.populateComponentFiles(comp.get(), CHIntent::fromXml("<p><files a='1'/></p>")));
     // The file itself is not described: no rows, no failure.
     EXPECT_TRUE(util.populateComponentFiles(comp.get(), filesXml("d.rpm", {"u.bin"})));
     EXPECT_TRUE(children(*comp, QStringLiteral("compInfo")).isEmpty());
@@ -133,7 +135,8 @@ TEST_F(ComponentFiles, MissingElementsAreReportedAndLaterEntriesStillCount)
         "<file><name>c.rpm</name></file>"
         "<file><name>C.rpm</name><file_list><file>u1.bin</file></file_list></file>"
         "<file><name>c.rpm</name><file_list a='1'/></file>"
-        "<file><name>c.rpm</name><file_list><file>u2.bin</file><file>u3.bin</file></file_list></file>"
+        "<file><name>c.rpm</name><file_list><file>u2.bin</file><file>u3.bin</file></file_list></"
+        "file>"
         "</files></p>");
     EXPECT_FALSE(util.populateComponentFiles(comp.get(), tree));
     const HIntentList rows = children(*comp, QStringLiteral("compInfo"));
@@ -171,8 +174,8 @@ TEST_F(ComponentFiles, ConfinedRelativePaths)
 {
     for (const char *path : {"a.vib", "vib20/a/a.vib", "a//b.vib", "./a.vib", "a/./b", "..a"})
         EXPECT_TRUE(CBaseLineObjectProcessorUtil::isConfinedRelativePath(path)) << path;
-    for (const char *path : {"", ".", "/", "/etc/x", "../x", "a/../../x", "a/../x", "a/..",
-                             "a\\b", "..\\x", "//x"})
+    for (const char *path :
+         {"", ".", "/", "/etc/x", "../x", "a/../../x", "a/../x", "a/..", "a\\b", "..\\x", "//x"})
         EXPECT_FALSE(CBaseLineObjectProcessorUtil::isConfinedRelativePath(path)) << path;
 }
 

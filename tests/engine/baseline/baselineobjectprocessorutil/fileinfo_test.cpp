@@ -42,7 +42,7 @@ TEST_F(FileInfo, MatchingEntriesBecomeRowsWithTheirAttributesAndAddresses)
     const HIntentList rows = children(*comp, "comp_fileInfo");
     ASSERT_EQ(rows.size(), 1);
     EXPECT_EQ(text(rows[0], "file_name"), "FW-1.0.RPM");
-    EXPECT_EQ(number(rows[0], "file_size"), 5000000000LL);   // no 32-bit wrap
+    EXPECT_EQ(number(rows[0], "file_size"), 5000000000LL); // no 32-bit wrap
     EXPECT_EQ(text(rows[0], "file_size_in_mb"), "12.07");
     EXPECT_EQ(text(rows[0], "md5sum"), "0A1B2C3D4E5F60718293A4B5C6D7E8F9");
     EXPECT_EQ(text(rows[0], "sha1sum"), "s1");
@@ -86,8 +86,9 @@ TEST_F(FileInfo, DigestIsComputedWhenTheMetadataStatesNone)
     }
     // A missing size reads as 0.
     auto comp = component("fw-1.0.rpm");
-    util.populateFileInfo(comp.get(),
-                          CHIntent::fromXml("<p><files><file><name>fw-1.0.rpm</name></file></files></p>"));
+    util.populateFileInfo(
+        comp.get(),
+        CHIntent::fromXml("<p><files><file><name>fw-1.0.rpm</name></file></files></p>"));
     EXPECT_EQ(number(children(*comp, "comp_fileInfo").value(0), "file_size"), 0);
     EXPECT_TRUE(utilLog().contains("Calculating MD5 from fileChecksum Algorithm"));
 
@@ -96,9 +97,11 @@ TEST_F(FileInfo, DigestIsComputedWhenTheMetadataStatesNone)
     missing->setString("md5_cksum", "stale");
     util.populateMd5Checksum(missing.get());
     EXPECT_EQ(text(*missing, "md5_cksum"), "");
-    ASSERT_EQ(fwrtest::runProcess("mkfifo", {"--", readerParams().bundleLocation + "/pipe.rpm"}).exitCode, 0);
+    ASSERT_EQ(
+        fwrtest::runProcess("mkfifo", {"--", readerParams().bundleLocation + "/pipe.rpm"}).exitCode,
+        0);
     auto fifo = component("pipe.rpm");
-    util.populateMd5Checksum(fifo.get());   // returns instead of waiting on the pipe
+    util.populateMd5Checksum(fifo.get()); // returns instead of waiting on the pipe
     EXPECT_EQ(text(*fifo, "md5_cksum"), "");
 }
 
@@ -123,10 +126,12 @@ TEST_F(FileInfo, FtpAddressNeedsTheConfiguredHostAndNeverTakesHttps)
     // The first entry of the host is an https address: left as it is.
     EXPECT_EQ(util.getFtpFileUrl(file), "https://downloads.maker.example/pub/x.rpm");
     const HSharedPtr plain = CHIntent::fromXml(
-        "<file name='x'><url id='downloads.maker.example'>http://downloads.maker.example/pub/x.rpm</url>"
+        "<file name='x'><url "
+        "id='downloads.maker.example'>http://downloads.maker.example/pub/x.rpm</url>"
         "<url id='downloads.maker.example'>http://downloads.maker.example/second.rpm</url></file>");
     EXPECT_EQ(util.getFtpFileUrl(plain), "ftp://downloads.maker.example:21/pub/x.rpm");
-    const HSharedPtr none = CHIntent::fromXml("<file name='x'><url id='other'>http://o/x</url></file>");
+    const HSharedPtr none =
+        CHIntent::fromXml("<file name='x'><url id='other'>http://o/x</url></file>");
     EXPECT_EQ(util.getFtpFileUrl(none), "");
     CGlobal::gp_engineConfig = saved;
 }

@@ -41,7 +41,7 @@ TEST_F(Payloads, PayloadDevicesAndImagesOfAManagementProcessorComponent)
     util.populatePayloadInfo(comp.get(), CHIntent::fromXml(payloadXml(deviceClass)));
 
     EXPECT_TRUE(flag(*comp, "isMk10"));
-    EXPECT_TRUE(flag(*comp, "isTypeC"));   // fw.ZIP in the second device
+    EXPECT_TRUE(flag(*comp, "isTypeC")); // fw.ZIP in the second device
     const HIntentList payloads = children(*comp, "payload");
     ASSERT_EQ(payloads.size(), 1);
     const HSharedPtr payload = payloads[0];
@@ -53,7 +53,7 @@ TEST_F(Payloads, PayloadDevicesAndImagesOfAManagementProcessorComponent)
     EXPECT_EQ(text(payload, "minimum_active_version"), "1.10");
 
     const HIntentList devices = children(*payload, "device_list");
-    ASSERT_EQ(devices.size(), 3);   // first device twice, "Vexa 5" in second place once
+    ASSERT_EQ(devices.size(), 3); // first device twice, "Vexa 5" in second place once
     EXPECT_EQ(text(devices[0], "target"), kFirstTarget);
     EXPECT_FALSE(flag(devices[0], "is_added_guid"));
     EXPECT_EQ(text(devices[1], "target"), kSecondTarget);
@@ -109,10 +109,12 @@ TEST_F(Payloads, AddedManagementProcessorRowTakesTheOtherTarget)
         SCOPED_TRACE(qPrintable(c.name + " " + c.target + " " + c.deviceClass));
         auto comp = component("fw.fwpkg");
         util.populatePayloadInfo(
-            comp.get(), CHIntent::fromXml(QString("<p><payload><DeviceClass>%1</DeviceClass><Devices>"
-                                                  "<Device><Target>%2</Target><DeviceName>%3</DeviceName></Device>"
-                                                  "</Devices></payload></p>")
-                                              .arg(c.deviceClass, c.target, c.name)));
+            comp.get(),
+            CHIntent::fromXml(
+                QString("<p><payload><DeviceClass>%1</DeviceClass><Devices>"
+                        "<Device><Target>%2</Target><DeviceName>%3</DeviceName></Device>"
+                        "</Devices></payload></p>")
+                    .arg(c.deviceClass, c.target, c.name)));
         const HIntentList payloads = children(*comp, "payload");
         ASSERT_EQ(payloads.size(), 1);
         const HIntentList devices = children(*payloads[0], "device_list");
@@ -206,8 +208,8 @@ TEST_F(SubVersions, ImagesGiveSubVersionsAndTheirHardwareDevices)
     struct Case {
         const char *what;
         QString images;
-        QStringList subversions;   // type|subversion
-        QStringList devices;       // component_file_name|device|device_type
+        QStringList subversions; // type|subversion
+        QStringList devices;     // component_file_name|device|device_type
     };
     const Case cases[] = {
         {"a single image gives its rows",
@@ -232,8 +234,9 @@ TEST_F(SubVersions, ImagesGiveSubVersionsAndTheirHardwareDevices)
         auto comp = component("lkv.bin");
         util.populateSubVersions(comp.get(), packageDesc(c.images));
         EXPECT_EQ(rowTexts(*comp, "component_subversion", {"type", "subversion"}), c.subversions);
-        EXPECT_EQ(rowTexts(*comp, "supported_devices", {"component_file_name", "device", "device_type"}),
-                  c.devices);
+        EXPECT_EQ(
+            rowTexts(*comp, "supported_devices", {"component_file_name", "device", "device_type"}),
+            c.devices);
     }
     EXPECT_FALSE(utilLog().contains("[ERROR]"));
 }
@@ -261,13 +264,15 @@ TEST_F(SubVersions, PackageDescriptionFileInAnUnpackedFolder)
     util.populateSubVersionsFromPackageDesc(other.get(), tmpPath("none"));
     ASSERT_TRUE(fwrtest::writeFile(tmpPath("bad/PackageDesc.xml"), "<PackageDesc><Images>"));
     util.populateSubVersionsFromPackageDesc(other.get(), tmpPath("bad"));
-    ASSERT_TRUE(fwrtest::writeFile(tmpPath("wrapped/PackageDesc.xml"),
-                                   "<Package><Desc><Images><Image a='1'/></Images></Desc></Package>"));
+    ASSERT_TRUE(
+        fwrtest::writeFile(tmpPath("wrapped/PackageDesc.xml"),
+                           "<Package><Desc><Images><Image a='1'/></Images></Desc></Package>"));
     util.populateSubVersionsFromPackageDesc(other.get(), tmpPath("wrapped"));
     EXPECT_TRUE(children(*other, "component_subversion").isEmpty());
     const QString log = utilLog();
     EXPECT_TRUE(log.contains(QString("PackageDesc.xml not found in %1 dir.").arg(tmpPath("none"))));
-    EXPECT_TRUE(log.contains(QString("Could not read PackageDesc.xml in HIntent for %1").arg(tmpPath("bad"))));
+    EXPECT_TRUE(log.contains(
+        QString("Could not read PackageDesc.xml in HIntent for %1").arg(tmpPath("bad"))));
     EXPECT_TRUE(log.contains("Could not read Images tag in HIntent for lkv.bin"));
 }
 
@@ -295,7 +300,7 @@ TEST_F(Payloads, RowsOfEveryReaderSurviveSaving)
     const HSharedPtr stored = CHIntent::findOne("CComponent", &ok, "component_file_name", fileName);
     ASSERT_TRUE(stored);
     EXPECT_EQ(text(stored, "package_location"), "opt/zeph-firmware/fw");
-    EXPECT_EQ(text(stored, "md5_cksum"), "841a2d689ad86bd1611447453c22c6fc");   // md5 of "body"
+    EXPECT_EQ(text(stored, "md5_cksum"), "841a2d689ad86bd1611447453c22c6fc"); // md5 of "body"
     EXPECT_TRUE(flag(stored, "isMk10"));
     EXPECT_TRUE(flag(stored, "isTypeC"));
     const HIntentList files = children(*stored, "compInfo");

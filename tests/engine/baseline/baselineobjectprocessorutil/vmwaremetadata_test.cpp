@@ -77,7 +77,8 @@ TEST_F(VibMetaData, RelativeWorkingLocationGivesACleanAbsoluteLocation)
         p.workingLocation = "rel/./work/";
         return p;
     }());
-    ASSERT_TRUE(util.populateVibMetaData(comp.get(), CHIntent::fromXml(fixture("vibmetadata.xml"))));
+    ASSERT_TRUE(
+        util.populateVibMetaData(comp.get(), CHIntent::fromXml(fixture("vibmetadata.xml"))));
     const HIntentList rows = children(*comp, "compInfo");
     ASSERT_EQ(rows.size(), 2);
     EXPECT_EQ(text(rows[0], "filepath"), "rel/./work//net-drv-1.0/vib20/net-drv/net-drv.vib");
@@ -101,8 +102,9 @@ TEST_F(VibMetaData, AnyMissingMemberMakesTheResultFalse)
          "<x a='1'/><vibFileX>\n              <relativePath>vib20", 1, okEntry},
         {"checksum type missing in the first vib", "<checksumType>sha-256</checksumType>", "", 2,
          okEntry},
-        {"no checksum", "<checksum>\n                <checksumType>sha-1</checksumType>\n"
-                        "                <checksum>ab12</checksum>\n              </checksum>",
+        {"no checksum",
+         "<checksum>\n                <checksumType>sha-1</checksumType>\n"
+         "                <checksum>ab12</checksum>\n              </checksum>",
          "", 2, "checksum tag not found for component net-drv-1.0.zip."},
         {"no bulletin", "<bulletin>", "<bulletinX>", 0, okEntry},
         {"hostile path", "vib20/net-drv/net-drv.vib", "vib20/../../net-drv.vib", 1,
@@ -164,7 +166,7 @@ TEST_F(VmwareXml, BundleFileGivesRowsBelowTheUnpackedBundle)
     util.populateVibFilesFromVmwareXml(comp.get(), "B");
 
     const HIntentList rows = children(*comp, "compInfo");
-    ASSERT_EQ(rows.size(), 2);   // the VIB without its file gives no row
+    ASSERT_EQ(rows.size(), 2); // the VIB without its file gives no row
     EXPECT_EQ(text(rows[0], "component_id"), "B");
     EXPECT_EQ(text(rows[0], "location"), dir + "vib20/a");
     EXPECT_EQ(text(rows[0], "filepath"), dir + "vib20/a/a.vib");
@@ -189,11 +191,13 @@ TEST_F(VmwareXml, RefusalsAndMissingFilesWriteNothing)
     const auto compInfoCount = [&] { return children(*comp, "compInfo").size(); };
 
     util.populateVibFilesFromVmwareXml(comp.get(), "missing");
-    EXPECT_TRUE(utilLog().contains(QString("vmware.xml not found in %1 dir.").arg(bundleDir("missing"))));
+    EXPECT_TRUE(
+        utilLog().contains(QString("vmware.xml not found in %1 dir.").arg(bundleDir("missing"))));
 
     ASSERT_TRUE(fwrtest::writeFile(bundleDir("bad") + "vmware.xml", "<bulletins><bulletin>"));
     util.populateVibFilesFromVmwareXml(comp.get(), "bad");
-    EXPECT_TRUE(utilLog().contains(QString("Could not read vmware.xml in HIntent for %1").arg(bundleDir("bad"))));
+    EXPECT_TRUE(utilLog().contains(
+        QString("Could not read vmware.xml in HIntent for %1").arg(bundleDir("bad"))));
 
     // A planted vmware.xml outside the bundle folder is never read.
     ASSERT_TRUE(fwrtest::writeFile(tmpPath("fwr/vmware.xml"), fixture("vmware.xml").toUtf8()));
@@ -209,8 +213,9 @@ TEST_F(VmwareXml, RefusalsAndMissingFilesWriteNothing)
     ASSERT_TRUE(fwrtest::writeFile(bundleDir("two") + "vmware.xml", two.toUtf8()));
     util.populateVibFilesFromVmwareXml(comp.get(), "two");
     EXPECT_EQ(compInfoCount(), 0);
-    EXPECT_TRUE(utilLog().contains(
-        QString("vibList is empty for %1 and could result in deploy failure").arg(bundleDir("two"))));
+    EXPECT_TRUE(
+        utilLog().contains(QString("vibList is empty for %1 and could result in deploy failure")
+                               .arg(bundleDir("two"))));
 
     // A hostile VIB path drops that VIB only.
     QString hostile = fixture("vmware.xml");
