@@ -18,16 +18,11 @@ QString fixture(const char *name)
 class VibMetaData : public ReaderTest
 {
 protected:
-    // Reads the VibMetaData fixture, changed by `from` -> `to` when given.
-    bool read(CHIntent *comp, const QString &from = QString(), const QString &to = QString())
+    // Reads the VibMetaData fixture into the component.
+    bool read(CHIntent *comp)
     {
-        QString xml = fixture("vibmetadata.xml");
-        if (!from.isEmpty()) {
-            EXPECT_TRUE(xml.contains(from)) << qPrintable(from);
-            xml.replace(from, to);
-        }
         CBaseLineObjectProcessorUtil util(readerParams());
-        return util.populateVibMetaData(comp, CHIntent::fromXml(xml));
+        return util.populateVibMetaData(comp, CHIntent::fromXml(fixture("vibmetadata.xml")));
     }
 };
 
@@ -136,9 +131,11 @@ TEST_F(VibMetaData, AnyMissingMemberMakesTheResultFalse)
         ASSERT_TRUE(xml.contains(from));
         xml.replace(from, to);
         CBaseLineObjectProcessorUtil util(readerParams());
+        const int logged = utilLog().size();
         EXPECT_FALSE(util.populateVibMetaData(comp.get(), CHIntent::fromXml(xml)));
         EXPECT_EQ(children(*comp, "compInfo").size(), c.rows);
-        EXPECT_TRUE(utilLog().contains(c.entry)) << qPrintable(utilLog());
+        const QString entries = utilLog().mid(logged);
+        EXPECT_TRUE(entries.contains(c.entry)) << qPrintable(entries);
     }
 
     auto comp = component("net-drv-1.0.zip");
