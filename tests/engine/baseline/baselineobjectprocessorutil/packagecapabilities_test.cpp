@@ -2,7 +2,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -12,9 +11,8 @@
 #include "common/hintent/hintent.h"
 #include "engine/baseline/baselineobjectprocessorutil/baselineobjectprocessorutil.h"
 #include "engine/global/global.h"
-#include "support/templogger.h"
 #include "support/testutil.h"
-#include "tables/component.h"
+#include "support/utilfixture.h"
 #include "tables/swkey.h"
 
 // Provides and prerequisites of real RPM and DEB packages, built here with
@@ -126,7 +124,7 @@ QStringList sorted(QStringList list)
     return list;
 }
 
-class PackageCapabilities : public fwrtest::LoggedTest
+class PackageCapabilities : public fwrtest::UtilTest
 {
 protected:
     static void SetUpTestSuite()
@@ -157,12 +155,7 @@ protected:
 
     void SetUp() override
     {
-        m_savedTmp = CGlobal::g_engineTmpDir;
-        CGlobal::g_engineTmpDir = QDir(m_log.dir());
-        ASSERT_TRUE(QDir().mkpath(tmpPath(QStringLiteral("baseline"))));
-        ASSERT_FALSE(m_log.addLog(QStringLiteral("baseline/baseline_app.log"),
-                                  QStringLiteral("Baseline Application log"))
-                         .isEmpty());
+        UtilTest::SetUp();
         m_work = tmpPath(QStringLiteral("work"));
         ASSERT_TRUE(QDir().mkpath(m_work));
         m_util = makeUtil(QStringLiteral("3"), QStringLiteral("12"));
@@ -170,37 +163,19 @@ protected:
     void TearDown() override
     {
         m_util.reset();
-        CGlobal::g_engineTmpDir = m_savedTmp;
-        CDBConnectionPool::getInstance()->reset();
+        UtilTest::TearDown();
     }
 
     std::unique_ptr<CBaseLineObjectProcessorUtil> makeUtil(const QString &locationId,
                                                            const QString &baselineId)
     {
-        SBaseLineParams params;
-        params.baselineId = baselineId;
-        params.locationId = locationId;
-        params.bundleLocation = s_bundle;
-        params.workingLocation = m_work;
-        return std::make_unique<CBaseLineObjectProcessorUtil>(params);
+        SBaseLineParams p = params(QStringLiteral("remote_only"), baselineId, locationId);
+        p.bundleLocation = s_bundle;
+        p.workingLocation = m_work;
+        return std::make_unique<CBaseLineObjectProcessorUtil>(p);
     }
 
-    static std::unique_ptr<CComponent> component(const QString &fileName)
-    {
-        auto c = std::make_unique<CComponent>();
-        c->setString(QStringLiteral("component_file_name"), fileName);
-        c->setString(QStringLiteral("component_id"), CGlobal::removeExtension(fileName));
-        return c;
-    }
-
-    void openDatabase()
-    {
-        CDBConnectionPool::getInstance()->reset();
-        CDBConnectionPool::getInstance()->setDatabase(tmpPath(QStringLiteral("engine.pdb")));
-        ASSERT_TRUE(CHIntent::createTables());
-    }
-
-    QString baselineLog() const { return log(QStringLiteral("baseline/baseline_app.log")); }
+    QString baselineLog() const { return utilLog(); }
     QStringList workFiles() const
     {
         return QDir(m_work).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
@@ -208,7 +183,6 @@ protected:
 
     static std::unique_ptr<QTemporaryDir> s_packages;
     static QString s_bundle;
-    QDir m_savedTmp;
     QString m_work;
     std::unique_ptr<CBaseLineObjectProcessorUtil> m_util;
 };
@@ -228,8 +202,7 @@ TEST_F(PackageCapabilities, RpmProvidesAndPrerequisitesSurviveASave)
     ASSERT_TRUE(m_util->parseRpmPrereqProvides(c.get(), kOddRpm, QStringLiteral("prerequisite")));
     EXPECT_TRUE(workFiles().isEmpty()) << workFiles().join(',').toStdString();
 
-    openDatabase();
-    ASSERT_GT(c->save(-1, QString()), 0);
+    ASSERT_GT(m_util->savetodb(c.get()), 0);
     bool ok = false;
     const HSharedPtr stored = CHIntent::findOne(QStringLiteral("CComponent"), &ok,
                                                 QStringLiteral("component_file_name"), kOddRpm);
@@ -460,9 +433,8 @@ TEST_F(PackageCapabilities, DependencyChildKindAndFileName)
 
 TEST_F(PackageCapabilities, SecondProvidesPassSavesSlesComponents)
 {
-    openDatabase();
     auto sles = component(kSlesRpm);
-    ASSERT_GT(sles->save(-1, QString()), 0);
+    ASSERT_GT(m_util->savetodb(sles.get()), 0);
     m_util->m_slesComponentList = QStringList{kSlesRpm, QStringLiteral("never-stored-SLES.rpm"), kOddRpm};
     m_util->parseSlesComponentProvides();
 
