@@ -467,14 +467,17 @@ bool SerializeXMLFindAttribute(const QDomElement &element, const QString &name, 
 
 namespace {
 
-QDomElement appendNewElement(QDomDocument &document, QDomNode parent, const QString &tag)
+// Appends a new element to the parent, or to the document itself when
+// there is no parent (the document may only come to life on creating it).
+QDomElement appendNewElement(QDomDocument &document, QDomElement *parent, const QString &tag)
 {
     QDomElement element = document.createElement(tag);
     if (element.isNull()) {
         SerializeXMLReportError(QStringLiteral("SerializeXMLAddNode: Failed to create node<%1>.").arg(tag));
         return element;
     }
-    if (parent.appendChild(element).isNull())
+    const QDomNode appended = parent ? parent->appendChild(element) : document.appendChild(element);
+    if (appended.isNull())
         SerializeXMLReportError(QStringLiteral("SerializeXMLAddNode: Failed to append node<%1>.").arg(tag));
     return element;
 }
@@ -483,12 +486,12 @@ QDomElement appendNewElement(QDomDocument &document, QDomNode parent, const QStr
 
 QDomElement SerializeXMLAddNode(QDomDocument &document, const QString &tag)
 {
-    return appendNewElement(document, document, tag);
+    return appendNewElement(document, nullptr, tag);
 }
 
 QDomElement SerializeXMLAddNode(QDomDocument &document, QDomElement &parent, const QString &tag)
 {
-    return appendNewElement(document, parent, tag);
+    return appendNewElement(document, &parent, tag);
 }
 
 QDomElement SerializeXMLAddData(QDomDocument &document, QDomElement &parent, const QString &tag,
