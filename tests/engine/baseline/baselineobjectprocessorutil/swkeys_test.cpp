@@ -242,13 +242,18 @@ TEST_F(SwKeys, PackageKeysFromFileNames)
 class KeyProperties : public SwKeys
 {
 protected:
-    KeyProperties()
+    void SetUp() override
     {
+        SwKeys::SetUp();
         delete CMasterDependencies::getInstance();
         CMasterDependencies::getInstance()->parseFile(
             QStringLiteral(FWR_TEST_DATA_DIR "/baselineobjectprocessorutil/masterdependency.xml"));
     }
-    ~KeyProperties() override { delete CMasterDependencies::getInstance(); }
+    void TearDown() override
+    {
+        delete CMasterDependencies::getInstance();
+        SwKeys::TearDown();
+    }
 
     static void addKey(CHIntent &record, const char *name, const char *path)
     {
@@ -342,7 +347,6 @@ TEST_F(KeyProperties, EnforceSupportedOsByFirmwareKeys)
 
 TEST_F(KeyProperties, KeysDevicesAndPropertiesSurviveASaveAndLoad)
 {
-    readertest::TempDatabase db;
     auto record = component(QStringLiteral("c1.fwpkg"));
     m_util->populateSwKeys(
         record.get(),
@@ -352,17 +356,14 @@ TEST_F(KeyProperties, KeysDevicesAndPropertiesSurviveASaveAndLoad)
                                keyXml(QStringLiteral("name=\"nv\""), QStringLiteral("firmware:nvdimm"))))));
     m_util->setEnforceSupportedOs(record.get());
     m_util->populateSwKeyProperties(record.get());
-    ASSERT_GT(record->save(-1, QString()), 0);
+    ASSERT_GT(m_util->savetodb(record.get()), 0);
 
-    bool ok = false;
-    const HSharedPtr stored = CHIntent::findOne(QStringLiteral("CComponent"), &ok,
-                                                QStringLiteral("component_file_name"),
-                                                QStringLiteral("c1.fwpkg"));
-    ASSERT_TRUE(stored);
-    EXPECT_EQ(properties(*stored), QStringLiteral("R_Tier|yes|no|no|yes|yes|30|BOTH"));
-    EXPECT_EQ(str(stored, "enforce_supported_os"), QStringLiteral("No"));
-    QStringList storedKeys = keys(*stored);
-    QStringList storedDevices = devices(*stored);
+    const HSharedPtr row = stored(QStringLiteral("c1.fwpkg"));
+    ASSERT_TRUE(row);
+    EXPECT_EQ(properties(*row), QStringLiteral("R_Tier|yes|no|no|yes|yes|30|BOTH"));
+    EXPECT_EQ(str(row, "enforce_supported_os"), QStringLiteral("No"));
+    QStringList storedKeys = keys(*row);
+    QStringList storedDevices = devices(*row);
     storedKeys.sort();
     storedDevices.sort();
     EXPECT_EQ(storedKeys, QStringList({"nv|firmware:sd:nvdimm|", "system|firmware:system|G-9"}));
