@@ -30,7 +30,7 @@ protected:
         if (!root)
             return HSharedPtr();
         m_util->populateCompTextInfo(&record, root, names(root));
-        const HIntentList texts = list(record, "compTexts");
+        const HIntentList texts = children(record, "compTexts");
         EXPECT_EQ(texts.size(), 1);
         return texts.value(0);
     }
@@ -39,7 +39,7 @@ protected:
 TEST_F(ComponentTexts, EveryTextByLanguageWithCategoryAndProduct)
 {
     auto record = component(QStringLiteral("cp01.fwpkg"));
-    const HSharedPtr text = readTexts(*record, QStringLiteral(R"(
+    const HSharedPtr textRow = readTexts(*record, QStringLiteral(R"(
 <cpq_package>
   <id product="P-100" version="2.10"/>
   <name>
@@ -61,26 +61,26 @@ TEST_F(ComponentTexts, EveryTextByLanguageWithCategoryAndProduct)
   </installation_notes>
   <category key="cat-7"/>
 </cpq_package>)"));
-    ASSERT_TRUE(text);
-    EXPECT_EQ(text->className(), QStringLiteral("CComponentText"));
-    EXPECT_EQ(text->parent(), record.get());
-    EXPECT_EQ(str(text, "component_text_id"), QStringLiteral("cp01"));
-    EXPECT_EQ(str(text, "component_id"), QStringLiteral("cp01"));
-    EXPECT_EQ(str(text, "name"), QStringLiteral("NIC firmware"));   // first "en" wins
-    EXPECT_EQ(str(text, "name_ja"), QStringLiteral("NIC-ja"));      // "JA" matches "ja"
-    EXPECT_EQ(str(text, "name_cn"), QStringLiteral("NIC-cn"));
-    EXPECT_EQ(str(text, "alt_name"), QStringLiteral("alt"));
-    EXPECT_EQ(str(text, "alt_name_ja"), QStringLiteral("alt-ja"));
-    EXPECT_EQ(str(text, "alt_name_cn"), QStringLiteral("alt-cn"));
-    EXPECT_EQ(str(text, "description"), QStringLiteral("desc"));   // a single entry
-    EXPECT_EQ(str(text, "description_ja"), QString());
-    EXPECT_EQ(str(text, "installation_notes"), QStringLiteral("notes"));
-    EXPECT_EQ(str(text, "installation_notes_ja"), QStringLiteral("notes-ja"));
-    EXPECT_EQ(str(text, "category_key"), QStringLiteral("cat-7"));
-    EXPECT_EQ(str(text, "lang"), QStringLiteral("en,ja,cn"));
-    EXPECT_EQ(str(*record, "product_id"), QStringLiteral("P-100"));
-    EXPECT_EQ(str(*record, "product_version"), QStringLiteral("2.10"));
-    EXPECT_TRUE(list(text, "revision_history").isEmpty());
+    ASSERT_TRUE(textRow);
+    EXPECT_EQ(textRow->className(), QStringLiteral("CComponentText"));
+    EXPECT_EQ(textRow->parent(), record.get());
+    EXPECT_EQ(text(textRow, "component_text_id"), QStringLiteral("cp01"));
+    EXPECT_EQ(text(textRow, "component_id"), QStringLiteral("cp01"));
+    EXPECT_EQ(text(textRow, "name"), QStringLiteral("NIC firmware"));   // first "en" wins
+    EXPECT_EQ(text(textRow, "name_ja"), QStringLiteral("NIC-ja"));      // "JA" matches "ja"
+    EXPECT_EQ(text(textRow, "name_cn"), QStringLiteral("NIC-cn"));
+    EXPECT_EQ(text(textRow, "alt_name"), QStringLiteral("alt"));
+    EXPECT_EQ(text(textRow, "alt_name_ja"), QStringLiteral("alt-ja"));
+    EXPECT_EQ(text(textRow, "alt_name_cn"), QStringLiteral("alt-cn"));
+    EXPECT_EQ(text(textRow, "description"), QStringLiteral("desc"));   // a single entry
+    EXPECT_EQ(text(textRow, "description_ja"), QString());
+    EXPECT_EQ(text(textRow, "installation_notes"), QStringLiteral("notes"));
+    EXPECT_EQ(text(textRow, "installation_notes_ja"), QStringLiteral("notes-ja"));
+    EXPECT_EQ(text(textRow, "category_key"), QStringLiteral("cat-7"));
+    EXPECT_EQ(text(textRow, "lang"), QStringLiteral("en,ja,cn"));
+    EXPECT_EQ(text(*record, "product_id"), QStringLiteral("P-100"));
+    EXPECT_EQ(text(*record, "product_version"), QStringLiteral("2.10"));
+    EXPECT_TRUE(children(textRow, "revision_history").isEmpty());
     EXPECT_TRUE(baselineLog().indexOf(QStringLiteral("cp01")) < 0) << "the XML reader logs nothing";
 }
 
@@ -116,11 +116,11 @@ TEST_F(ComponentTexts, LanguageListAndChineseTexts)
         if (c.inTranslationMap)
             m_util->m_compTranslationHash.insert(QStringLiteral("cp02.exe"), SCompTranslationInfo());
         auto record = component(QStringLiteral("cp02.exe"));
-        const HSharedPtr text = readTexts(
+        const HSharedPtr textRow = readTexts(
             *record, QStringLiteral("<pkg><x a=\"1\"/>%1</pkg>").arg(QLatin1String(c.elements)));
-        ASSERT_TRUE(text);
-        EXPECT_EQ(str(text, "lang"), QLatin1String(c.lang));
-        EXPECT_EQ(str(text, "name_cn"), QLatin1String(c.nameCn));
+        ASSERT_TRUE(textRow);
+        EXPECT_EQ(text(textRow, "lang"), QLatin1String(c.lang));
+        EXPECT_EQ(text(textRow, "name_cn"), QLatin1String(c.nameCn));
     }
 }
 
@@ -141,21 +141,21 @@ TEST_F(ComponentTexts, TranslationMapGivesTheChineseTextsAndAltNamesNeedLanguage
   <alt_name><alt_name_xlate lang="en">alt</alt_name_xlate><alt_name_xlate lang="cn">alt-cn</alt_name_xlate></alt_name>
   <description><description_xlate lang="cn">own desc</description_xlate></description>
 </pkg>)");
-    HSharedPtr text = readTexts(*record, xml);
-    ASSERT_TRUE(text);
-    EXPECT_EQ(str(text, "name_cn"), QStringLiteral("map name"));
-    EXPECT_EQ(str(text, "alt_name_cn"), QStringLiteral("map alt"));
-    EXPECT_EQ(str(text, "description_cn"), QStringLiteral("map desc"));
-    EXPECT_EQ(str(text, "installation_notes_cn"), QStringLiteral("map notes"));
-    EXPECT_EQ(str(text, "alt_name"), QString()) << "no languages element";
-    EXPECT_EQ(str(text, "alt_name_ja"), QString());
-    EXPECT_EQ(str(text, "lang"), QStringLiteral("cn"));
+    HSharedPtr textRow = readTexts(*record, xml);
+    ASSERT_TRUE(textRow);
+    EXPECT_EQ(text(textRow, "name_cn"), QStringLiteral("map name"));
+    EXPECT_EQ(text(textRow, "alt_name_cn"), QStringLiteral("map alt"));
+    EXPECT_EQ(text(textRow, "description_cn"), QStringLiteral("map desc"));
+    EXPECT_EQ(text(textRow, "installation_notes_cn"), QStringLiteral("map notes"));
+    EXPECT_EQ(text(textRow, "alt_name"), QString()) << "no languages element";
+    EXPECT_EQ(text(textRow, "alt_name_ja"), QString());
+    EXPECT_EQ(text(textRow, "lang"), QStringLiteral("cn"));
 
     auto other = component(QStringLiteral("cp04.zip"));
-    text = readTexts(*other, xml);
-    ASSERT_TRUE(text);
-    EXPECT_EQ(str(text, "description_cn"), QStringLiteral("own desc"));
-    EXPECT_EQ(str(text, "alt_name_cn"), QString()) << "the alt-name list needs languages";
+    textRow = readTexts(*other, xml);
+    ASSERT_TRUE(textRow);
+    EXPECT_EQ(text(textRow, "description_cn"), QStringLiteral("own desc"));
+    EXPECT_EQ(text(textRow, "alt_name_cn"), QString()) << "the alt-name list needs languages";
 }
 
 TEST_F(ComponentTexts, ProductIdentityFallsBackToTheFileName)
@@ -175,8 +175,8 @@ TEST_F(ComponentTexts, ProductIdentityFallsBackToTheFileName)
         SCOPED_TRACE(c.id);
         auto record = component(QStringLiteral("cp05.rpm"));
         readTexts(*record, QStringLiteral("<pkg><x a=\"1\"/>%1</pkg>").arg(QLatin1String(c.id)));
-        EXPECT_EQ(str(*record, "product_id"), QLatin1String(c.product));
-        EXPECT_EQ(str(*record, "product_version"), QLatin1String(c.version));
+        EXPECT_EQ(text(*record, "product_id"), QLatin1String(c.product));
+        EXPECT_EQ(text(*record, "product_version"), QLatin1String(c.version));
     }
 }
 
@@ -186,7 +186,7 @@ TEST_F(ComponentTexts, EachCallAppendsOneTextRecord)
     const HSharedPtr root = tree(QStringLiteral("<pkg><x a=\"1\"/></pkg>"));
     m_util->populateCompTextInfo(record.get(), root, HIntentList());
     m_util->populateCompTextInfo(record.get(), root, HIntentList());
-    EXPECT_EQ(list(*record, "compTexts").size(), 2);
+    EXPECT_EQ(children(*record, "compTexts").size(), 2);
 }
 
 // ---- revision history --------------------------------------------------
@@ -202,15 +202,15 @@ protected:
             return HSharedPtr();
         m_util->populateCompTextInfo(&record, root, names(root));
         m_util->populateRevisionHistory(&record, root);
-        return list(record, "compTexts").value(0);
+        return children(record, "compTexts").value(0);
     }
 
     // "language|fixes|enhancement" of each language row of a revision.
     static QStringList langRows(const HSharedPtr &revision)
     {
         QStringList rows;
-        for (const HSharedPtr &row : list(revision, "revision_description"))
-            rows << QStringList{str(row, "language"), str(row, "fixes"), str(row, "enhancement")}
+        for (const HSharedPtr &row : children(revision, "revision_description"))
+            rows << QStringList{text(row, "language"), text(row, "fixes"), text(row, "enhancement")}
                         .join(QLatin1Char('|'));
         return rows;
     }
@@ -222,7 +222,7 @@ TEST_F(RevisionRows, LanguageRowsComeFixesFirstThenChineseThenEnhancementsOnly)
         QStringLiteral("P1:2.0"), {SCompRevTranslationInfo{QStringLiteral("1.9"), "old", "old"},
                                    SCompRevTranslationInfo{QStringLiteral("2.0"), "fix-cn", "enh-cn"}});
     auto record = component(QStringLiteral("cp10.fwpkg"));
-    const HSharedPtr text = readRevisions(*record, QStringLiteral(R"(
+    const HSharedPtr textRow = readRevisions(*record, QStringLiteral(R"(
 <pkg>
   <id product="P1" version="2.0"/>
   <revision_history>
@@ -237,16 +237,16 @@ TEST_F(RevisionRows, LanguageRowsComeFixesFirstThenChineseThenEnhancementsOnly)
     </revision>
   </revision_history>
 </pkg>)"));
-    const HIntentList revisions = list(text, "revision_history");
+    const HIntentList revisions = children(textRow, "revision_history");
     ASSERT_EQ(revisions.size(), 1);
     EXPECT_EQ(revisions[0]->className(), QStringLiteral("CRevision"));
-    EXPECT_EQ(str(revisions[0], "version"), QStringLiteral("2.0"));
-    EXPECT_EQ(str(revisions[0], "revision"), QStringLiteral("B"));
+    EXPECT_EQ(text(revisions[0], "version"), QStringLiteral("2.0"));
+    EXPECT_EQ(text(revisions[0], "revision"), QStringLiteral("B"));
     bool ok = false;
     EXPECT_EQ(revisions[0]->getInt(QStringLiteral("type_of_change"), &ok), 2);
     EXPECT_EQ(langRows(revisions[0]),
               QStringList({"en|f-en|e-en", "ja|f-ja|e-ja", "cn|fix-cn|enh-cn", "de||e-de"}));
-    EXPECT_EQ(str(*record, "revision"), QStringLiteral("B"));
+    EXPECT_EQ(text(*record, "revision"), QStringLiteral("B"));
 }
 
 TEST_F(RevisionRows, ChineseRowCases)
@@ -278,11 +278,11 @@ TEST_F(RevisionRows, ChineseRowCases)
             {SCompRevTranslationInfo{QStringLiteral("1.0"), QLatin1String(c.cnFixes),
                                      QLatin1String(c.cnEnhancements)}});
         auto record = component(QStringLiteral("cp11.exe"));
-        const HSharedPtr text = readRevisions(
+        const HSharedPtr textRow = readRevisions(
             *record, QStringLiteral(R"(<pkg><id product="P2" version="1.0"/><revision_history><revision>
                 <version value="1.0" revision="1"/>%1</revision></revision_history></pkg>)")
                          .arg(QLatin1String(c.entries)));
-        const HIntentList revisions = list(text, "revision_history");
+        const HIntentList revisions = children(textRow, "revision_history");
         ASSERT_EQ(revisions.size(), 1);
         EXPECT_EQ(langRows(revisions[0]), c.rows);
     }
@@ -292,7 +292,7 @@ TEST_F(RevisionRows, RevisionsInDocumentOrderAndTypeOfChangeNumbers)
 {
     auto record = component(QStringLiteral("cp12.exe"));
     record->setString(QStringLiteral("revision"), "kept");
-    const HSharedPtr text = readRevisions(*record, QStringLiteral(R"(
+    const HSharedPtr textRow = readRevisions(*record, QStringLiteral(R"(
 <pkg>
   <revision_history>
     <revision><version value="3.0" revision="C" type_of_change="1"/></revision>
@@ -301,16 +301,16 @@ TEST_F(RevisionRows, RevisionsInDocumentOrderAndTypeOfChangeNumbers)
     <revision><other a="1"/></revision>
   </revision_history>
 </pkg>)"));
-    const HIntentList revisions = list(text, "revision_history");
+    const HIntentList revisions = children(textRow, "revision_history");
     ASSERT_EQ(revisions.size(), 4);
     QStringList seen;
     bool ok = false;
     for (const HSharedPtr &revision : revisions)
         seen << QStringLiteral("%1/%2/%3")
-                    .arg(str(revision, "version"), str(revision, "revision"))
+                    .arg(text(revision, "version"), text(revision, "revision"))
                     .arg(revision->getInt(QStringLiteral("type_of_change"), &ok));
     EXPECT_EQ(seen, QStringList({"3.0/C/1", "2.0//0", "1.0/A/0", "//0"}));
-    EXPECT_EQ(str(*record, "revision"), QStringLiteral("C"));
+    EXPECT_EQ(text(*record, "revision"), QStringLiteral("C"));
 }
 
 TEST_F(RevisionRows, ManifestHistoryWinsOverTheComponentsOwn)
@@ -321,7 +321,7 @@ TEST_F(RevisionRows, ManifestHistoryWinsOverTheComponentsOwn)
 </revision_history>)"));
     m_util->m_revisionHistoryHash.insert(QStringLiteral("P3:5.0"), manifest);
     auto record = component(QStringLiteral("cp13.exe"));
-    const HSharedPtr text = readRevisions(*record, QStringLiteral(R"(
+    const HSharedPtr textRow = readRevisions(*record, QStringLiteral(R"(
 <pkg>
   <id product="P3" version="5.0"/>
   <revision_history>
@@ -329,10 +329,10 @@ TEST_F(RevisionRows, ManifestHistoryWinsOverTheComponentsOwn)
     <revision><version value="own-2" revision="Y"/></revision>
   </revision_history>
 </pkg>)"));
-    const HIntentList revisions = list(text, "revision_history");
+    const HIntentList revisions = children(textRow, "revision_history");
     ASSERT_EQ(revisions.size(), 1);
-    EXPECT_EQ(str(revisions[0], "version"), QStringLiteral("5.0"));
-    EXPECT_EQ(str(*record, "revision"), QStringLiteral("M"));
+    EXPECT_EQ(text(revisions[0], "version"), QStringLiteral("5.0"));
+    EXPECT_EQ(text(*record, "revision"), QStringLiteral("M"));
     // The shared manifest record is read as it is, not rewritten.
     EXPECT_EQ(manifest->listCount(QStringLiteral("revision")), -1);
 }
@@ -343,14 +343,14 @@ TEST_F(RevisionRows, NothingWithoutTextRecordOrHistory)
     const HSharedPtr withHistory = tree(QStringLiteral(
         R"(<pkg><revision_history><revision><version value="1"/></revision></revision_history></pkg>)"));
     m_util->populateRevisionHistory(bare.get(), withHistory);
-    EXPECT_TRUE(list(*bare, "compTexts").isEmpty());
-    EXPECT_EQ(str(*bare, "revision"), QString());
+    EXPECT_TRUE(children(*bare, "compTexts").isEmpty());
+    EXPECT_EQ(text(*bare, "revision"), QString());
 
     auto record = component(QStringLiteral("cp15.exe"));
-    const HSharedPtr text = readRevisions(
+    const HSharedPtr textRow = readRevisions(
         *record, QStringLiteral(R"(<pkg><id product="P9" version="1"/></pkg>)"));
-    ASSERT_TRUE(text);
-    EXPECT_TRUE(list(text, "revision_history").isEmpty());
+    ASSERT_TRUE(textRow);
+    EXPECT_TRUE(children(textRow, "revision_history").isEmpty());
 }
 
 TEST_F(RevisionRows, TextsAndRevisionsSurviveASaveAndLoad)
@@ -375,21 +375,21 @@ TEST_F(RevisionRows, TextsAndRevisionsSurviveASaveAndLoad)
 
     const HSharedPtr row = stored(QStringLiteral("cp16.fwpkg"));
     ASSERT_TRUE(row);
-    EXPECT_EQ(str(row, "product_id"), QStringLiteral("P4"));
-    EXPECT_EQ(str(row, "revision"), QStringLiteral("1"));
-    const HIntentList texts = list(row, "compTexts");
+    EXPECT_EQ(text(row, "product_id"), QStringLiteral("P4"));
+    EXPECT_EQ(text(row, "revision"), QStringLiteral("1"));
+    const HIntentList texts = children(row, "compTexts");
     ASSERT_EQ(texts.size(), 1);
-    EXPECT_EQ(str(texts[0], "name"), QStringLiteral("Tool"));
-    EXPECT_EQ(str(texts[0], "lang"), QStringLiteral("en"));
+    EXPECT_EQ(text(texts[0], "name"), QStringLiteral("Tool"));
+    EXPECT_EQ(text(texts[0], "lang"), QStringLiteral("en"));
     // Loaded child lists follow no order; rows were inserted in document order.
-    HIntentList revisions = list(texts[0], "revision_history");
+    HIntentList revisions = children(texts[0], "revision_history");
     ASSERT_EQ(revisions.size(), 2);
     std::sort(revisions.begin(), revisions.end(), [](const HSharedPtr &a, const HSharedPtr &b) {
         bool ok = false;
         return a->getInt(QStringLiteral("h_id"), &ok) < b->getInt(QStringLiteral("h_id"), &ok);
     });
-    EXPECT_EQ(str(revisions[0], "version"), QStringLiteral("2.0"));
-    EXPECT_EQ(str(revisions[1], "version"), QStringLiteral("1.0"));
+    EXPECT_EQ(text(revisions[0], "version"), QStringLiteral("2.0"));
+    EXPECT_EQ(text(revisions[1], "version"), QStringLiteral("1.0"));
     QStringList rows = langRows(revisions[0]);
     rows.sort();
     EXPECT_EQ(rows, QStringList({"cn|f-cn|", "en|f2|"}));

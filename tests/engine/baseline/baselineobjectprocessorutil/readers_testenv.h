@@ -14,7 +14,7 @@
 
 #include "common/hintent/hintent.h"
 #include "engine/baseline/baselineobjectprocessorutil/baselineobjectprocessorutil.h"
-#include "support/utilfixture.h"
+#include "support/readerfixture.h"
 
 inline void PrintTo(const QString &text, std::ostream *os)
 {
@@ -23,18 +23,18 @@ inline void PrintTo(const QString &text, std::ostream *os)
 
 namespace readertest {
 
-class ReaderTest : public fwrtest::UtilTest
+class ReaderTest : public fwrtest::ReaderTest
 {
 protected:
     void SetUp() override
     {
-        UtilTest::SetUp();
+        fwrtest::ReaderTest::SetUp();
         m_util.reset(new CBaseLineObjectProcessorUtil(params()));
     }
     void TearDown() override
     {
         m_util.reset();
-        UtilTest::TearDown();
+        fwrtest::ReaderTest::TearDown();
     }
 
     QString baselineLog() const { return utilLog(); }
@@ -57,24 +57,10 @@ protected:
         return root;
     }
 
-    static QString str(const HSharedPtr &record, const char *member)
+    using fwrtest::ReaderTest::children;
+    static HIntentList children(const HSharedPtr &record, const QString &member)
     {
-        bool ok = false;
-        return record ? record->getString(QLatin1String(member), &ok) : QStringLiteral("<null>");
-    }
-    static QString str(const CHIntent &record, const char *member)
-    {
-        bool ok = false;
-        return record.getString(QLatin1String(member), &ok);
-    }
-    static HIntentList list(const CHIntent &record, const char *member)
-    {
-        bool ok = false;
-        return record.getHIntentList(QLatin1String(member), &ok);
-    }
-    static HIntentList list(const HSharedPtr &record, const char *member)
-    {
-        return record ? list(*record, member) : HIntentList();
+        return record ? children(*record, member) : HIntentList();
     }
 
     // The stored component of a file, loaded with its children.

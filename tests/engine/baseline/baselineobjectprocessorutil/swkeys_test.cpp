@@ -19,9 +19,9 @@ protected:
     static QStringList keys(const CHIntent &record)
     {
         QStringList result;
-        for (const HSharedPtr &key : list(record, "component_sw_key"))
-            result << QStringList{str(key, "sw_key_name"), str(key, "sw_key_expected_path"),
-                                  str(key, "sw_key_guid")}
+        for (const HSharedPtr &key : children(record, "component_sw_key"))
+            result << QStringList{text(key, "sw_key_name"), text(key, "sw_key_expected_path"),
+                                  text(key, "sw_key_guid")}
                           .join(QLatin1Char('|'));
         return result;
     }
@@ -29,8 +29,8 @@ protected:
     static QStringList devices(const CHIntent &record)
     {
         QStringList result;
-        for (const HSharedPtr &device : list(record, "supported_devices"))
-            result << str(device, "vendor") + QLatin1Char('|') + str(device, "device_type");
+        for (const HSharedPtr &device : children(record, "supported_devices"))
+            result << text(device, "vendor") + QLatin1Char('|') + text(device, "device_type");
         return result;
     }
     static QString keyXml(const QString &attributes, const QString &path)
@@ -67,7 +67,7 @@ TEST_F(SwKeys, GroupsAndKeysInDocumentOrderWithADeviceForEveryFirmwareKey)
     EXPECT_EQ(keys(*record), QStringList({"system|firmware:system|", "tool|software:rpm|",
                                           "|Firmware:nic|"}));
     EXPECT_EQ(devices(*record), QStringList({"system|firmware:system", "|Firmware:nic"}));
-    for (const HSharedPtr &key : list(*record, "component_sw_key"))
+    for (const HSharedPtr &key : children(*record, "component_sw_key"))
         EXPECT_EQ(key->className(), QStringLiteral("CSWKey"));
 
     // A single group with a single key reads the same way.
@@ -270,7 +270,7 @@ protected:
         for (const char *member : {"required_blade_class", "is_stated_update", "allow_downgrade",
                                    "allow_rewrite", "allow_override_of_bad_health",
                                    "power_cycle_required", "minimum_time", "mode"})
-            values << str(record, member);
+            values << text(record, member);
         return values.join(QLatin1Char('|'));
     }
 };
@@ -339,7 +339,7 @@ TEST_F(KeyProperties, EnforceSupportedOsByFirmwareKeys)
         for (const auto &key : c.keys)
             addKey(*record, key.first, key.second);
         m_util->setEnforceSupportedOs(record.get());
-        EXPECT_EQ(str(*record, "enforce_supported_os"), QLatin1String(c.value));
+        EXPECT_EQ(text(*record, "enforce_supported_os"), QLatin1String(c.value));
         EXPECT_EQ(hasEntry(baselineLog().mid(before.size()), "INFO",
                            QStringLiteral("Component cp30.exe is a firmware component.")),
                   QLatin1String(c.value) == QLatin1String("No"));
@@ -362,7 +362,7 @@ TEST_F(KeyProperties, KeysDevicesAndPropertiesSurviveASaveAndLoad)
     const HSharedPtr row = stored(QStringLiteral("c1.fwpkg"));
     ASSERT_TRUE(row);
     EXPECT_EQ(properties(*row), QStringLiteral("R_Tier|yes|no|no|yes|yes|30|BOTH"));
-    EXPECT_EQ(str(row, "enforce_supported_os"), QStringLiteral("No"));
+    EXPECT_EQ(text(row, "enforce_supported_os"), QStringLiteral("No"));
     QStringList storedKeys = keys(*row);
     QStringList storedDevices = devices(*row);
     storedKeys.sort();

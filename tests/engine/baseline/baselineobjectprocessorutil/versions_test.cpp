@@ -44,7 +44,7 @@ TEST_F(Versions, CriticalityFromTheRootVersion)
         auto record = component(QStringLiteral("cp.exe"));
         record->setString(QStringLiteral("criticality"), "preset");
         m_util->populateCriticality(record.get(), tree(QLatin1String(c.first)));
-        EXPECT_EQ(str(*record, "criticality"), QLatin1String(c.second)) << c.first;
+        EXPECT_EQ(text(*record, "criticality"), QLatin1String(c.second)) << c.first;
     }
 }
 
@@ -56,9 +56,9 @@ TEST_F(Versions, VersionsFromTheRevisionList)
         one.get(), revisions(QStringLiteral(R"(<pkg><revision_history>
             <revision><version value="2.0" revision="B"/></revision>
         </revision_history></pkg>)")));
-    EXPECT_EQ(str(*one, "component_version"), QStringLiteral("2.0"));
-    EXPECT_EQ(str(*one, "revision"), QStringLiteral("B"));
-    EXPECT_EQ(str(*one, "previous_version"), QStringLiteral("preset"));
+    EXPECT_EQ(text(*one, "component_version"), QStringLiteral("2.0"));
+    EXPECT_EQ(text(*one, "revision"), QStringLiteral("B"));
+    EXPECT_EQ(text(*one, "previous_version"), QStringLiteral("preset"));
 
     auto three = component(QStringLiteral("cp.exe"));
     m_util->populateVersionFromRevisions(
@@ -67,9 +67,9 @@ TEST_F(Versions, VersionsFromTheRevisionList)
             <revision><version value="2.0" revision="B"/></revision>
             <revision><version value="1.0" revision="A"/></revision>
         </revision_history></pkg>)")));
-    EXPECT_EQ(str(*three, "component_version"), QStringLiteral("3.0"));
-    EXPECT_EQ(str(*three, "revision"), QString()) << "set even when empty";
-    EXPECT_EQ(str(*three, "previous_version"), QStringLiteral("2.0"));
+    EXPECT_EQ(text(*three, "component_version"), QStringLiteral("3.0"));
+    EXPECT_EQ(text(*three, "revision"), QString()) << "set even when empty";
+    EXPECT_EQ(text(*three, "previous_version"), QStringLiteral("2.0"));
 
     auto none = component(QStringLiteral("cp.exe"));
     none->setString(QStringLiteral("component_version"), "preset");
@@ -78,7 +78,7 @@ TEST_F(Versions, VersionsFromTheRevisionList)
         none.get(), revisions(QStringLiteral(R"(<pkg><revision_history>
             <revision><other a="1"/></revision>
         </revision_history></pkg>)")));
-    EXPECT_EQ(str(*none, "component_version"), QStringLiteral("preset"));
+    EXPECT_EQ(text(*none, "component_version"), QStringLiteral("preset"));
 }
 
 TEST_F(Versions, ComponentVersionFromTheRootVersion)
@@ -86,10 +86,10 @@ TEST_F(Versions, ComponentVersionFromTheRootVersion)
     auto record = component(QStringLiteral("cp.exe"));
     m_util->populateComponentVersion(record.get(),
                                      tree(QStringLiteral(R"(<pkg><version value="4.2"/></pkg>)")));
-    EXPECT_EQ(str(*record, "component_version"), QStringLiteral("4.2"));
+    EXPECT_EQ(text(*record, "component_version"), QStringLiteral("4.2"));
     m_util->populateComponentVersion(record.get(),
                                      tree(QStringLiteral(R"(<pkg><x value="9"/></pkg>)")));
-    EXPECT_EQ(str(*record, "component_version"), QStringLiteral("4.2"));
+    EXPECT_EQ(text(*record, "component_version"), QStringLiteral("4.2"));
 }
 
 } // namespace
