@@ -1,9 +1,9 @@
 #ifndef FWR_TESTS_ENGINE_BASELINE_BASELINEOBJECTPROCESSORUTIL_READERS_TESTENV_H
 #define FWR_TESTS_ENGINE_BASELINE_BASELINEOBJECTPROCESSORUTIL_READERS_TESTENV_H
 
-// Shared set-up of the component reader tests: the utility test base with a
-// utility of a "remote_only" run, metadata trees from XML text and short
-// member accessors.
+// Shared set-up of the text, version and key reader tests: the reader test
+// base with a utility of a "remote_only" run, metadata trees from XML text,
+// log entries by level and stored components.
 
 #include <QString>
 
