@@ -102,9 +102,9 @@ TEST_F(CategoriesTest, RequiredDiskSpace)
                   QLatin1String(cs.value))
             << cs.xml;
         entries += cs.logged ? 1 : 0;
-        EXPECT_EQ(baselineLog().count(entry), entries) << cs.xml;
+        EXPECT_EQ(utilLog().count(entry), entries) << cs.xml;
     }
-    EXPECT_TRUE(baselineLog().contains(QStringLiteral("[INFO]")));
+    EXPECT_TRUE(utilLog().contains(QStringLiteral("[INFO]")));
 
     // A null tree changes nothing; the stored value is the text as written.
     auto c = component(QStringLiteral("cp421.exe"));

@@ -124,7 +124,7 @@ TEST_F(OperatingSystemsTest, SingleEntriesAndMissingSections)
     m_util->populateOSTable(none.get(), tree(R"(<cp><prerequisites><other a="1"/></prerequisites></cp>)"));
     m_util->populateOSTable(none.get(), HSharedPtr());
     EXPECT_TRUE(list(*none, "oses").isEmpty());
-    EXPECT_EQ(baselineLog().count(QStringLiteral("[INFO]")), 0);   // the XML reader logs nothing
+    EXPECT_EQ(utilLog().count(QStringLiteral("[INFO]")), 0);   // the XML reader logs nothing
 }
 
 } // namespace

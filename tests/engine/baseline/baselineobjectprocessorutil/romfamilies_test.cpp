@@ -44,7 +44,7 @@ TEST_F(RomFamiliesTest, RomFamiliesAreAppendedAndTheProductRomListReplaced)
     EXPECT_EQ(productOf(*stored)->getStringList(QStringLiteral("romlist"), &ok),
               QStringList({"p1", "p2"}));
     EXPECT_EQ(stored->getStringList(QStringLiteral("rom_families"), &ok).size(), 9);
-    EXPECT_TRUE(baselineLog().contains(
+    EXPECT_TRUE(utilLog().contains(
         QStringLiteral("populateProductRomList for component cp300.exe\n")));
 }
 
