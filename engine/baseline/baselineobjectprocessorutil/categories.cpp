@@ -3,7 +3,7 @@
 // its installation needs.
 
 #include "engine/baseline/baselineobjectprocessorutil/baselineobjectprocessorutil.h"
-#include "engine/baseline/baselineobjectprocessorutil/readerhelpers.h"
+#include "engine/baseline/baselineobjectprocessorutil/readertree.h"
 
 #include "engine/global/global.h"
 #include "engine/logger/logger.h"

@@ -3,7 +3,7 @@
 
 #include "engine/baseline/baselineobjectprocessorutil/baselineobjectprocessorutil.h"
 #include "engine/baseline/baselineobjectprocessorutil/baselinedeploytimeestimate.h"
-#include "engine/baseline/baselineobjectprocessorutil/readerhelpers.h"
+#include "engine/baseline/baselineobjectprocessorutil/readertree.h"
 
 #include "tables/component.h"
 

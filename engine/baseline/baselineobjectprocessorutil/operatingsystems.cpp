@@ -2,7 +2,7 @@
 // COperatingSystem child in "oses" per supported operating system.
 
 #include "engine/baseline/baselineobjectprocessorutil/baselineobjectprocessorutil.h"
-#include "engine/baseline/baselineobjectprocessorutil/readerhelpers.h"
+#include "engine/baseline/baselineobjectprocessorutil/readertree.h"
 
 #include "tables/operatingsystem.h"
 

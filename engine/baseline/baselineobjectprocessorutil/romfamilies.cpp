@@ -2,7 +2,7 @@
 // minimum active version of a component.
 
 #include "engine/baseline/baselineobjectprocessorutil/baselineobjectprocessorutil.h"
-#include "engine/baseline/baselineobjectprocessorutil/readerhelpers.h"
+#include "engine/baseline/baselineobjectprocessorutil/readertree.h"
 
 #include "engine/common/product/product.h"
 #include "engine/global/global.h"
@@ -75,9 +75,15 @@ void CBaseLineObjectProcessorUtil::populateMinimumActiveVersion(CHIntent *compon
             component->setString(QStringLiteral("MinimumActiveVersion"), value);
         const HSharedPtr optionList = childRecord(prerequisites, "fleetwright_options");
         if (optionList) {
-            optionList->convertToList(QStringLiteral("fleetwright_option"));
+            // One option is a text, several a list of texts.
+            const QString name = QStringLiteral("fleetwright_option");
             bool ok = false;
-            options = optionList->getStringList(QStringLiteral("fleetwright_option"), &ok);
+            options = optionList->getStringList(name, &ok);
+            if (!ok) {
+                const QString single = optionList->getString(name, &ok);
+                if (ok && optionList->memberType(name) == QMetaType::QString)
+                    options << single;
+            }
         }
     }
     component->setStringList(QStringLiteral("fleetwright_options"), options);

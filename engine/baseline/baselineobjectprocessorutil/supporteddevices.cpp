@@ -3,7 +3,7 @@
 // the later provides pass.
 
 #include "engine/baseline/baselineobjectprocessorutil/baselineobjectprocessorutil.h"
-#include "engine/baseline/baselineobjectprocessorutil/readerhelpers.h"
+#include "engine/baseline/baselineobjectprocessorutil/readertree.h"
 
 #include <QMutexLocker>
 

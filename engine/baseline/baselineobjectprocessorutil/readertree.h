@@ -1,24 +1,24 @@
-#ifndef FWR_ENGINE_BASELINE_BASELINEOBJECTPROCESSORUTIL_READERHELPERS_H
-#define FWR_ENGINE_BASELINE_BASELINEOBJECTPROCESSORUTIL_READERHELPERS_H
+#ifndef FWR_ENGINE_BASELINE_BASELINEOBJECTPROCESSORUTIL_READERTREE_H
+#define FWR_ENGINE_BASELINE_BASELINEOBJECTPROCESSORUTIL_READERTREE_H
 
-// Small helpers of the component readers over a metadata tree: a missing
-// member reads as an empty text, a null record or an empty list.
+// Helpers of the component readers over a metadata tree: a missing member
+// reads as an empty text, a null record or an empty list. Nothing here
+// changes the tree.
 
 #include <QString>
 #include <QStringList>
 
 #include "common/hintent/hintent.h"
+#include "engine/baseline/baselineobjectprocessorutil/baselineobjectprocessorutil.h"
+#include "engine/baseline/baselineobjectprocessorutil/readertext.h"
 
 namespace fwrreaders {
 
-// A text member; "" when the record is null or the member is missing.
+// A text member; "" (never the null text) when the record or member is missing.
 inline QString text(const CHIntent *record, const char *member)
 {
-    if (!record)
-        return QString(QLatin1String(""));
-    bool ok = false;
-    const QString value = record->getString(QLatin1String(member), &ok);
-    return ok ? value : QString(QLatin1String(""));
+    const QString value = readertext::of(record, QLatin1String(member));
+    return value.isNull() ? QString(QLatin1String("")) : value;
 }
 
 inline QString text(const HSharedPtr &record, const char *member)
@@ -48,15 +48,10 @@ inline HSharedPtr childRecord(const HSharedPtr &record, const char *member)
     return record->getHSharedPtr(QLatin1String(member), &ok);
 }
 
-// A repeated element as a list of records: one occurrence reads as a list of
-// one. The member is turned into its list form in the tree.
+// A repeated element as a list of records: one occurrence reads as a list of one.
 inline HIntentList recordList(const HSharedPtr &record, const char *member)
 {
-    if (!record)
-        return HIntentList();
-    record->convertToList(QLatin1String(member));
-    bool ok = false;
-    return record->getHIntentList(QLatin1String(member), &ok);
+    return CBaseLineObjectProcessorUtil::childRecords(record, QLatin1String(member));
 }
 
 // A component's list of child records; empty when missing.
@@ -68,25 +63,26 @@ inline HIntentList childList(const CHIntent *record, const char *member)
     return record->getHIntentList(QLatin1String(member), &ok);
 }
 
-// One attribute of every occurrence of a repeated element, in document order;
-// an occurrence without the attribute (one with no attribute at all reads
-// as a plain text member) gives "".
+// One attribute of every occurrence of a repeated element, in document order.
+// An occurrence without the attribute gives "", also one with no attribute at
+// all, which the tree keeps as a plain text member.
 inline QStringList attributeOfEach(const HSharedPtr &record, const char *member,
                                    const char *attribute)
 {
     QStringList values;
-    if (!record || !record->hasMember(QLatin1String(member)))
+    const QString name = QLatin1String(member);
+    if (!record || !record->hasMember(name))
         return values;
-    record->convertToList(QLatin1String(member));
-    bool ok = false;
-    const HIntentList records = record->getHIntentList(QLatin1String(member), &ok);
-    if (ok) {
+    const HIntentList records = recordList(record, member);
+    if (!records.isEmpty()) {
         for (const HSharedPtr &entry : records)
             values.append(text(entry, attribute));
         return values;
     }
-    const QStringList texts = record->getStringList(QLatin1String(member), &ok);
-    for (int i = 0; i < texts.size(); ++i)
+    bool ok = false;
+    record->getString(name, &ok);
+    const int count = ok ? 1 : record->getStringList(name, &ok).size();
+    for (int i = 0; i < count; ++i)
         values.append(QString(QLatin1String("")));
     return values;
 }
