@@ -176,3 +176,50 @@ TEST_F(RomFamiliesTest, ProductInfoWithoutKeysKeepsTheDefaultRecord)
 }
 
 } // namespace
+
+namespace {
+
+// The readers in the saving routine's order over one component XML, the
+// software keys read from it, and the stored row.
+TEST_F(RomFamiliesTest, ReadersInTheSavingOrderFillOneStoredComponent)
+{
+    const HSharedPtr meta = tree(R"(<cp>
+        <sw_keys><sw_keys_and>
+          <sw_key name="tape"><sw_key_expectedpath>firmware:tape</sw_key_expectedpath></sw_key>
+        </sw_keys_and></sw_keys>
+        <category key="5"><category_xlate lang="en">Firmware - Storage Tape</category_xlate></category>
+        <products><product rom="u46"/><product rom="a55"/></products>
+        <prerequisites>
+          <supported_operating_systems><supported_operating_system name="Microsoft Windows Server 2022" major="10" minor="0"/></supported_operating_systems>
+          <minimum_active_version value="1.0"/>
+          <supported_platforms><supported_platform rom="u46"/></supported_platforms>
+          <required_diskspace size_kb="512"/>
+        </prerequisites></cp>)");
+    auto c = component(QStringLiteral("cp330.exe"));
+    m_util->populateOSTable(c.get(), meta);
+    m_util->populateMinimumActiveVersion(c.get(), meta);
+    m_util->populateRomFamilies(c.get(), meta);
+    m_util->populateSupportedDevices(c.get(), meta);
+    m_util->populateCategories(c.get(), meta);
+    m_util->populateProductRomList(c.get(), meta);
+    m_util->populateSwKeys(c.get(), meta);
+    m_util->populateEstimatedDeployTime(c.get());
+    m_util->populateRequiredDiskSpace(c.get(), meta);
+    m_util->populateProductInfo(c.get());
+    m_util->populateDivisions(c.get(), meta);
+
+    const HSharedPtr stored = saveAndReload(*c);
+    EXPECT_EQ(num(stored, "estimated_deploy_time"), 240);
+    EXPECT_EQ(str(stored, "required_disk_space_kb"), QStringLiteral("512"));
+    EXPECT_EQ(str(stored, "MinimumActiveVersion"), QStringLiteral("1.0"));
+    EXPECT_EQ(list(stored, "oses").size(), 1);
+    EXPECT_EQ(list(stored, "component_division").size(), 1);   // the default row
+    const HSharedPtr product = productOf(*stored);
+    EXPECT_EQ(num(product, "type"), CProduct::TypeFirmware);
+    EXPECT_EQ(str(product, "category"), QStringLiteral("Firmware - Storage Tape"));
+    bool ok = false;
+    EXPECT_EQ(product->getStringList(QStringLiteral("romlist"), &ok), QStringList({"u46", "a55"}));
+    EXPECT_EQ(stored->getStringList(QStringLiteral("rom_families"), &ok), QStringList{"u46"});
+}
+
+} // namespace
