@@ -38,6 +38,16 @@ protected:
     }
 
     QString baselineLog() const { return utilLog(); }
+    // Whether a line of the given log text holds the level tag ("WARN") and the text.
+    static bool hasEntry(const QString &logText, const char *level, const QString &text)
+    {
+        const QString tag = QStringLiteral("[%1]").arg(QLatin1String(level));
+        for (const QString &line : logText.split(QLatin1Char('\n'))) {
+            if (line.contains(tag) && line.contains(text))
+                return true;
+        }
+        return false;
+    }
 
     // The metadata tree of a component XML document.
     static HSharedPtr tree(const QString &xml)

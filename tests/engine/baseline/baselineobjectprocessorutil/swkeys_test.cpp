@@ -90,10 +90,9 @@ TEST_F(SwKeys, TwoSwKeysElementsGiveNoKeyAndAWarning)
     m_util->populateSwKeys(record.get(), tree(QStringLiteral("<pkg><x a=\"1\"/></pkg>")));
     EXPECT_TRUE(keys(*record).isEmpty());
     EXPECT_TRUE(devices(*record).isEmpty());
-    EXPECT_TRUE(baselineLog().contains(QStringLiteral(
-        "[WARN] :: ")))
+    EXPECT_TRUE(hasEntry(baselineLog(), "WARN",
+                         QStringLiteral("cp22.exe has more than one sw_keys element")))
         << baselineLog().toStdString();
-    EXPECT_TRUE(baselineLog().contains(QStringLiteral("cp22.exe has more than one sw_keys element")));
 }
 
 TEST_F(SwKeys, ExpectedPathCleanUpAndFirmwarePackageRewriting)
@@ -129,13 +128,17 @@ TEST_F(SwKeys, ExpectedPathCleanUpAndFirmwarePackageRewriting)
         EXPECT_EQ(keys(*record), QStringList(QStringLiteral("k|%1|").arg(QLatin1String(c.stored))));
         EXPECT_EQ(devices(*record), QStringList(QStringLiteral("k|%1").arg(QLatin1String(c.stored))));
         const QString added = baselineLog().mid(before.size());
-        EXPECT_EQ(added.contains(QStringLiteral("Expected path for component [%1] changed to [%2]")
-                                     .arg(QLatin1String(c.fileName), QLatin1String(c.stored))),
+        EXPECT_EQ(hasEntry(added, "INFO",
+                           QStringLiteral("Expected path for component [%1] changed to [%2]")
+                               .arg(QLatin1String(c.fileName), QLatin1String(c.stored))),
                   c.rewritten);
-        EXPECT_EQ(added.contains(QStringLiteral("Component expected path <firmware> isn't valid for %1")
-                                     .arg(QLatin1String(c.fileName))),
+        EXPECT_EQ(hasEntry(added, "WARN",
+                           QStringLiteral("Component expected path <firmware> isn't valid for %1")
+                               .arg(QLatin1String(c.fileName))),
                   c.warned);
-        EXPECT_TRUE(added.contains(QStringLiteral("SW_key is updated for c. addModifyMember return status is 1")));
+        EXPECT_TRUE(hasEntry(added, "DEBUG",
+                             QStringLiteral("SW_key is updated for c. addModifyMember return "
+                                            "status is 1")));
     }
 }
 
@@ -173,9 +176,8 @@ TEST_F(SwKeys, GuidAndTheRomFamilyCheck)
                                                  .arg(keyXml(attributes, QStringLiteral("firmware:x"))))));
         EXPECT_EQ(isMk10(*record), c.mk10);
         EXPECT_EQ(keys(*record), QStringList(QStringLiteral("k|firmware:x|%1").arg(QLatin1String(c.storedGuid))));
-        const bool emptyGuidLogged = baselineLog().mid(before.size()).contains(
-            QStringLiteral("[INFO] :: ")) && baselineLog().mid(before.size()).contains(
-            QStringLiteral("GUID Attribute of cp23 is empty."));
+        const bool emptyGuidLogged = hasEntry(baselineLog().mid(before.size()), "INFO",
+                                              QStringLiteral("GUID Attribute of cp23 is empty."));
         EXPECT_EQ(emptyGuidLogged, c.guid && !*c.guid);
     }
 }
@@ -231,10 +233,9 @@ TEST_F(SwKeys, PackageKeysFromFileNames)
         EXPECT_EQ(keys(*record), QStringList(QLatin1String(c.key)));
         EXPECT_TRUE(devices(*record).isEmpty());
     }
-    EXPECT_TRUE(baselineLog().contains(QStringLiteral(
-        "[DEBUG] :: ")));
-    EXPECT_TRUE(baselineLog().contains(QStringLiteral(
-        "SW_key is updated for pkg_1.0-1_amd64. addModifyMember return status is 1")));
+    EXPECT_TRUE(hasEntry(baselineLog(), "DEBUG",
+                         QStringLiteral("SW_key is updated for pkg_1.0-1_amd64. addModifyMember "
+                                        "return status is 1")));
 }
 
 // ---- master-dependency properties and enforce_supported_os ------------------
@@ -339,8 +340,8 @@ TEST_F(KeyProperties, EnforceSupportedOsByFirmwareKeys)
             addKey(*record, key.first, key.second);
         m_util->setEnforceSupportedOs(record.get());
         EXPECT_EQ(str(*record, "enforce_supported_os"), QLatin1String(c.value));
-        EXPECT_EQ(baselineLog().mid(before.size()).contains(
-                      QStringLiteral("Component cp30.exe is a firmware component.")),
+        EXPECT_EQ(hasEntry(baselineLog().mid(before.size()), "INFO",
+                           QStringLiteral("Component cp30.exe is a firmware component.")),
                   QLatin1String(c.value) == QLatin1String("No"));
     }
 }
