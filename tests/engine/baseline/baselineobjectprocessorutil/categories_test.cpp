@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
-#include "readerfixture.h"
+#include "savedreaderfixture.h"
 
 namespace {
 
-class CategoriesTest : public fwrtest::ReaderTest
+class CategoriesTest : public fwrtest::SavedReaderTest
 {
 protected:
     // "key/language/value" of each row of the list.
@@ -12,8 +12,8 @@ protected:
     {
         QStringList result;
         for (const HSharedPtr &row : rows)
-            result << str(row, "key") + QLatin1Char('/') + str(row, "language")
-                          + QLatin1Char('/') + str(row, "value");
+            result << text(row, "key") + QLatin1Char('/') + text(row, "language")
+                          + QLatin1Char('/') + text(row, "value");
         return result;
     }
 };
@@ -41,11 +41,11 @@ TEST_F(CategoriesTest, CategoryRowsAndTheDefaultRow)
     for (const auto &cs : cases) {
         auto c = component(QStringLiteral("cp400.exe"));
         m_util->populateCategories(c.get(), tree(cs.xml));
-        EXPECT_EQ(rowsOf(list(*c, "component_category")), cs.rows) << cs.xml;
+        EXPECT_EQ(rowsOf(children(*c, "component_category")), cs.rows) << cs.xml;
     }
     auto none = component(QStringLiteral("cp401.exe"));
     m_util->populateCategories(none.get(), HSharedPtr());
-    EXPECT_EQ(rowsOf(list(saveAndReload(*none), "component_category")), defaultRow);
+    EXPECT_EQ(rowsOf(children(saveAndReload(*none), "component_category")), defaultRow);
 }
 
 TEST_F(CategoriesTest, DivisionRowsAndTheDefaultRow)
@@ -66,11 +66,11 @@ TEST_F(CategoriesTest, DivisionRowsAndTheDefaultRow)
     for (const auto &cs : cases) {
         auto c = component(QStringLiteral("cp410.exe"));
         m_util->populateDivisions(c.get(), tree(cs.xml));
-        EXPECT_EQ(rowsOf(list(*c, "component_division")), cs.rows) << cs.xml;
+        EXPECT_EQ(rowsOf(children(*c, "component_division")), cs.rows) << cs.xml;
     }
     auto none = component(QStringLiteral("cp411.exe"));
     m_util->populateDivisions(none.get(), HSharedPtr());
-    EXPECT_EQ(rowsOf(list(saveAndReload(*none), "component_division")), defaultRow);
+    EXPECT_EQ(rowsOf(children(saveAndReload(*none), "component_division")), defaultRow);
 }
 
 TEST_F(CategoriesTest, RequiredDiskSpace)
@@ -111,7 +111,7 @@ TEST_F(CategoriesTest, RequiredDiskSpace)
     m_util->populateRequiredDiskSpace(c.get(), HSharedPtr());
     m_util->populateRequiredDiskSpace(
         c.get(), tree(R"(<cp><prerequisites><required_diskspace size_kb=" 2048 "/></prerequisites></cp>)"));
-    EXPECT_EQ(str(saveAndReload(*c), "required_disk_space_kb"), QStringLiteral(" 2048 "));
+    EXPECT_EQ(text(saveAndReload(*c), "required_disk_space_kb"), QStringLiteral(" 2048 "));
 }
 
 } // namespace

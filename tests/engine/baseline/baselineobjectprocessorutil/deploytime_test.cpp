@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/baseline/baselineobjectprocessorutil/baselinedeploytimeestimate.h"
-#include "readerfixture.h"
+#include "savedreaderfixture.h"
 #include "tables/operatingsystem.h"
 
 namespace {
@@ -79,7 +79,7 @@ TEST(DeployTimeTable, WalkOverRowsSharingANameHonoursComponentIdAndOsKind)
     EXPECT_EQ(table.size(), CBaselineDeployTimeEstimate().size() + 6);
 }
 
-class DeployTimeTest : public fwrtest::ReaderTest
+class DeployTimeTest : public fwrtest::SavedReaderTest
 {
 protected:
     static void addOs(CHIntent &component, const QString &name)
@@ -98,12 +98,12 @@ TEST_F(DeployTimeTest, LastSoftwareKeyDecidesAndIsStored)
     addSwKey(*c, QString(), QStringLiteral("firmware:nic"));
     m_util->populateEstimatedDeployTime(c.get());
     const HSharedPtr stored = saveAndReload(*c);
-    EXPECT_EQ(num(stored, "estimated_deploy_time"), 45);
+    EXPECT_EQ(number(stored, "estimated_deploy_time"), 45);
 
     // Without software keys the column keeps its default.
     auto bare = component(QStringLiteral("cp002.exe"));
     m_util->populateEstimatedDeployTime(bare.get());
-    EXPECT_EQ(num(saveAndReload(*bare), "estimated_deploy_time"), 0);
+    EXPECT_EQ(number(saveAndReload(*bare), "estimated_deploy_time"), 0);
 }
 
 TEST_F(DeployTimeTest, OperatingSystemKindComesFromTheComponentsSystems)

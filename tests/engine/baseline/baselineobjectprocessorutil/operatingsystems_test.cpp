@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
-#include "readerfixture.h"
+#include "savedreaderfixture.h"
 
 namespace {
 
-class OperatingSystemsTest : public fwrtest::ReaderTest
+class OperatingSystemsTest : public fwrtest::SavedReaderTest
 {
 protected:
     // One supported system given by its attribute text, read and saved; the
@@ -17,7 +17,7 @@ protected:
             "</supported_operating_systems></prerequisites></cp>").arg(attributes);
         auto c = component(QStringLiteral("cp%1.exe").arg(++m_count));
         m_util->populateOSTable(c.get(), CHIntent::fromXml(xml));
-        const HIntentList rows = list(saveAndReload(*c), "oses");
+        const HIntentList rows = children(saveAndReload(*c), "oses");
         EXPECT_EQ(rows.size(), 1) << attributes.toStdString();
         return rows.value(0);
     }
@@ -69,9 +69,9 @@ TEST_F(OperatingSystemsTest, BuildRangesByNameYearAndGivenBounds)
     };
     for (const SRangeCase &c : cases) {
         const HSharedPtr row = readOne(QString::fromUtf8(c.attributes));
-        EXPECT_EQ(num(row, "minimumbuild"), c.minimum) << c.attributes;
-        EXPECT_EQ(num(row, "maximumbuild"), c.maximum) << c.attributes;
-        EXPECT_EQ(num(row, "product_type"), c.productType) << c.attributes;
+        EXPECT_EQ(number(row, "minimumbuild"), c.minimum) << c.attributes;
+        EXPECT_EQ(number(row, "maximumbuild"), c.maximum) << c.attributes;
+        EXPECT_EQ(number(row, "product_type"), c.productType) << c.attributes;
     }
 }
 
@@ -89,22 +89,22 @@ TEST_F(OperatingSystemsTest, RowsCarryTheEntryAndTheLastMatchingTranslationKey)
           <supported_operating_system name="RHEL 9" platform="x86_64" major="9" minor="2" edition=""/>
         </supported_operating_systems></prerequisites></cp>)"));
     // Rows in document order (the stored rows come back in no set order).
-    const HIntentList rows = list(*c, "oses");
+    const HIntentList rows = children(*c, "oses");
     ASSERT_EQ(rows.size(), 2);
-    EXPECT_EQ(list(saveAndReload(*c), "oses").size(), 2);
-    EXPECT_EQ(str(rows[0], "operating_system_name"), QStringLiteral("Windows Server 2019"));
-    EXPECT_EQ(str(rows[0], "operating_system_key"), QStringLiteral("W2"));
-    EXPECT_EQ(str(rows[0], "platform"), QStringLiteral("x64"));
-    EXPECT_EQ(num(rows[0], "major"), 10);
-    EXPECT_EQ(num(rows[0], "minor"), 0);
-    EXPECT_EQ(str(rows[0], "service_release"), QStringLiteral("SP1"));
-    EXPECT_EQ(str(rows[0], "edition"), QStringLiteral("Datacenter"));
-    EXPECT_EQ(str(rows[0], "operating_system_id"), QString());
+    EXPECT_EQ(children(saveAndReload(*c), "oses").size(), 2);
+    EXPECT_EQ(text(rows[0], "operating_system_name"), QStringLiteral("Windows Server 2019"));
+    EXPECT_EQ(text(rows[0], "operating_system_key"), QStringLiteral("W2"));
+    EXPECT_EQ(text(rows[0], "platform"), QStringLiteral("x64"));
+    EXPECT_EQ(number(rows[0], "major"), 10);
+    EXPECT_EQ(number(rows[0], "minor"), 0);
+    EXPECT_EQ(text(rows[0], "service_release"), QStringLiteral("SP1"));
+    EXPECT_EQ(text(rows[0], "edition"), QStringLiteral("Datacenter"));
+    EXPECT_EQ(text(rows[0], "operating_system_id"), QString());
     // "rhel 9" differs from "RHEL 9" only in case: no key.
-    EXPECT_EQ(str(rows[1], "operating_system_name"), QStringLiteral("RHEL 9"));
-    EXPECT_EQ(str(rows[1], "operating_system_key"), QString());
-    EXPECT_EQ(str(rows[1], "edition"), QString());
-    EXPECT_EQ(num(rows[1], "major"), 9);
+    EXPECT_EQ(text(rows[1], "operating_system_name"), QStringLiteral("RHEL 9"));
+    EXPECT_EQ(text(rows[1], "operating_system_key"), QString());
+    EXPECT_EQ(text(rows[1], "edition"), QString());
+    EXPECT_EQ(number(rows[1], "major"), 9);
 }
 
 TEST_F(OperatingSystemsTest, SingleEntriesAndMissingSections)
@@ -114,16 +114,16 @@ TEST_F(OperatingSystemsTest, SingleEntriesAndMissingSections)
     m_util->populateOSTable(single.get(), tree(R"(<cp>
         <operating_systems><operating_system key="K9"><operating_system_xlate>SLES 15</operating_system_xlate></operating_system></operating_systems>
         <prerequisites><supported_operating_systems><supported_operating_system name="SLES 15"/></supported_operating_systems></prerequisites></cp>)"));
-    const HIntentList rows = list(*single, "oses");
+    const HIntentList rows = children(*single, "oses");
     ASSERT_EQ(rows.size(), 1);
-    EXPECT_EQ(str(rows[0], "operating_system_key"), QStringLiteral("K9"));
+    EXPECT_EQ(text(rows[0], "operating_system_key"), QStringLiteral("K9"));
 
     // No prerequisites: no rows, even with a translation list; null tree too.
     auto none = component(QStringLiteral("cp201.exe"));
     m_util->populateOSTable(none.get(), tree(R"(<cp><operating_systems><operating_system key="K"><operating_system_xlate>x</operating_system_xlate></operating_system></operating_systems></cp>)"));
     m_util->populateOSTable(none.get(), tree(R"(<cp><prerequisites><other a="1"/></prerequisites></cp>)"));
     m_util->populateOSTable(none.get(), HSharedPtr());
-    EXPECT_TRUE(list(*none, "oses").isEmpty());
+    EXPECT_TRUE(children(*none, "oses").isEmpty());
     EXPECT_EQ(utilLog().count(QStringLiteral("[INFO]")), 0);   // the XML reader logs nothing
 }
 

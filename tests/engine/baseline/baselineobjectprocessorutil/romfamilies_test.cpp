@@ -1,13 +1,13 @@
 #include <gtest/gtest.h>
 
 #include "engine/common/product/product.h"
-#include "readerfixture.h"
+#include "savedreaderfixture.h"
 #include "tables/componentcategory.h"
 #include "tables/producttable.h"
 
 namespace {
 
-class RomFamiliesTest : public fwrtest::ReaderTest
+class RomFamiliesTest : public fwrtest::SavedReaderTest
 {
 protected:
     static QStringList texts(const CHIntent &record, const char *member)
@@ -104,7 +104,7 @@ TEST_F(RomFamiliesTest, MinimumActiveVersionAndOptions)
         c->setStringList(QStringLiteral("fleetwright_options"), {QStringLiteral("earlier")});
         m_util->populateMinimumActiveVersion(c.get(), tree(cs.xml));
         const HSharedPtr stored = saveAndReload(*c);
-        EXPECT_EQ(str(stored, "MinimumActiveVersion"), QLatin1String(cs.version)) << cs.xml;
+        EXPECT_EQ(text(stored, "MinimumActiveVersion"), QLatin1String(cs.version)) << cs.xml;
         bool ok = false;
         EXPECT_EQ(stored->getStringList(QStringLiteral("fleetwright_options"), &ok), cs.options)
             << cs.xml;
@@ -127,22 +127,22 @@ TEST_F(RomFamiliesTest, ProductInfoClassifiesFromKeysAndKeepsTheRomList)
     addSwKey(*c, QStringLiteral("zeph-agent"), QStringLiteral("software:vmware:zip"));
 
     const CProduct expected = CProduct::buildFromComponent(
-        list(*c, "component_sw_key"), HIntentList(), HIntentList{HSharedPtr(category.clone())},
+        children(*c, "component_sw_key"), HIntentList(), HIntentList{HSharedPtr(category.clone())},
         QStringLiteral("cp320.exe"));
     m_util->populateProductInfo(c.get());
     m_util->populateProductInfo(c.get());   // path lists accumulate
 
     const HSharedPtr product = productOf(*saveAndReload(*c));
     ASSERT_TRUE(product);
-    EXPECT_EQ(num(product, "type"), expected.type);
-    EXPECT_EQ(num(product, "subtype"), expected.subtype);
-    EXPECT_NE(num(product, "type"), 0);
-    EXPECT_EQ(str(product, "product_typeInString"), expected.getTypeString());
-    EXPECT_EQ(str(product, "product_subtypeInString"), expected.getSubtypeString(0));
-    EXPECT_EQ(str(product, "category"), expected.category);
-    EXPECT_EQ(str(product, "category"), QStringLiteral("Firmware - Network"));
-    EXPECT_EQ(str(product, "device_guid"), expected.device_guid);
-    EXPECT_EQ(str(product, "family"), expected.family.section(QLatin1Char(':'), 0, 0));
+    EXPECT_EQ(number(product, "type"), expected.type);
+    EXPECT_EQ(number(product, "subtype"), expected.subtype);
+    EXPECT_NE(number(product, "type"), 0);
+    EXPECT_EQ(text(product, "product_typeInString"), expected.getTypeString());
+    EXPECT_EQ(text(product, "product_subtypeInString"), expected.getSubtypeString(0));
+    EXPECT_EQ(text(product, "category"), expected.category);
+    EXPECT_EQ(text(product, "category"), QStringLiteral("Firmware - Network"));
+    EXPECT_EQ(text(product, "device_guid"), expected.device_guid);
+    EXPECT_EQ(text(product, "family"), expected.family.section(QLatin1Char(':'), 0, 0));
     bool ok = false;
     EXPECT_EQ(product->getStringList(QStringLiteral("romlist"), &ok), QStringList{"u46"});
     EXPECT_EQ(product->getStringList(QStringLiteral("pathlist"), &ok),
@@ -155,10 +155,10 @@ TEST_F(RomFamiliesTest, ProductFamilyIsCutAtItsFirstColon)
     auto c = component(QStringLiteral("cp322.exe"));
     addSwKey(*c, QStringLiteral("qlx:fc:8"), QStringLiteral("driver:qlx"));
     const CProduct expected = CProduct::buildFromComponent(
-        list(*c, "component_sw_key"), HIntentList(), HIntentList(), QStringLiteral("cp322.exe"));
+        children(*c, "component_sw_key"), HIntentList(), HIntentList(), QStringLiteral("cp322.exe"));
     ASSERT_EQ(expected.family, QStringLiteral("qlx:fc:8"));
     m_util->populateProductInfo(c.get());
-    EXPECT_EQ(str(productOf(*c), "family"), QStringLiteral("qlx"));
+    EXPECT_EQ(text(productOf(*c), "family"), QStringLiteral("qlx"));
 }
 
 TEST_F(RomFamiliesTest, ProductInfoWithoutKeysKeepsTheDefaultRecord)
@@ -168,9 +168,9 @@ TEST_F(RomFamiliesTest, ProductInfoWithoutKeysKeepsTheDefaultRecord)
         c.get(), tree(R"(<cp><products><product rom="u46"/></products></cp>)"));
     m_util->populateProductInfo(c.get());
     const HSharedPtr product = productOf(*saveAndReload(*c));
-    EXPECT_EQ(num(product, "type"), 0);
-    EXPECT_EQ(num(product, "subtype"), 0);
-    EXPECT_EQ(str(product, "product_typeInString"), QString());
+    EXPECT_EQ(number(product, "type"), 0);
+    EXPECT_EQ(number(product, "subtype"), 0);
+    EXPECT_EQ(text(product, "product_typeInString"), QString());
     bool ok = false;
     EXPECT_EQ(product->getStringList(QStringLiteral("romlist"), &ok), QStringList{"u46"});
 }
@@ -209,14 +209,14 @@ TEST_F(RomFamiliesTest, ReadersInTheSavingOrderFillOneStoredComponent)
     m_util->populateDivisions(c.get(), meta);
 
     const HSharedPtr stored = saveAndReload(*c);
-    EXPECT_EQ(num(stored, "estimated_deploy_time"), 240);
-    EXPECT_EQ(str(stored, "required_disk_space_kb"), QStringLiteral("512"));
-    EXPECT_EQ(str(stored, "MinimumActiveVersion"), QStringLiteral("1.0"));
-    EXPECT_EQ(list(stored, "oses").size(), 1);
-    EXPECT_EQ(list(stored, "component_division").size(), 1);   // the default row
+    EXPECT_EQ(number(stored, "estimated_deploy_time"), 240);
+    EXPECT_EQ(text(stored, "required_disk_space_kb"), QStringLiteral("512"));
+    EXPECT_EQ(text(stored, "MinimumActiveVersion"), QStringLiteral("1.0"));
+    EXPECT_EQ(children(stored, "oses").size(), 1);
+    EXPECT_EQ(children(stored, "component_division").size(), 1);   // the default row
     const HSharedPtr product = productOf(*stored);
-    EXPECT_EQ(num(product, "type"), CProduct::TypeFirmware);
-    EXPECT_EQ(str(product, "category"), QStringLiteral("Firmware - Storage Tape"));
+    EXPECT_EQ(number(product, "type"), CProduct::TypeFirmware);
+    EXPECT_EQ(text(product, "category"), QStringLiteral("Firmware - Storage Tape"));
     bool ok = false;
     EXPECT_EQ(product->getStringList(QStringLiteral("romlist"), &ok), QStringList({"u46", "a55"}));
     EXPECT_EQ(stored->getStringList(QStringLiteral("rom_families"), &ok), QStringList{"u46"});

@@ -3,11 +3,11 @@
 #include <thread>
 #include <vector>
 
-#include "readerfixture.h"
+#include "savedreaderfixture.h"
 
 namespace {
 
-class SupportedDevicesTest : public fwrtest::ReaderTest
+class SupportedDevicesTest : public fwrtest::SavedReaderTest
 {
 };
 
@@ -39,11 +39,11 @@ TEST_F(SupportedDevicesTest, GroupsGiveOneRowPerDeviceInDocumentOrder)
     auto c = component(QStringLiteral("zeph-nic-sles15-1.0.x86_64.rpm"));
     m_util->populateSupportedDevices(c.get(), tree(kTwoGroups));
     // Rows in document order; the stored rows come back in no set order.
-    const HIntentList rows = list(*c, "supported_devices");
+    const HIntentList rows = children(*c, "supported_devices");
     ASSERT_EQ(rows.size(), 4);
     QStringList storedVendors;
-    for (const HSharedPtr &row : list(saveAndReload(*c), "supported_devices"))
-        storedVendors << str(row, "vendor");
+    for (const HSharedPtr &row : children(saveAndReload(*c), "supported_devices"))
+        storedVendors << text(row, "vendor");
     storedVendors.sort();
     EXPECT_EQ(storedVendors, QStringList({"", "0x1A", "14e4", "8086"}));
     struct { const char *type, *vendor, *device, *subVendor, *subDevice; } expected[] = {
@@ -53,12 +53,12 @@ TEST_F(SupportedDevicesTest, GroupsGiveOneRowPerDeviceInDocumentOrder)
         {"pci", "", "", "", ""},               // no data entries
     };
     for (int i = 0; i < rows.size(); ++i) {
-        EXPECT_EQ(str(rows[i], "device_type"), QLatin1String(expected[i].type)) << i;
-        EXPECT_EQ(str(rows[i], "vendor"), QLatin1String(expected[i].vendor)) << i;
-        EXPECT_EQ(str(rows[i], "device"), QLatin1String(expected[i].device)) << i;
-        EXPECT_EQ(str(rows[i], "sub_vendor"), QLatin1String(expected[i].subVendor)) << i;
-        EXPECT_EQ(str(rows[i], "sub_device"), QLatin1String(expected[i].subDevice)) << i;
-        EXPECT_EQ(str(rows[i], "component_file_name"),
+        EXPECT_EQ(text(rows[i], "device_type"), QLatin1String(expected[i].type)) << i;
+        EXPECT_EQ(text(rows[i], "vendor"), QLatin1String(expected[i].vendor)) << i;
+        EXPECT_EQ(text(rows[i], "device"), QLatin1String(expected[i].device)) << i;
+        EXPECT_EQ(text(rows[i], "sub_vendor"), QLatin1String(expected[i].subVendor)) << i;
+        EXPECT_EQ(text(rows[i], "sub_device"), QLatin1String(expected[i].subDevice)) << i;
+        EXPECT_EQ(text(rows[i], "component_file_name"),
                   QStringLiteral("zeph-nic-sles15-1.0.x86_64.rpm"));
     }
     EXPECT_EQ(m_util->slesComponents(), QStringList{QStringLiteral("zeph-nic-sles15-1.0.x86_64.rpm")});
@@ -78,7 +78,7 @@ TEST_F(SupportedDevicesTest, SlesPackagesAreNotedOnceWithOrWithoutDevices)
     for (const auto &cs : cases) {
         auto c = component(QLatin1String(cs.file));
         m_util->populateSupportedDevices(c.get(), tree(cs.xml));
-        EXPECT_EQ(list(*c, "supported_devices").size(), cs.rows) << cs.file;
+        EXPECT_EQ(children(*c, "supported_devices").size(), cs.rows) << cs.file;
         if (cs.noted)
             expected << QLatin1String(cs.file);
     }

@@ -1,33 +1,33 @@
-#ifndef FWR_TESTS_BASELINEOBJECTPROCESSORUTIL_READERFIXTURE_H
-#define FWR_TESTS_BASELINEOBJECTPROCESSORUTIL_READERFIXTURE_H
+#ifndef FWR_TESTS_BASELINEOBJECTPROCESSORUTIL_SAVEDREADERFIXTURE_H
+#define FWR_TESTS_BASELINEOBJECTPROCESSORUTIL_SAVEDREADERFIXTURE_H
 
-// The component readers' test base: a processor utility of one remote_only
-// run over the utility test base, a device-family map that starts empty, and
-// helpers to read metadata trees and stored rows.
+// The reader test base with a utility of one remote_only run, a device-family
+// map that starts empty, metadata trees from XML text and a save through
+// savetodb that loads the stored row back.
 
 #include <memory>
 
 #include "engine/common/device_family_map/devicefamilymap.h"
-#include "support/utilfixture.h"
+#include "support/readerfixture.h"
 
 namespace fwrtest {
 
-class ReaderTest : public UtilTest
+class SavedReaderTest : public ReaderTest
 {
 protected:
     void SetUp() override
     {
-        UtilTest::SetUp();
+        ReaderTest::SetUp();
         delete CDeviceFamilyMap::mp_instance.exchange(nullptr);
         CDeviceFamilyMap::m_familyIndex = 0;
-        m_util.reset(new CBaseLineObjectProcessorUtil(params()));
+        m_util.reset(new CBaseLineObjectProcessorUtil(readerParams()));
     }
 
     void TearDown() override
     {
         m_util.reset();
         delete CDeviceFamilyMap::mp_instance.exchange(nullptr);
-        UtilTest::TearDown();
+        ReaderTest::TearDown();
     }
 
     static void addSwKey(CHIntent &component, const QString &name, const QString &path)
@@ -49,33 +49,19 @@ protected:
     HSharedPtr saveAndReload(CHIntent &component)
     {
         EXPECT_GT(m_util->savetodb(&component), 0);
+        const QString fileName = text(component, QStringLiteral("component_file_name"));
         bool ok = false;
-        const QString fileName = component.getString(QStringLiteral("component_file_name"), &ok);
         const HSharedPtr stored = CHIntent::findOne(
             QStringLiteral("CComponent"), &ok, QStringLiteral("component_file_name"), fileName);
         EXPECT_TRUE(stored) << fileName.toStdString();
         return stored;
     }
 
-    static QString str(const HSharedPtr &record, const char *member)
+    static HIntentList children(const HSharedPtr &record, const QString &member)
     {
-        bool ok = false;
-        return record ? record->getString(QLatin1String(member), &ok) : QString();
+        return record ? ReaderTest::children(*record, member) : HIntentList();
     }
-    static qlonglong num(const HSharedPtr &record, const char *member)
-    {
-        bool ok = false;
-        return record ? record->getLongLong(QLatin1String(member), &ok) : -999999;
-    }
-    static HIntentList list(const CHIntent &record, const char *member)
-    {
-        bool ok = false;
-        return record.getHIntentList(QLatin1String(member), &ok);
-    }
-    static HIntentList list(const HSharedPtr &record, const char *member)
-    {
-        return record ? list(*record, member) : HIntentList();
-    }
+    using ReaderTest::children;
 
     std::unique_ptr<CBaseLineObjectProcessorUtil> m_util;
 };
