@@ -113,6 +113,9 @@ public:
     void updateInvalidSignatureList(const QString &componentName, bool restore);
 
     // --- deploy-time estimates ----------------------------------------------
+    // (deploytime.cpp; the table is CBaselineDeployTimeEstimate)
+    // estimated_deploy_time from the table, by each software key in turn.
+    void populateEstimatedDeployTime(CHIntent *component);
 
     // --- component texts and revision history -------------------------------
     // Component texts (componenttexts.cpp): one CComponentText child with the
@@ -203,8 +206,31 @@ public:
     void populateSubVersionsFromPackageDesc(CHIntent *component, const QString &dir);
 
     // --- operating systems, devices, ROM families, product information ------
+    // Readers of the component XML's metadata tree: they add members and
+    // child records to the component and report nothing.
+    // (operatingsystems.cpp)
+    void populateOSTable(CHIntent *component, const HSharedPtr &tree);
+    void populateOSRows(CHIntent *component, const HIntentList &supported,
+                        const HIntentList &translations);
+    // (supporteddevices.cpp)
+    void populateSupportedDevices(CHIntent *component, const HSharedPtr &tree);
+    void populateSupportedDeviceRows(CHIntent *component, const HSharedPtr &devices);
+    // The SLES package list is appended from the repository-metadata workers'
+    // threads too: it is written and read only through these two, under
+    // m_slesComponentMutex.
+    void appendSlesComponent(const QString &componentFileName);
+    QStringList slesComponents() const;
+    // (romfamilies.cpp)
+    void populateRomFamilies(CHIntent *component, const HSharedPtr &tree);
+    void populateProductRomList(CHIntent *component, const HSharedPtr &tree);
+    void populateMinimumActiveVersion(CHIntent *component, const HSharedPtr &tree);
+    void populateProductInfo(CHIntent *component);
 
     // --- categories, divisions, reboot details and disk space ---------------
+    // (categories.cpp)
+    void populateCategories(CHIntent *component, const HSharedPtr &tree);
+    void populateDivisions(CHIntent *component, const HSharedPtr &tree);
+    void populateRequiredDiskSpace(CHIntent *component, const HSharedPtr &tree);
 
     // --- manifest maps: devices, systems, translations, revisions -----------
 
@@ -291,6 +317,9 @@ private:
     QMutex m_manifestMutex;               // the one manifest search
     bool m_manifestSearched = false;      // locateManifestFiles ran its search
     bool m_manifestFound = false;         // ... and found the meta file
+    // Notes the component when its file name marks it as a SLES package.
+    void noteIfSlesComponent(const QString &componentFileName);
+    mutable QMutex m_slesComponentMutex;  // guards m_slesComponentList
 };
 
 #endif
