@@ -3,6 +3,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <string_view>
+
 #include "engine/global/global.h"
 #include "engine/logger/logger.h"
 
@@ -10,6 +12,22 @@ namespace {
 
 // Bytes asked of the file per read while a line is gathered.
 constexpr int kChunkSize = 16 * 1024;
+
+// Position of text in line at or after from, or -1. (The library's search
+// looks for the first character with memchr, several times faster here than
+// QByteArray::indexOf, which matters on files of millions of lines.)
+int find(const QByteArray &line, const QByteArray &text, int from = 0)
+{
+    const std::string_view haystack(line.constData(), size_t(line.size()));
+    const size_t at = haystack.find(std::string_view(text.constData(), size_t(text.size())),
+                                    size_t(from));
+    return at == std::string_view::npos ? -1 : int(at);
+}
+
+bool contains(const QByteArray &line, const QByteArray &text)
+{
+    return find(line, text) >= 0;
+}
 
 } // namespace
 
@@ -95,7 +113,7 @@ QString CXmlRecordReader::readNextRecord()
         }
         const QByteArray &line = m_line;
 
-        const int startAt = line.indexOf(recordStart);
+        const int startAt = find(line, recordStart);
         if (startAt >= 0) {
             if (m_namespacedRoot && !wrapped) {
                 result.prepend(m_rootStartLine);
@@ -106,21 +124,21 @@ QString CXmlRecordReader::readNextRecord()
             // A record written on one line ends on it. (A longer element
             // name that begins with the record tag, e.g. <packager> inside a
             // package, never holds the record's end tag.)
-            if (line.indexOf(recordEnd, startAt + recordStart.size()) >= 0)
+            if (find(line, recordEnd, startAt + recordStart.size()) >= 0)
                 return finished();
             continue;
         }
-        if (line.contains(recordEnd)) {
+        if (contains(line, recordEnd)) {
             result.append(line);
             return finished();
         }
-        if (hasRoot && line.contains(rootEnd)) {
+        if (hasRoot && contains(line, rootEnd)) {
             m_closed = true;
             m_atEnd = true;
             return QString::fromUtf8(result);
         }
-        if (hasRoot && line.contains(rootStart)) {
-            if (line.contains("xmlns")) {
+        if (hasRoot && contains(line, rootStart)) {
+            if (contains(line, QByteArrayLiteral("xmlns"))) {
                 m_namespacedRoot = true;
                 m_rootStartLine = line;
             }
