@@ -45,6 +45,12 @@ bool CBaseLineObjectProcessorUtil::isComponentToBeSkipped(const QString &) const
     return false;
 }
 
+bool CBaseLineObjectProcessorUtil::isPlainFileName(const QString &name)
+{
+    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..")
+           && !name.contains(QLatin1Char('/')) && !name.contains(QChar(0));
+}
+
 // Signature files are not checked by this worker.
 void CBaseLineObjectProcessorUtil::verifySignature(const QString &, bool, bool)
 {

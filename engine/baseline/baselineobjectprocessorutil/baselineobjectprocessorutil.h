@@ -60,6 +60,10 @@ public:
     void clearCachedMaps();
     HSharedPtr getComponentIntent(const QString &componentName) const;
     bool isComponentToBeSkipped(const QString &componentName) const;
+    // Whether a name from the component list can stand for a file inside
+    // the bundle folder: not empty, not "." or "..", no "/". Check a name
+    // with it before building a path from it.
+    static bool isPlainFileName(const QString &name);
     void verifySignature(const QString &componentFileName, bool flag, bool signatureCheck);
     const SBaseLineParams &params() const { return m_params; }
     QString logFile() const { return m_logFile; }
@@ -82,12 +86,17 @@ public:
     static QString getDistributionFromFileName(const QString &fileName);
 
     // --- manifest location (manifestlocation.cpp) ---------------------------
+    // Searches once per run (the first call's argument decides the search);
+    // every later call answers the recorded result, and the manifest members
+    // never change again.
     bool locateManifestFiles(bool fromWorkingLocation);
     bool isManifestBaseline();
     static void appendLocalizedSuffix(QString &baseName);
 
     // --- baseline run bookkeeping (runbookkeeping.cpp) ----------------------
+    // Reloads the baseline's CBaseLineData row into m_baselineData.
     void loadBaselineData();
+    // The last loaded row (null when none); safe from any thread.
     HSharedPtr baselineData() const;
     bool isComponentInXRef(const QString &componentFileName);
     void updateBaselineDataStatus(const QString &status);
@@ -162,12 +171,17 @@ public:
     qint64 m_baselineSize = 0;
     // Raised from the processor thread or the main thread (linking slots).
     std::atomic<bool> m_abortRequested{false};
-    // Replaced and read under m_baselineDataMutex (see loadBaselineData).
+    // Replaced under m_baselineDataMutex: read it through baselineData().
     HSharedPtr m_baselineData;
 
 private:
+    bool searchManifestFiles(bool fromWorkingLocation);
+    HSharedPtr findBaselineData() const;
+    HSharedPtr reloadBaselineData();
+
     mutable QMutex m_baselineDataMutex;   // guards m_baselineData
     QMutex m_abortMutex;                  // one acknowledgement of an abort
+    QMutex m_manifestMutex;               // the one manifest search
     bool m_manifestSearched = false;      // locateManifestFiles ran its search
     bool m_manifestFound = false;         // ... and found the meta file
 };
