@@ -14,6 +14,7 @@
 #include "engine/baseline/baselineobject/baselineparams.h"
 
 class CBaselineDeployTimeEstimate;
+class CXmlRecordReader;
 
 // Saving a component and RPM linking are one unit against each other; DEB
 // linking has a lock of its own. No operation holds both.
@@ -125,6 +126,31 @@ public:
     // --- categories, divisions, reboot details and disk space ---------------
 
     // --- manifest maps: devices, systems, translations, revisions -----------
+    // (manifestmaps.cpp: device and system files; translationmaps.cpp: the
+    // Chinese product file, the revision histories and the language pickers)
+    // Device file -> CStorageDeviceInfoTable rows (a stored pair is not added
+    // again); system file -> m_productSystemHash, or the server-type filter
+    // switched off when the file cannot be used.
+    void populateDeviceIdProductNameMap();
+    void populateProductSystemMap();
+    void disableServerTypeFilter(const QString &reason);
+    // The device id of a device-id string ("A_1&B_2" -> "12").
+    static QString deviceIdFromString(const QString &deviceIdString);
+    // meta-cn.xml -> m_compTranslationHash, one product record at a time.
+    void populateCompTranslationMap();
+    // The reader's next record as a record tree (its own element, unwrapped
+    // from a namespaced root), or null.
+    static HSharedPtr readNextRecordIntent(CXmlRecordReader *reader);
+    // revision_history-ja.xml -> m_revisionHistoryHash; hands the Chinese
+    // file's revision_history element to populateCompRevTranslationMap.
+    void populateRevisionHistoryMap();
+    void populateCompRevTranslationMap(const HSharedPtr &revisionHistory);
+    // The value member of the first entry whose "lang__attr" is the language
+    // (case ignored); "" when none.
+    static QString getXlateValueForLang(const HIntentList &list, const QString &valueMember,
+                                        const QString &lang);
+    // "Value" of the last entry whose "Lang" is the language (case ignored).
+    static QString getValueForLang(const HIntentList &list, const QString &lang);
 
     // --- server applicability and the baseline server table -----------------
 
