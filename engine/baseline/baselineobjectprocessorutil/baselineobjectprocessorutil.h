@@ -114,10 +114,57 @@ public:
     // --- deploy-time estimates ----------------------------------------------
 
     // --- component texts and revision history -------------------------------
+    // Component texts (componenttexts.cpp): one CComponentText child with the
+    // English, Japanese and Chinese texts, and the component's product id and
+    // version. The tree must not be null; names are the name_xlate records.
+    void populateCompTextInfo(CHIntent *component, const HSharedPtr &tree,
+                              const HIntentList &names);
+    // Revision history (revisionhistory.cpp): CRevision children of the
+    // component's first text record, from the manifest's revision history
+    // when it knows the product and version, else from the component's own.
+    void populateRevisionHistory(CHIntent *component, const HSharedPtr &tree);
+    void populateRevisionHistoryRows(const HSharedPtr &textRecord, const HIntentList &revisions,
+                                     CHIntent *component,
+                                     const QList<SCompRevTranslationInfo> &cnRevisions);
+    // The value member of the first _xlate record whose lang attribute is
+    // the language (any letter case); empty when none is (languagepickers.cpp).
+    static QString getXlateValueForLang(const HIntentList &records, const QString &valueMember,
+                                        const QString &lang);
+    // The records of a repeated element: a list member as it is, a single
+    // child as a list of one, anything else as an empty list. The record is
+    // not changed, so shared manifest records can be read from any thread.
+    static HIntentList childRecords(const HSharedPtr &record, const QString &member);
 
     // --- versions, criticality and software keys ----------------------------
+    // Versions and criticality (versions.cpp).
+    void populateComponentVersion(CHIntent *component, const HSharedPtr &tree);
+    void populateVersionFromRevisions(CHIntent *component, const HIntentList &revisions);
+    void populatePreviousVersion(CHIntent *component, const HIntentList &revisions);
+    void populateCriticality(CHIntent *component, const HSharedPtr &tree);
+    void populateCriticalityFromVersion(CHIntent *component, const HSharedPtr &version);
+    // "0" Optional, "1" Recommended, "2" Critical, anything else Unknown.
+    static QString getCriticalityString(const QString &typeOfChange);
+    // Software keys from the component XML (swkeys.cpp): CSWKey children in
+    // document order, a CDevice for every firmware key.
+    void populateSwKeys(CHIntent *component, const HSharedPtr &tree);
+    void populateSwKeyGroups(CHIntent *component, const HIntentList &groups);
+    void populateSwKeyRows(CHIntent *component, const HIntentList &keys);
+    // False when the product ROM list names a family outside
+    // CGlobal::getSupportedRomFamilies(); true for an empty list.
+    bool areRomFamiliesSupported(CHIntent *component) const;
+    // The one key of an RPM or DEB package without metadata, made from its
+    // file name (packageswkeys.cpp).
+    void populateRpmSwKey(CHIntent *component, const QString &fileName);
+    void populateDebSwKey(CHIntent *component, const QString &fileName);
+    static QString getPackageNameFromFileName(const QString &fileName);
+    static QString getPackageNameWithArch(const QString &fileName);
 
     // --- master-dependency properties and package dependency entries --------
+    // Master-dependency properties (swkeyproperties.cpp): the first rule that
+    // one of the component's keys finds, and enforce_supported_os.
+    void populateSwKeyProperties(CHIntent *component);
+    static QString getBladeClassString(int bladeClass);
+    void setEnforceSupportedOs(CHIntent *component);
 
     // --- component files, VMware metadata, file information, payloads -------
 
