@@ -173,8 +173,8 @@ public:
     // --- categories, divisions, reboot details and disk space ---------------
 
     // --- manifest maps: devices, systems, translations, revisions -----------
-    // (manifestmaps.cpp: device and system files; translationmaps.cpp: the
-    // Chinese product file, the revision histories and the language pickers)
+    // (manifestmaps.cpp: the device and system files, the Chinese product
+    // file and the revision histories)
     // Device file -> CStorageDeviceInfoTable rows (a stored pair is not added
     // again); system file -> m_productSystemHash, or the server-type filter
     // switched off when the file cannot be used.
@@ -192,11 +192,8 @@ public:
     // file's revision_history element to populateCompRevTranslationMap.
     void populateRevisionHistoryMap();
     void populateCompRevTranslationMap(const HSharedPtr &revisionHistory);
-    // The value member of the first entry whose "lang__attr" is the language
-    // (case ignored); "" when none.
-    static QString getXlateValueForLang(const HIntentList &list, const QString &valueMember,
-                                        const QString &lang);
-    // "Value" of the last entry whose "Lang" is the language (case ignored).
+    // "Value" of the last entry whose "Lang" is the language (case ignored):
+    // the picker of the JSON form's localized texts.
     static QString getValueForLang(const HIntentList &list, const QString &lang);
 
     // --- server applicability and the baseline server table -----------------
