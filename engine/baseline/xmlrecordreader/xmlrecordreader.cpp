@@ -44,6 +44,10 @@ CXmlRecordReader::CXmlRecordReader(const QString &filePath)
     }
     // Keeps the buffer's capacity across lines (see readLine).
     m_line.reserve(kChunkSize);
+    // A byte-order mark is no text of the first line (a root start line
+    // kept with it would not parse).
+    if (mp_file->peek(3) == QByteArray("\xEF\xBB\xBF", 3))
+        mp_file->read(3);
 }
 
 CXmlRecordReader::~CXmlRecordReader()
