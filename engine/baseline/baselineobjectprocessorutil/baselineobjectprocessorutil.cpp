@@ -18,11 +18,13 @@ CBaseLineObjectProcessorUtil::CBaseLineObjectProcessorUtil(const SBaseLineParams
       m_logFile(CGlobal::g_engineTmpDir.absolutePath()
                 + QStringLiteral("/baseline/baseline_app.log"))
 {
+    // --- the deploy-time table is created here (mp_deployTimeEstimate) ---
 }
 
 CBaseLineObjectProcessorUtil::~CBaseLineObjectProcessorUtil()
 {
     clearCachedMaps();
+    // --- the deploy-time table is deleted here and the pointer set null ---
     QMutexLocker lock(&m_baselineDataMutex);
     m_baselineData.reset();
 }

@@ -12,6 +12,7 @@
 
 #include "common/hintent/hintent.h"
 #include "engine/baseline/baselineobject/baselineparams.h"
+#include "engine/baseline/capabilities/capability.h"
 
 class CBaselineDeployTimeEstimate;
 class CXmlRecordReader;
@@ -201,6 +202,31 @@ public:
     // --- component configuration info ---------------------------------------
 
     // --- component table population (save from metadata, JSON twins) -------
+
+    // --- package capabilities (packagecapabilities.cpp) ---------------------
+    // Runs the query commands of one package, each appending its standard
+    // output to a dump file of this call in the working location, and appends
+    // a capability per usable line. False, logged, when the list is empty, no
+    // dump file can be made, or a command fails (cannot run, exits non-zero,
+    // runs past its time limit); the list then gets nothing from this call.
+    bool GenerateCapabiltyList(QStringList commandList, QList<SCapability> &capabilities);
+    // One dependency child of the component: a CRPMProvides in rpm_provides
+    // when kind contains "provides" (any case), else a CRPMPrereq in
+    // rpm_prereq; component_file_name is the capability's file name, or the
+    // component's when that is empty.
+    void populateRpmDependencies(CHIntent *component, const QString &kind,
+                                 const SCapability &capability);
+    // The provides (listType contains "provides", any case) or prerequisites
+    // of the package bundleLocation/fileName as dependency children, with the
+    // devices of its PCI aliases and its firmware software keys. False, and
+    // the component untouched, when the package tool's answer cannot be had.
+    bool parseRpmPrereqProvides(CHIntent *component, const QString &fileName,
+                                const QString &listType);
+    bool parseDebPrereqProvides(CHIntent *component, const QString &fileName,
+                                const QString &listType);
+    // Second provides pass over the stored components of m_slesComponentList;
+    // saves each one it finds.
+    void parseSlesComponentProvides();
 
 signals:
     void linkRPMFinished();

@@ -2,6 +2,9 @@
 
 #include <sqlite3.h>
 
+#include <atomic>
+#include <thread>
+
 #include "support/utilfixture.h"
 
 namespace {
@@ -159,6 +162,37 @@ TEST_F(SaveToDb, FailedInsertIsAnErrorAndLeavesNoCrossReference)
     EXPECT_TRUE(log.contains("Insert into the component table failed for component bad (file bad.rpm)"));
     EXPECT_TRUE(log.contains("Component table update for component bad success status = 0"));
     EXPECT_FALSE(log.contains("already has a row"));
+}
+
+// Two savers of one package file (the processor and a repository worker, or
+// two baselines): one inserts, the other finds the row; both cross-reference it.
+TEST_F(SaveToDb, ConcurrentSavesOfOneFileInsertOnce)
+{
+    for (int round = 0; round < 5; ++round) {
+        const QString file = QString("cp%1.exe").arg(round);
+        CBaseLineObjectProcessorUtil a(params("remote_only", "BLA"));
+        CBaseLineObjectProcessorUtil b(params("remote_only", "BLB"));
+        std::atomic<int> ready{0};
+        std::atomic<int> inserted{0};
+        auto save = [&](CBaseLineObjectProcessorUtil *util) {
+            auto c = component(file);
+            addChild(*c, "oses", "COperatingSystem", {{"operating_system_name", "windows"}});
+            ++ready;
+            while (ready.load() < 2) {
+            }
+            if (util->savetodb(c.get()) > 0)
+                ++inserted;
+        };
+        std::thread ta(save, &a);
+        std::thread tb(save, &b);
+        ta.join();
+        tb.join();
+        EXPECT_EQ(inserted.load(), 1) << round;
+        EXPECT_TRUE(xref(CGlobal::removeExtension(file), "BLA")) << round;
+        EXPECT_TRUE(xref(CGlobal::removeExtension(file), "BLB")) << round;
+    }
+    EXPECT_EQ(rowCount("CComponent"), 5);
+    EXPECT_FALSE(utilLog().contains("[ERROR]"));
 }
 
 TEST_F(SaveToDb, OverrideDefaultLocationNeedsTheExactApplicationDirectory)
