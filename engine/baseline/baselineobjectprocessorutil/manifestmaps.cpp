@@ -68,6 +68,22 @@ QString revisionText(const HSharedPtr &revision, const QString &listElement,
            + CBaseLineObjectProcessorUtil::getXlateValueForLang(list, partMember, kCn);
 }
 
+// The revision_history record of a product_version of a revision-history
+// file, with its key (product, ":", version; both as read, neither empty);
+// null when the entry has no id, an empty product or version, or no history.
+HSharedPtr productVersionHistory(const HSharedPtr &productVersion, QString *key)
+{
+    const HSharedPtr id = child(productVersion, QStringLiteral("id"));
+    if (!id)
+        return HSharedPtr();
+    const QString product = text(id, QStringLiteral("product__attr"));
+    const QString version = text(id, QStringLiteral("version__attr"));
+    if (product.isEmpty() || version.isEmpty())
+        return HSharedPtr();
+    *key = product + QLatin1Char(':') + version;
+    return child(productVersion, QStringLiteral("revision_history"));
+}
+
 } // namespace
 
 QString CBaseLineObjectProcessorUtil::deviceIdFromString(const QString &deviceIdString)
@@ -298,10 +314,10 @@ void CBaseLineObjectProcessorUtil::populateCompTranslationMap()
         }
     }
     FWR_LOG8(m_logFile, 0,
-            QStringLiteral("Populating the compTranslation Map is completed. Time taken = [%1] "
-                           "msecs. Entries in the map = [%2]")
-                .arg(timer.elapsed())
-                .arg(m_compTranslationHash.size()));
+             QStringLiteral("Populating the compTranslation Map is completed. Time taken = [%1] "
+                            "msecs. Entries in the map = [%2]")
+                 .arg(timer.elapsed())
+                 .arg(m_compTranslationHash.size()));
 }
 
 void CBaseLineObjectProcessorUtil::populateRevisionHistoryMap()
@@ -333,39 +349,34 @@ void CBaseLineObjectProcessorUtil::populateRevisionHistoryMap()
             FWR_LOG8(m_logFile, 0,
                      QStringLiteral("Completed reading the revision_history file %1").arg(cnPath));
             const HSharedPtr cnHistory = child(cnDocument, QStringLiteral("revision_history"));
-            if (!cnHistory)
+            if (!cnHistory) {
                 FWR_LOG8(m_logFile, 2,
                          QStringLiteral("%1 file not processed by HIntent for revision_history tag")
                              .arg(cnPath));
+            }
             populateCompRevTranslationMap(cnHistory);
         }
     }
 
     const HSharedPtr history = child(jaDocument, QStringLiteral("revision_history"));
-    if (!history)
+    if (!history) {
         FWR_LOG8(m_logFile, 2,
                  QStringLiteral("%1 file not processed by HIntent for revision_history tag")
                      .arg(jaPath));
+    }
     const HIntentList productVersions =
         history ? recordsOf(history, QStringLiteral("product_version")) : HIntentList();
-    if (productVersions.isEmpty())
+    if (productVersions.isEmpty()) {
         FWR_LOG8(m_logFile, 2,
                  QStringLiteral("%1 file not processed by HIntent for product_version tag")
                      .arg(jaPath));
+    }
 
     FWR_LOG8(m_logFile, 0, QStringLiteral("Started populating the revision_history map"));
     for (const HSharedPtr &productVersion : productVersions) {
-        const HSharedPtr id = child(productVersion, QStringLiteral("id"));
-        if (!id)
-            continue;
-        const QString product = text(id, QStringLiteral("product__attr"));
-        const QString version = text(id, QStringLiteral("version__attr"));
-        if (product.isEmpty() || version.isEmpty())
-            continue;
-        const HSharedPtr revisions = child(productVersion, QStringLiteral("revision_history"));
-        if (!revisions)
-            continue;
-        m_revisionHistoryHash.insert(product + QLatin1Char(':') + version, revisions);
+        QString key;
+        if (const HSharedPtr revisions = productVersionHistory(productVersion, &key))
+            m_revisionHistoryHash.insert(key, revisions);
     }
     FWR_LOG8(m_logFile, 0, QStringLiteral("Done populating the revision_history map"));
 }
@@ -381,25 +392,19 @@ void CBaseLineObjectProcessorUtil::populateCompRevTranslationMap(const HSharedPt
         recordsOf(revisionHistory, QStringLiteral("product_version"));
     if (productVersions.isEmpty()) {
         FWR_LOG8(m_logFile, 2,
-                QStringLiteral("%1 file not processed by HIntent for product_version tag")
-                    .arg(m_revisionHistoryCnFilePath));
+                 QStringLiteral("%1 file not processed by HIntent for product_version tag")
+                     .arg(m_revisionHistoryCnFilePath));
         return;
     }
     QElapsedTimer timer;
     timer.start();
     FWR_LOG8(m_logFile, 0,
-            QStringLiteral("populateCompRevTranslationMap::Product_VERSION tags count = [%1]")
-                .arg(productVersions.size()));
+             QStringLiteral("populateCompRevTranslationMap::Product_VERSION tags count = [%1]")
+                 .arg(productVersions.size()));
 
     for (const HSharedPtr &productVersion : productVersions) {
-        const HSharedPtr id = child(productVersion, QStringLiteral("id"));
-        if (!id)
-            continue;
-        const QString product = text(id, QStringLiteral("product__attr"));
-        const QString version = text(id, QStringLiteral("version__attr"));
-        if (product.isEmpty() || version.isEmpty())
-            continue;
-        const HSharedPtr history = child(productVersion, QStringLiteral("revision_history"));
+        QString key;
+        const HSharedPtr history = productVersionHistory(productVersion, &key);
         if (!history)
             continue;
         QList<SCompRevTranslationInfo> revisions;
@@ -414,11 +419,11 @@ void CBaseLineObjectProcessorUtil::populateCompRevTranslationMap(const HSharedPt
                                       QStringLiteral("revision_fixes_xlate_part"));
             revisions.append(info);
         }
-        m_compRevTranslationHash.insert(product + QLatin1Char(':') + version, revisions);
+        m_compRevTranslationHash.insert(key, revisions);
     }
     FWR_LOG8(m_logFile, 0,
-            QStringLiteral("Populating the compRevTranslation Map is completed. Time taken = [%1] "
-                           "msecs. Entries in the map = [%2]")
-                .arg(timer.elapsed())
-                .arg(m_compRevTranslationHash.size()));
+             QStringLiteral("Populating the compRevTranslation Map is completed. Time taken = [%1] "
+                            "msecs. Entries in the map = [%2]")
+                 .arg(timer.elapsed())
+                 .arg(m_compRevTranslationHash.size()));
 }
