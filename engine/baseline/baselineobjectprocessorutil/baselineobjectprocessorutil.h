@@ -3,6 +3,7 @@
 
 #include <atomic>
 
+#include <QFileInfo>
 #include <QHash>
 #include <QList>
 #include <QMutex>
@@ -168,6 +169,39 @@ public:
     void setEnforceSupportedOs(CHIntent *component);
 
     // --- component files, VMware metadata, file information, payloads -------
+    // Component records are CComponent rows, metadata trees the root record
+    // of the component's metadata XML. Paths read from metadata are used
+    // only when isConfinedRelativePath accepts them; a refused one is logged
+    // and gives no row.
+    // (componentfiles.cpp)
+    bool populateComponentFiles(CHIntent *component, const HSharedPtr &xmlRoot);
+    static bool isBinaryPayloadFile(const QString &name);
+    bool markFirmwareVib(CHIntent *component, const QStringList &payloadNames);
+    void fillComponentFilePaths(const HSharedPtr &file, bool keepVirtualPath);
+    // A relative path that stays inside the folder it is joined to: not
+    // empty, no backslash, no ".." step, not absolute once cleaned.
+    static bool isConfinedRelativePath(const QString &path);
+    // The run's working location, or the engine temp directory without one.
+    QString workingLocation() const;
+    // (vmwaremetadata.cpp) True when every member the walk needed was read.
+    bool populateVibMetaData(CHIntent *component, const HSharedPtr &xmlRoot);
+    void populateVibFilesFromVmwareXml(CHIntent *component, const QString &bundleName);
+    // (fileinfo.cpp)
+    void populateFileInfo(CHIntent *component, const HSharedPtr &xmlRoot);
+    void populateMd5Checksum(CHIntent *component);
+    QString getFtpFileUrl(const HSharedPtr &fileRecord) const;
+    // (payloads.cpp)
+    void populatePayloadInfo(CHIntent *component, const HSharedPtr &xmlRoot);
+    void populatePayloadDevices(CHIntent *payloadRow, const HSharedPtr &devices,
+                                bool &hasZipImage, bool managementProcessor);
+    void populateFirmwareImages(CHIntent *deviceRow, const HIntentList &images,
+                                bool &hasZipImage);
+    static QFileInfo findMetadataFileInfo(const QList<QFileInfo> &entries, bool &found);
+    // (subversions.cpp) Images and sub-versions of a package description.
+    void populateSubVersions(CHIntent *component, const HSharedPtr &packageDesc);
+    void populateImageHardwareDevices(CHIntent *component, const HSharedPtr &image,
+                                      const QString &imageType);
+    void populateSubVersionsFromPackageDesc(CHIntent *component, const QString &dir);
 
     // --- operating systems, devices, ROM families, product information ------
 
