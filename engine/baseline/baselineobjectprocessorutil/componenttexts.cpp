@@ -3,6 +3,28 @@
 
 #include "tables/componenttext.h"
 
+namespace {
+
+// One kind of localized text: its column (English; "_ja" and "_cn" added
+// for the other languages), the _xlate records and their value member.
+struct SLocalizedText
+{
+    QString column;
+    HIntentList records;
+    QString valueMember;
+};
+
+void setEnglishAndJapanese(CHIntent &record, const SLocalizedText &text)
+{
+    record.setString(text.column, CBaseLineObjectProcessorUtil::getXlateValueForLang(
+                                      text.records, text.valueMember, QStringLiteral("en")));
+    record.setString(text.column + QStringLiteral("_ja"),
+                     CBaseLineObjectProcessorUtil::getXlateValueForLang(
+                         text.records, text.valueMember, QStringLiteral("ja")));
+}
+
+} // namespace
+
 void CBaseLineObjectProcessorUtil::populateCompTextInfo(CHIntent *component,
                                                         const HSharedPtr &tree,
                                                         const HIntentList &names)
@@ -17,52 +39,39 @@ void CBaseLineObjectProcessorUtil::populateCompTextInfo(CHIntent *component,
     const HSharedPtr category = root->getHSharedPtr(QStringLiteral("category"), &ok);
 
     CComponentText record;
-    record.setString(QStringLiteral("name"),
-                     getXlateValueForLang(names, QStringLiteral("name_xlate__value"),
-                                          QStringLiteral("en")));
-    record.setString(QStringLiteral("name_ja"),
-                     getXlateValueForLang(names, QStringLiteral("name_xlate__value"),
-                                          QStringLiteral("ja")));
+    SLocalizedText name{QStringLiteral("name"), names, QStringLiteral("name_xlate__value")};
+    setEnglishAndJapanese(record, name);
     record.setString(QStringLiteral("component_text_id"), componentId);
     record.setString(QStringLiteral("component_id"), componentId);
 
-    HIntentList altNames;
+    // Alternative names only count together with the language list.
+    SLocalizedText altName{QStringLiteral("alt_name"), HIntentList(),
+                           QStringLiteral("alt_name_xlate__value")};
     const HSharedPtr languages = root->getHSharedPtr(QStringLiteral("languages"), &ok);
     if (languages) {
-        record.setString(QStringLiteral("lang"), readertext::of(languages, QStringLiteral("langlist__attr")));
-        const HSharedPtr altName = root->getHSharedPtr(QStringLiteral("alt_name"), &ok);
-        if (altName) {
-            altNames = childRecords(altName, QStringLiteral("alt_name_xlate"));
-            record.setString(QStringLiteral("alt_name"),
-                             getXlateValueForLang(altNames, QStringLiteral("alt_name_xlate__value"),
-                                                  QStringLiteral("en")));
-            record.setString(QStringLiteral("alt_name_ja"),
-                             getXlateValueForLang(altNames, QStringLiteral("alt_name_xlate__value"),
-                                                  QStringLiteral("ja")));
+        record.setString(QStringLiteral("lang"),
+                         readertext::of(languages, QStringLiteral("langlist__attr")));
+        const HSharedPtr element = root->getHSharedPtr(QStringLiteral("alt_name"), &ok);
+        if (element) {
+            altName.records = childRecords(element, QStringLiteral("alt_name_xlate"));
+            setEnglishAndJapanese(record, altName);
         }
     }
 
-    const HSharedPtr description = root->getHSharedPtr(QStringLiteral("description"), &ok);
-    const HSharedPtr installationNotes =
-        root->getHSharedPtr(QStringLiteral("installation_notes"), &ok);
-    const HIntentList descriptions = childRecords(description, QStringLiteral("description_xlate"));
-    const HIntentList notes = childRecords(installationNotes, QStringLiteral("installation_notes_xlate"));
-    const QString descriptionMember = QStringLiteral("description_xlate__value");
-    const QString notesMember = QStringLiteral("installation_notes_xlate_part");
-    if (description) {
-        record.setString(QStringLiteral("description"),
-                         getXlateValueForLang(descriptions, descriptionMember, QStringLiteral("en")));
-        record.setString(QStringLiteral("description_ja"),
-                         getXlateValueForLang(descriptions, descriptionMember, QStringLiteral("ja")));
-    }
-    if (installationNotes) {
-        record.setString(QStringLiteral("installation_notes"),
-                         getXlateValueForLang(notes, notesMember, QStringLiteral("en")));
-        record.setString(QStringLiteral("installation_notes_ja"),
-                         getXlateValueForLang(notes, notesMember, QStringLiteral("ja")));
+    SLocalizedText description{QStringLiteral("description"), HIntentList(),
+                               QStringLiteral("description_xlate__value")};
+    SLocalizedText notes{QStringLiteral("installation_notes"), HIntentList(),
+                         QStringLiteral("installation_notes_xlate_part")};
+    for (SLocalizedText *text : {&description, &notes}) {
+        const HSharedPtr element = root->getHSharedPtr(text->column, &ok);
+        if (element) {
+            text->records = childRecords(element, text->column + QStringLiteral("_xlate"));
+            setEnglishAndJapanese(record, *text);
+        }
     }
     if (category)
-        record.setString(QStringLiteral("category_key"), readertext::of(category, QStringLiteral("key__attr")));
+        record.setString(QStringLiteral("category_key"),
+                         readertext::of(category, QStringLiteral("key__attr")));
 
     // Chinese texts: the manifest's translation wins over the component's own.
     bool addChinese = false;
@@ -74,19 +83,12 @@ void CBaseLineObjectProcessorUtil::populateCompTextInfo(CHIntent *component,
         record.setString(QStringLiteral("installation_notes_cn"), translation->installationNotes);
         addChinese = true;
     } else {
-        const QString chinese = QStringLiteral("cn");
-        const QString nameCn =
-            getXlateValueForLang(names, QStringLiteral("name_xlate__value"), chinese);
-        const QString altNameCn =
-            getXlateValueForLang(altNames, QStringLiteral("alt_name_xlate__value"), chinese);
-        const QString descriptionCn = getXlateValueForLang(descriptions, descriptionMember, chinese);
-        const QString notesCn = getXlateValueForLang(notes, notesMember, chinese);
-        record.setString(QStringLiteral("name_cn"), nameCn);
-        record.setString(QStringLiteral("alt_name_cn"), altNameCn);
-        record.setString(QStringLiteral("description_cn"), descriptionCn);
-        record.setString(QStringLiteral("installation_notes_cn"), notesCn);
-        addChinese = !nameCn.isEmpty() || !altNameCn.isEmpty() || !descriptionCn.isEmpty()
-                     || !notesCn.isEmpty();
+        for (const SLocalizedText *text : {&name, &altName, &description, &notes}) {
+            const QString chinese =
+                getXlateValueForLang(text->records, text->valueMember, QStringLiteral("cn"));
+            record.setString(text->column + QStringLiteral("_cn"), chinese);
+            addChinese = addChinese || !chinese.isEmpty();
+        }
     }
     if (addChinese) {
         const QString lang = readertext::of(&record, QStringLiteral("lang"));

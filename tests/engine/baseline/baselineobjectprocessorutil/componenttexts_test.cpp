@@ -24,7 +24,7 @@ protected:
     }
 
     // Runs the text reader and gives the one text record it appended.
-    HSharedPtr readTexts(CComponent &record, const QString &xml)
+    HSharedPtr readTexts(CHIntent &record, const QString &xml)
     {
         const HSharedPtr root = tree(xml);
         if (!root)
@@ -195,7 +195,7 @@ class RevisionRows : public ComponentTexts
 {
 protected:
     // Texts and revisions of one component XML; the first text record.
-    HSharedPtr readRevisions(CComponent &record, const QString &xml)
+    HSharedPtr readRevisions(CHIntent &record, const QString &xml)
     {
         const HSharedPtr root = tree(xml);
         if (!root)
@@ -355,7 +355,6 @@ TEST_F(RevisionRows, NothingWithoutTextRecordOrHistory)
 
 TEST_F(RevisionRows, TextsAndRevisionsSurviveASaveAndLoad)
 {
-    readertest::TempDatabase db;
     m_util->m_compRevTranslationHash.insert(
         QStringLiteral("P4:2.0"), {SCompRevTranslationInfo{QStringLiteral("2.0"), "f-cn", ""}});
     auto record = component(QStringLiteral("cp16.fwpkg"));
@@ -372,16 +371,13 @@ TEST_F(RevisionRows, TextsAndRevisionsSurviveASaveAndLoad)
     <revision><version value="1.0" revision="0"/></revision>
   </revision_history>
 </pkg>)"));
-    ASSERT_GT(record->save(-1, QString()), 0);
+    ASSERT_GT(m_util->savetodb(record.get()), 0);
 
-    bool ok = false;
-    const HSharedPtr stored = CHIntent::findOne(QStringLiteral("CComponent"), &ok,
-                                                QStringLiteral("component_file_name"),
-                                                QStringLiteral("cp16.fwpkg"));
-    ASSERT_TRUE(stored);
-    EXPECT_EQ(str(stored, "product_id"), QStringLiteral("P4"));
-    EXPECT_EQ(str(stored, "revision"), QStringLiteral("1"));
-    const HIntentList texts = list(stored, "compTexts");
+    const HSharedPtr row = stored(QStringLiteral("cp16.fwpkg"));
+    ASSERT_TRUE(row);
+    EXPECT_EQ(str(row, "product_id"), QStringLiteral("P4"));
+    EXPECT_EQ(str(row, "revision"), QStringLiteral("1"));
+    const HIntentList texts = list(row, "compTexts");
     ASSERT_EQ(texts.size(), 1);
     EXPECT_EQ(str(texts[0], "name"), QStringLiteral("Tool"));
     EXPECT_EQ(str(texts[0], "lang"), QStringLiteral("en"));

@@ -1,26 +1,20 @@
 #ifndef FWR_TESTS_ENGINE_BASELINE_BASELINEOBJECTPROCESSORUTIL_READERS_TESTENV_H
 #define FWR_TESTS_ENGINE_BASELINE_BASELINEOBJECTPROCESSORUTIL_READERS_TESTENV_H
 
-// Shared set-up of the component reader tests: a temporary engine temp
-// directory whose baseline log is registered with a temporary logger, a
-// utility built on it, component records and metadata trees from XML text,
-// and a temporary database for round trips.
+// Shared set-up of the component reader tests: the utility test base with a
+// utility of a "remote_only" run, metadata trees from XML text and short
+// member accessors.
 
-#include <QDir>
 #include <QString>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <ostream>
 
-#include "common/hintent/dbconnectionpool.h"
 #include "common/hintent/hintent.h"
 #include "engine/baseline/baselineobjectprocessorutil/baselineobjectprocessorutil.h"
-#include "engine/global/global.h"
-#include "support/templogger.h"
-#include "tables/component.h"
+#include "support/utilfixture.h"
 
 inline void PrintTo(const QString &text, std::ostream *os)
 {
@@ -29,31 +23,30 @@ inline void PrintTo(const QString &text, std::ostream *os)
 
 namespace readertest {
 
-class ReaderTest : public fwrtest::LoggedTest
+class ReaderTest : public fwrtest::UtilTest
 {
 protected:
-    ReaderTest()
+    void SetUp() override
     {
-        m_previousTmpDir = CGlobal::g_engineTmpDir;
-        QDir(m_log.dir()).mkpath(QStringLiteral("baseline"));
-        CGlobal::g_engineTmpDir = QDir(m_log.dir());
-        m_logPath = m_log.addLog(QStringLiteral("baseline/baseline_app.log"),
-                                 QStringLiteral("Baseline Application log"));
-        EXPECT_FALSE(m_logPath.isEmpty());
-        m_util.reset(new CBaseLineObjectProcessorUtil());
-        EXPECT_EQ(m_util->m_logFile, m_logPath);
+        UtilTest::SetUp();
+        m_util.reset(new CBaseLineObjectProcessorUtil(params()));
     }
-    ~ReaderTest() override { CGlobal::g_engineTmpDir = m_previousTmpDir; }
-
-    QString baselineLog() const { return log(QStringLiteral("baseline/baseline_app.log")); }
-
-    // A component record as the saving routine starts it.
-    static std::unique_ptr<CComponent> component(const QString &fileName)
+    void TearDown() override
     {
-        std::unique_ptr<CComponent> record(new CComponent());
-        record->setString(QStringLiteral("component_file_name"), fileName);
-        record->setString(QStringLiteral("component_id"), CGlobal::removeExtension(fileName));
-        return record;
+        m_util.reset();
+        UtilTest::TearDown();
+    }
+
+    QString baselineLog() const { return utilLog(); }
+    // Whether a line of the given log text holds the level tag ("WARN") and the text.
+    static bool hasEntry(const QString &logText, const char *level, const QString &text)
+    {
+        const QString tag = QStringLiteral("[%1]").arg(QLatin1String(level));
+        for (const QString &line : logText.split(QLatin1Char('\n'))) {
+            if (line.contains(tag) && line.contains(text))
+                return true;
+        }
+        return false;
     }
 
     // The metadata tree of a component XML document.
@@ -84,28 +77,15 @@ protected:
         return record ? list(*record, member) : HIntentList();
     }
 
-    std::unique_ptr<CBaseLineObjectProcessorUtil> m_util;
-    QString m_logPath;
-    QDir m_previousTmpDir;
-};
-
-// A fresh engine database in a temporary folder for the life of the object.
-class TempDatabase
-{
-public:
-    TempDatabase()
+    // The stored component of a file, loaded with its children.
+    static HSharedPtr stored(const QString &fileName)
     {
-        EXPECT_TRUE(m_dir.isValid());
-        CDBConnectionPool::getInstance()->reset();
-        CDBConnectionPool::getInstance()->setDatabase(m_dir.filePath(QStringLiteral("engine.pdb")));
-        EXPECT_TRUE(CHIntent::createTables());
+        bool ok = false;
+        return CHIntent::findOne(QStringLiteral("CComponent"), &ok,
+                                 QStringLiteral("component_file_name"), fileName);
     }
-    ~TempDatabase() { CDBConnectionPool::getInstance()->reset(); }
-    TempDatabase(const TempDatabase &) = delete;
-    TempDatabase &operator=(const TempDatabase &) = delete;
 
-private:
-    QTemporaryDir m_dir;
+    std::unique_ptr<CBaseLineObjectProcessorUtil> m_util;
 };
 
 } // namespace readertest

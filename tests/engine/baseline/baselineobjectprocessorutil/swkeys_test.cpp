@@ -90,10 +90,9 @@ TEST_F(SwKeys, TwoSwKeysElementsGiveNoKeyAndAWarning)
     m_util->populateSwKeys(record.get(), tree(QStringLiteral("<pkg><x a=\"1\"/></pkg>")));
     EXPECT_TRUE(keys(*record).isEmpty());
     EXPECT_TRUE(devices(*record).isEmpty());
-    EXPECT_TRUE(baselineLog().contains(QStringLiteral(
-        "[WARN] :: ")))
+    EXPECT_TRUE(hasEntry(baselineLog(), "WARN",
+                         QStringLiteral("cp22.exe has more than one sw_keys element")))
         << baselineLog().toStdString();
-    EXPECT_TRUE(baselineLog().contains(QStringLiteral("cp22.exe has more than one sw_keys element")));
 }
 
 TEST_F(SwKeys, ExpectedPathCleanUpAndFirmwarePackageRewriting)
@@ -129,13 +128,17 @@ TEST_F(SwKeys, ExpectedPathCleanUpAndFirmwarePackageRewriting)
         EXPECT_EQ(keys(*record), QStringList(QStringLiteral("k|%1|").arg(QLatin1String(c.stored))));
         EXPECT_EQ(devices(*record), QStringList(QStringLiteral("k|%1").arg(QLatin1String(c.stored))));
         const QString added = baselineLog().mid(before.size());
-        EXPECT_EQ(added.contains(QStringLiteral("Expected path for component [%1] changed to [%2]")
-                                     .arg(QLatin1String(c.fileName), QLatin1String(c.stored))),
+        EXPECT_EQ(hasEntry(added, "INFO",
+                           QStringLiteral("Expected path for component [%1] changed to [%2]")
+                               .arg(QLatin1String(c.fileName), QLatin1String(c.stored))),
                   c.rewritten);
-        EXPECT_EQ(added.contains(QStringLiteral("Component expected path <firmware> isn't valid for %1")
-                                     .arg(QLatin1String(c.fileName))),
+        EXPECT_EQ(hasEntry(added, "WARN",
+                           QStringLiteral("Component expected path <firmware> isn't valid for %1")
+                               .arg(QLatin1String(c.fileName))),
                   c.warned);
-        EXPECT_TRUE(added.contains(QStringLiteral("SW_key is updated for c. addModifyMember return status is 1")));
+        EXPECT_TRUE(hasEntry(added, "DEBUG",
+                             QStringLiteral("SW_key is updated for c. addModifyMember return "
+                                            "status is 1")));
     }
 }
 
@@ -173,9 +176,8 @@ TEST_F(SwKeys, GuidAndTheRomFamilyCheck)
                                                  .arg(keyXml(attributes, QStringLiteral("firmware:x"))))));
         EXPECT_EQ(isMk10(*record), c.mk10);
         EXPECT_EQ(keys(*record), QStringList(QStringLiteral("k|firmware:x|%1").arg(QLatin1String(c.storedGuid))));
-        const bool emptyGuidLogged = baselineLog().mid(before.size()).contains(
-            QStringLiteral("[INFO] :: ")) && baselineLog().mid(before.size()).contains(
-            QStringLiteral("GUID Attribute of cp23 is empty."));
+        const bool emptyGuidLogged = hasEntry(baselineLog().mid(before.size()), "INFO",
+                                              QStringLiteral("GUID Attribute of cp23 is empty."));
         EXPECT_EQ(emptyGuidLogged, c.guid && !*c.guid);
     }
 }
@@ -231,10 +233,9 @@ TEST_F(SwKeys, PackageKeysFromFileNames)
         EXPECT_EQ(keys(*record), QStringList(QLatin1String(c.key)));
         EXPECT_TRUE(devices(*record).isEmpty());
     }
-    EXPECT_TRUE(baselineLog().contains(QStringLiteral(
-        "[DEBUG] :: ")));
-    EXPECT_TRUE(baselineLog().contains(QStringLiteral(
-        "SW_key is updated for pkg_1.0-1_amd64. addModifyMember return status is 1")));
+    EXPECT_TRUE(hasEntry(baselineLog(), "DEBUG",
+                         QStringLiteral("SW_key is updated for pkg_1.0-1_amd64. addModifyMember "
+                                        "return status is 1")));
 }
 
 // ---- master-dependency properties and enforce_supported_os ------------------
@@ -242,13 +243,18 @@ TEST_F(SwKeys, PackageKeysFromFileNames)
 class KeyProperties : public SwKeys
 {
 protected:
-    KeyProperties()
+    void SetUp() override
     {
+        SwKeys::SetUp();
         delete CMasterDependencies::getInstance();
         CMasterDependencies::getInstance()->parseFile(
             QStringLiteral(FWR_TEST_DATA_DIR "/baselineobjectprocessorutil/masterdependency.xml"));
     }
-    ~KeyProperties() override { delete CMasterDependencies::getInstance(); }
+    void TearDown() override
+    {
+        delete CMasterDependencies::getInstance();
+        SwKeys::TearDown();
+    }
 
     static void addKey(CHIntent &record, const char *name, const char *path)
     {
@@ -334,15 +340,14 @@ TEST_F(KeyProperties, EnforceSupportedOsByFirmwareKeys)
             addKey(*record, key.first, key.second);
         m_util->setEnforceSupportedOs(record.get());
         EXPECT_EQ(str(*record, "enforce_supported_os"), QLatin1String(c.value));
-        EXPECT_EQ(baselineLog().mid(before.size()).contains(
-                      QStringLiteral("Component cp30.exe is a firmware component.")),
+        EXPECT_EQ(hasEntry(baselineLog().mid(before.size()), "INFO",
+                           QStringLiteral("Component cp30.exe is a firmware component.")),
                   QLatin1String(c.value) == QLatin1String("No"));
     }
 }
 
 TEST_F(KeyProperties, KeysDevicesAndPropertiesSurviveASaveAndLoad)
 {
-    readertest::TempDatabase db;
     auto record = component(QStringLiteral("c1.fwpkg"));
     m_util->populateSwKeys(
         record.get(),
@@ -352,17 +357,14 @@ TEST_F(KeyProperties, KeysDevicesAndPropertiesSurviveASaveAndLoad)
                                keyXml(QStringLiteral("name=\"nv\""), QStringLiteral("firmware:nvdimm"))))));
     m_util->setEnforceSupportedOs(record.get());
     m_util->populateSwKeyProperties(record.get());
-    ASSERT_GT(record->save(-1, QString()), 0);
+    ASSERT_GT(m_util->savetodb(record.get()), 0);
 
-    bool ok = false;
-    const HSharedPtr stored = CHIntent::findOne(QStringLiteral("CComponent"), &ok,
-                                                QStringLiteral("component_file_name"),
-                                                QStringLiteral("c1.fwpkg"));
-    ASSERT_TRUE(stored);
-    EXPECT_EQ(properties(*stored), QStringLiteral("R_Tier|yes|no|no|yes|yes|30|BOTH"));
-    EXPECT_EQ(str(stored, "enforce_supported_os"), QStringLiteral("No"));
-    QStringList storedKeys = keys(*stored);
-    QStringList storedDevices = devices(*stored);
+    const HSharedPtr row = stored(QStringLiteral("c1.fwpkg"));
+    ASSERT_TRUE(row);
+    EXPECT_EQ(properties(*row), QStringLiteral("R_Tier|yes|no|no|yes|yes|30|BOTH"));
+    EXPECT_EQ(str(row, "enforce_supported_os"), QStringLiteral("No"));
+    QStringList storedKeys = keys(*row);
+    QStringList storedDevices = devices(*row);
     storedKeys.sort();
     storedDevices.sort();
     EXPECT_EQ(storedKeys, QStringList({"nv|firmware:sd:nvdimm|", "system|firmware:system|G-9"}));
