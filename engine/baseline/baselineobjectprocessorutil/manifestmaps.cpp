@@ -10,6 +10,7 @@
 
 #include <memory>
 
+#include "engine/baseline/baselineobjectprocessorutil/readertext.h"
 #include "engine/baseline/xmlrecordreader/xmlrecordreader.h"
 #include "engine/global/global.h"
 #include "engine/logger/logger.h"
@@ -29,12 +30,6 @@ HSharedPtr child(const HSharedPtr &record, const QString &member)
 HIntentList recordsOf(const HSharedPtr &record, const QString &member)
 {
     return CBaseLineObjectProcessorUtil::childRecords(record, member);
-}
-
-QString text(const HSharedPtr &record, const QString &member)
-{
-    bool found = false;
-    return record->getString(member, &found);
 }
 
 // The second field ("_"-separated, empty fields kept) of one piece of a
@@ -76,8 +71,8 @@ HSharedPtr productVersionHistory(const HSharedPtr &productVersion, QString *key)
     const HSharedPtr id = child(productVersion, QStringLiteral("id"));
     if (!id)
         return HSharedPtr();
-    const QString product = text(id, QStringLiteral("product__attr"));
-    const QString version = text(id, QStringLiteral("version__attr"));
+    const QString product = readertext::of(id, QStringLiteral("product__attr"));
+    const QString version = readertext::of(id, QStringLiteral("version__attr"));
     if (product.isEmpty() || version.isEmpty())
         return HSharedPtr();
     *key = product + QLatin1Char(':') + version;
@@ -132,12 +127,12 @@ void CBaseLineObjectProcessorUtil::populateDeviceIdProductNameMap()
             child(child(device, QStringLiteral("name")), QStringLiteral("name_xlate"));
         if (!nameXlate)
             continue;
-        const QString productName = text(nameXlate, QStringLiteral("name_xlate__value"));
+        const QString productName = readertext::of(nameXlate, QStringLiteral("name_xlate__value"));
         if (productName.isEmpty()) {
             FWR_LOG8(m_logFile, 0, QStringLiteral("%1 file has an empty Product name").arg(path));
             continue;
         }
-        const QString idString = text(device, QStringLiteral("deviceidstring"));
+        const QString idString = readertext::of(device, QStringLiteral("deviceidstring"));
         if (idString.isEmpty()) {
             FWR_LOG8(m_logFile, 0,
                      QStringLiteral("%1 product has empty device list").arg(productName));
@@ -155,7 +150,8 @@ void CBaseLineObjectProcessorUtil::populateDeviceIdProductNameMap()
         row->setString(QStringLiteral("device_id"), deviceId);
         row->setString(QStringLiteral("product_name"), productName);
         if (row->save(-1, QString()) == 0)
-            FWR_LOG8(m_logFile, 1, QStringLiteral("save on CStorageDeviceTable was not successful"));
+            FWR_LOG8(m_logFile, 1,
+                     QStringLiteral("save on CStorageDeviceTable was not successful"));
     }
     FWR_LOG8(m_logFile, 0, QStringLiteral("Done populating the DeviceID-ProductName map"));
 }
@@ -212,7 +208,8 @@ void CBaseLineObjectProcessorUtil::populateProductSystemMap()
             child(child(system, QStringLiteral("name")), QStringLiteral("name_xlate"));
         if (!nameXlate)
             continue;
-        const QString serverName = text(nameXlate, QStringLiteral("name_xlate__value")).trimmed();
+        const QString serverName =
+            readertext::of(nameXlate, QStringLiteral("name_xlate__value")).trimmed();
         if (serverName.isEmpty()) {
             FWR_LOG8(m_logFile, 0, QStringLiteral("%1 file has an empty server name").arg(path));
             continue;
@@ -227,7 +224,7 @@ void CBaseLineObjectProcessorUtil::populateProductSystemMap()
             const HSharedPtr id = child(productVersion, QStringLiteral("id"));
             if (!id)
                 continue;
-            const QString productId = text(id, QStringLiteral("product__attr"));
+            const QString productId = readertext::of(id, QStringLiteral("product__attr"));
             if (productId.isEmpty()) {
                 FWR_LOG8(m_logFile, 0,
                          QStringLiteral("%1 server has a empty product ID").arg(serverName));
@@ -256,8 +253,9 @@ QString CBaseLineObjectProcessorUtil::getValueForLang(const HIntentList &list, c
 {
     QString result;
     for (const HSharedPtr &entry : list) {
-        if (entry && text(entry, QStringLiteral("Lang")).compare(lang, Qt::CaseInsensitive) == 0)
-            result = text(entry, QStringLiteral("Value"));
+        const QString entryLang = readertext::of(entry, QStringLiteral("Lang"));
+        if (entryLang.compare(lang, Qt::CaseInsensitive) == 0)
+            result = readertext::of(entry, QStringLiteral("Value"));
     }
     return result;
 }
@@ -306,9 +304,9 @@ void CBaseLineObjectProcessorUtil::populateCompTranslationMap()
                                   QStringLiteral("description_xlate__value"));
 
         for (const HSharedPtr &file : recordsOf(files, QStringLiteral("file"))) {
-            QString key = text(file, QStringLiteral("name"));
+            QString key = readertext::of(file, QStringLiteral("name"));
             if (key.isEmpty())
-                key = text(file, QStringLiteral("file__value"));
+                key = readertext::of(file, QStringLiteral("file__value"));
             info.componentConfig = child(productVersion, QStringLiteral("component_config"));
             m_compTranslationHash.insert(key, info);
         }
@@ -411,7 +409,7 @@ void CBaseLineObjectProcessorUtil::populateCompRevTranslationMap(const HSharedPt
         for (const HSharedPtr &revision : recordsOf(history, QStringLiteral("revision"))) {
             SCompRevTranslationInfo info;
             if (const HSharedPtr revisionVersion = child(revision, QStringLiteral("version")))
-                info.version = text(revisionVersion, QStringLiteral("value__attr"));
+                info.version = readertext::of(revisionVersion, QStringLiteral("value__attr"));
             info.enhancements =
                 revisionText(revision, QStringLiteral("revision_enhancements_xlate"),
                              QStringLiteral("revision_enhancements_xlate_part"));
