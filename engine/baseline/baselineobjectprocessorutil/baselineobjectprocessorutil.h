@@ -16,6 +16,7 @@
 #include "engine/baseline/capabilities/capability.h"
 
 class CBaselineDeployTimeEstimate;
+class CXmlRecordReader;
 
 // Saving a component and RPM linking are one unit against each other; DEB
 // linking has a lock of its own. No operation holds both.
@@ -233,6 +234,28 @@ public:
     void populateRequiredDiskSpace(CHIntent *component, const HSharedPtr &tree);
 
     // --- manifest maps: devices, systems, translations, revisions -----------
+    // (manifestmaps.cpp: the device and system files, the Chinese product
+    // file and the revision histories)
+    // Device file -> CStorageDeviceInfoTable rows (a stored pair is not added
+    // again); system file -> m_productSystemHash, or the server-type filter
+    // switched off when the file cannot be used.
+    void populateDeviceIdProductNameMap();
+    void populateProductSystemMap();
+    void disableServerTypeFilter(const QString &reason);
+    // The device id of a device-id string ("A_1&B_2" -> "12").
+    static QString deviceIdFromString(const QString &deviceIdString);
+    // meta-cn.xml -> m_compTranslationHash, one product record at a time.
+    void populateCompTranslationMap();
+    // The reader's next record as a record tree (its own element, unwrapped
+    // from a namespaced root), or null.
+    static HSharedPtr readNextRecordIntent(CXmlRecordReader *reader);
+    // revision_history-ja.xml -> m_revisionHistoryHash; hands the Chinese
+    // file's revision_history element to populateCompRevTranslationMap.
+    void populateRevisionHistoryMap();
+    void populateCompRevTranslationMap(const HSharedPtr &revisionHistory);
+    // "Value" of the last entry whose "Lang" is the language (case ignored):
+    // the picker of the JSON form's localized texts.
+    static QString getValueForLang(const HIntentList &list, const QString &lang);
 
     // --- server applicability and the baseline server table -----------------
 
