@@ -1,40 +1,17 @@
 #ifndef FWR_ENGINE_BASELINE_DEBTOOL_DEBTOOL_H
 #define FWR_ENGINE_BASELINE_DEBTOOL_DEBTOOL_H
 
-#include <QByteArray>
-#include <QObject>
-#include <QString>
-#include <QStringList>
-
 #include "engine/baseline/rException/rexception.h"
 #include "engine/baseline/rpmTool/packagetoolrunner.h"
 
 // Runner of the deb package tool: runs it with an argument list (no shell)
-// and returns its standard output as non-empty lines; see
-// packagetool::run for the warning log and the RException cases.
-class CDebTool : public QObject
+// and returns its standard output as non-empty lines; see packagetool::run
+// for the warning log ("_deb_err_warn.log") and the RException cases.
+class CDebTool : public CPackageTool
 {
     Q_OBJECT
 public:
-    explicit CDebTool(const QString &toolPath);
-    ~CDebTool() override;
-
-    QString getToolPath() const { return toolPath; }
-    void setToolPath(const QString &path) { toolPath = path; }
-    // Longest time one run may take (ms); then the tool is killed.
-    int getTimeLimit() const { return timeLimitMs; }
-    void setTimeLimit(int msecs) { timeLimitMs = msecs; }
-
-    // Runs the tool with these arguments, standard input from inputFile when
-    // one is given. Throws RException.
-    QStringList runCommand(const QStringList &arguments, const QString &inputFile = QString());
-
-signals:
-    void outMsg(QByteArray message);
-
-private:
-    QString toolPath;
-    int timeLimitMs = packagetool::kDefaultTimeLimitMs;
+    explicit CDebTool(const QString &toolPath) : CPackageTool(QStringLiteral("deb"), toolPath) {}
 };
 
 #endif

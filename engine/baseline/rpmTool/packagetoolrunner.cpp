@@ -115,3 +115,15 @@ QStringList run(const QString &toolWord, const QString &toolPath, const QStringL
 }
 
 } // namespace packagetool
+
+CPackageTool::CPackageTool(const QString &word, const QString &path)
+    : QObject(nullptr), toolWord(word), toolPath(path)
+{
+}
+
+CPackageTool::~CPackageTool() = default;
+
+QStringList CPackageTool::runCommand(const QStringList &arguments, const QString &inputFile)
+{
+    return packagetool::run(toolWord, toolPath, arguments, inputFile, timeLimitMs);
+}

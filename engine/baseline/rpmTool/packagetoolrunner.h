@@ -1,6 +1,8 @@
 #ifndef FWR_ENGINE_BASELINE_RPMTOOL_PACKAGETOOLRUNNER_H
 #define FWR_ENGINE_BASELINE_RPMTOOL_PACKAGETOOLRUNNER_H
 
+#include <QByteArray>
+#include <QObject>
 #include <QString>
 #include <QStringList>
 
@@ -32,5 +34,34 @@ QStringList run(const QString &toolWord, const QString &toolPath, const QStringL
 QString warningLogPath(const QString &toolWord);
 
 } // namespace packagetool
+
+// What CRpmTool and CDebTool share: the path of the tool's executable, a
+// time limit, and the run of packagetool::run under the tool's word.
+class CPackageTool : public QObject
+{
+    Q_OBJECT
+public:
+    CPackageTool(const QString &toolWord, const QString &toolPath);
+    ~CPackageTool() override;
+
+    QString getToolPath() const { return toolPath; }
+    void setToolPath(const QString &path) { toolPath = path; }
+    // Longest time one run may take (ms); then the tool is killed.
+    int getTimeLimit() const { return timeLimitMs; }
+    void setTimeLimit(int msecs) { timeLimitMs = msecs; }
+
+    // Runs the tool with these arguments, standard input from inputFile when
+    // one is given. Throws RException.
+    QStringList runCommand(const QStringList &arguments, const QString &inputFile = QString());
+
+signals:
+    // Declared for the tool's messages; nothing emits it.
+    void outMsg(QByteArray message);
+
+private:
+    QString toolWord;
+    QString toolPath;
+    int timeLimitMs = packagetool::kDefaultTimeLimitMs;
+};
 
 #endif

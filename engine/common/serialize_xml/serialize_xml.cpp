@@ -343,71 +343,66 @@ bool SerializeXMLFindChildTagData(const QDomElement &start, const QString &tag,
 // Typed values of a tag
 // ---------------------------------------------------------------------------
 
-bool SerializeXMLFindTagData(const QDomElement &parent, const QString &tag, qint64 &out,
-                             qint64 defaultValue)
+namespace {
+
+// The typed readers: out is the default unless the tag's text converts.
+template <typename T, typename Convert>
+bool readTypedTag(const QDomElement &parent, const QString &tag, T &out, T defaultValue,
+                  const char *missingDetail, const char *badValueText, Convert convert)
 {
     out = defaultValue;
     QString text;
-    if (!typedTagText(parent, tag, text, "Failed to get long long type tag value from node."))
+    if (!typedTagText(parent, tag, text, missingDetail))
         return false;
-    bool ok = false;
-    const qint64 value = text.toLongLong(&ok, 10);
-    if (!ok) {
-        SerializeXMLReportError(QStringLiteral("Found tag %1, but  long long value is %2").arg(tag, text));
+    T value{};
+    if (!convert(text, value)) {
+        SerializeXMLReportError(QLatin1String(badValueText).arg(tag, text));
         return false;
     }
     out = value;
     return true;
+}
+
+} // namespace
+
+bool SerializeXMLFindTagData(const QDomElement &parent, const QString &tag, qint64 &out,
+                             qint64 defaultValue)
+{
+    return readTypedTag(parent, tag, out, defaultValue,
+                        "Failed to get long long type tag value from node.",
+                        "Found tag %1, but  long long value is %2",
+                        [](const QString &text, qint64 &value) {
+                            bool ok = false;
+                            value = text.toLongLong(&ok, 10);
+                            return ok;
+                        });
 }
 
 bool SerializeXMLFindTagData(const QDomElement &parent, const QString &tag, quint32 &out,
                              quint32 defaultValue)
 {
-    out = defaultValue;
-    QString text;
-    if (!typedTagText(parent, tag, text, "Failed to get unsigned int type tag value from node."))
-        return false;
-    quint32 value = 0;
-    if (!toUnsigned32(text, value)) {
-        SerializeXMLReportError(QStringLiteral("Found tag %1, but unsigned int value is %2").arg(tag, text));
-        return false;
-    }
-    out = value;
-    return true;
+    return readTypedTag(parent, tag, out, defaultValue,
+                        "Failed to get unsigned int type tag value from node.",
+                        "Found tag %1, but unsigned int value is %2", toUnsigned32);
 }
 
 bool SerializeXMLFindTagData(const QDomElement &parent, const QString &tag, qint32 &out,
                              qint32 defaultValue)
 {
-    out = defaultValue;
-    QString text;
-    if (!typedTagText(parent, tag, text, "Failed to get int type tag value from node."))
-        return false;
-    bool ok = false;
-    const qint32 value = text.toInt(&ok, 10);
-    if (!ok) {
-        SerializeXMLReportError(QStringLiteral("Found tag %1, but int value is %2").arg(tag, text));
-        return false;
-    }
-    out = value;
-    return true;
+    return readTypedTag(parent, tag, out, defaultValue, "Failed to get int type tag value from node.",
+                        "Found tag %1, but int value is %2", [](const QString &text, qint32 &value) {
+                            bool ok = false;
+                            value = text.toInt(&ok, 10);
+                            return ok;
+                        });
 }
 
+// Not a boolean: the default, and a failure like every other reader.
 bool SerializeXMLFindTagData(const QDomElement &parent, const QString &tag, bool &out,
                              bool defaultValue)
 {
-    out = defaultValue;
-    QString text;
-    if (!typedTagText(parent, tag, text, "Failed to get bool type tag value from node."))
-        return false;
-    bool value = false;
-    if (!toBoolean(text, value)) {
-        // Not a boolean: the default, and a failure like every other reader.
-        SerializeXMLReportError(QStringLiteral("Found tag %1, but boolean value is %2").arg(tag, text));
-        return false;
-    }
-    out = value;
-    return true;
+    return readTypedTag(parent, tag, out, defaultValue, "Failed to get bool type tag value from node.",
+                        "Found tag %1, but boolean value is %2", toBoolean);
 }
 
 // ---------------------------------------------------------------------------
