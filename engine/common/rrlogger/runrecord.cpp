@@ -236,7 +236,8 @@ QString CRunRecord::rawFilePath() const
     return m_rawFile ? m_rawFile->fileName() : QString();
 }
 
-// The execution-details document is created here, once the raw record is open.
+// Creates the execution-details document beside the raw record. The writer
+// does not keep that document yet, so there is nothing to create.
 void CRunRecord::createExecutionDetailsXML() {}
 
 // ---- small operations ------------------------------------------------------------

@@ -182,6 +182,16 @@ TEST_F(WriterStart, OnlyTypeZeroKeepsFilesAndTheTypeOnlyAddressIsNull)
     EXPECT_FALSE(QFileInfo::exists(root() + QStringLiteral("/var")));
 }
 
+TEST_F(WriterStart, ProcessEventsDeliversWhatIsPendingOnTheWritersThread)
+{
+    CRunRecord writer(1);
+    bool delivered = false;
+    QMetaObject::invokeMethod(&writer, [&delivered] { delivered = true; }, Qt::QueuedConnection);
+    EXPECT_FALSE(delivered);
+    writer.slot_processEvents();
+    EXPECT_TRUE(delivered);
+}
+
 TEST_F(WriterStart, ForeignCharactersBecomeQuestionMarksInTheRawRecord)
 {
     CRunRecord writer(0);
