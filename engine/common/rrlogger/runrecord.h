@@ -307,7 +307,8 @@ public:
     // ---- fixed folders and clock --------------------------------------------
     // Root under which the fixed folders lie: setRootPrefix when set, else the
     // environment variable FWR_LOG_ROOT, else empty (the machine's root).
-    // Never ends in "/".
+    // Never ends in "/". An empty text given to setRootPrefix returns to the
+    // environment variable.
     static QString rootPrefix();
     static void setRootPrefix(const QString &prefix);
     // rootPrefix() + "/var/log/fwr/".
