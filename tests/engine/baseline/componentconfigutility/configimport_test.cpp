@@ -58,6 +58,7 @@ TEST_F(ConfigImport, FoldersOfAnImportDirectoryAndTheirOutcomes)
     // shell script; a.cfg is ignored.
     putFile("imp/two_conf/a.cfg", "[<PORT>]\nfrom-cfg\n");
     putFile("imp/two_conf/B.sh", "#!/bin/bash\nexport PORT=\"from-sh\"\n");
+    putFile("imp/two_conf/.hidden.cfg", "[<PORT>]\nfrom-hidden\n");   // not seen
     ASSERT_TRUE(QDir().mkpath(tmpPath("imp/empty_conf")));
     putFile("imp/empty_conf/readme.txt", "[<PORT>]\n1\n");
     putFile("imp/ghost_conf/g.cfg", "[<PORT>]\n1\n");
