@@ -17,14 +17,10 @@ using fwrtest::ConfigTest;
 class AutoImport : public ConfigTest
 {
 protected:
-    void SetUp() override
-    {
-        ConfigTest::SetUp();
-        m_callerLog = m_log.addLog("fwr/baseline/baseline_app.log", "Baseline Application log");
-        ASSERT_FALSE(m_callerLog.isEmpty());
-    }
+    // The log of the caller: the processor utility's log.
+    QString callerLogFile() const { return tmpPath("fwr/baseline/baseline_app.log"); }
 
-    static SBaseLineParams params(const QString &importLocation)
+    static SBaseLineParams importParams(const QString &importLocation)
     {
         SBaseLineParams p;
         p.baselineId = "BL1";
@@ -49,8 +45,6 @@ protected:
         bool ok = false;
         return CHIntent::findAll("CTasks", &ok);
     }
-
-    QString m_callerLog;
 };
 
 TEST_F(AutoImport, TaskRowOfAnImport)
@@ -87,7 +81,7 @@ TEST_F(AutoImport, TaskRowOfAnImport)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.location.toStdString());
         const int before = tasks().size();
-        CComponentConfigUtility::autoImportComponentConfig(params(c.location), m_callerLog);
+        CComponentConfigUtility::autoImportComponentConfig(importParams(c.location), callerLogFile());
         const HIntentList rows = tasks();
         ASSERT_EQ(rows.size(), before + 1);   // one new row per import
         bool ok = false;
@@ -110,7 +104,7 @@ TEST_F(AutoImport, TaskRowOfAnImport)
 
 TEST_F(AutoImport, WithoutLocationRowTheSessionIdIsEmpty)
 {
-    CComponentConfigUtility::autoImportComponentConfig(params(tmpPath("nothing")), m_callerLog);
+    CComponentConfigUtility::autoImportComponentConfig(importParams(tmpPath("nothing")), callerLogFile());
     const HIntentList rows = tasks();
     ASSERT_EQ(rows.size(), 1);
     bool ok = false;
@@ -121,15 +115,15 @@ TEST_F(AutoImport, WithoutLocationRowTheSessionIdIsEmpty)
 TEST_F(AutoImport, TaskRowThatCannotBeSavedIsAnError)
 {
     rawSql("CREATE TRIGGER refuse BEFORE INSERT ON CTasks BEGIN SELECT RAISE(ABORT, 'refused'); END");
-    CComponentConfigUtility::autoImportComponentConfig(params(tmpPath("nothing")), m_callerLog);
+    CComponentConfigUtility::autoImportComponentConfig(importParams(tmpPath("nothing")), callerLogFile());
     EXPECT_TRUE(tasks().isEmpty());
-    const QString callerLog = log("fwr/baseline/baseline_app.log");
+    const QString callerLog = utilLog();
     EXPECT_TRUE(callerLog.contains("[ERROR]"));
     EXPECT_TRUE(callerLog.contains(
         "The task row of the component configuration import for Base at /bundles/base could not be saved"));
-    EXPECT_TRUE(utilLog().contains(
+    EXPECT_TRUE(configLog().contains(
         "[ERROR]"));
-    EXPECT_TRUE(utilLog().contains(
+    EXPECT_TRUE(configLog().contains(
         "Failed to save the task entry \"AutoImport configuration.\" for Base at /bundles/base in the database."));
 }
 

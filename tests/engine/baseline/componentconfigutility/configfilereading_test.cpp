@@ -105,8 +105,8 @@ TEST_F(ConfigFileReading, ShellScripts)
         EXPECT_EQ(readShell(c.text, pairs), c.valid);
         EXPECT_EQ(pairs, c.pairs);
     }
-    EXPECT_TRUE(utilLog().contains("Valid configuration lines = [4] Total lines = [4]"));
-    EXPECT_TRUE(utilLog().contains("Valid configuration lines = [1] Total lines = [2]"));
+    EXPECT_TRUE(configLog().contains("Valid configuration lines = [4] Total lines = [4]"));
+    EXPECT_TRUE(configLog().contains("Valid configuration lines = [1] Total lines = [2]"));
 }
 
 TEST_F(ConfigFileReading, KeyedFiles)
@@ -144,8 +144,8 @@ TEST_F(ConfigFileReading, KeyedFiles)
     EXPECT_EQ(lines, QStringList({"1"}));
     readKeyed("[<A>]\n1\n[<broken\n", &ok, &lines);
     EXPECT_TRUE(lines.isEmpty());
-    EXPECT_TRUE(utilLog().contains("[ERROR]"));
-    EXPECT_TRUE(utilLog().contains("Parameter name is empty"));
+    EXPECT_TRUE(configLog().contains("[ERROR]"));
+    EXPECT_TRUE(configLog().contains("Parameter name is empty"));
 }
 
 TEST_F(ConfigFileReading, NewValuesRecord)
@@ -156,8 +156,8 @@ TEST_F(ConfigFileReading, NewValuesRecord)
     bool ok = false;
     const HSharedPtr data = root->getHSharedPtr("config_file_data", &ok);
     ASSERT_TRUE(data);
-    EXPECT_EQ(parsed(data->toJson(CHIntent::JsonEmptyTexts::Keep)),
-              parsed("{\"param\":[{\"name__attr\":\"A\",\"value__attr\":\"1\"},"
+    EXPECT_EQ(fwrtest::parseJson(data->toJson(CHIntent::JsonEmptyTexts::Keep)),
+              fwrtest::parseJson("{\"param\":[{\"name__attr\":\"A\",\"value__attr\":\"1\"},"
                      "{\"name__attr\":\"B\",\"value__attr\":\"\"}]}"));
 }
 
@@ -181,7 +181,7 @@ TEST_F(ConfigFileReading, FilesThatGiveNoValues)
         SCOPED_TRACE(c.name);
         const QString path = putFile(QString("files/") + c.name, c.content);
         EXPECT_FALSE(util().importConfigFile("c", path, {"a"}));
-        EXPECT_TRUE(utilLog().contains(c.message));
+        EXPECT_TRUE(configLog().contains(c.message));
     }
     EXPECT_EQ(storedValues("c", "en").value("A"), "0");
     // A value for a name the document does not define is not saved.

@@ -1,7 +1,7 @@
-// A test base for the component configuration utility: an engine temp
-// directory with the utility's log registered, a fresh database with every
-// table, and helpers for configuration rows, parameter documents and
-// configuration folders.
+// A test base for the component configuration utility: the processor
+// utility's base (engine temp directory, its log, a fresh database) with the
+// configuration utility's log registered and the language "en", and helpers
+// for configuration rows, parameter documents and configuration folders.
 
 #ifndef FWR_TESTS_ENGINE_BASELINE_COMPONENTCONFIGUTILITY_CONFIGFIXTURE_H
 #define FWR_TESTS_ENGINE_BASELINE_COMPONENTCONFIGUTILITY_CONFIGFIXTURE_H
@@ -13,16 +13,11 @@
 
 #include <memory>
 
-#include <sqlite3.h>
-
-#include <json/json.h>
-
-#include "common/hintent/dbconnectionpool.h"
 #include "common/hintent/hintent.h"
 #include "engine/baseline/componentconfigutility/componentconfigutility.h"
 #include "engine/global/global.h"
-#include "support/templogger.h"
 #include "support/testutil.h"
+#include "support/utilfixture.h"
 
 namespace fwrtest {
 
@@ -34,35 +29,28 @@ struct StoredParam
     bool encrypted = false;
 };
 
-class ConfigTest : public LoggedTest
+class ConfigTest : public UtilTest
 {
 protected:
     static constexpr const char *kKey = "LOC1/BL1";
 
     void SetUp() override
     {
-        ASSERT_TRUE(m_log.isValid());
-        m_savedTmp = CGlobal::g_engineTmpDir;
+        UtilTest::SetUp();
         m_savedLanguage = CGlobal::g_osLanguage;
         CGlobal::g_osLanguage = QStringLiteral("en");
-        CGlobal::g_engineTmpDir = QDir(tmpPath(QStringLiteral("fwr")));
-        ASSERT_TRUE(QDir().mkpath(tmpPath(QStringLiteral("fwr/baseline"))));
         ASSERT_FALSE(m_log.addLog(QStringLiteral("fwr/baseline/baseline.log"),
                                   QStringLiteral("Component configuration"))
                          .isEmpty());
-        CDBConnectionPool::getInstance()->reset();
-        CDBConnectionPool::getInstance()->setDatabase(tmpPath(QStringLiteral("engine.db")));
-        ASSERT_TRUE(CHIntent::createTables());
     }
     void TearDown() override
     {
-        CDBConnectionPool::getInstance()->reset();
-        CGlobal::g_engineTmpDir = m_savedTmp;
         CGlobal::g_osLanguage = m_savedLanguage;
+        UtilTest::TearDown();
     }
 
-    // The utility's log so far.
-    QString utilLog() const { return log(QStringLiteral("fwr/baseline/baseline.log")); }
+    // The configuration utility's log so far.
+    QString configLog() const { return log(QStringLiteral("fwr/baseline/baseline.log")); }
 
     // A stored document: "parameter" is an array, or one object when asked.
     static QString document(const QList<StoredParam> &params, bool singleObject = false)
@@ -135,32 +123,6 @@ protected:
         return path;
     }
 
-    // Runs one statement on the database file beside the pool.
-    void rawSql(const QString &sql) const
-    {
-        sqlite3 *db = nullptr;
-        ASSERT_EQ(sqlite3_open(tmpPath("engine.db").toUtf8().constData(), &db), SQLITE_OK);
-        char *err = nullptr;
-        const int rc = sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, &err);
-        EXPECT_EQ(rc, SQLITE_OK) << (err ? err : "");
-        sqlite3_free(err);
-        sqlite3_close(db);
-    }
-
-    // The parsed form of a JSON text.
-    static Json::Value parsed(const QString &json)
-    {
-        Json::Value value;
-        Json::CharReaderBuilder builder;
-        std::string errors;
-        const std::string text = json.toStdString();
-        const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-        if (!reader->parse(text.data(), text.data() + text.size(), &value, &errors))
-            ADD_FAILURE() << "not JSON: " << text;
-        return value;
-    }
-
-    QDir m_savedTmp;
     QString m_savedLanguage;
 };
 

@@ -128,7 +128,7 @@ TEST_F(ConfigImport, FoldersOfAnImportDirectoryAndTheirOutcomes)
     EXPECT_FALSE(configured);
     EXPECT_EQ(storedValues("X", "ja").value("PORT"), "80");
 
-    const QString log = utilLog();
+    const QString log = configLog();
     EXPECT_TRUE(log.contains("saveCfgData is trying with DEFAULT Locale for enonly as ja does not exists"));
     EXPECT_TRUE(log.contains("saveCfgData is trying with DEFAULT Locale for ghost as ja does not exists"));
     EXPECT_FALSE(log.contains("DEFAULT Locale for good"));
@@ -150,7 +150,7 @@ TEST_F(ConfigImport, LanguageEnNeedsNoFallback)
     QString notFound, failed, imported;
     util.importComponentConfiguration(tmpPath("imp"), notFound, failed, imported);
     EXPECT_EQ(notFound, "jaonly");
-    EXPECT_FALSE(utilLog().contains("DEFAULT Locale"));
+    EXPECT_FALSE(configLog().contains("DEFAULT Locale"));
 }
 
 TEST_F(ConfigImport, EmptyOrMissingDirectoryGivesNoFolders)
@@ -210,7 +210,7 @@ TEST_F(ConfigImport, OnlyRegularFilesThatAreNotLinksAreConfigurationFiles)
     // Asked directly, the reader refuses a link and a FIFO without blocking.
     for (const char *name : {"links_conf/link.cfg", "links_conf/pipe.dat"}) {
         EXPECT_FALSE(util.importConfigFile("links", tmpPath("imp/") + name, {"port"})) << name;
-        EXPECT_TRUE(utilLog().contains(QString("Unable to open component configuration file %1")
+        EXPECT_TRUE(configLog().contains(QString("Unable to open component configuration file %1")
                                            .arg(tmpPath("imp/") + name)));
     }
 }
@@ -239,7 +239,7 @@ TEST_F(ConfigImport, FailureReasonOfOneFolderIsNotReportedForTheNext)
               QString("Unable to import component configuration for b from location %1/b_conf/")
                   .arg(tmpPath("imp")));
     EXPECT_EQ(storedValues("a", "en").value("PORT"), "80");
-    EXPECT_TRUE(utilLog().contains("[ERROR]"));   // "Parameter name is empty"
+    EXPECT_TRUE(configLog().contains("[ERROR]"));   // "Parameter name is empty"
 }
 
 } // namespace

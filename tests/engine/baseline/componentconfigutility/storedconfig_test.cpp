@@ -84,7 +84,7 @@ TEST_F(StoredConfig, MergingNewValues)
         SCOPED_TRACE(c.newValues);
         QString output;
         EXPECT_EQ(CComponentConfigInfo::updateParameterValues(c.newValues, stored, output), c.changed);
-        const Json::Value doc = parsed(output);
+        const Json::Value doc = fwrtest::parseJson(output);
         EXPECT_EQ(doc["parameter"][0]["output"]["value__attr"].asString(), c.port);
         EXPECT_EQ(doc["parameter"][1]["output"]["value__attr"].asString(), c.key);
         EXPECT_EQ(doc["parameter"][2]["output"]["value__attr"].asString(), "o");
@@ -111,11 +111,11 @@ TEST_F(StoredConfig, SavedDocumentKeepsEveryMember)
     util.saveCfgData("c", "{\"param\":[{\"name__attr\":\"A\",\"value__attr\":\"set\"}]}", ok);
     ASSERT_TRUE(ok);
 
-    Json::Value expected = parsed(stored);
+    Json::Value expected = fwrtest::parseJson(stored);
     expected["parameter"][0]["output"]["value__attr"] = "set";
     bool found = false;
     const HSharedPtr row = configRow("c", "en");
-    EXPECT_EQ(parsed(row->getString("config_file_data", &found)), expected);
+    EXPECT_EQ(fwrtest::parseJson(row->getString("config_file_data", &found)), expected);
     EXPECT_TRUE(row->getBool("is_configured", &found));
     // The stored values still name both parameters.
     EXPECT_EQ(storedValues("c", "en"), (QHash<QString, QString>{{"A", "set"}, {"B", ""}}));
@@ -139,8 +139,8 @@ TEST_F(StoredConfig, SaveFindsTheRowAndReportsFailures)
                                 QStringList{"OTHER/BL"})
                   ->getString("config_file_data", &found),
               document({{"A", "0"}}));
-    EXPECT_TRUE(utilLog().contains("saveCfgData is trying with DEFAULT Locale for c as ja does not exists"));
-    EXPECT_TRUE(utilLog().contains("Successfully saved the component configuration in the database for c."));
+    EXPECT_TRUE(configLog().contains("saveCfgData is trying with DEFAULT Locale for c as ja does not exists"));
+    EXPECT_TRUE(configLog().contains("Successfully saved the component configuration in the database for c."));
 
     ok = false;
     util.saveCfgData("missing", newValues, ok);
