@@ -3,7 +3,7 @@
 # suite again with the address, leak and undefined-behaviour sanitizers (in
 # ${ASAN_BUILD_DIR:-build-asan}, benchmarks left out) and runs it there. Any
 # sanitizer report, from a test or from a process a test starts, fails the run.
-# SANITIZE=0 skips the second pass.
+# SANITIZE=0 skips the second pass; JOBS limits parallel compiles and tests.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 export LC_ALL=C.UTF-8 TZ=UTC
@@ -11,7 +11,7 @@ export LC_ALL=C.UTF-8 TZ=UTC
 
 build=${BUILD_DIR:-$root/build}
 BUILD_DIR=$build SANITIZE=0 "$root/scripts/build.sh"
-(cd "$build" && ctest --output-on-failure -j "$(nproc)" --timeout 600)
+(cd "$build" && ctest --output-on-failure -j "${JOBS:-$(nproc)}" --timeout 600)
 
 if [ "${SANITIZE:-1}" = 0 ]; then
   exit 0
@@ -26,13 +26,11 @@ BUILD_DIR=$asan_build SANITIZE=1 "$root/scripts/build.sh"
 reports="$asan_build/sanitizer-reports"
 rm -rf "$reports"
 mkdir -p "$reports"
-suppressions="$root/scripts/lsan.supp"
 export ASAN_OPTIONS="detect_leaks=1:halt_on_error=1:abort_on_error=0:detect_stack_use_after_return=0:log_path=$reports/asan:log_exe_name=1"
-export LSAN_OPTIONS="suppressions=$suppressions:print_suppressions=0"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:log_path=$reports/ubsan:log_exe_name=1"
 
 status=0
-(cd "$asan_build" && ctest --output-on-failure -j "$(nproc)" --timeout 900) || status=$?
+(cd "$asan_build" && ctest --output-on-failure -j "${JOBS:-$(nproc)}" --timeout 900) || status=$?
 if compgen -G "$reports/*" >/dev/null; then
   echo "Sanitizer reports:" >&2
   for f in "$reports"/*; do
