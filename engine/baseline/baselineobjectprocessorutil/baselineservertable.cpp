@@ -97,8 +97,6 @@ void CBaseLineObjectProcessorUtil::populateBaselineServerTable()
     record->setString(QStringLiteral("location_id"), m_params.locationId);
     record->setBool(QStringLiteral("disable_hardware_filter"), m_disableHardwareFilter);
     record->setBool(QStringLiteral("filter_internal_error"), m_filterInternalError);
-    // Set in every form, so that rewriting an earlier run's row clears it.
-    record->setString(QStringLiteral("logfile_name"), QStringLiteral(""));
 
     const QString saveFailed = QStringLiteral("save on CBaselineServerTable was not successful");
     if (m_disableHardwareFilter && !serverComponents.isEmpty()) {

@@ -325,8 +325,8 @@ TEST_F(ServerApplicability, UnusableBundleFile)
     EXPECT_TRUE(logText.contains("Unable to get product tag information from BL1.xml"));
 }
 
-// A second run of the same baseline at the same location rewrites its row
-// and replaces its children, whichever form either run took.
+// Later runs of the same baseline at the same location rewrite its row and
+// replace its children, whichever form each run takes: full, short, full.
 TEST_F(ServerApplicability, SecondRunRewritesRowAndChildren)
 {
     {
@@ -341,32 +341,33 @@ TEST_F(ServerApplicability, SecondRunRewritesRowAndChildren)
 
     {
         auto util = makeUtil(params());
+        util->m_disableHardwareFilter = true;
         util->addServerTypeApplicability("new.exe", {"Srv A"});
         util->populateBaselineServerTable();
     }
     HSharedPtr row = storedRow();
     ASSERT_TRUE(row);
     EXPECT_EQ(text(row, "h_id"), text(first, "h_id"));
-    EXPECT_EQ(hardwareRows(row), QStringList({"Srv A||new.exe"}));
-    EXPECT_EQ(list(row, "servers_name"), QStringList({"Srv A"}));
+    EXPECT_EQ(text(row, "created_at"), text(first, "created_at"));
+    EXPECT_TRUE(flag(row, "disable_hardware_filter"));
+    EXPECT_FALSE(text(row, "logfile_name").isEmpty());
+    EXPECT_TRUE(list(row, "servers_name").isEmpty());
     EXPECT_TRUE(list(row, "platform_independent_comp_list").isEmpty());
-    EXPECT_EQ(rowCount("CBaselineServerTable"), 1);
-    EXPECT_EQ(rowCount("CHardwareInfo"), 1);
+    EXPECT_EQ(rowCount("CHardwareInfo"), 0);
 
-    // Then the short form: the children go, the log file is named.
     {
         auto util = makeUtil(params());
-        util->m_disableHardwareFilter = true;
         util->addServerTypeApplicability("new.exe", {"Srv A"});
         util->populateBaselineServerTable();
-        row = storedRow();
-        ASSERT_TRUE(row);
-        EXPECT_EQ(text(row, "logfile_name"), util->m_logFile);
     }
-    EXPECT_TRUE(flag(row, "disable_hardware_filter"));
-    EXPECT_TRUE(list(row, "servers_name").isEmpty());
+    row = storedRow();
+    ASSERT_TRUE(row);
+    EXPECT_FALSE(flag(row, "disable_hardware_filter"));
+    EXPECT_EQ(text(row, "logfile_name"), "");
+    EXPECT_EQ(hardwareRows(row), QStringList({"Srv A||new.exe"}));
+    EXPECT_EQ(list(row, "servers_name"), QStringList({"Srv A"}));
     EXPECT_EQ(rowCount("CBaselineServerTable"), 1);
-    EXPECT_EQ(rowCount("CHardwareInfo"), 0);
+    EXPECT_EQ(rowCount("CHardwareInfo"), 1);
     EXPECT_FALSE(utilLog().contains("save on CBaselineServerTable was not successful"));
 }
 
