@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <memory>
 #include <string>
 
 #include "common/hintent/dbconnectionpool.h"
@@ -97,7 +98,7 @@ public:
     QVariant *member(const QString &name) const;   // still owned by the record
     int memberType(const QString &name) const;     // QVariant::userType(); 0 when missing
     bool hasMember(const QString &name) const;
-    QStringList memberNames() const;               // in no particular order
+    QStringList memberNames() const;               // in the order they were added
     bool removeMember(const QString &name);
     int listCount(const QString &name) const;      // -1 when missing or not a list
 
@@ -384,26 +385,9 @@ public:
     // Whether a transaction is open on the connection.
     static bool inTransaction(const DBConnectionPtr &connection);
 
-    // Statement reuse within one operation on a record tree. The outermost
-    // scope on a connection keeps every statement prepared through
-    // CTreeStatement while it is open (keyed by SQL text) and finalises them
-    // when it closes, before the connection goes back to the pool. Scopes
-    // opened inside it on the same connection change nothing.
-    class CStatementScope
-    {
-    public:
-        explicit CStatementScope(const DBConnectionPtr &connection);
-        ~CStatementScope();
-
-    private:
-        CStatementScope(const CStatementScope &) = delete;
-        CStatementScope &operator=(const CStatementScope &) = delete;
-        void *mp_cache;   // owned when this is the outermost scope
-        void *mp_outer;
-    };
-
-    // One statement on a borrowed connection, taken from the open scope when
-    // it has one for the same text (reset, bindings cleared), else prepared.
+    // One statement on a borrowed connection, taken from the connection's
+    // statement cache when it holds one for the same text (reset, bindings
+    // cleared), else prepared; it goes back to the cache when this goes.
     // Messages as CDBStatement's: a failed prepare or step prints "Error while
     // executing the statement  %d :: %s\n", report() the class line.
     class CTreeStatement
@@ -427,14 +411,21 @@ public:
         QString columnText(int column) const;
         qint64 columnInt64(int column) const;
         double columnDouble(int column) const;
+        // The raw column text and its length in bytes (valid until the next step).
+        const char *columnUtf8(int column, int *bytes) const;
+        // What a caller worked out from this statement's columns, kept with the
+        // cached statement; null when there is none or the statement was
+        // prepared again since (its columns may differ then).
+        std::shared_ptr<void> layout() const;
+        void setLayout(std::shared_ptr<void> layout);
 
     private:
         CTreeStatement(const CTreeStatement &) = delete;
         CTreeStatement &operator=(const CTreeStatement &) = delete;
         QString m_sql;
         QByteArray m_error;   // the library's message when the prepare failed
-        void *mp_statement;   // sqlite3_stmt
-        void *mp_cache;       // the scope's cache that holds it, or null
+        CDBConnection *mp_connection;
+        CDBConnection::SCachedStatement m_entry;
         int m_resultCode;
         bool m_stepped;
     };
@@ -480,6 +471,7 @@ protected:
     HSharedPtr attachClone(const CHIntent *child, bool resetIds);
 
     QHash<QString, QVariant *> m_members;   // owned variants
+    QStringList m_memberOrder;              // the names of m_members, as added
     CHIntent *mp_parent;                    // never an owner
     QString m_className;
     bool m_activeRecord;
@@ -495,6 +487,10 @@ private:
     // first one that cannot be deleted.
     bool deleteLinkedChildren(DBConnectionPtr &connection, const HLinkMap &links, int parentId,
                               const QString &parentClass);
+    // Loads column c of the statement's current row into the member value
+    // (hintent_load.cpp); columnInfo is the loader's description of the column.
+    void loadColumn(const CTreeStatement &statement, int c, const void *columnInfo,
+                    QVariant *value);
 };
 
 Q_DECLARE_METATYPE(HSharedPtr)

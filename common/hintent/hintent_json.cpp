@@ -152,9 +152,8 @@ QString CHIntent::toJsonValue() const
 {
     const QStringList &standard = standardMemberNames();
     QStringList entries;
-    for (auto it = m_members.constBegin(); it != m_members.constEnd(); ++it) {
-        const QString &name = it.key();
-        const QVariant *value = it.value();
+    for (const QString &name : m_memberOrder) {
+        const QVariant *value = m_members.value(name);
         if (standard.contains(name, Qt::CaseSensitive) || !hasWrittenValue(value))
             continue;
         const int type = value->userType();

@@ -300,7 +300,6 @@ int CHIntent::insert(DBConnectionPtr &connection, int attachableId, const QStrin
     if (connection.isNull())
         return 0;
 
-    CStatementScope scope(connection);
     // A record tree is written whole or not at all: a top-level insert, or
     // any insert that finds no transaction open, runs in its own.
     CSaveTransaction transaction(this, connection,
@@ -416,7 +415,6 @@ int CHIntent::storeRecord(DBConnectionPtr &connection, bool ownTransaction)
     if (connection.isNull())
         return 0;
 
-    CStatementScope scope(connection);
     CSaveTransaction transaction(this, connection,
                                  ownTransaction || !inTransaction(connection));
     if (!transaction.begin())
