@@ -111,6 +111,20 @@ bool CHIntent::addUniqueKey(const QString &name)
     return true;
 }
 
+bool CHIntent::addLookupIndex(const QString &name)
+{
+    const QVariant *value = member(name);
+    if (!value || m_lookupIndexes.contains(name, Qt::CaseSensitive))
+        return false;
+    const int type = value->userType();
+    if (type == m_hsharedptr_id || type == m_hintentlist_id)
+        return false;
+    m_lookupIndexes.append(name);
+    return true;
+}
+
+QStringList CHIntent::lookupIndexes() const { return m_lookupIndexes; }
+
 void CHIntent::enableActiveRecord()
 {
     resetStandardMembers();
@@ -690,6 +704,7 @@ void CHIntent::copyFrom(const CHIntent &other)
     m_className = other.m_className;
     m_activeRecord = other.m_activeRecord;
     m_uniqueKeys = other.m_uniqueKeys;
+    m_lookupIndexes = other.m_lookupIndexes;
     // Members are copied in the other record's order; an empty record takes
     // the other's list of names as it is.
     const bool shareOrder = m_members.isEmpty();

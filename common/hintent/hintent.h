@@ -86,6 +86,13 @@ public:
     void setParent(CHIntent *parent);
     QStringList uniqueKeys() const;
     bool addUniqueKey(const QString &name);
+    // A member the class's records are looked up by: its table gets a plain
+    // (non-unique) index on the column, named "<table>_<member>_index".
+    // False for a member the record does not have, a child or list member,
+    // or one already given. Child tables index attachable_id, by which their
+    // parent's link rows find them.
+    bool addLookupIndex(const QString &name);
+    QStringList lookupIndexes() const;
     bool isActiveRecord() const;
     void enableActiveRecord();
     void resetStandardMembers();
@@ -197,6 +204,7 @@ public:
     QString columnName(const QString &member, const QVariant *value = nullptr) const;
     QString sqlColumnType(const QString &member, const QVariant *value) const;
     static int typeFromTag(const QString &tag);
+    static QString lookupIndexName(const QString &table, const QString &memberName);
     static bool createTables();
     bool createTable();
     int syncTable(DBConnectionPtr &connection);
@@ -476,6 +484,7 @@ protected:
     QString m_className;
     bool m_activeRecord;
     QStringList m_uniqueKeys;
+    QStringList m_lookupIndexes;
 
 private:
     // The children a child member holds: the one child of an HSharedPtr
