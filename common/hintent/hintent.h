@@ -3,6 +3,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QVector>
 #include <QMetaType>
 #include <QMultiHash>
 #include <QSharedPointer>
@@ -406,6 +407,8 @@ public:
         bool isValid() const;   // prepared
         int parameterIndex(const QString &name) const;
         bool bindText(int index, const QString &text);
+        // A text that outlives the statement (a literal), bound without a copy.
+        bool bindLatin1(int index, const char *text, int length);
         bool bindInt64(int index, qint64 value);
         bool bindDouble(int index, double value);
         bool bindMemberValue(int index, const QVariant *value);
@@ -434,6 +437,7 @@ public:
         QByteArray m_error;   // the library's message when the prepare failed
         CDBConnection *mp_connection;
         CDBConnection::SCachedStatement m_entry;
+        QVector<QByteArray> m_buffers;   // bound texts, kept until the statement goes back
         int m_resultCode;
         bool m_stepped;
     };
@@ -496,6 +500,22 @@ private:
     // first one that cannot be deleted.
     bool deleteLinkedChildren(DBConnectionPtr &connection, const HLinkMap &links, int parentId,
                               const QString &parentClass);
+    // A link row below a record: child id, child class, member.
+    struct SLink
+    {
+        int id;
+        QString type;
+        QString member;
+        bool operator<(const SLink &other) const
+        {
+            if (id != other.id)
+                return id < other.id;
+            if (type != other.type)
+                return type < other.type;
+            return member < other.member;
+        }
+    };
+    bool readLinks(DBConnectionPtr &connection, int parentId, QVector<SLink> *links);
     // Loads column c of the statement's current row into the member value
     // (hintent_load.cpp); columnInfo is the loader's description of the column.
     void loadColumn(const CTreeStatement &statement, int c, const void *columnInfo,

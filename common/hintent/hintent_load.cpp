@@ -81,6 +81,45 @@ QString rowSelectSql(const QString &className)
 
 } // namespace
 
+// The link rows below this record as loadChildLinks reads them (same
+// statement, same rows kept), without joining type and member into one text.
+bool CHIntent::readLinks(DBConnectionPtr &connection, int parentId, QVector<SLink> *links)
+{
+    if (m_className.isEmpty() || parentId <= 0)
+        return true;
+    thread_local QHash<QString, QString> texts;
+    auto it = texts.constFind(m_className);
+    if (it == texts.constEnd()) {
+        const QString sql = QStringLiteral("SELECT child_id , child_type, child_name FROM  %1 "
+                                           "WHERE parent_id=?1")
+                                .arg(sqlTableName(m_className + QLatin1String("_polymorphic")));
+        if (texts.size() >= 4096)
+            texts.clear();
+        it = texts.insert(m_className, sql);
+    }
+    CTreeStatement statement(connection, it.value());
+    const bool bound = statement.bindInt64(1, parentId);
+    bool onRow = statement.step();
+    if (!bound || statement.failed()) {
+        statement.report(m_className);
+        return false;
+    }
+    while (onRow) {
+        SLink link;
+        link.id = static_cast<int>(statement.columnInt64(0));
+        link.type = statement.columnText(1);
+        link.member = statement.columnText(2);
+        if (link.id != 0 && !link.type.isEmpty() && !link.member.isEmpty())
+            links->append(link);
+        onRow = statement.step();
+    }
+    if (statement.failed()) {
+        statement.report(m_className);
+        return false;
+    }
+    return true;
+}
+
 // One column of the current row into its member. A member of the type the
 // tag names is written in place; any other goes through the setter, whose
 // rules decide (a LongLong column into a Double member, a refusal).
@@ -116,11 +155,15 @@ void CHIntent::loadColumn(const CTreeStatement &statement, int c, const void *co
     case StringTag: {
         int bytes = 0;
         const char *text = statement.columnUtf8(c, &bytes);
-        QString string = QString::fromUtf8(text, bytes);
-        if (type == QMetaType::QString)
-            value->setValue(string);
-        else
-            setString(name, string);
+        if (type == QMetaType::QString) {
+            // Most texts are empty, as the member already is: nothing to do.
+            const QString *current = static_cast<const QString *>(value->constData());
+            if (bytes == 0 && text && current->isEmpty() && !current->isNull())
+                break;
+            value->setValue(QString::fromUtf8(text, bytes));
+        } else {
+            setString(name, QString::fromUtf8(text, bytes));
+        }
         break;
     }
     case StringListTag:
@@ -254,36 +297,29 @@ int CHIntent::loadTree(DBConnectionPtr &connection)
 
     // Link rows that cannot be read fail the load: the record would otherwise
     // come back without its children as if it had none.
-    bool linksOk = false;
-    const HLinkMap links = loadChildLinks(connection, QString(), m_className, id, &linksOk);
-    if (!linksOk)
+    QVector<SLink> links;
+    if (!readLinks(connection, id, &links))
         return 0;
     // Children come in the order they were stored: ascending child id.
-    QVector<QPair<int, QString>> ordered;
-    ordered.reserve(links.size());
-    for (auto it = links.constBegin(); it != links.constEnd(); ++it)
-        ordered.append(qMakePair(it.key(), it.value()));
-    std::sort(ordered.begin(), ordered.end());
-    for (const auto &link : qAsConst(ordered)) {
-        const QStringList parts = link.second.split(QStringLiteral("_h_"));
-        const QString childClass = parts.value(0);
-        const QString memberName = parts.value(1);
-        if (!hasMember(memberName))
+    std::sort(links.begin(), links.end());
+    for (const SLink &link : qAsConst(links)) {
+        QVariant *value = m_members.value(link.member, nullptr);
+        if (!value)
             continue;
-        const int type = memberType(memberName);
+        const int type = value->userType();
         if (type == m_hsharedptr_id) {
-            const HSharedPtr child = getHSharedPtr(memberName, &ok);
+            const HSharedPtr child = value->value<HSharedPtr>();
             if (child.isNull())
                 continue;
-            child->setInt(QStringLiteral("h_id"), link.first);
+            child->setInt(QStringLiteral("h_id"), link.id);
             child->loadTree(connection);
         } else if (type == m_hintentlist_id) {
-            std::unique_ptr<CHIntent> child(createObject(childClass, false));
-            if (!child || child->className() != childClass)
+            std::unique_ptr<CHIntent> child(createObject(link.type, false));
+            if (!child || child->className() != link.type)
                 return 0;
-            child->setInt(QStringLiteral("h_id"), link.first);
+            child->setInt(QStringLiteral("h_id"), link.id);
             child->loadTree(connection);
-            adoptLoadedChild(memberName, child.release(), true);
+            adoptLoadedChild(link.member, child.release(), true);
         }
     }
     return id;

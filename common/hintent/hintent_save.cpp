@@ -331,16 +331,16 @@ bool CHIntent::validateForSave()
     }
 
     for (const QString &name : protoNames) {
-        if (!hasMember(name)) {
+        const QVariant *value = member(name);
+        if (!value) {
             printf("Save failed : %s registered member %s type is different from the saving "
                    "member type\n",
                    ownName.constData(), name.toLatin1().constData());
             return false;
         }
-        const int type = memberType(name);
+        const int type = value->userType();
         if (type == m_hintentlist_id) {
-            bool ok = false;
-            const HIntentList children = getHIntentList(name, &ok);
+            const HIntentList children = value->value<HIntentList>();
             const CHIntent *first = nullptr;
             for (int i = 0; i < children.size(); ++i) {
                 CHIntent *child = children.at(i).data();
@@ -360,8 +360,7 @@ bool CHIntent::validateForSave()
                 }
             }
         } else if (type == m_hsharedptr_id) {
-            bool ok = false;
-            const HSharedPtr child = getHSharedPtr(name, &ok);
+            const HSharedPtr child = value->value<HSharedPtr>();
             if (child && !child->validateForSave())
                 return false;
         }
@@ -675,6 +674,18 @@ bool CHIntent::CTreeStatement::bindMemberValue(int index, const QVariant *value)
 {
     if (!value)
         return false;
+    // The common kinds directly, without an intermediate copy.
+    switch (value->userType()) {
+    case QVariant::String:
+        return bindText(index, *static_cast<const QString *>(value->constData()));
+    case QVariant::Bool:
+        return *static_cast<const bool *>(value->constData()) ? bindLatin1(index, "TRUE", 4)
+                                                              : bindLatin1(index, "FALSE", 5);
+    case QVariant::LongLong:
+        return bindInt64(index, *static_cast<const qlonglong *>(value->constData()));
+    default:
+        break;
+    }
     qint64 integer = 0;
     double number = 0.0;
     QString text;

@@ -271,9 +271,25 @@ bool CHIntent::CTreeStatement::bindText(int index, const QString &text)
 {
     if (!m_entry.handle || m_resultCode != SQLITE_OK || m_stepped)
         return false;
-    const QByteArray bytes = text.toUtf8();
-    m_resultCode = sqlite3_bind_text(m_entry.handle, index,
-                                     bytes.constData(), bytes.size(), SQLITE_TRANSIENT);
+    if (text.isEmpty()) {
+        // A null text is bound as an empty one, as its UTF-8 form is.
+        m_resultCode = sqlite3_bind_text(m_entry.handle, index, "", 0, SQLITE_STATIC);
+        return m_resultCode == SQLITE_OK;
+    }
+    // The UTF-8 form is kept here until the statement goes back, so that the
+    // library need not copy it.
+    m_buffers.append(text.toUtf8());
+    const QByteArray &bytes = m_buffers.constLast();
+    m_resultCode = sqlite3_bind_text(m_entry.handle, index, bytes.constData(), bytes.size(),
+                                     SQLITE_STATIC);
+    return m_resultCode == SQLITE_OK;
+}
+
+bool CHIntent::CTreeStatement::bindLatin1(int index, const char *text, int length)
+{
+    if (!m_entry.handle || m_resultCode != SQLITE_OK || m_stepped)
+        return false;
+    m_resultCode = sqlite3_bind_text(m_entry.handle, index, text, length, SQLITE_STATIC);
     return m_resultCode == SQLITE_OK;
 }
 
