@@ -1,0 +1,61 @@
+#include "engine/baseline/baselineobjectprocessorutil/baselineobjectprocessorutil.h"
+
+#include <QMutexLocker>
+
+#include "engine/baseline/baselineobjectprocessorutil/baselinedeploytimeestimate.h"
+#include "engine/global/global.h"
+
+QMutex linkRPM_mutex;
+QMutex linkDEB_mutex;
+
+CBaseLineObjectProcessorUtil::CBaseLineObjectProcessorUtil()
+    : CBaseLineObjectProcessorUtil(SBaseLineParams())
+{
+}
+
+CBaseLineObjectProcessorUtil::CBaseLineObjectProcessorUtil(const SBaseLineParams &params)
+    : QObject(nullptr),
+      m_params(params),
+      m_logFile(CGlobal::g_engineTmpDir.absolutePath()
+                + QStringLiteral("/baseline/baseline_app.log"))
+{
+    mp_deployTimeEstimate = new CBaselineDeployTimeEstimate;
+}
+
+CBaseLineObjectProcessorUtil::~CBaseLineObjectProcessorUtil()
+{
+    clearCachedMaps();
+    delete mp_deployTimeEstimate;
+    mp_deployTimeEstimate = nullptr;
+    QMutexLocker lock(&m_baselineDataMutex);
+    m_baselineData.reset();
+}
+
+void CBaseLineObjectProcessorUtil::clearCachedMaps()
+{
+    m_revisionHistoryHash.clear();
+    m_componentMetaHash.clear();
+    m_compTranslationHash.clear();
+    m_compRevTranslationHash.clear();
+}
+
+HSharedPtr CBaseLineObjectProcessorUtil::getComponentIntent(const QString &componentName) const
+{
+    return m_componentMetaHash.value(componentName);
+}
+
+bool CBaseLineObjectProcessorUtil::isComponentToBeSkipped(const QString &) const
+{
+    return false;
+}
+
+bool CBaseLineObjectProcessorUtil::isPlainFileName(const QString &name)
+{
+    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..")
+           && !name.contains(QLatin1Char('/')) && !name.contains(QChar(0));
+}
+
+// Signature files are not checked by this worker.
+void CBaseLineObjectProcessorUtil::verifySignature(const QString &, bool, bool)
+{
+}

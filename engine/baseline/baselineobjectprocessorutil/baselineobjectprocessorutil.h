@@ -1,0 +1,348 @@
+#ifndef FWR_ENGINE_BASELINE_BASELINEOBJECTPROCESSORUTIL_BASELINEOBJECTPROCESSORUTIL_H
+#define FWR_ENGINE_BASELINE_BASELINEOBJECTPROCESSORUTIL_BASELINEOBJECTPROCESSORUTIL_H
+
+#include <atomic>
+
+#include <QFileInfo>
+#include <QHash>
+#include <QList>
+#include <QMutex>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include "common/hintent/hintent.h"
+#include "engine/baseline/baselineobject/baselineparams.h"
+#include "engine/baseline/capabilities/capability.h"
+
+class CBaselineDeployTimeEstimate;
+class CXmlRecordReader;
+
+// Saving a component and RPM linking are one unit against each other; DEB
+// linking has a lock of its own. No operation holds both.
+extern QMutex linkRPM_mutex;
+extern QMutex linkDEB_mutex;
+
+// The Chinese texts of one component, from the manifest's Chinese product
+// file, keyed by component file name in m_compTranslationHash.
+struct SCompTranslationInfo
+{
+    QString name;
+    QString altName;
+    QString description;
+    QString installationNotes;
+    HSharedPtr componentConfig;   // the product's component_config record, or null
+};
+
+// One translated revision of a product; m_compRevTranslationHash maps
+// "product:version" to the revisions of that product version.
+struct SCompRevTranslationInfo
+{
+    QString version;
+    QString fixes;
+    QString enhancements;
+};
+
+// Companion of the inventory processor: the state that the component readers
+// and the table-population steps share for one run (parameters, log file,
+// manifest paths and maps, server-filter flags, the cached baseline row), and
+// nearly every operation that turns metadata into rows.
+//
+// Created on the main thread without a parent and never moved: its slots run
+// on the main thread, the processor thread calls the other methods directly.
+// Methods live in files by topic beside this header.
+class CBaseLineObjectProcessorUtil : public QObject
+{
+    Q_OBJECT
+public:
+    CBaseLineObjectProcessorUtil();
+    explicit CBaseLineObjectProcessorUtil(const SBaseLineParams &params);
+    ~CBaseLineObjectProcessorUtil() override;
+
+    // --- the object (baselineobjectprocessorutil.cpp) -----------------------
+    void clearCachedMaps();
+    HSharedPtr getComponentIntent(const QString &componentName) const;
+    bool isComponentToBeSkipped(const QString &componentName) const;
+    // Whether a name from the component list can stand for a file inside
+    // the bundle folder: not empty, not "." or "..", no "/". Check a name
+    // with it before building a path from it.
+    static bool isPlainFileName(const QString &name);
+    void verifySignature(const QString &componentFileName, bool flag, bool signatureCheck);
+    const SBaseLineParams &params() const { return m_params; }
+    QString logFile() const { return m_logFile; }
+
+    // --- saving a component (savetodb.cpp) ----------------------------------
+    // Inserts the record with its children unless a row with its file name
+    // exists; answers the new h_id, or 0 when nothing was inserted.
+    int savetodb(CHIntent *component);
+    bool isComponentInDb(const QString &componentFileName);
+    void updateXRefSigFileLocation(const QString &componentId, const QString &sigFileLocation);
+    bool isOverrideDbDefaultLocation() const;
+
+    // --- file acceptance and short package names (componentfilenames.cpp) ---
+    static bool isValidComponentFile(const QString &fileName);
+    static bool isSkippedRpmPackage(const QString &name);
+    bool populateShortPackageName(CHIntent *component);
+    bool setWindowsShortPackageName(CHIntent *component, const QString &packageName);
+    bool setLinuxShortPackageName(CHIntent *component, const QString &fileName);
+    static void escapeSpaces(QString &path);
+    static QString getDistributionFromFileName(const QString &fileName);
+
+    // --- manifest location (manifestlocation.cpp) ---------------------------
+    // Searches once per run (the first call's argument decides the search);
+    // every later call answers the recorded result, and the manifest members
+    // never change again.
+    bool locateManifestFiles(bool fromWorkingLocation);
+    bool isManifestBaseline();
+    static void appendLocalizedSuffix(QString &baseName);
+
+    // --- baseline run bookkeeping (runbookkeeping.cpp) ----------------------
+    // Reloads the baseline's CBaseLineData row into m_baselineData.
+    void loadBaselineData();
+    // The last loaded row (null when none); safe from any thread.
+    HSharedPtr baselineData() const;
+    bool isComponentInXRef(const QString &componentFileName);
+    void updateBaselineDataStatus(const QString &status);
+    void isAbortInProgress();
+    bool isAbortCompleted();
+    bool checkAbort();
+    void updateBaselineSize();
+    void updateEnclosureFlag();
+    void updateCommandStatus(const QString &status, bool setDescription,
+                             const QString &description);
+    void updateMissingSigfileList(const QString &componentName, bool remove);
+    void updateInvalidSignatureList(const QString &componentName, bool restore);
+
+    // --- deploy-time estimates ----------------------------------------------
+    // (deploytime.cpp; the table is CBaselineDeployTimeEstimate)
+    // estimated_deploy_time from the table, by each software key in turn.
+    void populateEstimatedDeployTime(CHIntent *component);
+
+    // --- component texts and revision history -------------------------------
+    // Component texts (componenttexts.cpp): one CComponentText child with the
+    // English, Japanese and Chinese texts, and the component's product id and
+    // version. The tree must not be null; names are the name_xlate records.
+    void populateCompTextInfo(CHIntent *component, const HSharedPtr &tree,
+                              const HIntentList &names);
+    // Revision history (revisionhistory.cpp): CRevision children of the
+    // component's first text record, from the manifest's revision history
+    // when it knows the product and version, else from the component's own.
+    void populateRevisionHistory(CHIntent *component, const HSharedPtr &tree);
+    void populateRevisionHistoryRows(const HSharedPtr &textRecord, const HIntentList &revisions,
+                                     CHIntent *component,
+                                     const QList<SCompRevTranslationInfo> &cnRevisions);
+    // The value member of the first _xlate record whose lang attribute is
+    // the language (any letter case); empty when none is (languagepickers.cpp).
+    static QString getXlateValueForLang(const HIntentList &records, const QString &valueMember,
+                                        const QString &lang);
+    // The records of a repeated element: a list member as it is, a single
+    // child as a list of one, anything else as an empty list. The record is
+    // not changed, so shared manifest records can be read from any thread.
+    static HIntentList childRecords(const HSharedPtr &record, const QString &member);
+
+    // --- versions, criticality and software keys ----------------------------
+    // Versions and criticality (versions.cpp).
+    void populateComponentVersion(CHIntent *component, const HSharedPtr &tree);
+    void populateVersionFromRevisions(CHIntent *component, const HIntentList &revisions);
+    void populatePreviousVersion(CHIntent *component, const HIntentList &revisions);
+    void populateCriticality(CHIntent *component, const HSharedPtr &tree);
+    void populateCriticalityFromVersion(CHIntent *component, const HSharedPtr &version);
+    // "0" Optional, "1" Recommended, "2" Critical, anything else Unknown.
+    static QString getCriticalityString(const QString &typeOfChange);
+    // Software keys from the component XML (swkeys.cpp): CSWKey children in
+    // document order, a CDevice for every firmware key.
+    void populateSwKeys(CHIntent *component, const HSharedPtr &tree);
+    void populateSwKeyGroups(CHIntent *component, const HIntentList &groups);
+    void populateSwKeyRows(CHIntent *component, const HIntentList &keys);
+    // False when the product ROM list names a family outside
+    // CGlobal::getSupportedRomFamilies(); true for an empty list.
+    bool areRomFamiliesSupported(CHIntent *component) const;
+    // The one key of an RPM or DEB package without metadata, made from its
+    // file name (packageswkeys.cpp).
+    void populateRpmSwKey(CHIntent *component, const QString &fileName);
+    void populateDebSwKey(CHIntent *component, const QString &fileName);
+    static QString getPackageNameFromFileName(const QString &fileName);
+    static QString getPackageNameWithArch(const QString &fileName);
+
+    // --- master-dependency properties and package dependency entries --------
+    // Master-dependency properties (swkeyproperties.cpp): the first rule that
+    // one of the component's keys finds, and enforce_supported_os.
+    void populateSwKeyProperties(CHIntent *component);
+    static QString getBladeClassString(int bladeClass);
+    void setEnforceSupportedOs(CHIntent *component);
+
+    // --- component files, VMware metadata, file information, payloads -------
+    // Component records are CComponent rows, metadata trees the root record
+    // of the component's metadata XML. Paths read from metadata are used
+    // only when isConfinedRelativePath accepts them; a refused one is logged
+    // and gives no row.
+    // (componentfiles.cpp)
+    bool populateComponentFiles(CHIntent *component, const HSharedPtr &xmlRoot);
+    static bool isBinaryPayloadFile(const QString &name);
+    bool markFirmwareVib(CHIntent *component, const QStringList &payloadNames);
+    void fillComponentFilePaths(const HSharedPtr &file, bool keepVirtualPath);
+    // A relative path that stays inside the folder it is joined to: not
+    // empty, no backslash, no ".." step, not absolute once cleaned.
+    static bool isConfinedRelativePath(const QString &path);
+    // The run's working location, or the engine temp directory without one.
+    QString workingLocation() const;
+    // (vmwaremetadata.cpp) True when every member the walk needed was read.
+    bool populateVibMetaData(CHIntent *component, const HSharedPtr &xmlRoot);
+    void populateVibFilesFromVmwareXml(CHIntent *component, const QString &bundleName);
+    // (fileinfo.cpp)
+    void populateFileInfo(CHIntent *component, const HSharedPtr &xmlRoot);
+    void populateMd5Checksum(CHIntent *component);
+    QString getFtpFileUrl(const HSharedPtr &fileRecord) const;
+    // (payloads.cpp)
+    void populatePayloadInfo(CHIntent *component, const HSharedPtr &xmlRoot);
+    void populatePayloadDevices(CHIntent *payloadRow, const HSharedPtr &devices,
+                                bool &hasZipImage, bool managementProcessor);
+    void populateFirmwareImages(CHIntent *deviceRow, const HIntentList &images,
+                                bool &hasZipImage);
+    static QFileInfo findMetadataFileInfo(const QList<QFileInfo> &entries, bool &found);
+    // (subversions.cpp) Images and sub-versions of a package description.
+    void populateSubVersions(CHIntent *component, const HSharedPtr &packageDesc);
+    void populateImageHardwareDevices(CHIntent *component, const HSharedPtr &image,
+                                      const QString &imageType);
+    void populateSubVersionsFromPackageDesc(CHIntent *component, const QString &dir);
+
+    // --- operating systems, devices, ROM families, product information ------
+    // Readers of the component XML's metadata tree: they add members and
+    // child records to the component and report nothing.
+    // (operatingsystems.cpp)
+    void populateOSTable(CHIntent *component, const HSharedPtr &tree);
+    void populateOSRows(CHIntent *component, const HIntentList &supported,
+                        const HIntentList &translations);
+    // (supporteddevices.cpp)
+    void populateSupportedDevices(CHIntent *component, const HSharedPtr &tree);
+    void populateSupportedDeviceRows(CHIntent *component, const HSharedPtr &devices);
+    // The SLES package list is appended from the repository-metadata workers'
+    // threads too: it is written and read only through these two, under
+    // m_slesComponentMutex.
+    void appendSlesComponent(const QString &componentFileName);
+    QStringList slesComponents() const;
+    // (romfamilies.cpp)
+    void populateRomFamilies(CHIntent *component, const HSharedPtr &tree);
+    void populateProductRomList(CHIntent *component, const HSharedPtr &tree);
+    void populateMinimumActiveVersion(CHIntent *component, const HSharedPtr &tree);
+    void populateProductInfo(CHIntent *component);
+
+    // --- categories, divisions, reboot details and disk space ---------------
+    // (categories.cpp)
+    void populateCategories(CHIntent *component, const HSharedPtr &tree);
+    void populateDivisions(CHIntent *component, const HSharedPtr &tree);
+    void populateRequiredDiskSpace(CHIntent *component, const HSharedPtr &tree);
+
+    // --- manifest maps: devices, systems, translations, revisions -----------
+    // (manifestmaps.cpp: the device and system files, the Chinese product
+    // file and the revision histories)
+    // Device file -> CStorageDeviceInfoTable rows (a stored pair is not added
+    // again); system file -> m_productSystemHash, or the server-type filter
+    // switched off when the file cannot be used.
+    void populateDeviceIdProductNameMap();
+    void populateProductSystemMap();
+    void disableServerTypeFilter(const QString &reason);
+    // The device id of a device-id string ("A_1&B_2" -> "12").
+    static QString deviceIdFromString(const QString &deviceIdString);
+    // meta-cn.xml -> m_compTranslationHash, one product record at a time.
+    void populateCompTranslationMap();
+    // The reader's next record as a record tree (its own element, unwrapped
+    // from a namespaced root), or null.
+    static HSharedPtr readNextRecordIntent(CXmlRecordReader *reader);
+    // revision_history-ja.xml -> m_revisionHistoryHash; hands the Chinese
+    // file's revision_history element to populateCompRevTranslationMap.
+    void populateRevisionHistoryMap();
+    void populateCompRevTranslationMap(const HSharedPtr &revisionHistory);
+    // "Value" of the last entry whose "Lang" is the language (case ignored):
+    // the picker of the JSON form's localized texts.
+    static QString getValueForLang(const HIntentList &list, const QString &lang);
+
+    // --- server applicability and the baseline server table -----------------
+
+    // --- component configuration info ---------------------------------------
+
+    // --- component table population (save from metadata, JSON twins) -------
+
+    // --- package capabilities (packagecapabilities.cpp) ---------------------
+    // Runs the query commands of one package, each appending its standard
+    // output to a dump file of this call in the working location, and appends
+    // a capability per usable line. False, logged, when the list is empty, no
+    // dump file can be made, or a command fails (cannot run, exits non-zero,
+    // runs past its time limit); the list then gets nothing from this call.
+    bool GenerateCapabiltyList(QStringList commandList, QList<SCapability> &capabilities);
+    // One dependency child of the component: a CRPMProvides in rpm_provides
+    // when kind contains "provides" (any case), else a CRPMPrereq in
+    // rpm_prereq; component_file_name is the capability's file name, or the
+    // component's when that is empty.
+    void populateRpmDependencies(CHIntent *component, const QString &kind,
+                                 const SCapability &capability);
+    // The provides (listType contains "provides", any case) or prerequisites
+    // of the package bundleLocation/fileName as dependency children, with the
+    // devices of its PCI aliases and its firmware software keys. False, and
+    // the component untouched, when the package tool's answer cannot be had.
+    bool parseRpmPrereqProvides(CHIntent *component, const QString &fileName,
+                                const QString &listType);
+    bool parseDebPrereqProvides(CHIntent *component, const QString &fileName,
+                                const QString &listType);
+    // Second provides pass over the stored components of m_slesComponentList;
+    // saves each one it finds.
+    void parseSlesComponentProvides();
+
+signals:
+    void linkRPMFinished();
+    void linkDEBFinished();
+
+public slots:
+    // Link the package rows that the RPM and DEB workers wrote with their
+    // components, then emit linkRPMFinished() / linkDEBFinished().
+    void linkRPMCompWithDeviceTable();
+    void linkDEBCompWithDeviceTable();
+
+public:
+    // Members, in this order; the operations that fill or read them say how.
+    CBaselineDeployTimeEstimate *mp_deployTimeEstimate = nullptr;   // owned
+    QHash<QString, SCompTranslationInfo> m_compTranslationHash;
+    QHash<QString, QList<SCompRevTranslationInfo>> m_compRevTranslationHash;
+    SBaseLineParams m_params;
+    QHash<QString, QStringList> m_productSystemHash;
+    QHash<QString, QStringList> *mp_firmwareIdSystemMap = nullptr;   // not owned
+    QHash<QString, QString> *mp_systemMap = nullptr;                 // not owned
+    QHash<QString, QStringList> m_serverTypeComponentHash;
+    QStringList m_platformIndependentCompList;
+    bool m_disableHardwareFilter = false;
+    bool m_filterInternalError = false;
+    QString m_logFile;
+    QString m_metaFilePath;
+    QString m_metaCnFilePath;
+    QString m_revisionHistoryFilePath;
+    QString m_revisionHistoryCnFilePath;
+    QString m_systemFilePath;
+    QString m_deviceFilePath;
+    bool m_isZephManifest = false;
+    QHash<QString, HSharedPtr> m_revisionHistoryHash;
+    QHash<QString, HSharedPtr> m_componentMetaHash;
+    QHash<QString, QString> m_componentVersionHash;
+    bool m_primaryXmlMode = false;
+    QStringList m_slesComponentList;
+    qint64 m_baselineSize = 0;
+    // Raised from the processor thread or the main thread (linking slots).
+    std::atomic<bool> m_abortRequested{false};
+    // Replaced under m_baselineDataMutex: read it through baselineData().
+    HSharedPtr m_baselineData;
+
+private:
+    bool searchManifestFiles(bool fromWorkingLocation);
+    HSharedPtr findBaselineData() const;
+    HSharedPtr reloadBaselineData();
+
+    mutable QMutex m_baselineDataMutex;   // guards m_baselineData
+    QMutex m_abortMutex;                  // one acknowledgement of an abort
+    QMutex m_manifestMutex;               // the one manifest search
+    bool m_manifestSearched = false;      // locateManifestFiles ran its search
+    bool m_manifestFound = false;         // ... and found the meta file
+    // Notes the component when its file name marks it as a SLES package.
+    void noteIfSlesComponent(const QString &componentFileName);
+    mutable QMutex m_slesComponentMutex;  // guards m_slesComponentList
+};
+
+#endif

@@ -1,0 +1,108 @@
+#include "engine/baseline/baselineobjectprocessorutil/baselineobjectprocessorutil.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QMutexLocker>
+
+#include <memory>
+
+#include "engine/global/global.h"
+#include "engine/logger/logger.h"
+
+int CBaseLineObjectProcessorUtil::savetodb(CHIntent *component)
+{
+    if (!component)
+        return 0;
+    QElapsedTimer timer;
+    timer.start();
+
+    bool ok = false;
+    const QString componentId = component->getString(QStringLiteral("component_id"), &ok);
+    FWR_LOG8(m_logFile, 0, QStringLiteral("Before the Lock component name=%1").arg(componentId));
+
+    int status = 0;
+    {
+        QMutexLocker lock(&linkRPM_mutex);
+        const QString fileName = component->getString(QStringLiteral("component_file_name"), &ok);
+        const QString baseName = CGlobal::removeExtension(fileName);
+
+        // A row with this file name is shared by every baseline and location
+        // that holds the package; it is never replaced.
+        bool insertFailed = false;
+        if (isComponentInDb(fileName)) {
+            FWR_LOG8(m_logFile, 0,
+                     QStringLiteral("Component file %1 already has a row in the component table; it is kept")
+                         .arg(fileName));
+        } else {
+            status = component->save(-1, QString());
+            if (status <= 0) {
+                status = 0;
+                insertFailed = true;
+                FWR_LOG8(m_logFile, 2,
+                         QStringLiteral("Insert into the component table failed for component %1 (file %2); "
+                                        "no cross reference is written for it")
+                             .arg(componentId, fileName));
+            }
+        }
+
+        const bool remoteOnly =
+            m_params.locationType.compare(QLatin1String("remote_only"), Qt::CaseInsensitive) == 0;
+        if (!CGlobal::g_isServiceOnlyMode && !CGlobal::g_tarselMode && !remoteOnly) {
+            verifySignature(fileName, false, m_params.signatureCheckFlag);
+        } else {
+            FWR_LOG8(m_logFile, 3,
+                     QStringLiteral("Skipping Signature verification in service only/tarsel mode"));
+            // Without a stored component a cross reference would make later
+            // runs skip the file for good.
+            if (!insertFailed)
+                updateXRefSigFileLocation(baseName, QStringLiteral("SIGFILE_NOTNEEDED"));
+        }
+        FWR_LOG8(m_logFile, 0,
+                 QStringLiteral("Component table update for component %1 success status = %2")
+                     .arg(componentId)
+                     .arg(status));
+    }
+    FWR_LOG8(m_logFile, 0, QStringLiteral("After the Lock component name=%1").arg(componentId));
+    FWR_LOG8(m_logFile, 0,
+             QStringLiteral("Time taken savetodb()= [%1] msecs").arg(timer.elapsed()));
+    return status;
+}
+
+bool CBaseLineObjectProcessorUtil::isComponentInDb(const QString &componentFileName)
+{
+    bool ok = false;
+    return CHIntent::exists(QStringLiteral("CComponent"), &ok,
+                            QStringList{QStringLiteral("component_file_name")},
+                            QStringList{componentFileName});
+}
+
+void CBaseLineObjectProcessorUtil::updateXRefSigFileLocation(const QString &componentId,
+                                                             const QString &sigFileLocation)
+{
+    bool ok = false;
+    const HSharedPtr xref = CHIntent::findOne(
+        QStringLiteral("CBaseLineComponentXRef"), &ok,
+        QStringList{QStringLiteral("bundle_id"), QStringLiteral("location_id"),
+                    QStringLiteral("component_id")},
+        QStringList{m_params.baselineId, m_params.locationId, componentId});
+    if (xref) {
+        xref->setString(QStringLiteral("sigfile_location"), sigFileLocation);
+        xref->update(true);
+        return;
+    }
+    std::unique_ptr<CHIntent> row(
+        CHIntent::createObject(QStringLiteral("CBaseLineComponentXRef"), false));
+    if (!row)
+        return;
+    row->setString(QStringLiteral("bundle_id"), m_params.baselineId);
+    row->setString(QStringLiteral("component_id"), componentId);
+    row->setString(QStringLiteral("location_id"), m_params.locationId);
+    row->setString(QStringLiteral("sigfile_location"), sigFileLocation);
+    row->save(-1, QString());
+}
+
+bool CBaseLineObjectProcessorUtil::isOverrideDbDefaultLocation() const
+{
+    return CGlobal::g_overridedb
+           && m_params.bundleLocation == CGlobal::g_engineAppDir.absolutePath();
+}
