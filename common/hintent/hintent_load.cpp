@@ -104,11 +104,33 @@ bool CHIntent::readLinks(DBConnectionPtr &connection, int parentId, QVector<SLin
         statement.report(m_className);
         return false;
     }
+    // Rows below one parent mostly repeat the class and the member: the texts
+    // of the row before are shared then.
+    QString type;
+    QString member;
+    // (ASCII only: any other byte makes a new text.)
+    auto sameText = [](const QString &text, const char *bytes, int size) {
+        if (text.size() != size || !bytes)
+            return false;
+        for (int i = 0; i < size; ++i) {
+            const uchar byte = static_cast<uchar>(bytes[i]);
+            if (byte >= 0x80 || text.at(i).unicode() != byte)
+                return false;
+        }
+        return true;
+    };
     while (onRow) {
         SLink link;
         link.id = static_cast<int>(statement.columnInt64(0));
-        link.type = statement.columnText(1);
-        link.member = statement.columnText(2);
+        int size = 0;
+        const char *bytes = statement.columnUtf8(1, &size);
+        if (!sameText(type, bytes, size))
+            type = QString::fromUtf8(bytes, size);
+        link.type = type;
+        bytes = statement.columnUtf8(2, &size);
+        if (!sameText(member, bytes, size))
+            member = QString::fromUtf8(bytes, size);
+        link.member = member;
         if (link.id != 0 && !link.type.isEmpty() && !link.member.isEmpty())
             links->append(link);
         onRow = statement.step();
@@ -214,10 +236,10 @@ bool CHIntent::adoptLoadedChild(const QString &memberName, CHIntent *record, boo
         return false;
     const int type = value->userType();
     if (append && type == m_hintentlist_id) {
-        HIntentList children = value->value<HIntentList>();
+        // Appended in place: a copy of the list per child would copy every
+        // earlier child's pointer again.
         child->setParent(this);
-        children.append(HSharedPtr(child.release()));
-        value->setValue(children);
+        static_cast<HIntentList *>(value->data())->append(HSharedPtr(child.release()));
         return true;
     }
     if (!append && type == m_hsharedptr_id) {

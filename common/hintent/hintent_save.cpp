@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cxxabi.h>
 #include <cstdlib>
+#include <limits>
 #include <memory>
 #include <typeinfo>
 
@@ -290,16 +291,36 @@ QStringList CHIntent::parameterNames(const QStringList &members)
 
 QString CHIntent::timeStamp()
 {
-    // Formatting is the costly part; records saved in the same millisecond
-    // share the text.
+    // Converting to local time and formatting are the costly part: the text
+    // is made once per second and its milliseconds are written in; records
+    // saved in the same millisecond share the whole text.
     thread_local qint64 lastMsecs = -1;
+    thread_local qint64 lastSecond = std::numeric_limits<qint64>::min();
+    thread_local QString secondText;   // the text of the second's first millisecond
+    thread_local int digitsAt = 0;      // where its milliseconds stand
     thread_local QString lastText;
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
-    if (now != lastMsecs) {
+    if (now == lastMsecs)
+        return lastText;
+    const qint64 second = now >= 0 ? now / 1000 : (now - 999) / 1000;
+    if (second != lastSecond) {
+        const QDateTime at = QDateTime::fromMSecsSinceEpoch(second * 1000);
+        const QLocale locale = QLocale::system();
+        secondText = locale.toString(at, QStringLiteral("MMM-dd-yyyy hh:mm:ss:zzz ap"));
+        digitsAt = secondText.size() - locale.toString(at, QStringLiteral(" ap")).size() - 3;
+        lastSecond = second;
+    }
+    lastText = secondText;
+    const int millisecond = static_cast<int>(now - second * 1000);
+    if (digitsAt >= 0) {
+        lastText[digitsAt] = QLatin1Char(static_cast<char>('0' + millisecond / 100));
+        lastText[digitsAt + 1] = QLatin1Char(static_cast<char>('0' + millisecond / 10 % 10));
+        lastText[digitsAt + 2] = QLatin1Char(static_cast<char>('0' + millisecond % 10));
+    } else {
         lastText = QLocale::system().toString(QDateTime::fromMSecsSinceEpoch(now),
                                               QStringLiteral("MMM-dd-yyyy hh:mm:ss:zzz ap"));
-        lastMsecs = now;
     }
+    lastMsecs = now;
     return lastText;
 }
 

@@ -6,6 +6,9 @@
 
 #include "hintent_tree_fixture.h"
 
+#include <QDateTime>
+#include <QLocale>
+
 namespace {
 
 class StatementCacheTest : public HIntentDbTest
@@ -199,6 +202,22 @@ TEST_F(StatementCacheTest, ColumnsMembersAndChildrenInAFixedOrder)
     const int id = makeTree("p", 40, 0)->save();
     ASSERT_GT(id, 0);
     EXPECT_EQ(labels(load(id)), expectedLabels("p", 40, 0));
+}
+
+TEST(TimeStamp, IsTheCurrentLocalTimeInTheStoredForm)
+{
+    // Twice, so that the second call may reuse what the first one made.
+    for (int round = 0; round < 2; ++round) {
+        const qint64 before = QDateTime::currentMSecsSinceEpoch();
+        const QString stamp = CHIntent::timeStamp();
+        const qint64 after = QDateTime::currentMSecsSinceEpoch();
+        QStringList candidates;
+        for (qint64 at = before; at <= after; ++at)
+            candidates << QLocale::system().toString(QDateTime::fromMSecsSinceEpoch(at),
+                                                     "MMM-dd-yyyy hh:mm:ss:zzz ap");
+        EXPECT_TRUE(candidates.contains(stamp))
+            << stamp.toStdString() << " vs " << candidates.join(", ").toStdString();
+    }
 }
 
 } // namespace
