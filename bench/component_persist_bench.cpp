@@ -23,6 +23,7 @@
 
 #include <sqlite3.h>
 
+#include "bench_support.h"
 #include "common/hintent/hintent.h"
 #include "tables/component.h"
 #include "tables/componentcategory.h"
@@ -126,21 +127,6 @@ HSharedPtr makeTree(int n)
     return component;
 }
 
-// A fresh database with the tables of every registered class.
-struct SDatabase
-{
-    QTemporaryDir dir;
-    QString path;
-    SDatabase()
-    {
-        path = dir.filePath(QStringLiteral("bench.db"));
-        CDBConnectionPool::getInstance()->reset();
-        CDBConnectionPool::getInstance()->setDatabase(path);
-        if (!CHIntent::createTables())
-            abort();
-    }
-    ~SDatabase() { CDBConnectionPool::getInstance()->reset(); }
-};
 
 // ---- the same rows through hand-written prepared statements ---------------
 
@@ -236,13 +222,7 @@ struct SHandStatements
             sqlite3_finalize(s);
         sqlite3_close(db);
     }
-    sqlite3_stmt *prepare(const QString &sql)
-    {
-        sqlite3_stmt *s = nullptr;
-        if (sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &s, nullptr) != SQLITE_OK)
-            abort();
-        return s;
-    }
+    sqlite3_stmt *prepare(const QString &sql) { return benchsupport::prepareOrAbort(db, sql); }
     void addClasses(const SShape &node)
     {
         if (!classes.contains(node.cls)) {
@@ -409,69 +389,28 @@ QVector<int> componentIds(const QString &path)
 
 void BM_ComponentLayerSave(benchmark::State &state)
 {
-    const int n = static_cast<int>(state.range(0));
-    for (auto _ : state) {
-        state.PauseTiming();
-        {
-            SDatabase db;
-            QVector<HSharedPtr> trees;
-            for (int i = 0; i < n; ++i)
-                trees.append(makeTree(i));
-            state.ResumeTiming();
-            for (const HSharedPtr &tree : trees) {
-                if (tree->save() <= 0)
-                    state.SkipWithError("save failed");
-            }
-            state.PauseTiming();
-            trees.clear();
-        }
-        state.ResumeTiming();
-    }
-    state.SetItemsProcessed(state.iterations() * n);
+    benchsupport::layerSave(state, makeTree);
 }
 
 void BM_ComponentHandSave(benchmark::State &state)
 {
-    const int n = static_cast<int>(state.range(0));
-    for (auto _ : state) {
-        state.PauseTiming();
-        {
-            SDatabase db;
-            SHandStatements hand(db.path);
-            state.ResumeTiming();
-            for (int i = 0; i < n; ++i) {
-                if (!hand.saveTree(i))
-                    state.SkipWithError("insert failed");
-            }
-            state.PauseTiming();
-        }
-        state.ResumeTiming();
-    }
-    state.SetItemsProcessed(state.iterations() * n);
+    benchsupport::handSave<SHandStatements>(state);
 }
 
 void BM_ComponentLayerLoad(benchmark::State &state)
 {
     const int n = static_cast<int>(state.range(0));
-    SDatabase db;
+    benchsupport::SDatabase db;
     for (int i = 0; i < n; ++i)
         makeTree(i)->save();
-    const QVector<int> ids = componentIds(db.path);
-    for (auto _ : state) {
-        for (int id : ids) {
-            HSharedPtr record(new CComponent());
-            record->setInt("h_id", id);
-            if (record->update(false) != id || record->listCount("supported_devices") != kDevices)
-                state.SkipWithError("load failed");
-        }
-    }
-    state.SetItemsProcessed(state.iterations() * n);
+    benchsupport::layerLoad<CComponent>(state, componentIds(db.path), "supported_devices",
+                                        kDevices);
 }
 
 void BM_ComponentHandLoad(benchmark::State &state)
 {
     const int n = static_cast<int>(state.range(0));
-    SDatabase db;
+    benchsupport::SDatabase db;
     SHandStatements hand(db.path);
     for (int i = 0; i < n; ++i)
         hand.saveTree(i);
@@ -498,7 +437,7 @@ long residentKiB()
 void BM_ComponentLayerLoadAllHeld(benchmark::State &state)
 {
     const int n = static_cast<int>(state.range(0));
-    SDatabase db;
+    benchsupport::SDatabase db;
     for (int i = 0; i < n; ++i)
         makeTree(i)->save();
     const QVector<int> ids = componentIds(db.path);
@@ -526,7 +465,7 @@ void BM_ComponentPackageLoop(benchmark::State &state)
 {
     const int n = static_cast<int>(state.range(0));
     for (auto _ : state) {
-        SDatabase db;
+        benchsupport::SDatabase db;
         std::chrono::nanoseconds spent(0);
         for (int i = 0; i < n; ++i) {
             HSharedPtr tree = makeTree(i);
