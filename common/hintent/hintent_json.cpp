@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <exception>
+#include <memory>
 #include <string>
 
 using namespace hintentforms;
@@ -148,13 +149,23 @@ QString CHIntent::toJson() const
     return toJsonValue();
 }
 
-QString CHIntent::toJsonValue() const
+QString CHIntent::toJson(JsonEmptyTexts emptyTexts) const
 {
+    return toJsonValue(emptyTexts);
+}
+
+QString CHIntent::toJsonValue(JsonEmptyTexts emptyTexts) const
+{
+    const bool keepEmptyTexts = emptyTexts == JsonEmptyTexts::Keep;
     const QStringList &standard = standardMemberNames();
     QStringList entries;
     for (const QString &name : m_memberOrder) {
         const QVariant *value = m_members.value(name);
-        if (standard.contains(name, Qt::CaseSensitive) || !hasWrittenValue(value))
+        if (standard.contains(name, Qt::CaseSensitive))
+            continue;
+        const bool keptEmptyText = keepEmptyTexts && value && value->isValid()
+                                   && value->userType() == QMetaType::QString;
+        if (!keptEmptyText && !hasWrittenValue(value))
             continue;
         const int type = value->userType();
         QString text;
@@ -190,14 +201,14 @@ QString CHIntent::toJsonValue() const
             QStringList items;
             for (const HSharedPtr &child : value->value<HIntentList>()) {
                 if (child)
-                    items.append(child->toJsonValue());
+                    items.append(child->toJsonValue(emptyTexts));
             }
             text = QLatin1Char('[') + items.join(QLatin1Char(',')) + QLatin1Char(']');
         } else if (type == m_hsharedptr_id) {
             const HSharedPtr child = value->value<HSharedPtr>();
             if (!child)
                 continue;
-            text = child->toJsonValue();
+            text = child->toJsonValue(emptyTexts);
         } else {
             continue;
         }
@@ -239,13 +250,19 @@ HSharedPtr CHIntent::fromJson(const QString &json)
         return HSharedPtr();
     }
     const QByteArray utf8 = json.toUtf8();
+    // The text must be one whole document: nothing but blanks (or comments)
+    // may follow it. A NUL can never be part of JSON text, and the parser
+    // would take it for the end of the input.
+    if (utf8.contains('\0'))
+        return HSharedPtr();
     Json::Value root;
     try {
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
-        Json::Reader reader(Json::Features::all());
-#pragma GCC diagnostic pop
-        if (!reader.parse(utf8.constData(), utf8.constData() + utf8.size(), root, true))
+        Json::CharReaderBuilder builder;
+        builder["collectComments"] = false;
+        builder["failIfExtra"] = true;
+        builder["allowTrailingCommas"] = false;
+        const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+        if (!reader->parse(utf8.constData(), utf8.constData() + utf8.size(), &root, nullptr))
             return HSharedPtr();
     } catch (const std::exception &e) {
         // The parser throws on nesting beyond its own stack limit.

@@ -6,6 +6,8 @@
 
 #include <json/json.h>
 
+#include "support/testutil.h"
+
 namespace {
 
 class CJsonProbe : public CHIntentInheritor
@@ -110,6 +112,28 @@ TEST(HIntentJsonWrite, ChildrenAndNullEntries)
     EXPECT_EQ(single.toJson(), "{}");
 }
 
+TEST(HIntentJsonWrite, EmptyTextsLeftOutUnlessKept)
+{
+    // Empty texts at every level: the top, a nested object that holds nothing
+    // else, and objects in a list.
+    const QString source = QStringLiteral(
+        "{\"note\":\"\",\"parameter\":[{\"name__attr\":\"A\",\"output\":{\"value__attr\":\"\"}},"
+        "{\"name__attr\":\"\",\"output\":{\"value__attr\":\"x\"}}]}");
+    const HSharedPtr doc = CHIntent::fromJson(source);
+    ASSERT_TRUE(doc);
+
+    EXPECT_EQ(fwrtest::parseJson(doc->toJson()),
+              fwrtest::parseJson("{\"parameter\":[{\"name__attr\":\"A\",\"output\":{}},"
+                     "{\"output\":{\"value__attr\":\"x\"}}]}"));
+    EXPECT_EQ(doc->toJson(CHIntent::JsonEmptyTexts::Omit), doc->toJson());
+
+    const QString kept = doc->toJson(CHIntent::JsonEmptyTexts::Keep);
+    EXPECT_EQ(fwrtest::parseJson(kept), fwrtest::parseJson(source));
+    // A null text is written as an empty one.
+    doc->setString("unset", QString());
+    EXPECT_EQ(fwrtest::parseJson(doc->toJson(CHIntent::JsonEmptyTexts::Keep))["unset"], Json::Value(""));
+}
+
 TEST(HIntentJsonWrite, NamesNeedingEscapesStayValidJson)
 {
     CHIntent record("CRec");
@@ -134,6 +158,22 @@ TEST(HIntentJsonRead, RefusedRoots)
                              "{\"a\":1,}"})
         EXPECT_FALSE(CHIntent::fromJson(QString::fromUtf8(text))) << text;
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+}
+
+TEST(HIntentJsonRead, OnlyOneWholeDocument)
+{
+    // Text after the document makes the whole text no JSON document.
+    const QString trailing[] = {"{\"a\":1}{\"b\":2}", "{\"a\":1} garbage", "{\"a\":1},",
+                                QString("{\"a\":1}") + QChar(0), QString("{\"a\":1}") + QChar(0) + "x",
+                                QString("{\"a\":") + QChar(0) + "1}"};
+    for (const QString &text : trailing)
+        EXPECT_FALSE(CHIntent::fromJson(text)) << text.toStdString();
+    // Blanks and line ends around it are no text.
+    const HSharedPtr record = CHIntent::fromJson(" \n{\"a\":1}\n\t ");
+    ASSERT_TRUE(record);
+    bool ok = false;
+    EXPECT_EQ(record->getLongLong("a", &ok), 1);
+    EXPECT_TRUE(ok);
 }
 
 TEST(HIntentJsonRead, NumbersByRange)
