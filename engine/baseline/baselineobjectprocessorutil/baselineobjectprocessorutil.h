@@ -258,10 +258,55 @@ public:
     static QString getValueForLang(const HIntentList &list, const QString &lang);
 
     // --- server applicability and the baseline server table -----------------
+    // Stand-ins until the server-table and configuration-info work lands
+    // (stub25_local.cpp); replaced by those operations.
+    void addServerTypeApplicability(const QString &componentFileName, const QStringList &servers);
+    bool componentConfigInfoExists(CHIntent *component);
 
     // --- component configuration info ---------------------------------------
 
     // --- component table population (save from metadata, JSON twins) -------
+    // (componentsave.cpp) One CComponent row for a component file from the
+    // element that describes it (a component XML's root, or a manifest
+    // product record): the readers fill the record in a fixed order and
+    // savetodb stores it. True when savetodb inserted a row; false when the
+    // record cannot be made, the file name is already stored or the insert
+    // failed. The metadata tree is only read.
+    bool saveComponentFromMeta(const HSharedPtr &meta, const QString &fileName,
+                               bool useWorkingLocation);
+    // (packagekeys.cpp) Software keys of an RPM or DEB package and the members
+    // that follow from them; component_file_name and component_id become the
+    // package name without its folder.
+    void populateRpmKeyInfo(CHIntent *component, QString fileName, HSharedPtr meta);
+    void populateDebKeyInfo(CHIntent *component, QString fileName, HSharedPtr meta);
+    // (vmwarecomponents.cpp) Component files of device, VMware and Linkvane
+    // firmware and of VMware drivers and software, chosen by the keys the
+    // record already holds; true when the chosen reader succeeded.
+    bool populateDeviceAndVmwareInfoFromMeta(CHIntent *component, HSharedPtr meta);
+    bool populateLKVPkgInfoFromMeta(CHIntent *component, HSharedPtr meta);
+    // (versiondeploy.cpp) component_version (manifest version map first),
+    // revision and previous_version; package_schema_version and
+    // deployment_time, or estimated_deploy_time without a positive time.
+    void populateVersionFromMeta(CHIntent *component, HSharedPtr meta);
+    void populateDeploymentTime(CHIntent *component, HSharedPtr meta);
+    bool populateDeploymentTimeFromMeta(CHIntent *component, HSharedPtr meta);
+    QString getPackageSchemaVersion(CHIntent *component, const HSharedPtr &meta);
+    // (componentservers.cpp) The server models a component applies to, from
+    // its first key, its ROM families and the product or ROM ids of its
+    // metadata. Reads the server maps and filter flags that
+    // loadFirmwareIdSystemMap settled before the workers started.
+    void populateServersFromMeta(CHIntent *component, const HSharedPtr &meta);
+    // (rebootdetails.cpp) reboot_required and one CRebootDetails child per
+    // translation of reboot_details.
+    void populateRebootRequiredFromMeta(CHIntent *component, const HSharedPtr &meta);
+    void populateRebootDetailsFromMeta(CHIntent *component, const HSharedPtr &meta);
+    // (additionalservers.cpp) Points the utility at the server mapping's maps
+    // and switches the server-type filter off when the firmware-id map is
+    // empty. Called once, before any worker thread starts; later calls change
+    // nothing.
+    void loadFirmwareIdSystemMap();
+    // Component file name -> FTP path, read in working-location mode.
+    QHash<QString, QString> m_componentFtpPathHash;
 
     // --- package capabilities (packagecapabilities.cpp) ---------------------
     // Runs the query commands of one package, each appending its standard
@@ -309,7 +354,9 @@ public:
     QHash<QString, QString> *mp_systemMap = nullptr;                 // not owned
     QHash<QString, QStringList> m_serverTypeComponentHash;
     QStringList m_platformIndependentCompList;
-    bool m_disableHardwareFilter = false;
+    // Set from the component pass too (a component without product id),
+    // which the repository-metadata workers run on their threads.
+    std::atomic<bool> m_disableHardwareFilter{false};
     bool m_filterInternalError = false;
     QString m_logFile;
     QString m_metaFilePath;
@@ -339,6 +386,7 @@ private:
     QMutex m_abortMutex;                  // one acknowledgement of an abort
     QMutex m_manifestMutex;               // the one manifest search
     bool m_manifestSearched = false;      // locateManifestFiles ran its search
+    bool m_firmwareIdSystemMapLoaded = false;   // loadFirmwareIdSystemMap ran
     bool m_manifestFound = false;         // ... and found the meta file
     // Notes the component when its file name marks it as a SLES package.
     void noteIfSlesComponent(const QString &componentFileName);
