@@ -54,21 +54,10 @@ protected:
         readertest::ReaderTest::TearDown();
     }
 
-    // A utility of a remote_only run over the bundle folder; its working
-    // location holds the manifest's meta files when withManifest is set.
     std::unique_ptr<CBaseLineObjectProcessorUtil> makeUtil(bool withManifest,
                                                            const QString &baselineId)
     {
-        SBaseLineParams p = readerParams();
-        p.baselineId = baselineId;
-        p.bundleLocation = m_bundle;
-        p.workingLocation = tmpPath(QStringLiteral("work-%1").arg(++m_runs));
-        EXPECT_TRUE(QDir().mkpath(p.workingLocation));
-        if (withManifest) {
-            for (const char *meta : {"/meta-ja.xml", "/prerequisite_meta.xml"})
-                EXPECT_TRUE(fwrtest::writeFile(p.workingLocation + QLatin1String(meta), "<m/>"));
-        }
-        return std::make_unique<CBaseLineObjectProcessorUtil>(p);
+        return runUtil(withManifest, baselineId, m_bundle);
     }
 
     void addToBundle(const QString &name, const QByteArray &data)
@@ -86,7 +75,6 @@ protected:
     static QByteArray s_rpm;
     static QByteArray s_deb;
     QString m_bundle;
-    int m_runs = 0;
 };
 
 std::unique_ptr<QTemporaryDir> ComponentSave::s_packages;

@@ -30,20 +30,10 @@ protected:
         CMapping::getInstance()->systemEffectiveDateMap.clear();
     }
 
-    // A utility of a remote_only run whose working location holds the
-    // manifest's meta file when withManifest is set.
     std::unique_ptr<CBaseLineObjectProcessorUtil> makeUtil(bool withManifest,
                                                            const QString &baselineId = "BL1")
     {
-        SBaseLineParams p = readerParams();
-        p.baselineId = baselineId;
-        p.locationId = QStringLiteral("7");
-        p.workingLocation = tmpPath(QStringLiteral("work-%1").arg(++m_runs));
-        EXPECT_TRUE(QDir().mkpath(p.workingLocation));
-        if (withManifest)
-            EXPECT_TRUE(fwrtest::writeFile(p.workingLocation + QStringLiteral("/meta-ja.xml"),
-                                           "<meta/>"));
-        return std::make_unique<CBaseLineObjectProcessorUtil>(p);
+        return runUtil(withManifest, baselineId);
     }
 
     // A component with a first key of the path and the ROM families.
@@ -64,7 +54,6 @@ protected:
         return c.getStringList(QStringLiteral("servers"), &ok);
     }
 
-    int m_runs = 0;
 };
 
 TEST_F(ComponentServers, EmptyMappingSwitchesTheFilterOffAndEveryComponentIsSkipped)

@@ -10,24 +10,7 @@
 
 namespace {
 
-class PackageKeys : public readertest::ReaderTest
-{
-protected:
-    std::unique_ptr<CBaseLineObjectProcessorUtil> makeUtil(bool withManifest,
-                                                           const QString &baselineId)
-    {
-        SBaseLineParams p = readerParams();
-        p.baselineId = baselineId;
-        p.workingLocation = tmpPath(QStringLiteral("work-%1").arg(++m_runs));
-        EXPECT_TRUE(QDir().mkpath(p.workingLocation));
-        if (withManifest) {
-            for (const char *meta : {"/meta-ja.xml", "/prerequisite_meta.xml"})
-                EXPECT_TRUE(fwrtest::writeFile(p.workingLocation + QLatin1String(meta), "<m/>"));
-        }
-        return std::make_unique<CBaseLineObjectProcessorUtil>(p);
-    }
-    int m_runs = 0;
-};
+using PackageKeys = readertest::ReaderTest;
 
 struct SKeyCase
 {
@@ -65,7 +48,7 @@ TEST_F(PackageKeys, NameDecidesTheKindAndTheKeys)
         "<dlx_package><sw_keys><sw_keys_and><sw_key name=\"k\"><sw_key_expectedpath>"
         "driver:vmware:zip</sw_key_expectedpath></sw_key></sw_keys_and></sw_keys></dlx_package>"));
     for (const SKeyCase &c : cases) {
-        auto util = makeUtil(c.manifest, QLatin1String(c.baselineId));
+        auto util = runUtil(c.manifest, QLatin1String(c.baselineId));
         const QString logBefore = baselineLog();
         auto record = component(QStringLiteral("placeholder.bin"));
         const QString file = QLatin1String(c.file);
