@@ -258,10 +258,6 @@ public:
     static QString getValueForLang(const HIntentList &list, const QString &lang);
 
     // --- server applicability and the baseline server table -----------------
-    // Stand-ins until the server-table and configuration-info work lands
-    // (stub25_local.cpp); replaced by those operations.
-    void addServerTypeApplicability(const QString &componentFileName, const QStringList &servers);
-    bool componentConfigInfoExists(CHIntent *component);
 
     // --- component configuration info ---------------------------------------
 
