@@ -85,14 +85,10 @@ void CBaseLineObjectProcessorUtil::populateServersFromMeta(CHIntent *component,
     QStringList collected;
     for (const HSharedPtr &product : recordList(products, "product")) {
         const QString rom = text(product, "rom__attr");
-        const QString romLower = rom.toLower();
-        QStringList found;
-        if (mp_firmwareIdSystemMap
-            && (mp_firmwareIdSystemMap->contains(romLower) || mp_firmwareIdSystemMap->contains(rom))) {
-            found = mp_firmwareIdSystemMap->value(romLower);
-            if (found.isEmpty())
-                found = mp_firmwareIdSystemMap->value(rom);
-        }
+        // An empty entry under the lower-case id gives way to the id as written.
+        QStringList found = serversOfRomId(rom);
+        if (found.isEmpty() && mp_firmwareIdSystemMap)
+            found = mp_firmwareIdSystemMap->value(rom);
         if (found.isEmpty()) {
             FWR_LOG8(m_logFile, 1,
                      QStringLiteral("%1 is firmware component. No server is found matching for "
