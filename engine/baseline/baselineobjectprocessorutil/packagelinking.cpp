@@ -71,23 +71,24 @@ HIntentList prototypes(const SLinking &linking)
 }
 
 // Unattached rows of the class whose file name has a component row get that
-// component (the first one by id when several share the name).
+// component (the first one by id when several share the name). The
+// components' first ids are gathered once, so the cost grows with the rows
+// and the components, not with their product.
 QString attachStatement(const QString &c)
 {
     return QStringLiteral(
-               "UPDATE %1 SET |$|%1.attachable_type|$| = ? , |$|%1.attachable_id|$| = ( SELECT "
-               "CComponent.h_id FROM CComponent WHERE CComponent.component_file_name = "
-               "%1.component_file_name ORDER BY CComponent.h_id LIMIT 1 ) WHERE "
-               "%1.attachable_id = -1 AND EXISTS ( SELECT 1 FROM CComponent WHERE "
-               "CComponent.component_file_name = %1.component_file_name ) ")
+               "UPDATE %1 SET |$|%1.attachable_type|$| = ? , |$|%1.attachable_id|$| = first.id "
+               "FROM ( SELECT CComponent.component_file_name AS name , min( CComponent.h_id ) AS "
+               "id FROM CComponent GROUP BY CComponent.component_file_name ) AS first WHERE "
+               "%1.attachable_id = -1 AND %1.component_file_name = first.name ")
         .arg(c);
 }
 
 // Components with an attached row of the class name the class in its list column.
 QString markStatement(const QString &c, const QString &member)
 {
-    return QStringLiteral("UPDATE CComponent SET |$|CComponent.%2|$| = ? WHERE EXISTS ( SELECT 1 "
-                          "FROM %1 WHERE %1.attachable_id = CComponent.h_id ) ")
+    return QStringLiteral("UPDATE CComponent SET |$|CComponent.%2|$| = ? WHERE CComponent.h_id "
+                          "IN ( SELECT %1.attachable_id FROM %1 ) ")
         .arg(c, member);
 }
 

@@ -2,6 +2,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QHash>
+#include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
 
@@ -44,6 +46,23 @@ const STexts kDebTexts = {"DEBPROCESSING", "processDebs", "populateDEBDependency
 const STexts &textsOf(bool rpm)
 {
     return rpm ? kRpmTexts : kDebTexts;
+}
+
+// "Field: value" lines as dpkg-deb -f prints several fields, each with the
+// indented lines that continue it, by field name.
+QHash<QString, QByteArray> splitDebFields(const QByteArray &text)
+{
+    static const QRegularExpression header(QStringLiteral("^([A-Za-z][A-Za-z0-9-]*):(\\s|$)"));
+    QHash<QString, QByteArray> fields;
+    QString current;
+    for (const QByteArray &line : text.split('\n')) {
+        const QRegularExpressionMatch m = header.match(QString::fromUtf8(line));
+        if (!line.isEmpty() && !QChar(line.at(0)).isSpace() && m.hasMatch())
+            current = m.captured(1);
+        if (!current.isEmpty())
+            fields[current] += line + '\n';
+    }
+    return fields;
 }
 
 bool isPlainPathComponent(const QString &text)
@@ -244,6 +263,7 @@ void CPackageBatchWorker::issueCommands(int batchStart)
     const STexts &texts = textsOf(m_tool == Tool::Rpm);
     FWR_LOG(m_logFile, 0, message(QStringLiteral("issueCommands:issueCommands Before issuing commands")));
 
+    m_debFields.clear();
     QList<int> providesFiles;
     QList<int> prerequisiteFiles;
     const int end = qMin(batchStart + kBatchSize, m_pending.size());
@@ -430,30 +450,35 @@ bool CPackageBatchWorker::queryRpm(bool provides, const QList<int> &positions,
 bool CPackageBatchWorker::queryDeb(bool provides, int position, const QString &dumpPath,
                                    QList<SCapability> &capabilities)
 {
-    const QString errors = errorPath(provides);
-    const QString command = QStringLiteral("dpkg-deb -f -- %1 %2")
-                                .arg(CGlobal::shellQuote(linkPath(position)),
-                                     provides ? QStringLiteral("Provides")
-                                              : QStringLiteral("Depends"));
-    const SToolRun run = runQuery(command, dumpPath, errors);
-    if (toolFailed(run, {position}))
-        return false;
-    QFile dump(dumpPath);
-    if (!dump.open(QIODevice::ReadOnly)) {
-        FWR_LOG(m_logFile, 2, QStringLiteral("Error: Unable to open file %1").arg(dumpPath));
+    // One run reads both fields; the other query of the batch takes its
+    // field from here.
+    auto fields = m_debFields.constFind(position);
+    if (fields == m_debFields.constEnd()) {
+        const QString errors = errorPath(provides);
+        const SToolRun run = runQuery(
+            QStringLiteral("dpkg-deb -f -- %1 Provides Depends").arg(CGlobal::shellQuote(linkPath(position))),
+            dumpPath, errors);
+        if (toolFailed(run, {position}))
+            return false;
+        QFile dump(dumpPath);
+        if (!dump.open(QIODevice::ReadOnly)) {
+            FWR_LOG(m_logFile, 2, QStringLiteral("Error: Unable to open file %1").arg(dumpPath));
+            QFile::remove(dumpPath);
+            return false;
+        }
+        const QByteArray text = dump.readAll();
+        dump.close();
         QFile::remove(dumpPath);
-        return false;
+        if (run.exitCode != 0)
+            FWR_LOG(m_logFile, 1,
+                    message(QStringLiteral("%1 could not be read; see %2"))
+                        .arg(m_pending.at(position).name, errors));
+        fields = m_debFields.insert(position, run.exitCode == 0 ? splitDebFields(text)
+                                                                : QHash<QString, QByteArray>());
     }
-    const QByteArray text = dump.readAll();
-    dump.close();
-    QFile::remove(dumpPath);
-    if (run.exitCode != 0) {
-        FWR_LOG(m_logFile, 1,
-                message(QStringLiteral("%1 could not be read; see %2"))
-                    .arg(m_pending.at(position).name, errors));
-        return true;
-    }
-    for (SCapability capability : parseDebRelationFields(text)) {
+    for (SCapability capability :
+         parseDebRelationFields(fields->value(provides ? QStringLiteral("Provides")
+                                                       : QStringLiteral("Depends")))) {
         capability.componentFileName = m_pending.at(position).name;
         capabilities << capability;
     }

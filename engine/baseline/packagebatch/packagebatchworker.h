@@ -2,6 +2,7 @@
 #define FWR_ENGINE_BASELINE_PACKAGEBATCH_PACKAGEBATCHWORKER_H
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -35,7 +36,7 @@ struct SDumpBlock
 // package it read and none for one it could not, so a batch's blocks are
 // taken in order only when they are exactly one per file that rpm did not
 // name in an error; otherwise each file is queried alone. dpkg-deb reads one
-// package per run. A package the tool cannot read (missing, not a package)
+// package per run, both fields at once. A package the tool cannot read (missing, not a package)
 // gets no rows and is no failure; a query whose tool does not run, does not
 // finish or fails without naming a package of the query is one.
 class CPackageBatchWorker : public QObject
@@ -117,6 +118,8 @@ private:
     SBaseLineParams m_params;
     QString m_logFile;
     QString m_runFolder;   // empty until the run has one
+    // The relation fields of the current batch's DEB files by position.
+    QHash<int, QHash<QString, QByteArray>> m_debFields;
 };
 
 #endif

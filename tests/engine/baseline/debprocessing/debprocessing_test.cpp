@@ -87,7 +87,8 @@ TEST_F(DebProcessing, EachFileGetsTheRelationsOfItsOwnPackage)
     EXPECT_EQ(rowsOf(QStringLiteral("CDEBPrereq")), expectedPrerequisites);
     EXPECT_TRUE(rowsOf(QStringLiteral("CRPMProvides")).isEmpty());
 
-    EXPECT_EQ(workFiles(), QStringList({"3_12_deberrmsgpreq.log", "3_12_deberrmsgprov.log"}));
+    // One read gives both fields: its errors go to the provides error file.
+    EXPECT_EQ(workFiles(), QStringList({"3_12_deberrmsgprov.log"}));
     const QString log = caseLog();
     EXPECT_TRUE(log.contains(QStringLiteral("DEBPROCESSING---processDebs:ended")));
     EXPECT_TRUE(log.contains(QStringLiteral("missing.deb could not be read")));
@@ -97,8 +98,8 @@ TEST_F(DebProcessing, EachFileGetsTheRelationsOfItsOwnPackage)
     const int before = caseLog().size();
     EXPECT_EQ(run(), QStringList({"done", "finished"}));
     EXPECT_EQ(rowsOf(QStringLiteral("CDEBProvides")).size(), expectedProvides.size());
-    EXPECT_EQ(caseLog().mid(before).count(QStringLiteral("dpkg-deb -f")), 3 * 2)
-        << "deb4 (no relations), missing and corrupt: both fields again; nothing else";
+    EXPECT_EQ(caseLog().mid(before).count(QStringLiteral("dpkg-deb -f")), 3)
+        << "deb4 (no relations), missing and corrupt, each read once for both fields";
 }
 
 TEST_F(DebProcessing, AToolThatRefusesTheQueryIsAFailure)
