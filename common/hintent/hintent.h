@@ -332,6 +332,9 @@ public:
     void toGenericXml(QXmlStreamWriter &writer, const QString &elementName) const;
     void writeXmlAttributes(QXmlStreamWriter &writer) const;
     static HSharedPtr fromXml(const QString &xml);
+    // The largest XML input the readers accept (characters of a text, bytes
+    // of a file); larger inputs are refused before parsing.
+    static qint64 xmlInputLimit();
     static HSharedPtr fromXmlFile(const QString &path, bool withPrefix = false);
     static HSharedPtr fromXmlReader(QXmlStreamReader &reader, bool generic, bool withPrefix);
     static HSharedPtr readGenericXml(QXmlStreamReader &reader, const QString &name,

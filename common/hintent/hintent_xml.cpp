@@ -271,6 +271,11 @@ HSharedPtr CHIntent::fromXml(const QString &xml)
     return fromXmlReader(reader, true, false);
 }
 
+qint64 CHIntent::xmlInputLimit()
+{
+    return kMaxDocumentSize;
+}
+
 HSharedPtr CHIntent::fromXmlFile(const QString &path, bool withPrefix)
 {
     if (path.isEmpty())

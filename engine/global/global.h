@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QHash>
 #include <QSharedMemory>
+#include <QSet>
 #include <QSharedPointer>
 #include <QString>
 #include <QStringList>
@@ -284,6 +285,13 @@ public:
     static void initMasterDependencies();
 
     // ---- end of master dependencies ----------------------------------------
+
+    // ---- supported System-ROM families (global_romfamilies.cpp) -----------
+    // The three-character lower-case codes of the System-ROM families the
+    // product line supports; built anew on every call.
+    static QSet<QString> getSupportedRomFamilies();
+
+    // ---- end of supported System-ROM families ------------------------------
 
     // ---- shared constants (global_constants.cpp) ---------------------------
     // Relative directory of the management processor's channel driver per

@@ -2,6 +2,7 @@
 
 #include <QMutexLocker>
 
+#include "engine/baseline/baselineobjectprocessorutil/baselinedeploytimeestimate.h"
 #include "engine/global/global.h"
 
 QMutex linkRPM_mutex;
@@ -18,13 +19,14 @@ CBaseLineObjectProcessorUtil::CBaseLineObjectProcessorUtil(const SBaseLineParams
       m_logFile(CGlobal::g_engineTmpDir.absolutePath()
                 + QStringLiteral("/baseline/baseline_app.log"))
 {
-    // --- the deploy-time table is created here (mp_deployTimeEstimate) ---
+    mp_deployTimeEstimate = new CBaselineDeployTimeEstimate;
 }
 
 CBaseLineObjectProcessorUtil::~CBaseLineObjectProcessorUtil()
 {
     clearCachedMaps();
-    // --- the deploy-time table is deleted here and the pointer set null ---
+    delete mp_deployTimeEstimate;
+    mp_deployTimeEstimate = nullptr;
     QMutexLocker lock(&m_baselineDataMutex);
     m_baselineData.reset();
 }

@@ -3,6 +3,7 @@
 
 #include <atomic>
 
+#include <QFileInfo>
 #include <QHash>
 #include <QList>
 #include <QMutex>
@@ -15,6 +16,7 @@
 #include "engine/baseline/capabilities/capability.h"
 
 class CBaselineDeployTimeEstimate;
+class CXmlRecordReader;
 
 // Saving a component and RPM linking are one unit against each other; DEB
 // linking has a lock of its own. No operation holds both.
@@ -112,20 +114,148 @@ public:
     void updateInvalidSignatureList(const QString &componentName, bool restore);
 
     // --- deploy-time estimates ----------------------------------------------
+    // (deploytime.cpp; the table is CBaselineDeployTimeEstimate)
+    // estimated_deploy_time from the table, by each software key in turn.
+    void populateEstimatedDeployTime(CHIntent *component);
 
     // --- component texts and revision history -------------------------------
+    // Component texts (componenttexts.cpp): one CComponentText child with the
+    // English, Japanese and Chinese texts, and the component's product id and
+    // version. The tree must not be null; names are the name_xlate records.
+    void populateCompTextInfo(CHIntent *component, const HSharedPtr &tree,
+                              const HIntentList &names);
+    // Revision history (revisionhistory.cpp): CRevision children of the
+    // component's first text record, from the manifest's revision history
+    // when it knows the product and version, else from the component's own.
+    void populateRevisionHistory(CHIntent *component, const HSharedPtr &tree);
+    void populateRevisionHistoryRows(const HSharedPtr &textRecord, const HIntentList &revisions,
+                                     CHIntent *component,
+                                     const QList<SCompRevTranslationInfo> &cnRevisions);
+    // The value member of the first _xlate record whose lang attribute is
+    // the language (any letter case); empty when none is (languagepickers.cpp).
+    static QString getXlateValueForLang(const HIntentList &records, const QString &valueMember,
+                                        const QString &lang);
+    // The records of a repeated element: a list member as it is, a single
+    // child as a list of one, anything else as an empty list. The record is
+    // not changed, so shared manifest records can be read from any thread.
+    static HIntentList childRecords(const HSharedPtr &record, const QString &member);
 
     // --- versions, criticality and software keys ----------------------------
+    // Versions and criticality (versions.cpp).
+    void populateComponentVersion(CHIntent *component, const HSharedPtr &tree);
+    void populateVersionFromRevisions(CHIntent *component, const HIntentList &revisions);
+    void populatePreviousVersion(CHIntent *component, const HIntentList &revisions);
+    void populateCriticality(CHIntent *component, const HSharedPtr &tree);
+    void populateCriticalityFromVersion(CHIntent *component, const HSharedPtr &version);
+    // "0" Optional, "1" Recommended, "2" Critical, anything else Unknown.
+    static QString getCriticalityString(const QString &typeOfChange);
+    // Software keys from the component XML (swkeys.cpp): CSWKey children in
+    // document order, a CDevice for every firmware key.
+    void populateSwKeys(CHIntent *component, const HSharedPtr &tree);
+    void populateSwKeyGroups(CHIntent *component, const HIntentList &groups);
+    void populateSwKeyRows(CHIntent *component, const HIntentList &keys);
+    // False when the product ROM list names a family outside
+    // CGlobal::getSupportedRomFamilies(); true for an empty list.
+    bool areRomFamiliesSupported(CHIntent *component) const;
+    // The one key of an RPM or DEB package without metadata, made from its
+    // file name (packageswkeys.cpp).
+    void populateRpmSwKey(CHIntent *component, const QString &fileName);
+    void populateDebSwKey(CHIntent *component, const QString &fileName);
+    static QString getPackageNameFromFileName(const QString &fileName);
+    static QString getPackageNameWithArch(const QString &fileName);
 
     // --- master-dependency properties and package dependency entries --------
+    // Master-dependency properties (swkeyproperties.cpp): the first rule that
+    // one of the component's keys finds, and enforce_supported_os.
+    void populateSwKeyProperties(CHIntent *component);
+    static QString getBladeClassString(int bladeClass);
+    void setEnforceSupportedOs(CHIntent *component);
 
     // --- component files, VMware metadata, file information, payloads -------
+    // Component records are CComponent rows, metadata trees the root record
+    // of the component's metadata XML. Paths read from metadata are used
+    // only when isConfinedRelativePath accepts them; a refused one is logged
+    // and gives no row.
+    // (componentfiles.cpp)
+    bool populateComponentFiles(CHIntent *component, const HSharedPtr &xmlRoot);
+    static bool isBinaryPayloadFile(const QString &name);
+    bool markFirmwareVib(CHIntent *component, const QStringList &payloadNames);
+    void fillComponentFilePaths(const HSharedPtr &file, bool keepVirtualPath);
+    // A relative path that stays inside the folder it is joined to: not
+    // empty, no backslash, no ".." step, not absolute once cleaned.
+    static bool isConfinedRelativePath(const QString &path);
+    // The run's working location, or the engine temp directory without one.
+    QString workingLocation() const;
+    // (vmwaremetadata.cpp) True when every member the walk needed was read.
+    bool populateVibMetaData(CHIntent *component, const HSharedPtr &xmlRoot);
+    void populateVibFilesFromVmwareXml(CHIntent *component, const QString &bundleName);
+    // (fileinfo.cpp)
+    void populateFileInfo(CHIntent *component, const HSharedPtr &xmlRoot);
+    void populateMd5Checksum(CHIntent *component);
+    QString getFtpFileUrl(const HSharedPtr &fileRecord) const;
+    // (payloads.cpp)
+    void populatePayloadInfo(CHIntent *component, const HSharedPtr &xmlRoot);
+    void populatePayloadDevices(CHIntent *payloadRow, const HSharedPtr &devices,
+                                bool &hasZipImage, bool managementProcessor);
+    void populateFirmwareImages(CHIntent *deviceRow, const HIntentList &images,
+                                bool &hasZipImage);
+    static QFileInfo findMetadataFileInfo(const QList<QFileInfo> &entries, bool &found);
+    // (subversions.cpp) Images and sub-versions of a package description.
+    void populateSubVersions(CHIntent *component, const HSharedPtr &packageDesc);
+    void populateImageHardwareDevices(CHIntent *component, const HSharedPtr &image,
+                                      const QString &imageType);
+    void populateSubVersionsFromPackageDesc(CHIntent *component, const QString &dir);
 
     // --- operating systems, devices, ROM families, product information ------
+    // Readers of the component XML's metadata tree: they add members and
+    // child records to the component and report nothing.
+    // (operatingsystems.cpp)
+    void populateOSTable(CHIntent *component, const HSharedPtr &tree);
+    void populateOSRows(CHIntent *component, const HIntentList &supported,
+                        const HIntentList &translations);
+    // (supporteddevices.cpp)
+    void populateSupportedDevices(CHIntent *component, const HSharedPtr &tree);
+    void populateSupportedDeviceRows(CHIntent *component, const HSharedPtr &devices);
+    // The SLES package list is appended from the repository-metadata workers'
+    // threads too: it is written and read only through these two, under
+    // m_slesComponentMutex.
+    void appendSlesComponent(const QString &componentFileName);
+    QStringList slesComponents() const;
+    // (romfamilies.cpp)
+    void populateRomFamilies(CHIntent *component, const HSharedPtr &tree);
+    void populateProductRomList(CHIntent *component, const HSharedPtr &tree);
+    void populateMinimumActiveVersion(CHIntent *component, const HSharedPtr &tree);
+    void populateProductInfo(CHIntent *component);
 
     // --- categories, divisions, reboot details and disk space ---------------
+    // (categories.cpp)
+    void populateCategories(CHIntent *component, const HSharedPtr &tree);
+    void populateDivisions(CHIntent *component, const HSharedPtr &tree);
+    void populateRequiredDiskSpace(CHIntent *component, const HSharedPtr &tree);
 
     // --- manifest maps: devices, systems, translations, revisions -----------
+    // (manifestmaps.cpp: the device and system files, the Chinese product
+    // file and the revision histories)
+    // Device file -> CStorageDeviceInfoTable rows (a stored pair is not added
+    // again); system file -> m_productSystemHash, or the server-type filter
+    // switched off when the file cannot be used.
+    void populateDeviceIdProductNameMap();
+    void populateProductSystemMap();
+    void disableServerTypeFilter(const QString &reason);
+    // The device id of a device-id string ("A_1&B_2" -> "12").
+    static QString deviceIdFromString(const QString &deviceIdString);
+    // meta-cn.xml -> m_compTranslationHash, one product record at a time.
+    void populateCompTranslationMap();
+    // The reader's next record as a record tree (its own element, unwrapped
+    // from a namespaced root), or null.
+    static HSharedPtr readNextRecordIntent(CXmlRecordReader *reader);
+    // revision_history-ja.xml -> m_revisionHistoryHash; hands the Chinese
+    // file's revision_history element to populateCompRevTranslationMap.
+    void populateRevisionHistoryMap();
+    void populateCompRevTranslationMap(const HSharedPtr &revisionHistory);
+    // "Value" of the last entry whose "Lang" is the language (case ignored):
+    // the picker of the JSON form's localized texts.
+    static QString getValueForLang(const HIntentList &list, const QString &lang);
 
     // --- server applicability and the baseline server table -----------------
 
@@ -210,6 +340,9 @@ private:
     QMutex m_manifestMutex;               // the one manifest search
     bool m_manifestSearched = false;      // locateManifestFiles ran its search
     bool m_manifestFound = false;         // ... and found the meta file
+    // Notes the component when its file name marks it as a SLES package.
+    void noteIfSlesComponent(const QString &componentFileName);
+    mutable QMutex m_slesComponentMutex;  // guards m_slesComponentList
 };
 
 #endif

@@ -387,7 +387,9 @@ bool CBaseLineObjectProcessorUtil::parseDebPrereqProvides(CHIntent *component,
 
 void CBaseLineObjectProcessorUtil::parseSlesComponentProvides()
 {
-    for (const QString &name : m_slesComponentList) {
+    // A copy taken under the list's lock: the workers may still append to it.
+    const QStringList slesComponentList = slesComponents();
+    for (const QString &name : slesComponentList) {
         if (!name.contains(QLatin1String("SLES"), Qt::CaseInsensitive))
             continue;
         bool ok = false;

@@ -65,6 +65,9 @@ public:
     QString getDeviceGuid(int type, int subtype) const;
     // The device-class GUID of software keys.
     static QString softwareDeviceGuid();
+    // The first (0) and the second (1) management-processor target GUID of
+    // payload devices; null for any other index.
+    static QString managementProcessorTargetGuid(int index);
 
     // ---- product of a component ----------------------------------------------
     // The product of a component from its software-key records (CSWKey, in

@@ -90,6 +90,15 @@ const SGuidRow kGuidRows[] = {
      {"Firmware|GPU", nullptr}},
 };
 
+// The two target GUIDs of a management-processor payload device (the device
+// row added for the first device of such a payload carries one of them).
+// PLACEHOLDER VALUES like the rows above: replace them with the maker's
+// target identifiers.
+const char *const kManagementProcessorTargetGuids[2] = {
+    "5EED0000-0000-0000-0001-000000000001",
+    "5EED0000-0000-0000-0001-000000000002",
+};
+
 const char *const kSoftwareGuidKey = "Software";
 
 QHash<QString, QString> buildPathHash()
@@ -137,6 +146,13 @@ QStringList CProduct::m_multipleSwkeySupportedList = buildMultipleSwkeyList();
 QString CProduct::softwareDeviceGuid()
 {
     return m_devTypeSubtypeGUIDHash.value(QLatin1String(kSoftwareGuidKey));
+}
+
+QString CProduct::managementProcessorTargetGuid(int index)
+{
+    if (index < 0 || index > 1)
+        return QString();
+    return QString::fromLatin1(kManagementProcessorTargetGuids[index]);
 }
 
 void CProduct::getTypeSubtypeFromDeviceGuid(const QString &guid, int &typeOut, int &subtypeOut)
