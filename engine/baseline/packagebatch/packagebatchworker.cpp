@@ -155,9 +155,11 @@ void CPackageBatchWorker::collectFiles()
     }
 
     QStringList entries;
+    QSet<QString> listed;   // an entry listed twice is queried once
     for (const QString &entry : baseline->getStringList(QStringLiteral("comp_list"), &ok)) {
-        if (!entry.contains(QLatin1String(texts.extension)) || entries.contains(entry))
+        if (!entry.contains(QLatin1String(texts.extension)) || listed.contains(entry))
             continue;
+        listed.insert(entry);
         if (!CBaseLineObjectProcessorUtil::isPlainFileName(entry)) {
             FWR_LOG(m_logFile, 1,
                     message(QStringLiteral("%1 is not a plain file name of the bundle folder; "
@@ -396,7 +398,7 @@ bool CPackageBatchWorker::queryRpm(bool provides, const QList<int> &positions,
         return false;
     QList<SDumpBlock> blocks;
     if (!readCapabilityDump(dumpPath, blocks))
-        return false;
+        return extractFailed(provides);
 
     // Files rpm reports an error for print no block.
     QList<int> read;
@@ -434,7 +436,7 @@ bool CPackageBatchWorker::queryRpm(bool provides, const QList<int> &positions,
             return false;
         QList<SDumpBlock> own;
         if (!readCapabilityDump(dumpPath, own))
-            return false;
+            return extractFailed(provides);
         if (own.size() == 1)
             appendBlock(own.first(), position, capabilities);
         else
@@ -464,7 +466,7 @@ bool CPackageBatchWorker::queryDeb(bool provides, int position, const QString &d
         if (!dump.open(QIODevice::ReadOnly)) {
             FWR_LOG(m_logFile, 2, QStringLiteral("Error: Unable to open file %1").arg(dumpPath));
             QFile::remove(dumpPath);
-            return false;
+            return extractFailed(provides);
         }
         const QByteArray text = dump.readAll();
         dump.close();
@@ -483,6 +485,16 @@ bool CPackageBatchWorker::queryDeb(bool provides, int position, const QString &d
         capabilities << capability;
     }
     return true;
+}
+
+bool CPackageBatchWorker::extractFailed(bool provides)
+{
+    FWR_LOG(m_logFile, 2,
+            QStringLiteral("Unable to extract %1 %2")
+                .arg(QLatin1String(textsOf(m_tool == Tool::Rpm).kindName),
+                     provides ? QStringLiteral("provides") : QStringLiteral("prerequisite")));
+    FWR_LOG(m_logFile, 2, QStringLiteral("Error: %1").arg(QString()));
+    return false;
 }
 
 bool CPackageBatchWorker::readCapabilityDump(const QString &dumpPath, QList<SDumpBlock> &blocks)

@@ -105,6 +105,8 @@ private:
                   QList<SCapability> &capabilities);
     SToolRun runQuery(const QString &command, const QString &dumpPath, const QString &errorPath);
     bool toolFailed(const SToolRun &run, const QList<int> &positions) const;
+    // Logs that a dump could not be read; false.
+    bool extractFailed(bool provides);
     bool namesFile(const QString &text, int position) const;
     void appendBlock(const SDumpBlock &block, int position, QList<SCapability> &capabilities) const;
     void writeRows(bool provides, const QString &dumpPath, const QList<SCapability> &capabilities);
