@@ -56,6 +56,7 @@ protected:
         ASSERT_TRUE(QDir().mkpath(m_bundle));
         ASSERT_TRUE(QDir().mkpath(m_work));
         qputenv("PATH", m_savedPath);
+        m_locationId = QStringLiteral("3");
         m_logStart = utilLog().size();
     }
     QString caseLog() const { return utilLog().mid(m_logStart); }
@@ -63,7 +64,7 @@ protected:
     SBaseLineParams workerParams() const
     {
         SBaseLineParams p = params(QStringLiteral("remote_only"), QStringLiteral("12"),
-                                   QStringLiteral("3"));
+                                   m_locationId);
         p.bundleLocation = m_bundle;
         p.workingLocation = m_work;
         return p;
@@ -74,11 +75,11 @@ protected:
     }
 
     // The baseline's CBaseLineData row with its component list.
-    static void addBaseline(const QStringList &compList)
+    void addBaseline(const QStringList &compList) const
     {
         std::unique_ptr<CHIntent> row(CHIntent::createObject(QStringLiteral("CBaseLineData"), false));
         row->setString(QStringLiteral("bundle_id"), QStringLiteral("12"));
-        row->setString(QStringLiteral("location_id"), QStringLiteral("3"));
+        row->setString(QStringLiteral("location_id"), m_locationId);
         row->setStringList(QStringLiteral("comp_list"), compList);
         ASSERT_GT(row->save(-1, QString()), 0);
     }
@@ -129,6 +130,7 @@ protected:
     QString m_bundle;
     QString m_work;
     QByteArray m_savedPath;
+    QString m_locationId = QStringLiteral("3");   // the baseline's location
     int m_logStart = 0;
 };
 

@@ -210,18 +210,21 @@ TEST_F(RpmProcessing, AQueryThatFailsIsReportedAndNeverDone)
         const char *what;
         QByteArray fakeRpm;   // empty: the real one
         bool workingLocation;
+        QString locationId;
         const char *logged;
     };
     const Case cases[] = {
-        {"tool missing", "exit 127\n", true, "error  while processing provides command"},
-        {"option refused", "echo 'rpm: --nomanifest: unknown option' >&2\nexit 1\n", true,
+        {"tool missing", "exit 127\n", true, "3", "error  while processing provides command"},
+        {"option refused", "echo 'rpm: --nomanifest: unknown option' >&2\nexit 1\n", true, "3",
          "error  while processing provides command"},
-        {"killed", "kill -9 $$\n", true, "error  while processing provides command"},
-        {"no working location", "", false, "Error: Unable to open file"},
+        {"killed", "kill -9 $$\n", true, "3", "error  while processing provides command"},
+        {"no working location", "", false, "3", "Error: Unable to open file"},
+        {"location id leaving the folder", "", true, "../3", "must be plain file names"},
     };
     for (const Case &t : cases) {
         SCOPED_TRACE(t.what);
         freshCase(QLatin1String(t.what));
+        m_locationId = t.locationId;
         ASSERT_TRUE(fwrtest::writeFile(m_bundle + QStringLiteral("/a.rpm"), s_rpms.at(0)));
         addBaseline({QStringLiteral("a.rpm")});
         if (!t.fakeRpm.isEmpty())
@@ -232,8 +235,10 @@ TEST_F(RpmProcessing, AQueryThatFailsIsReportedAndNeverDone)
         EXPECT_TRUE(rowsOf(QStringLiteral("CRPMProvides")).isEmpty());
         EXPECT_TRUE(rowsOf(QStringLiteral("CRPMPrereq")).isEmpty());
         EXPECT_TRUE(caseLog().contains(QLatin1String(t.logged)));
-        if (t.workingLocation)
+        if (t.workingLocation) {
             EXPECT_TRUE(workFiles().filter(QStringLiteral("run")).isEmpty());
+            EXPECT_TRUE(QDir(m_work + QStringLiteral("/..")).entryList({"*run.*"}, QDir::Dirs).isEmpty());
+        }
     }
 }
 
@@ -262,6 +267,30 @@ TEST_F(RpmProcessing, DumpLinesOutsideAFilesBlockAreNotItsRows)
         EXPECT_EQ(rowsOf(QStringLiteral("CRPMProvides")), t.rows);
         EXPECT_TRUE(caseLog().contains(QLatin1String(t.logged))) << caseLog().toStdString();
     }
+}
+
+TEST_F(RpmProcessing, ToolsTheWorkerCarries)
+{
+    CRpmProcessing worker(workerParams(), workerLog());
+    QString alias = QStringLiteral("modalias(pci:v00008086d000010FBsv00001A2Bsd000017D3bc02sc00i00)");
+    worker.saveDeviceFromModalias(QStringLiteral("a.rpm"), alias);
+    QString generic = QStringLiteral("modalias(pci:v00008086d*sv*sd*bc*sc*i*)");
+    worker.saveDeviceFromModalias(QStringLiteral("b.rpm"), generic);
+    bool ok = false;
+    const HIntentList devices = CHIntent::findAll(QStringLiteral("CDevice"), &ok);
+    ASSERT_EQ(devices.size(), 1);
+    QStringList values;
+    for (const char *member : {"component_file_name", "vendor", "device", "sub_vendor",
+                               "sub_device", "device_type", "attachable_id"})
+        values << devices.first()->getString(QLatin1String(member), &ok);
+    EXPECT_EQ(values.join('|'), QStringLiteral("a.rpm|8086|10FB|1A2B|17D3|pci|-1"));
+    EXPECT_TRUE(caseLog().contains(QStringLiteral("Removing modalias ") + generic +
+                                   QStringLiteral(" from b.rpm that is applied generically.")));
+
+    QString path = QStringLiteral("d:/repo");
+    EXPECT_EQ(CRpmProcessing::toCygdrivePath(path), QStringLiteral("/cygdrive/d/repo"));
+    EXPECT_EQ(path, QStringLiteral("/cygdrive/d/repo"));
+    EXPECT_EQ(CRpmProcessing::getRequirementType(QStringLiteral("libfoo.so >= 1")), 2);
 }
 
 } // namespace
