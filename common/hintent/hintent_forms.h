@@ -2,7 +2,8 @@
 #define FWR_COMMON_HINTENT_HINTENT_FORMS_H
 
 // Helpers shared by the XML, typed XML and JSON forms of records. Internal to
-// common/hintent; nothing outside the record layer includes this header.
+// common/hintent, except that the DOM reader of the XML serialisation helpers
+// (engine/common/serialize_xml) applies the same document limits and checks.
 
 #include <QString>
 #include <QVariant>

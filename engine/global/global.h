@@ -170,6 +170,23 @@ public:
     // non-blank output lines. 0, or -1 on any failure or on no output.
     static int ExecuteCommand(const QString &program, const QStringList &arguments,
                               QStringList &outputLines, const QStringList &env = QStringList());
+    // What became of a program run by ExecuteCommandWithStatus.
+    enum eProgramRun {
+        eProgramFinished = 0,          // ran to its end; exit status and output given
+        eProgramNotStarted = -1,       // missing or not executable
+        eProgramTimedOut = -2,         // killed with its group at the limit
+        eProgramInputUnreadable = -3   // inputFile is no readable regular file; nothing ran
+    };
+    // Runs a program directly (no shell) in a process group of its own, with
+    // standard input from inputFile when one is given, and waits up to
+    // timeoutMs (-1: no limit); a program still running then is killed with
+    // everything it started. On eProgramFinished the whole standard output
+    // and standard error and the exit status (-1 when it died on a signal)
+    // come back. Logs nothing: the caller decides what a failure means.
+    static int ExecuteCommandWithStatus(const QString &program, const QStringList &arguments,
+                                        int timeoutMs, QByteArray &standardOutput,
+                                        QByteArray &standardError, int &exitStatus,
+                                        const QString &inputFile = QString());
     // system(); true when the status is 0.
     static bool execSystemCommand(const QString &command);
     // system() with standard output redirected into filePath; returns the file.

@@ -7,6 +7,7 @@
 
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
@@ -234,6 +235,41 @@ int CGlobal::ExecuteCommand(const QString &program, const QStringList &arguments
     }
     FWR_LOG(CGlobal::g_gLogFilepath, 0, QStringLiteral("Execution of Command Completed"));
     return result;
+}
+
+int CGlobal::ExecuteCommandWithStatus(const QString &program, const QStringList &arguments,
+                                      int timeoutMs, QByteArray &standardOutput,
+                                      QByteArray &standardError, int &exitStatus,
+                                      const QString &inputFile)
+{
+    standardOutput.clear();
+    standardError.clear();
+    exitStatus = -1;
+    if (program.isEmpty())
+        return eProgramNotStarted;
+
+    CGroupProcess process;
+    if (!inputFile.isEmpty()) {
+        // Checked here so that an unreadable input (or a FIFO that would
+        // block) is not taken for a program that cannot start.
+        const QFileInfo input(inputFile);
+        if (!input.isFile() || !input.isReadable())
+            return eProgramInputUnreadable;
+        process.setStandardInputFile(inputFile);
+    } else {
+        process.setStandardInputFile(QProcess::nullDevice());
+    }
+    process.start(program, arguments, QIODevice::ReadOnly);
+    if (!process.waitForStarted(timeoutMs < 0 ? -1 : qMax(timeoutMs, 1000)))
+        return process.error() == QProcess::Timedout ? eProgramTimedOut : eProgramNotStarted;
+    if (!process.waitForFinished(timeoutMs)) {
+        process.killGroup();
+        return eProgramTimedOut;
+    }
+    standardOutput = process.readAllStandardOutput();
+    standardError = process.readAllStandardError();
+    exitStatus = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    return eProgramFinished;
 }
 
 bool CGlobal::execSystemCommand(const QString &command)

@@ -22,6 +22,8 @@ enum eProcessorType : qint32 {
     eProcOther = 4 // any other processor text, "ALL" among them
 };
 
+class QDomDocument;
+class QDomElement;
 struct SPrerequisiteNode;
 
 // One localized message of a prerequisite (dependency_msg/description).
@@ -151,6 +153,13 @@ public:
 
     void appendTree(const CDevicePrerequisiteTree &other);
     void merge(const CDevicePrerequisiteTree &other) { appendTree(other); }
+
+    // Writes the node and its subtree under parent in the form the master
+    // dependency files use: the node as "device_prerequisite_list", nested
+    // nodes as "prerequisite_list", items as "prerequisite" (defined in
+    // prerequisite_tree_xml.cpp). No node: nothing is written.
+    void serializeNode(const SPrerequisiteNode *node, QDomDocument &document,
+                       QDomElement &parent) const;
 
     SPrerequisiteNode *root = nullptr;
     QVector<SPrerequisiteNode *> nodeStack;

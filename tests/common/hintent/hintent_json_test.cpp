@@ -6,6 +6,8 @@
 
 #include <json/json.h>
 
+#include "support/testutil.h"
+
 namespace {
 
 class CJsonProbe : public CHIntentInheritor
@@ -108,6 +110,28 @@ TEST(HIntentJsonWrite, ChildrenAndNullEntries)
     EXPECT_EQ(single.toJson(), "{\"kid\":{\"n\":1}}");
     *single.member("kid") = QVariant::fromValue(HSharedPtr());
     EXPECT_EQ(single.toJson(), "{}");
+}
+
+TEST(HIntentJsonWrite, EmptyTextsLeftOutUnlessKept)
+{
+    // Empty texts at every level: the top, a nested object that holds nothing
+    // else, and objects in a list.
+    const QString source = QStringLiteral(
+        "{\"note\":\"\",\"parameter\":[{\"name__attr\":\"A\",\"output\":{\"value__attr\":\"\"}},"
+        "{\"name__attr\":\"\",\"output\":{\"value__attr\":\"x\"}}]}");
+    const HSharedPtr doc = CHIntent::fromJson(source);
+    ASSERT_TRUE(doc);
+
+    EXPECT_EQ(fwrtest::parseJson(doc->toJson()),
+              fwrtest::parseJson("{\"parameter\":[{\"name__attr\":\"A\",\"output\":{}},"
+                     "{\"output\":{\"value__attr\":\"x\"}}]}"));
+    EXPECT_EQ(doc->toJson(CHIntent::JsonEmptyTexts::Omit), doc->toJson());
+
+    const QString kept = doc->toJson(CHIntent::JsonEmptyTexts::Keep);
+    EXPECT_EQ(fwrtest::parseJson(kept), fwrtest::parseJson(source));
+    // A null text is written as an empty one.
+    doc->setString("unset", QString());
+    EXPECT_EQ(fwrtest::parseJson(doc->toJson(CHIntent::JsonEmptyTexts::Keep))["unset"], Json::Value(""));
 }
 
 TEST(HIntentJsonWrite, NamesNeedingEscapesStayValidJson)

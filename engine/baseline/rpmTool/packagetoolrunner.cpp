@@ -1,0 +1,129 @@
+#include "engine/baseline/rpmTool/packagetoolrunner.h"
+
+#include <QFileInfo>
+#include <QStandardPaths>
+
+#include "engine/baseline/rException/rexception.h"
+#include "engine/global/global.h"
+
+#include <fcntl.h>
+#include <pthread.h>
+#include <unistd.h>
+
+namespace packagetool {
+
+namespace {
+
+QString missingToolMessage(const QString &toolWord, const QString &toolPath)
+{
+    return QStringLiteral("Cannot find the %1 tool '%2'!").arg(toolWord, toolPath);
+}
+
+// The executable to start: a path as it stands when a file is there, a bare
+// name as found on PATH; empty when there is none.
+QString resolveTool(const QString &toolPath)
+{
+    if (toolPath.isEmpty())
+        return QString();
+    if (toolPath.contains(QLatin1Char('/')))
+        return QFileInfo::exists(toolPath) ? toolPath : QString();
+    return QStandardPaths::findExecutable(toolPath);
+}
+
+// Appends to the warning log. The log lies in the run's own "baseline"
+// folder; without that folder nothing is written, and a link planted in
+// the log's place is not followed.
+void appendWarnings(const QString &toolWord, const QByteArray &text)
+{
+    if (text.isEmpty())
+        return;
+    const QFileInfo folder(CGlobal::g_engineTmpDir.absoluteFilePath(QStringLiteral("baseline")));
+    if (!folder.isDir() || folder.isSymLink())
+        return;
+    const QByteArray path = QFile::encodeName(warningLogPath(toolWord));
+    const int fd = ::open(path.constData(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC,
+                          0644);
+    if (fd < 0)
+        return;
+    qint64 written = 0;
+    while (written < text.size()) {
+        const ssize_t n = ::write(fd, text.constData() + written, size_t(text.size() - written));
+        if (n <= 0)
+            break;
+        written += n;
+    }
+    ::close(fd);
+}
+
+QStringList nonEmptyLines(const QByteArray &output)
+{
+    QStringList lines;
+    for (QByteArray line : output.split('\n')) {
+        if (line.endsWith('\r'))
+            line.chop(1);
+        if (!line.isEmpty())
+            lines.append(QString::fromUtf8(line));
+    }
+    return lines;
+}
+
+} // namespace
+
+QString warningLogPath(const QString &toolWord)
+{
+    return CGlobal::g_engineTmpDir.absolutePath() + QStringLiteral("/baseline/Threadid_")
+           + QString::number(static_cast<qulonglong>(pthread_self())) + QLatin1Char('_') + toolWord
+           + QStringLiteral("_err_warn.log");
+}
+
+QStringList run(const QString &toolWord, const QString &toolPath, const QStringList &arguments,
+                const QString &inputFile, int timeLimitMs)
+{
+    bool empty = true;
+    for (const QString &argument : arguments)
+        empty = empty && argument.isEmpty();
+    if (empty)
+        FWR_THROW_REXCEPTION(QStringLiteral("Null input command!"));
+
+    const QString program = resolveTool(toolPath);
+    if (program.isEmpty())
+        FWR_THROW_REXCEPTION(missingToolMessage(toolWord, toolPath));
+
+    QByteArray output;
+    QByteArray errors;
+    int status = -1;
+    const int outcome = CGlobal::ExecuteCommandWithStatus(program, arguments, timeLimitMs, output,
+                                                          errors, status, inputFile);
+    switch (outcome) {
+    case CGlobal::eProgramFinished:
+        break;
+    case CGlobal::eProgramInputUnreadable:
+        return QStringList();
+    case CGlobal::eProgramTimedOut:
+        FWR_THROW_REXCEPTION(QStringLiteral("The %1 tool '%2' did not finish within %3 ms!")
+                                 .arg(toolWord, toolPath)
+                                 .arg(timeLimitMs));
+    default:
+        FWR_THROW_REXCEPTION(missingToolMessage(toolWord, toolPath));
+    }
+    appendWarnings(toolWord, errors);
+    // 127 is the status of a command that could not be found (a script
+    // whose interpreter is missing, a wrapper that found no tool).
+    if (status == 127)
+        FWR_THROW_REXCEPTION(missingToolMessage(toolWord, toolPath));
+    return nonEmptyLines(output);
+}
+
+} // namespace packagetool
+
+CPackageTool::CPackageTool(const QString &word, const QString &path)
+    : QObject(nullptr), toolWord(word), toolPath(path)
+{
+}
+
+CPackageTool::~CPackageTool() = default;
+
+QStringList CPackageTool::runCommand(const QStringList &arguments, const QString &inputFile)
+{
+    return packagetool::run(toolWord, toolPath, arguments, inputFile, timeLimitMs);
+}
