@@ -8,6 +8,7 @@
 #include <QList>
 #include <QMutex>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -41,6 +42,20 @@ struct SCompRevTranslationInfo
     QString version;
     QString fixes;
     QString enhancements;
+};
+
+// The configuration files of one component for one node of one baseline:
+// the languages, file names and data texts are parallel lists.
+struct SComponentConfigFiles
+{
+    QString baselineId;
+    QString nodeId;
+    QString componentFileName;
+    QString componentId;
+    QStringList languages;
+    QStringList fileNames;
+    QStringList fileData;
+    bool isConfigured = false;
 };
 
 // Companion of the inventory processor: the state that the component readers
@@ -258,8 +273,46 @@ public:
     static QString getValueForLang(const HIntentList &list, const QString &lang);
 
     // --- server applicability and the baseline server table -----------------
+    // (serverapplicability.cpp) Records the component under each of its
+    // servers, or among the components for every server when the list is
+    // empty; a component is recorded once per entry. Safe from any thread.
+    void addServerTypeApplicability(const QString &componentFileName,
+                                    const QStringList &servers);
+    // The servers of a component saved from its JSON form, from its first
+    // software key, its ROM families and the firmware-id map: written into
+    // its servers column and recorded. Nothing happens once the filter is
+    // off for an internal error.
+    void populateServerInfoJson(CHIntent *component, const HSharedPtr &json);
+    // The entries of the firmware-id map for a ROM id: its lower-case key,
+    // else the key as written; empty without the map or a key.
+    QStringList serversOfRomId(const QString &romId) const;
+    // (baselineservertable.cpp) The baseline's CBaselineServerTable row with
+    // one CHardwareInfo child per recorded server (by server name), written
+    // at the end of the run; a row left by an earlier run of the same
+    // baseline and location is rewritten with its children.
+    void populateBaselineServerTable();
+    // The distinct ROM ids (first of each, exact comparison) of the products
+    // of the baseline's bundle file "<baseline id>.xml"; empty when the file
+    // is missing, unreadable or has no products element.
+    QStringList readBundleRomIds();
 
     // --- component configuration info ---------------------------------------
+    // (componentconfiginfo.cpp)
+    // Hands back the stored servers of the component file's CComponent row
+    // (servers untouched without a row) and, when the component requires
+    // configuration, looks its configuration info up.
+    void populateConfigInfoForComponent(const QString &componentFileName, QStringList &servers);
+    // Whether the component has its configuration info row for this baseline
+    // (language "en", node "GENERIC"); logged when it has.
+    bool componentConfigInfoExists(CHIntent *component);
+    // A new CComponentConfigTable record with an empty config_info_list.
+    static HSharedPtr createComponentConfigRecord(const QString &componentId,
+                                                  const QString &packageName,
+                                                  const QString &componentVersion);
+    // Appends one CComponentConfigInfoTable child per language that has its
+    // data text; nothing is saved. Answers table.
+    static CHIntent *populateComponentConfigInfo(const SComponentConfigFiles &files,
+                                                 CHIntent *table);
 
     // --- component table population (save from metadata, JSON twins) -------
 
@@ -343,6 +396,13 @@ private:
     // Notes the component when its file name marks it as a SLES package.
     void noteIfSlesComponent(const QString &componentFileName);
     mutable QMutex m_slesComponentMutex;  // guards m_slesComponentList
+
+    // Server applicability: the sets mirror the lists of
+    // m_serverTypeComponentHash and m_platformIndependentCompList, so that a
+    // recording does not search a list. All four under m_serverTypeMutex.
+    QHash<QString, QSet<QString>> m_serverTypeComponentSets;
+    QSet<QString> m_platformIndependentCompSet;
+    mutable QMutex m_serverTypeMutex;
 };
 
 #endif
