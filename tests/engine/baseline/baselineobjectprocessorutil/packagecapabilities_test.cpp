@@ -11,7 +11,7 @@
 #include "common/hintent/hintent.h"
 #include "engine/baseline/baselineobjectprocessorutil/baselineobjectprocessorutil.h"
 #include "engine/global/global.h"
-#include "support/packagebuilder.h"
+#include "support/packagebuild.h"
 #include "support/testutil.h"
 #include "support/utilfixture.h"
 #include "tables/swkey.h"
@@ -42,10 +42,6 @@ const char kSlesSpec[] =
     "Provides: modalias(pci:v000014E4d00001657sv*sd*bc*sc*i*)\n"
     "Provides: modalias(pci:v00008086d*sv*sd*bc02sc00i*)\n"
     "Supplements: modalias(kernel-default:pci:v000010DFd0000E200sv000010DFsd0000E264bc*sc*i*)\n";
-const char kDebControl[] = "Package: zeph-deb\nVersion: 3.1-2\n"
-                           "Pre-Depends: dpkg (>= 1.19)\n"
-                           "Depends: libc6 (>= 2.34), zeph-a | zeph-b (<< 2.0), zeph-c\n"
-                           "Provides: zeph-fw (= 7), firmware-zeph\n";
 const char kKeysSpec[] = "Name: zephkeys\nVersion: 1\nRelease: 1\n"
                          "Provides: firmware(zeph:sata:X1)\n"
                          "Provides: firmware(zeph:nic:14e4)\n"
@@ -54,6 +50,15 @@ const char kKeysSpec[] = "Name: zephkeys\nVersion: 1\nRelease: 1\n"
                          "Provides: firmware(zeph:nic:DUP)\n"
                          "Provides: firmware(zeph:sd:9)\n"
                          "Provides: firmware(zeph:solo)\n";
+
+const char kDebControl[] = "Package: zeph-deb\nVersion: 3.1-2\nArchitecture: all\n"
+                           "Maintainer: Test <test@example.invalid>\n"
+                           "Pre-Depends: dpkg (>= 1.19)\n"
+                           "Depends: libc6 (>= 2.34), zeph-a | zeph-b (<< 2.0), zeph-c\n"
+                           "Provides: zeph-fw (= 7), firmware-zeph\n"
+                           "Description: test\n";
+
+using fwrtest::buildRpm;
 
 // "a|b|c" texts of the children in a list member, in list order.
 QStringList rows(const CHIntent &record, const QString &member, const QStringList &fields)
@@ -94,11 +99,11 @@ protected:
         const QString root = s_packages->path();
         s_bundle = root + QStringLiteral("/bundle");
         ASSERT_TRUE(QDir().mkpath(s_bundle));
-        const QByteArray zeph = fwrtest::buildRpm(root, QStringLiteral("zeph"), kZephSpec);
-        const QByteArray decoy = fwrtest::buildRpm(root, QStringLiteral("decoy"), kDecoySpec);
-        const QByteArray sles = fwrtest::buildRpm(root, QStringLiteral("sles"), kSlesSpec);
-        const QByteArray keys = fwrtest::buildRpm(root, QStringLiteral("keys"), kKeysSpec);
-        const QByteArray deb = fwrtest::buildDeb(root, kDebControl);
+        const QByteArray zeph = buildRpm(root, QStringLiteral("zeph"), kZephSpec);
+        const QByteArray decoy = buildRpm(root, QStringLiteral("decoy"), kDecoySpec);
+        const QByteArray sles = buildRpm(root, QStringLiteral("sles"), kSlesSpec);
+        const QByteArray keys = buildRpm(root, QStringLiteral("keys"), kKeysSpec);
+        const QByteArray deb = fwrtest::buildDeb(root, QStringLiteral("zeph"), kDebControl);
         ASSERT_FALSE(zeph.isEmpty() || decoy.isEmpty() || sles.isEmpty() || keys.isEmpty() ||
                      deb.isEmpty());
         // The decoys are what rpm would read if it expanded the odd names as globs.

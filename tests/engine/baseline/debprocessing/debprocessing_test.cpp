@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "engine/baseline/debprocessing/debprocessing.h"
-#include "support/packagebuilder.h"
+#include "support/packagebuild.h"
 #include "support/packageworkerfixture.h"
 #include "support/testutil.h"
 #include "support/workerrun.h"
@@ -27,11 +27,14 @@ protected:
         s_packages = std::make_unique<QTemporaryDir>();
         for (int i = 0; i < kPackages; ++i) {
             const QByteArray n = QByteArray::number(i);
-            QByteArray control = "Package: zd" + n + "\nVersion: 1." + n + "\n";
+            QByteArray control = "Package: zd" + n + "\nVersion: 1." + n +
+                                 "\nArchitecture: all\nMaintainer: Test <test@example.invalid>\n"
+                                 "Description: test\n";
             if (i != 4)   // a package that declares no relations
                 control += "Depends: dep" + n + " (>= 2." + n + "), alt" + n + "a | alt" + n +
                            "b (<< 3)\nProvides: cap" + n + " (= " + n + ")\n";
-            s_debs << fwrtest::buildDeb(s_packages->path(), control);
+            s_debs << fwrtest::buildDeb(s_packages->path(), QStringLiteral("zd") + n,
+                                        control.constData());
         }
     }
     static void TearDownTestSuite() { s_packages.reset(); }

@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "engine/baseline/rpmprocessing/rpmprocessing.h"
-#include "support/packagebuilder.h"
+#include "support/packagebuild.h"
 #include "support/packageworkerfixture.h"
 #include "support/testutil.h"
 #include "support/workerrun.h"

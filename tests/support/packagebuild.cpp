@@ -1,0 +1,82 @@
+#include "support/packagebuild.h"
+
+#include <QDir>
+#include <QList>
+#include <QStringList>
+
+#include <gtest/gtest.h>
+
+#include "support/testutil.h"
+
+namespace fwrtest {
+
+QByteArray buildRpm(const QString &root, const QString &name, const char *specHead)
+{
+    const QString top = root + QStringLiteral("/rpmbuild-") + name;
+    const QString spec = top + QStringLiteral("/p.spec");
+    QByteArray text(specHead);
+    text += "Summary: test\nLicense: MIT\nBuildArch: noarch\n%description\ntest\n%files\n";
+    if (!writeFile(spec, text))
+        return QByteArray();
+    const ProcessResult r = runProcess(
+        QStringLiteral("rpmbuild"),
+        {QStringLiteral("--quiet"), QStringLiteral("--define"), QStringLiteral("_topdir ") + top,
+         QStringLiteral("-bb"), spec});
+    if (r.exitCode != 0) {
+        ADD_FAILURE() << "rpmbuild: " << r.err.toStdString();
+        return QByteArray();
+    }
+    const QStringList built =
+        QDir(top + QStringLiteral("/RPMS/noarch")).entryList({QStringLiteral("*.rpm")});
+    return built.isEmpty() ? QByteArray()
+                           : readFile(top + QStringLiteral("/RPMS/noarch/") + built.first());
+}
+
+QList<QByteArray> buildRpms(const QString &root, const QString &prefix,
+                            const QList<QByteArray> &bodies)
+{
+    const QString top = root + QStringLiteral("/rpmbuild-") + prefix;
+    const QString spec = top + QStringLiteral("/set.spec");
+    QByteArray text = "Name: " + prefix.toUtf8() + "set\nVersion: 1\nRelease: 1\n"
+                      "Summary: test\nLicense: MIT\nBuildArch: noarch\n%description\ntest\n";
+    for (int i = 0; i < bodies.size(); ++i) {
+        const QByteArray name = prefix.toUtf8() + QByteArray::number(i);
+        text += "%package -n " + name + "\nSummary: test\n" + bodies.at(i) +
+                "\n%description -n " + name + "\ntest\n%files -n " + name + "\n";
+    }
+    bool built = writeFile(spec, text);
+    if (built) {
+        const ProcessResult r = runProcess(
+            QStringLiteral("rpmbuild"),
+            {QStringLiteral("--quiet"), QStringLiteral("--define"), QStringLiteral("_topdir ") + top,
+             QStringLiteral("-bb"), spec});
+        built = r.exitCode == 0;
+        if (!built)
+            ADD_FAILURE() << "rpmbuild: " << r.err.toStdString();
+    }
+    QList<QByteArray> packages;
+    for (int i = 0; i < bodies.size(); ++i)
+        packages << (built ? readFile(top + QStringLiteral("/RPMS/noarch/%1%2-1-1.noarch.rpm")
+                                                .arg(prefix)
+                                                .arg(i))
+                           : QByteArray());
+    return packages;
+}
+
+QByteArray buildDeb(const QString &root, const QString &name, const char *control)
+{
+    const QString dir = root + QStringLiteral("/debroot-") + name;
+    if (!writeFile(dir + QStringLiteral("/DEBIAN/control"), control))
+        return QByteArray();
+    const QString out = root + QStringLiteral("/") + name + QStringLiteral("-built.deb");
+    const ProcessResult r =
+        runProcess(QStringLiteral("dpkg-deb"),
+                   {QStringLiteral("--root-owner-group"), QStringLiteral("--build"), dir, out});
+    if (r.exitCode != 0) {
+        ADD_FAILURE() << "dpkg-deb: " << r.err.toStdString();
+        return QByteArray();
+    }
+    return readFile(out);
+}
+
+} // namespace fwrtest
