@@ -468,8 +468,13 @@ public:
     // JSON form (hintent_json.cpp)
     // =====================================================================
 
+    // Whether the JSON writer writes a text member that holds an empty text.
+    // Omit (the default) leaves such members out; Keep writes them as "", for
+    // documents that are read back and rewritten and must keep every member.
+    enum class JsonEmptyTexts { Omit, Keep };
     QString toJson() const;
-    QString toJsonValue() const;
+    QString toJson(JsonEmptyTexts emptyTexts) const;
+    QString toJsonValue(JsonEmptyTexts emptyTexts = JsonEmptyTexts::Omit) const;
     static QString escapeJsonString(QString text);
     static HSharedPtr fromJson(const QString &json);
     static HSharedPtr fromJsonValue(const Json::Value &value, const QString &className);

@@ -148,14 +148,24 @@ QString CHIntent::toJson() const
     return toJsonValue();
 }
 
-QString CHIntent::toJsonValue() const
+QString CHIntent::toJson(JsonEmptyTexts emptyTexts) const
 {
+    return toJsonValue(emptyTexts);
+}
+
+QString CHIntent::toJsonValue(JsonEmptyTexts emptyTexts) const
+{
+    const bool keepEmptyTexts = emptyTexts == JsonEmptyTexts::Keep;
     const QStringList &standard = standardMemberNames();
     QStringList entries;
     for (auto it = m_members.constBegin(); it != m_members.constEnd(); ++it) {
         const QString &name = it.key();
         const QVariant *value = it.value();
-        if (standard.contains(name, Qt::CaseSensitive) || !hasWrittenValue(value))
+        if (standard.contains(name, Qt::CaseSensitive))
+            continue;
+        const bool keptEmptyText = keepEmptyTexts && value && value->isValid()
+                                   && value->userType() == QMetaType::QString;
+        if (!keptEmptyText && !hasWrittenValue(value))
             continue;
         const int type = value->userType();
         QString text;
@@ -191,14 +201,14 @@ QString CHIntent::toJsonValue() const
             QStringList items;
             for (const HSharedPtr &child : value->value<HIntentList>()) {
                 if (child)
-                    items.append(child->toJsonValue());
+                    items.append(child->toJsonValue(emptyTexts));
             }
             text = QLatin1Char('[') + items.join(QLatin1Char(',')) + QLatin1Char(']');
         } else if (type == m_hsharedptr_id) {
             const HSharedPtr child = value->value<HSharedPtr>();
             if (!child)
                 continue;
-            text = child->toJsonValue();
+            text = child->toJsonValue(emptyTexts);
         } else {
             continue;
         }

@@ -6,6 +6,9 @@
 
 #include <json/json.h>
 
+#include <memory>
+#include <string>
+
 namespace {
 
 class CJsonProbe : public CHIntentInheritor
@@ -26,6 +29,20 @@ public:
 };
 
 CRegisterHelper<CJsonProbe> s_registerJsonProbe(QStringLiteral("CJsonProbe"));
+
+// The parsed form of a JSON text, for comparisons that do not depend on the
+// order in which a record lists its members.
+Json::Value parsed(const QString &json)
+{
+    Json::Value value;
+    Json::CharReaderBuilder builder;
+    std::string errors;
+    const std::string text = json.toStdString();
+    const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+    if (!reader->parse(text.data(), text.data() + text.size(), &value, &errors))
+        ADD_FAILURE() << "not JSON: " << text;
+    return value;
+}
 
 // ---------------------------------------------------------------------------
 // Writing
@@ -108,6 +125,28 @@ TEST(HIntentJsonWrite, ChildrenAndNullEntries)
     EXPECT_EQ(single.toJson(), "{\"kid\":{\"n\":1}}");
     *single.member("kid") = QVariant::fromValue(HSharedPtr());
     EXPECT_EQ(single.toJson(), "{}");
+}
+
+TEST(HIntentJsonWrite, EmptyTextsLeftOutUnlessKept)
+{
+    // Empty texts at every level: the top, a nested object that holds nothing
+    // else, and objects in a list.
+    const QString source = QStringLiteral(
+        "{\"note\":\"\",\"parameter\":[{\"name__attr\":\"A\",\"output\":{\"value__attr\":\"\"}},"
+        "{\"name__attr\":\"\",\"output\":{\"value__attr\":\"x\"}}]}");
+    const HSharedPtr doc = CHIntent::fromJson(source);
+    ASSERT_TRUE(doc);
+
+    EXPECT_EQ(parsed(doc->toJson()),
+              parsed("{\"parameter\":[{\"name__attr\":\"A\",\"output\":{}},"
+                     "{\"output\":{\"value__attr\":\"x\"}}]}"));
+    EXPECT_EQ(doc->toJson(CHIntent::JsonEmptyTexts::Omit), doc->toJson());
+
+    const QString kept = doc->toJson(CHIntent::JsonEmptyTexts::Keep);
+    EXPECT_EQ(parsed(kept), parsed(source));
+    // A null text is written as an empty one.
+    doc->setString("unset", QString());
+    EXPECT_EQ(parsed(doc->toJson(CHIntent::JsonEmptyTexts::Keep))["unset"], Json::Value(""));
 }
 
 TEST(HIntentJsonWrite, NamesNeedingEscapesStayValidJson)
