@@ -2,27 +2,21 @@
 #include "engine/baseline/baselineobjectprocessor/baselineobjectprocessor.h"
 
 #include "engine/baseline/baselineobjectprocessorutil/baselineobjectprocessorutil.h"
-#include "engine/global/global.h"
-#include "engine/logger/logger.h"
 
 bool CBaseLineObjectProcessor::saveComponentFromMeta(const HSharedPtr &description,
                                                      const QString &fileName)
 {
-    Q_UNUSED(description);
-    FWR_LOG8(m_logFile, 1, QStringLiteral("Component %1 is not saved: no table population").arg(fileName));
-    return false;
+    return m_util->saveComponentFromMeta(description, fileName, m_downloadMode);
 }
 
 void CBaseLineObjectProcessor::populateConfigInfoForComponent(const QString &fileName,
                                                               QStringList &servers)
 {
-    Q_UNUSED(fileName);
-    Q_UNUSED(servers);
+    m_util->populateConfigInfoForComponent(fileName, servers);
 }
 
 void CBaseLineObjectProcessor::addServerTypeApplicability(const QString &fileName,
                                                           const QStringList &servers)
 {
-    Q_UNUSED(fileName);
-    Q_UNUSED(servers);
+    m_util->addServerTypeApplicability(fileName, servers);
 }
