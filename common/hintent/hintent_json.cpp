@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <exception>
+#include <memory>
 #include <string>
 
 using namespace hintentforms;
@@ -250,13 +251,19 @@ HSharedPtr CHIntent::fromJson(const QString &json)
         return HSharedPtr();
     }
     const QByteArray utf8 = json.toUtf8();
+    // The text must be one whole document: nothing but blanks (or comments)
+    // may follow it. A NUL can never be part of JSON text, and the parser
+    // would take it for the end of the input.
+    if (utf8.contains('\0'))
+        return HSharedPtr();
     Json::Value root;
     try {
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
-        Json::Reader reader(Json::Features::all());
-#pragma GCC diagnostic pop
-        if (!reader.parse(utf8.constData(), utf8.constData() + utf8.size(), root, true))
+        Json::CharReaderBuilder builder;
+        builder["collectComments"] = false;
+        builder["failIfExtra"] = true;
+        builder["allowTrailingCommas"] = false;
+        const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+        if (!reader->parse(utf8.constData(), utf8.constData() + utf8.size(), &root, nullptr))
             return HSharedPtr();
     } catch (const std::exception &e) {
         // The parser throws on nesting beyond its own stack limit.

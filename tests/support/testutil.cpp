@@ -7,6 +7,11 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
 namespace fwrtest {
 
 QByteArray readFile(const QString &path)
@@ -15,6 +20,18 @@ QByteArray readFile(const QString &path)
     if (!f.open(QIODevice::ReadOnly))
         return {};
     return f.readAll();
+}
+
+Json::Value parseJson(const QString &json)
+{
+    Json::Value value;
+    Json::CharReaderBuilder builder;
+    std::string errors;
+    const std::string text = json.toStdString();
+    const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+    if (!reader->parse(text.data(), text.data() + text.size(), &value, &errors))
+        ADD_FAILURE() << "not JSON: " << text;
+    return value;
 }
 
 bool writeFile(const QString &path, const QByteArray &data)

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <json/json.h>
+
 namespace fwrtest {
 
 // Reads a whole file; empty when it cannot be read.
@@ -22,6 +24,10 @@ struct ProcessResult {
 ProcessResult runProcess(const QString &program, const QStringList &args,
                          const QStringList &extraEnv = {}, const QString &workDir = {},
                          int timeoutMs = 120000);
+
+// The parsed form of a JSON text, for comparisons that do not depend on the
+// order of members; a text that does not parse fails the test.
+Json::Value parseJson(const QString &json);
 
 // A QCoreApplication for tests that need an event loop or Qt's process facilities.
 void ensureApp();

@@ -11,6 +11,8 @@
 
 #include <memory>
 
+#include <sqlite3.h>
+
 #include "common/hintent/dbconnectionpool.h"
 #include "common/hintent/hintent.h"
 #include "engine/baseline/baselineobjectprocessorutil/baselineobjectprocessorutil.h"
@@ -76,6 +78,18 @@ protected:
     }
 
     static int rowCount(const QString &className) { return CHIntent::count(className); }
+
+    // Runs one statement on the database file beside the pool.
+    void rawSql(const QString &sql) const
+    {
+        sqlite3 *db = nullptr;
+        ASSERT_EQ(sqlite3_open(tmpPath("engine.db").toUtf8().constData(), &db), SQLITE_OK);
+        char *err = nullptr;
+        const int rc = sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, &err);
+        EXPECT_EQ(rc, SQLITE_OK) << (err ? err : "");
+        sqlite3_free(err);
+        sqlite3_close(db);
+    }
 
     QDir m_savedTmp;
 };

@@ -6,8 +6,7 @@
 
 #include <json/json.h>
 
-#include <memory>
-#include <string>
+#include "support/testutil.h"
 
 namespace {
 
@@ -29,20 +28,6 @@ public:
 };
 
 CRegisterHelper<CJsonProbe> s_registerJsonProbe(QStringLiteral("CJsonProbe"));
-
-// The parsed form of a JSON text, for comparisons that do not depend on the
-// order in which a record lists its members.
-Json::Value parsed(const QString &json)
-{
-    Json::Value value;
-    Json::CharReaderBuilder builder;
-    std::string errors;
-    const std::string text = json.toStdString();
-    const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-    if (!reader->parse(text.data(), text.data() + text.size(), &value, &errors))
-        ADD_FAILURE() << "not JSON: " << text;
-    return value;
-}
 
 // ---------------------------------------------------------------------------
 // Writing
@@ -137,16 +122,16 @@ TEST(HIntentJsonWrite, EmptyTextsLeftOutUnlessKept)
     const HSharedPtr doc = CHIntent::fromJson(source);
     ASSERT_TRUE(doc);
 
-    EXPECT_EQ(parsed(doc->toJson()),
-              parsed("{\"parameter\":[{\"name__attr\":\"A\",\"output\":{}},"
+    EXPECT_EQ(fwrtest::parseJson(doc->toJson()),
+              fwrtest::parseJson("{\"parameter\":[{\"name__attr\":\"A\",\"output\":{}},"
                      "{\"output\":{\"value__attr\":\"x\"}}]}"));
     EXPECT_EQ(doc->toJson(CHIntent::JsonEmptyTexts::Omit), doc->toJson());
 
     const QString kept = doc->toJson(CHIntent::JsonEmptyTexts::Keep);
-    EXPECT_EQ(parsed(kept), parsed(source));
+    EXPECT_EQ(fwrtest::parseJson(kept), fwrtest::parseJson(source));
     // A null text is written as an empty one.
     doc->setString("unset", QString());
-    EXPECT_EQ(parsed(doc->toJson(CHIntent::JsonEmptyTexts::Keep))["unset"], Json::Value(""));
+    EXPECT_EQ(fwrtest::parseJson(doc->toJson(CHIntent::JsonEmptyTexts::Keep))["unset"], Json::Value(""));
 }
 
 TEST(HIntentJsonWrite, NamesNeedingEscapesStayValidJson)
@@ -173,6 +158,22 @@ TEST(HIntentJsonRead, RefusedRoots)
                              "{\"a\":1,}"})
         EXPECT_FALSE(CHIntent::fromJson(QString::fromUtf8(text))) << text;
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+}
+
+TEST(HIntentJsonRead, OnlyOneWholeDocument)
+{
+    // Text after the document makes the whole text no JSON document.
+    const QString trailing[] = {"{\"a\":1}{\"b\":2}", "{\"a\":1} garbage", "{\"a\":1},",
+                                QString("{\"a\":1}") + QChar(0), QString("{\"a\":1}") + QChar(0) + "x",
+                                QString("{\"a\":") + QChar(0) + "1}"};
+    for (const QString &text : trailing)
+        EXPECT_FALSE(CHIntent::fromJson(text)) << text.toStdString();
+    // Blanks and line ends around it are no text.
+    const HSharedPtr record = CHIntent::fromJson(" \n{\"a\":1}\n\t ");
+    ASSERT_TRUE(record);
+    bool ok = false;
+    EXPECT_EQ(record->getLongLong("a", &ok), 1);
+    EXPECT_TRUE(ok);
 }
 
 TEST(HIntentJsonRead, NumbersByRange)

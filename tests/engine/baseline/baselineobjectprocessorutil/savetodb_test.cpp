@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <sqlite3.h>
-
 #include <atomic>
 #include <thread>
 
@@ -31,18 +29,6 @@ protected:
     {
         bool ok = false;
         return row ? row->getString(member, &ok) : QString();
-    }
-
-    // Runs one statement on the database file beside the pool.
-    void rawSql(const QString &sql)
-    {
-        sqlite3 *db = nullptr;
-        ASSERT_EQ(sqlite3_open(tmpPath("engine.db").toUtf8().constData(), &db), SQLITE_OK);
-        char *err = nullptr;
-        const int rc = sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, &err);
-        EXPECT_EQ(rc, SQLITE_OK) << (err ? err : "");
-        sqlite3_free(err);
-        sqlite3_close(db);
     }
 };
 
