@@ -105,6 +105,29 @@ QString packagePath(const CBaseLineObjectProcessorUtil &util, const QString &fil
     return QDir(util.params().bundleLocation).absolutePath() + QLatin1Char('/') + fileName;
 }
 
+// The package's path and a fresh extraction folder for it; null, logged,
+// when the name is not a plain file name or no folder can be made.
+std::unique_ptr<CExtractionFolder> prepareExtraction(const CBaseLineObjectProcessorUtil &util,
+                                                     const QString &logFile,
+                                                     const QString &fileName, QString &package)
+{
+    package = packagePath(util, fileName);
+    if (package.isEmpty()) {
+        FWR_LOG8(logFile, 1,
+                 QStringLiteral("Component name [%1] is not a plain file name; it is not extracted")
+                     .arg(fileName));
+        return nullptr;
+    }
+    auto folder = std::make_unique<CExtractionFolder>(util.workingLocation(), logFile, fileName);
+    if (!folder->isValid()) {
+        FWR_LOG8(logFile, 2,
+                 QStringLiteral("No extraction folder for the component %1 in %2")
+                     .arg(fileName, util.workingLocation()));
+        return nullptr;
+    }
+    return folder;
+}
+
 bool runCommand(const QString &command, const QString &workingDir, QByteArray &output,
                 int &exitCode)
 {
@@ -137,20 +160,12 @@ bool CBaseLineObjectProcessor::isPlainPackageName(const QString &name)
 
 HSharedPtr CBaseLineObjectProcessor::extractRpmComponentXml(const QString &fileName)
 {
-    const QString package = packagePath(*m_util, fileName);
-    if (package.isEmpty()) {
-        FWR_LOG8(m_logFile, 1,
-                 QStringLiteral("Component name [%1] is not a plain file name; it is not extracted")
-                     .arg(fileName));
+    QString package;
+    std::unique_ptr<CExtractionFolder> folderPtr =
+        prepareExtraction(*m_util, m_logFile, fileName, package);
+    if (!folderPtr)
         return HSharedPtr();
-    }
-    CExtractionFolder folder(m_util->workingLocation(), m_logFile, fileName);
-    if (!folder.isValid()) {
-        FWR_LOG8(m_logFile, 2,
-                 QStringLiteral("No extraction folder for the component %1 in %2")
-                     .arg(fileName, m_util->workingLocation()));
-        return HSharedPtr();
-    }
+    const CExtractionFolder &folder = *folderPtr;
 
     // One name query; rpm reads the package from standard input, because it
     // expands glob characters in file arguments even when they are quoted.
@@ -200,20 +215,12 @@ HSharedPtr CBaseLineObjectProcessor::extractRpmComponentXml(const QString &fileN
 
 HSharedPtr CBaseLineObjectProcessor::extractDebComponentXml(const QString &fileName)
 {
-    const QString package = packagePath(*m_util, fileName);
-    if (package.isEmpty()) {
-        FWR_LOG8(m_logFile, 1,
-                 QStringLiteral("Component name [%1] is not a plain file name; it is not extracted")
-                     .arg(fileName));
+    QString package;
+    std::unique_ptr<CExtractionFolder> folderPtr =
+        prepareExtraction(*m_util, m_logFile, fileName, package);
+    if (!folderPtr)
         return HSharedPtr();
-    }
-    CExtractionFolder folder(m_util->workingLocation(), m_logFile, fileName);
-    if (!folder.isValid()) {
-        FWR_LOG8(m_logFile, 2,
-                 QStringLiteral("No extraction folder for the component %1 in %2")
-                     .arg(fileName, m_util->workingLocation()));
-        return HSharedPtr();
-    }
+    const CExtractionFolder &folder = *folderPtr;
     const QString program = CGlobal::shellQuote(sevenZipProgram());
     // -spd: names are names, not wildcards; -y: no overwrite questions.
     const QString archive = program + QStringLiteral(" x -y -spd -o")

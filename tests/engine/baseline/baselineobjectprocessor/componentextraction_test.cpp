@@ -17,10 +17,6 @@ const QString kOddRpm = QStringLiteral("it's a;$(x) [1] \"q\".rpm");
 const QString kStarRpm = QStringLiteral("*.rpm");
 const QString kOddDeb = QStringLiteral("q'b $(y); *.deb");
 
-const char kDrvSpec[] = "Name: zephdrv\nVersion: 2.0\nRelease: 1\n";
-const char kDecoySpec[] = "Name: decoy\nVersion: 9\nRelease: 9\n";
-const char kDebControl[] = "Package: zeph-deb\nVersion: 3.1-2\nArchitecture: all\n"
-                           "Maintainer: Test <test@example.invalid>\nDescription: test\n";
 const char kFwControl[] = "Package: zeph-fw\nVersion: 1.0\nArchitecture: all\n"
                           "Maintainer: Test <test@example.invalid>\nDescription: test\n";
 
@@ -48,18 +44,10 @@ protected:
         s_packages = std::make_unique<QTemporaryDir>();
         ASSERT_TRUE(s_packages->isValid());
         const QString root = s_packages->path();
-        s_rpm = fwrtest::buildRpm(
-            root, QStringLiteral("drv"), kDrvSpec,
-            {{QStringLiteral("usr/share/fleetwright/zephdrv/component.xml"),
-              componentXml(QStringLiteral("DRV"), QStringLiteral("2.0"))}});
-        s_decoy = fwrtest::buildRpm(
-            root, QStringLiteral("decoy"), kDecoySpec,
-            {{QStringLiteral("usr/share/fleetwright/decoy/component.xml"),
-              componentXml(QStringLiteral("DECOY"), QStringLiteral("9"))}});
-        s_deb = fwrtest::buildDeb(
-            root, QStringLiteral("deb"), kDebControl,
-            {{QStringLiteral("usr/share/fleetwright/zeph-deb/component.xml"),
-              componentXml(QStringLiteral("DEB"), QStringLiteral("3.1"))}});
+        const proctest::TestPackages &packages = proctest::testPackages();
+        s_rpm = packages.rpm;
+        s_decoy = packages.decoy;
+        s_deb = packages.deb;
         s_firmwareDeb = fwrtest::buildDeb(
             root, QStringLiteral("fw"), kFwControl,
             {{QStringLiteral("usr/lib/zeph/CP001234.XML"),
@@ -93,8 +81,8 @@ TEST_F(ComponentExtraction, RpmWithAnOddNameBesideAGlobDecoy)
     addToBundle(kOddRpm, s_rpm);
     addToBundle(kStarRpm, s_decoy);
     auto p = processor();
-    EXPECT_EQ(productId(p->extractRpmComponentXml(kOddRpm)), QStringLiteral("P-DRV"));
-    EXPECT_EQ(productId(p->extractRpmComponentXml(kStarRpm)), QStringLiteral("P-DECOY"));
+    EXPECT_EQ(productId(p->extractRpmComponentXml(kOddRpm)), QStringLiteral("P-Zeph Driver"));
+    EXPECT_EQ(productId(p->extractRpmComponentXml(kStarRpm)), QStringLiteral("P-Decoy"));
     expectCleanFolders();
     EXPECT_TRUE(logged("INFO", QStringLiteral("excecuted successfully")));
 }
@@ -104,7 +92,7 @@ TEST_F(ComponentExtraction, DebWithAnOddNameAndDefaultCompression)
     addToBundle(kOddDeb, s_deb);
     addToBundle(QStringLiteral("*.deb"), s_firmwareDeb);
     auto p = processor();
-    EXPECT_EQ(productId(p->extractDebComponentXml(kOddDeb)), QStringLiteral("P-DEB"));
+    EXPECT_EQ(productId(p->extractDebComponentXml(kOddDeb)), QStringLiteral("P-Zeph Deb"));
     EXPECT_TRUE(logged("INFO", QStringLiteral("Component XML file is found in the DEB package %1.")
                                    .arg(kOddDeb)));
     expectCleanFolders();

@@ -4,7 +4,6 @@
 #include <QTemporaryDir>
 
 #include "processor_testenv.h"
-#include "support/packagebuild.h"
 
 // The component loop over a bundle folder without manifest: real RPM and DEB
 // packages saved from the component.xml they carry, the run's status row,
@@ -12,15 +11,8 @@
 
 namespace {
 
-using proctest::componentXml;
-
 const QString kOddRpm = QStringLiteral("drv 'a';$(x) *.rpm");
 const QString kOddDeb = QStringLiteral("deb \"b\" $y; [1].deb");
-
-const char kDrvSpec[] = "Name: zephdrv\nVersion: 2.0\nRelease: 1\n";
-const char kDecoySpec[] = "Name: decoy\nVersion: 9\nRelease: 9\n";
-const char kDebControl[] = "Package: zeph-deb\nVersion: 3.1-2\nArchitecture: all\n"
-                           "Maintainer: Test <test@example.invalid>\nDescription: test\n";
 
 QString text(const HSharedPtr &record, const char *member)
 {
@@ -36,26 +28,12 @@ qlonglong number(const HSharedPtr &record, const char *member)
 class ComponentLoop : public proctest::ProcessorTest
 {
 protected:
-    static void SetUpTestSuite()
+    void SetUp() override
     {
-        s_packages = std::make_unique<QTemporaryDir>();
-        ASSERT_TRUE(s_packages->isValid());
-        const QString root = s_packages->path();
-        s_rpm = fwrtest::buildRpm(
-            root, QStringLiteral("drv"), kDrvSpec,
-            {{QStringLiteral("usr/share/fleetwright/zephdrv/component.xml"),
-              componentXml(QStringLiteral("Zeph Driver"), QStringLiteral("2.0"))}});
-        s_decoy = fwrtest::buildRpm(
-            root, QStringLiteral("decoy"), kDecoySpec,
-            {{QStringLiteral("usr/share/fleetwright/decoy/component.xml"),
-              componentXml(QStringLiteral("Decoy"), QStringLiteral("9"))}});
-        s_deb = fwrtest::buildDeb(
-            root, QStringLiteral("deb"), kDebControl,
-            {{QStringLiteral("usr/share/fleetwright/zeph-deb/component.xml"),
-              componentXml(QStringLiteral("Zeph Deb"), QStringLiteral("3.1"))}});
-        ASSERT_FALSE(s_rpm.isEmpty() || s_decoy.isEmpty() || s_deb.isEmpty());
+        proctest::ProcessorTest::SetUp();
+        const proctest::TestPackages &packages = proctest::testPackages();
+        ASSERT_FALSE(packages.rpm.isEmpty() || packages.decoy.isEmpty() || packages.deb.isEmpty());
     }
-    static void TearDownTestSuite() { s_packages.reset(); }
 
     HSharedPtr statusRow() const
     {
@@ -64,21 +42,19 @@ protected:
                                  QStringLiteral("LOC1/BL1"));
     }
 
-    static std::unique_ptr<QTemporaryDir> s_packages;
-    static QByteArray s_rpm, s_decoy, s_deb;
+    const QByteArray &m_rpm = proctest::testPackages().rpm;
+    const QByteArray &m_decoy = proctest::testPackages().decoy;
+    const QByteArray &m_deb = proctest::testPackages().deb;
 };
-
-std::unique_ptr<QTemporaryDir> ComponentLoop::s_packages;
-QByteArray ComponentLoop::s_rpm, ComponentLoop::s_decoy, ComponentLoop::s_deb;
 
 // Both packages are saved from their packaged XML; a file listed twice is
 // processed and counted once; an invalid entry is skipped; the run has no
 // status row yet, so one is made; without manifest the loop ends the run.
 TEST_F(ComponentLoop, BundleWithoutManifest)
 {
-    addToBundle(kOddRpm, s_rpm);
-    addToBundle(kOddDeb, s_deb);
-    addToBundle(QStringLiteral("*.rpm"), s_decoy);
+    addToBundle(kOddRpm, m_rpm);
+    addToBundle(kOddDeb, m_deb);
+    addToBundle(QStringLiteral("*.rpm"), m_decoy);
     addToBundle(QStringLiteral("readme.txt"), "text\n");
     const QStringList bundleBefore = entriesBelow(m_bundle);
     auto p = processor({kOddRpm, QStringLiteral("readme.txt"), kOddDeb, kOddRpm});
@@ -166,7 +142,7 @@ TEST_F(ComponentLoop, AbortBeforeTheLoop)
     baseline->setString(QStringLiteral("location_id"), QStringLiteral("LOC1"));
     baseline->setString(QStringLiteral("status"), QStringLiteral("abort_in_progress"));
     ASSERT_GT(baseline->update(true), 0);
-    addToBundle(kOddRpm, s_rpm);
+    addToBundle(kOddRpm, m_rpm);
 
     auto p = processor({kOddRpm});
     EXPECT_TRUE(p->ProcessComponents());

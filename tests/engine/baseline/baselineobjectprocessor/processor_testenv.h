@@ -19,6 +19,9 @@
 #include "engine/baseline/baselineobjectprocessor/baselineobjectprocessor.h"
 #include "engine/baseline/baselineobjectprocessorutil/baselineobjectprocessorutil.h"
 #include "engine/global/global.h"
+#include <QTemporaryDir>
+
+#include "support/packagebuild.h"
 #include "support/readerfixture.h"
 #include "support/testutil.h"
 
@@ -134,6 +137,39 @@ inline QByteArray componentXml(const QString &productName, const QString &versio
                           "</meta>\n")
         .arg(productName, version)
         .toUtf8();
+}
+
+// The packages of the processor tests, built once per test program with
+// rpmbuild and dpkg-deb; empty (and a test failure) when a build fails.
+struct TestPackages
+{
+    QByteArray rpm;     // package zephdrv, product "Zeph Driver"
+    QByteArray decoy;   // package decoy, product "Decoy"
+    QByteArray deb;     // package zeph-deb, product "Zeph Deb"
+};
+inline const TestPackages &testPackages()
+{
+    static QTemporaryDir root;
+    static const TestPackages packages = [] {
+        TestPackages built;
+        const QString dir = root.path();
+        built.rpm = fwrtest::buildRpm(
+            dir, QStringLiteral("drv"), "Name: zephdrv\nVersion: 2.0\nRelease: 1\n",
+            {{QStringLiteral("usr/share/fleetwright/zephdrv/component.xml"),
+              componentXml(QStringLiteral("Zeph Driver"), QStringLiteral("2.0"))}});
+        built.decoy = fwrtest::buildRpm(
+            dir, QStringLiteral("decoy"), "Name: decoy\nVersion: 9\nRelease: 9\n",
+            {{QStringLiteral("usr/share/fleetwright/decoy/component.xml"),
+              componentXml(QStringLiteral("Decoy"), QStringLiteral("9"))}});
+        built.deb = fwrtest::buildDeb(
+            dir, QStringLiteral("deb"),
+            "Package: zeph-deb\nVersion: 3.1-2\nArchitecture: all\n"
+            "Maintainer: Test <test@example.invalid>\nDescription: test\n",
+            {{QStringLiteral("usr/share/fleetwright/zeph-deb/component.xml"),
+              componentXml(QStringLiteral("Zeph Deb"), QStringLiteral("3.1"))}});
+        return built;
+    }();
+    return packages;
 }
 
 } // namespace proctest
