@@ -121,8 +121,20 @@ QStringList CBaseLineObjectProcessor::getComponentListFromProductXml(const HShar
     if (!files)
         return result;
     // Read without changing the record: manifest records are shared.
-    const HIntentList fileRecords =
+    HIntentList fileRecords =
         CBaseLineObjectProcessorUtil::childRecords(files, QStringLiteral("file"));
+    // A file element with neither attributes nor children is read as a text
+    // member; it names a file all the same.
+    if (fileRecords.isEmpty()) {
+        QStringList names = files->getStringList(QStringLiteral("file"), &ok);
+        if (!ok)
+            names = QStringList{files->getString(QStringLiteral("file"), &ok)};
+        for (const QString &text : names) {
+            HSharedPtr record(new CHIntent(QStringLiteral("file")));
+            record->setString(QStringLiteral("file__value"), text);
+            fileRecords.append(record);
+        }
+    }
     for (const HSharedPtr &file : fileRecords) {
         if (!file)
             continue;

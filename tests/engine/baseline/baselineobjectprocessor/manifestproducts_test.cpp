@@ -173,6 +173,16 @@ TEST_F(ManifestProducts, ComponentListOfOneRecord)
               QStringList({"tool.rpm", "cp1.fpexe", "tool.rpm"}));
     EXPECT_EQ(p->util()->m_componentVersionHash,
               (QHash<QString, QString>{{"cp1", "3"}, {"cp2", "7"}}));
+
+    // File elements with nothing but their text, one or several.
+    const char *const texts[] = {
+        "<product_version><files><file>tool.rpm</file></files></product_version>",
+        "<product_version><files><file>tool.rpm</file><file>cp1.fpexe</file></files></product_version>"};
+    const QStringList expected[] = {{"tool.rpm"}, {"tool.rpm", "cp1.fpexe"}};
+    for (int i = 0; i < 2; ++i)
+        EXPECT_EQ(p->getComponentListFromProductXml(CHIntent::fromXml(QLatin1String(texts[i]))),
+                  expected[i])
+            << texts[i];
 }
 
 } // namespace
