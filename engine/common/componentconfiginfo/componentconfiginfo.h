@@ -106,7 +106,8 @@ public:
     bool generateConfigFiles();
     // The path of the only generated file; "" when none was generated, and
     // when two or more were: the list file "zephfwr_cfg_files.out" in the
-    // output directory then names them, and only them.
+    // output directory then names them, and only them. A list file that
+    // cannot be written counts as a failed file (lastError() names it).
     QString writeConfigFileList();
     // files: the filed paths in ascending order; content: their lines one
     // after the other, appended to. False, both unchanged, when nothing is
@@ -143,7 +144,7 @@ public:
     // Path to the lines filed under it, in filing order; paths ascending.
     const QMap<QString, QStringList> &fileVariables() const { return m_fileVariables; }
     QStringList generatedFiles() const { return m_generatedFiles; }
-    // Files the last generation could not write.
+    // Files (the list file included) the last generation could not write.
     int failedFileCount() const { return m_failedFiles; }
     // The path of the list file of the output directory.
     QString configFileListPath() const;

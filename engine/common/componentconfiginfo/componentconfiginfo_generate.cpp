@@ -245,9 +245,13 @@ QString CComponentConfigInfo::writeConfigFileList()
                     QStringLiteral("the configuraiton file generated [%1] is added to [%2]")
                         .arg(path.trimmed(), listPath));
     } else {
-        FWR_LOG(m_logFile, 2,
-                QStringLiteral("The list of generated configuration files was not written: %1.")
-                    .arg(reason));
+        // The list belongs to the generated files: without it the
+        // generation is not complete.
+        ++m_failedFiles;
+        m_lastError =
+            QStringLiteral("Unable to open component configuration file for edit %1.").arg(listPath);
+        FWR_LOG(m_logFile, 2, m_lastError);
+        FWR_LOG(m_logFile, 2, QStringLiteral("Reason: %1.").arg(reason));
     }
     return QStringLiteral("");
 }

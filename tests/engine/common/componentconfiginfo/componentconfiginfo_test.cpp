@@ -200,6 +200,15 @@ TEST_F(ConfigModel, GeneratedFilesListFileAndEnvironment)
     EXPECT_TRUE(configLog().contains("Added  PORT to envirnonment list"));
     EXPECT_TRUE(configLog().contains("Added  PORT to envirnonment hash"));
 
+    // A list file that cannot be written fails the generation.
+    ASSERT_TRUE(QFile::remove(out + "/zephfwr_cfg_files.out"));
+    ASSERT_TRUE(QDir().mkpath(out + "/zephfwr_cfg_files.out"));
+    ASSERT_TRUE(model.generateConfigFiles());
+    EXPECT_EQ(model.writeConfigFileList(), "");
+    EXPECT_EQ(model.failedFileCount(), 1);
+    EXPECT_EQ(model.lastError(), "Unable to open component configuration file for edit " + out
+                                     + "/zephfwr_cfg_files.out.");
+
     // One path: its name is the result and no list file is written.
     const QString single = tmpPath("single");
     CComponentConfigInfo one(single);
