@@ -1,9 +1,18 @@
 #!/usr/bin/env bash
 # Configures and builds the worker, its tests and benchmarks into ${BUILD_DIR:-build}.
+# SANITIZE=1 builds with the address, leak and undefined-behaviour sanitizers
+# and without the benchmarks (use a build folder of its own for it).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$root/build}
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=${BUILD_TYPE:-RelWithDebInfo} >/dev/null
+sanitize=OFF
+bench=ON
+if [ "${SANITIZE:-0}" = 1 ]; then
+  sanitize=ON
+  bench=OFF
+fi
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=${BUILD_TYPE:-RelWithDebInfo} \
+  -DFWR_SANITIZE=$sanitize -DFWR_BUILD_BENCH=$bench >/dev/null
 # Headers added since the last build are not always seen by AUTOMOC's
 # dependency check; have it rescan (unchanged mocs are kept).
 rm -f "$build"/*_autogen/timestamp "$build"/tests/*_autogen/timestamp

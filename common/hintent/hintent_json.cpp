@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <exception>
+#include <memory>
 #include <string>
 
 using namespace hintentforms;
@@ -158,9 +159,8 @@ QString CHIntent::toJsonValue(JsonEmptyTexts emptyTexts) const
     const bool keepEmptyTexts = emptyTexts == JsonEmptyTexts::Keep;
     const QStringList &standard = standardMemberNames();
     QStringList entries;
-    for (auto it = m_members.constBegin(); it != m_members.constEnd(); ++it) {
-        const QString &name = it.key();
-        const QVariant *value = it.value();
+    for (const QString &name : m_memberOrder) {
+        const QVariant *value = m_members.value(name);
         if (standard.contains(name, Qt::CaseSensitive))
             continue;
         const bool keptEmptyText = keepEmptyTexts && value && value->isValid()
@@ -250,13 +250,19 @@ HSharedPtr CHIntent::fromJson(const QString &json)
         return HSharedPtr();
     }
     const QByteArray utf8 = json.toUtf8();
+    // The text must be one whole document: nothing but blanks (or comments)
+    // may follow it. A NUL can never be part of JSON text, and the parser
+    // would take it for the end of the input.
+    if (utf8.contains('\0'))
+        return HSharedPtr();
     Json::Value root;
     try {
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
-        Json::Reader reader(Json::Features::all());
-#pragma GCC diagnostic pop
-        if (!reader.parse(utf8.constData(), utf8.constData() + utf8.size(), root, true))
+        Json::CharReaderBuilder builder;
+        builder["collectComments"] = false;
+        builder["failIfExtra"] = true;
+        builder["allowTrailingCommas"] = false;
+        const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+        if (!reader->parse(utf8.constData(), utf8.constData() + utf8.size(), &root, nullptr))
             return HSharedPtr();
     } catch (const std::exception &e) {
         // The parser throws on nesting beyond its own stack limit.

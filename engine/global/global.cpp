@@ -169,6 +169,23 @@ bool isOwnFolder(const QString &path)
     return S_ISDIR(st.st_mode) && st.st_uid == ::geteuid();
 }
 
+// Makes sure that nobody but its owner can write into the folder: our own
+// folder loses group and other write access; a foreign one that others can
+// write to is refused (links planted in it would redirect the logs and the
+// baseline folder).
+bool closeForOthers(const QString &path)
+{
+    struct stat st;
+    const QByteArray native = QFile::encodeName(path);
+    if (::lstat(native.constData(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return false;
+    if ((st.st_mode & (S_IWGRP | S_IWOTH)) == 0)
+        return true;
+    if (st.st_uid != ::geteuid())
+        return false;
+    return ::chmod(native.constData(), st.st_mode & 07755) == 0;
+}
+
 // Creates "fwr" under the base, with all missing parents.
 bool makeFwrFolder(const QDir &base)
 {
@@ -178,6 +195,10 @@ bool makeFwrFolder(const QDir &base)
     if (isSharedBase(base.path()) && !isOwnFolder(fwr)) {
         printRaw(QStringLiteral("ERROR :: %1 is a symbolic link or belongs to another user; not using it\n")
                      .arg(fwr));
+        return false;
+    }
+    if (!closeForOthers(fwr)) {
+        printRaw(QStringLiteral("ERROR :: %1 can be written by other users; not using it\n").arg(fwr));
         return false;
     }
     return true;

@@ -189,7 +189,9 @@ public:
                                         const QString &inputFile = QString());
     // system(); true when the status is 0.
     static bool execSystemCommand(const QString &command);
-    // system() with standard output redirected into filePath; returns the file.
+    // Runs the command ("sh -c") with its standard output in filePath, which
+    // this process opens itself (a link at the path is refused); returns the
+    // content of the file.
     static QByteArray execCommandToFile(const QString &command, const QString &filePath,
                                         bool removeFile = true);
 

@@ -16,8 +16,13 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <fcntl.h>
+#include <spawn.h>
 #include <sys/types.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+extern char **environ;
 
 int CGlobal::g_execCommandReturnCode = -1;
 QString CGlobal::g_commandErrorOutput;
@@ -285,6 +290,32 @@ bool CGlobal::execSystemCommand(const QString &command)
     return false;
 }
 
+namespace {
+
+// Runs a command line with "sh -c" with its standard output on `fd`, as
+// system() would run it with a redirection, and waits for it. The status is
+// not looked at.
+void runShellInto(const QString &command, int fd)
+{
+    posix_spawn_file_actions_t actions;
+    if (::posix_spawn_file_actions_init(&actions) != 0)
+        return;
+    ::posix_spawn_file_actions_adddup2(&actions, fd, STDOUT_FILENO);
+    const QByteArray line = command.toUtf8();
+    char shell[] = "sh";
+    char dashC[] = "-c";
+    char *argv[] = {shell, dashC, const_cast<char *>(line.constData()), nullptr};
+    pid_t pid = -1;
+    if (::posix_spawn(&pid, "/bin/sh", &actions, nullptr, argv, environ) == 0) {
+        int status = 0;
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+    }
+    ::posix_spawn_file_actions_destroy(&actions);
+}
+
+} // namespace
+
 QByteArray CGlobal::execCommandToFile(const QString &command, const QString &filePath,
                                       bool removeFile)
 {
@@ -293,17 +324,27 @@ QByteArray CGlobal::execCommandToFile(const QString &command, const QString &fil
     if (removeFile && !isNull && QFile::exists(filePath))
         QFile::remove(filePath);
 
-    const QString line = command + QStringLiteral(" > ") + shellQuote(filePath);
-    const int status = std::system(line.toUtf8().constData());
-    Q_UNUSED(status);
-
-    QFile file(filePath);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        FWR_LOG(CGlobal::g_gLogFilepath, 2,
-                QStringLiteral("Could not open the file : ") + filePath);
+    // The process opens the output file itself and hands the command the
+    // descriptor: the shell never opens the path, so a link planted there is
+    // neither followed nor given a target. A file removed above must come
+    // anew.
+    int flags = O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC;
+    flags |= (removeFile && !isNull) ? O_EXCL : O_TRUNC;
+    const int fd = ::open(QFile::encodeName(filePath).constData(), flags, 0666);
+    if (fd < 0) {
+        FWR_LOG(CGlobal::g_gLogFilepath, 2, QStringLiteral("Could not open the file : ") + filePath);
         return result;
     }
-    result = file.readAll();
+    runShellInto(command, fd);
+
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly | QIODevice::Text, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        FWR_LOG(CGlobal::g_gLogFilepath, 2, QStringLiteral("Could not open the file : ") + filePath);
+        return result;
+    }
+    if (file.isSequential() || file.seek(0))
+        result = file.readAll();
     file.close();
     if (removeFile && !isNull)
         QFile::remove(filePath);

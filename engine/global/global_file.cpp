@@ -9,6 +9,8 @@
 #include <QTextCodec>
 #include <QTextStream>
 
+#include <sys/stat.h>
+
 namespace {
 
 // True when path lies strictly below root (both absolute and clean).
@@ -20,7 +22,7 @@ bool isBelow(const QString &path, const QString &root)
 }
 
 // Depth-first walk below dir; the first file whose trimmed name starts with
-// prefix and ends with suffix (any case) gives its directory + "/" + name.
+// prefix and ends with suffix (any case) gives its path.
 QString findFile(const QString &dirPath, const QString &prefix, const QString &suffix)
 {
     QString dir = dirPath;
@@ -61,10 +63,14 @@ QString findFile(const QString &dirPath, const QString &prefix, const QString &s
                 }
                 if (!info.isFile())
                     continue;
+                // Names compare without their surrounding blanks, but the
+                // path returned is the entry's own: the trimmed name may be
+                // another entry (a link out of the tree) that was never
+                // checked.
                 const QString name = info.fileName().trimmed();
                 if (name.startsWith(prefix, Qt::CaseInsensitive)
                     && name.endsWith(suffix, Qt::CaseInsensitive))
-                    return info.absolutePath() + QLatin1Char('/') + name;
+                    return info.absoluteFilePath();
             }
             return QString();
         }
@@ -104,14 +110,25 @@ void CGlobal::removeComponentExtractDir(const QString &fileName, const QString &
                 QStringLiteral("Refused to remove %1: it is not below %2").arg(target, base));
         return;
     }
-    const QFileInfo info(target);
-    if (info.isSymLink()) {
-        FWR_LOG(CGlobal::g_gLogFilepath, 2,
-                QStringLiteral("Refused to remove %1: it is a symbolic link").arg(target));
-        return;
+    // Every folder from the base down to the target must be a real folder:
+    // a link on the way ("viaLink/dir") would lead the removal out of the
+    // base.
+    const QStringList steps = target.mid(base.length() + 1).split(QLatin1Char('/'));
+    QString path = base;
+    for (const QString &step : steps) {
+        path += QLatin1Char('/') + step;
+        struct stat st;
+        if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+            return; // nothing to remove
+        if (S_ISLNK(st.st_mode)) {
+            FWR_LOG(CGlobal::g_gLogFilepath, 2,
+                    QStringLiteral("Refused to remove %1: %2 is a symbolic link").arg(target, path));
+            return;
+        }
+        if (!S_ISDIR(st.st_mode))
+            return;
     }
-    if (info.isDir())
-        removeDirRecursively(QDir(target));
+    removeDirRecursively(QDir(target));
 }
 
 bool CGlobal::removeDirRecursively(const QDir &dir)
@@ -143,30 +160,63 @@ bool CGlobal::removeDirRecursively(const QDir &dir)
     return QDir().rmdir(path);
 }
 
+namespace {
+bool isLink(const QString &path)
+{
+    struct stat st;
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+// True when anything, a dangling link included, has this name.
+bool entryExists(const QString &path)
+{
+    struct stat st;
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
+}
+} // namespace
+
 void CGlobal::copyDirectory(const QString &source, const QString &target)
 {
+    // Links are never followed on either side: a linked target folder would
+    // take the copy out of the target tree, a linked source file would copy
+    // what it points at (outside the tree, perhaps), and a linked source
+    // folder could lead back up the tree without end. Each is skipped with
+    // a log entry.
+    if (isLink(target)) {
+        FWR_LOG(CGlobal::g_gLogFilepath, 1,
+                QStringLiteral("Not copying into %1: it is a symbolic link").arg(target));
+        return;
+    }
     QDir targetDir(target);
     if (!targetDir.exists() && !QDir().mkpath(target)) {
         FWR_LOG(CGlobal::g_gLogFilepath, 2, QStringLiteral("Failed to create folder %1").arg(target));
         return;
     }
     const QDir sourceDir(source);
-    const QStringList files = sourceDir.entryList(QDir::Files);
-    for (const QString &name : files) {
-        const QString from = source + QLatin1Char('/') + name;
-        const QString to = target + QLatin1Char('/') + name;
-        if (QFile::exists(to))
+    const QFileInfoList files = sourceDir.entryInfoList(QDir::Files);
+    for (const QFileInfo &info : files) {
+        const QString from = source + QLatin1Char('/') + info.fileName();
+        const QString to = target + QLatin1Char('/') + info.fileName();
+        if (info.isSymLink()) {
+            FWR_LOG(CGlobal::g_gLogFilepath, 1,
+                    QStringLiteral("Not copying %1: it is a symbolic link").arg(from));
+            continue;
+        }
+        if (!info.isFile() || entryExists(to))
             continue;
         if (!QFile::copy(from, to))
             FWR_LOG(CGlobal::g_gLogFilepath, 2,
                     QStringLiteral("Failed to copy from %1 to %2").arg(from, to));
     }
-    // Linked directories are not descended into: a link back up the tree
-    // would copy without end.
-    const QStringList dirs = sourceDir.entryList(QDir::Dirs | QDir::NoDotAndDotDot
-                                                 | QDir::NoSymLinks);
-    for (const QString &name : dirs)
-        copyDirectory(source + QLatin1Char('/') + name, target + QLatin1Char('/') + name);
+    const QFileInfoList dirs = sourceDir.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QFileInfo &info : dirs) {
+        const QString from = source + QLatin1Char('/') + info.fileName();
+        if (info.isSymLink()) {
+            FWR_LOG(CGlobal::g_gLogFilepath, 1,
+                    QStringLiteral("Not copying %1: it is a symbolic link").arg(from));
+            continue;
+        }
+        copyDirectory(from, target + QLatin1Char('/') + info.fileName());
+    }
 }
 
 void CGlobal::removeFilesInDirectory(const QString &dir, const QStringList &nameFilters)

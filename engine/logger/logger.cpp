@@ -7,7 +7,10 @@
 #include <QMutexLocker>
 #include <QThread>
 
+#include <fcntl.h>
 #include <pthread.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #ifndef FWR_BUILD_NUMBER
 #define FWR_BUILD_NUMBER 20
@@ -18,6 +21,31 @@
 namespace {
 const char *const kTimeFormat = "MMM-dd-yyyy hh:mm:ss:zzz ap";
 const char *const kBannerLine = "*          %1";
+
+// Opens a log file for appending, creating it when missing. A link at the
+// path is never followed (a planted link cannot point the entries at another
+// file), and only a regular file is taken (a FIFO cannot block the logger).
+QFile *openLogFile(const QString &path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(),
+                          O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return nullptr;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)
+        || ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+        ::close(fd);
+        return nullptr;
+    }
+    auto *file = new QFile(path);
+    if (!file->open(fd, QIODevice::Append | QIODevice::Text | QIODevice::Unbuffered,
+                    QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        delete file;
+        return nullptr;
+    }
+    return file;
+}
 
 // Writes the whole buffer; a failed write (disk full) is ignored, the next
 // entry simply tries again.
@@ -175,11 +203,9 @@ bool CLogger::addLogFile(const QString &path, const QString &title)
     drainWorker();
     if (mp_worker->hasFile(path))
         return false;
-    auto *file = new QFile(path);
-    if (!file->open(QIODevice::Append | QIODevice::Text | QIODevice::Unbuffered)) {
-        delete file;
+    QFile *file = openLogFile(path);
+    if (!file)
         return false;
-    }
     if (mp_thread)
         file->moveToThread(mp_thread);
     Q_EMIT postAddLog(path, title, file);

@@ -29,7 +29,7 @@ struct SOverrideProduct {
 
 // The rules of one component as read from a master dependency file. The
 // record owns its supported-device records; its trees share their nodes
-// with the trees they were copied from (nodes are never freed).
+// (and the pool that frees them) with the trees they were copied from.
 class DependencyInfo
 {
 public:

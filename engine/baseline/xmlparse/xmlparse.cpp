@@ -117,6 +117,25 @@ QString CXmlParse::componentErrorText() const
            + mp_reader->errorString();
 }
 
+// Counts one more open prerequisite list; throws the component's error text
+// when the lists nest deeper than kMaxListDepth.
+void CXmlParse::enterList()
+{
+    if (++listDepth > kMaxListDepth)
+        throw QStringLiteral("The xml file [ %1] has error. The error message is = "
+                             "prerequisite lists nested deeper than %2 levels.")
+            .arg(filePath)
+            .arg(kMaxListDepth);
+}
+
+namespace {
+// Closes the count of enterList() when a list reader returns or throws.
+struct SListLevel {
+    int &depth;
+    ~SListLevel() { --depth; }
+};
+} // namespace
+
 // The token loop of every reader: reads on to the next start tag inside the
 // element that closes with `endName` (or `otherEndName`). True with the
 // stream on that start tag. False with the stream on the closing end tag, or
@@ -299,7 +318,7 @@ void CXmlParse::readArchitecture(CPrerequisiteTree &tree)
             auto *arch = new SArchitecture;
             arch->procType = procTypeFromString(attributeValue("proc_type"));
             arch->supported = attributeValue("supported");
-            tree.architectures.append(arch);
+            tree.addArchitecture(arch);
         } else if (isStart("prerequisite_list")) {
             readPrerequisiteList(tree);
         }
@@ -310,6 +329,8 @@ void CXmlParse::readArchitecture(CPrerequisiteTree &tree)
 
 void CXmlParse::readPrerequisiteList(CPrerequisiteTree &tree)
 {
+    enterList();
+    const SListLevel level{listDepth};
     const QString relation = attributeValue("relation");
     if (!relation.isEmpty())
         tree.beginNode(relationFromText(relation));
@@ -422,6 +443,8 @@ void CXmlParse::readDependencyMessages(SPrerequisite *item)
 
 void CXmlParse::readDevicePrerequisiteList(CDevicePrerequisiteTree &tree, const char *elementName)
 {
+    enterList();
+    const SListLevel level{listDepth};
     // An absent or empty relation opens a NOT node.
     tree.beginNode(relationFromText(attributeValue("relation")));
 

@@ -20,6 +20,10 @@ class QXmlStreamReader;
 class CXmlParse
 {
 public:
+    // Deepest nesting of prerequisite lists a component may have; a deeper
+    // one is malformed (each level costs the reader stack).
+    static constexpr int kMaxListDepth = 256;
+
     CXmlParse(const QString &filePath, bool countMode = false);
     ~CXmlParse();
     CXmlParse(const CXmlParse &) = delete;
@@ -80,6 +84,7 @@ private:
     void readDeviceIds(const char *elementName, QList<SSupportedDevice *> &list);
     void readOverrideProducts(QList<SOverrideProduct *> &overrideProducts);
     QString componentErrorText() const;
+    void enterList();
 
     void openForCounting();
     int countChildren(QXmlStreamReader &reader, const char *parentName, const char *childName);
@@ -92,6 +97,7 @@ private:
     int componentCount = 0;
     int bundleCount = 0;
     int matrixConfigurationCount = 0;
+    int listDepth = 0; // prerequisite lists open in the current component
     QFile *mp_file = nullptr;
     QXmlStreamReader *mp_reader = nullptr;
 };

@@ -115,6 +115,9 @@ QString CDeviceFamilyMap::getDeviceKey(const HSharedPtr &device)
 
 QString CDeviceFamilyMap::getFamilyId(const HIntentList &devices)
 {
+    if (std::none_of(devices.begin(), devices.end(), [](const HSharedPtr &d) { return bool(d); }))
+        return emptyListFamilyId();
+
     QString familyId;
     lockForRead();
     for (const HSharedPtr &device : devices) {
@@ -136,6 +139,41 @@ QString CDeviceFamilyMap::getFamilyId(const HIntentList &devices)
     return familyId;
 }
 
+QString CDeviceFamilyMap::emptyListFamilyId()
+{
+    // Every list without devices belongs to one family, stored under the
+    // empty key (no device has that key: it always holds a ':'), so that its
+    // number is the same in every run and never goes to another family.
+    const QString key;
+    lockForWrite();
+    QString familyId = m_familyHash.value(key);
+    if (familyId.isEmpty()) {
+        familyId = QString::number(m_familyIndex.fetch_add(1));
+        const bool stored = m_familyHash.contains(key);
+        m_familyHash.insert(key, familyId);
+        if (!stored)
+            saveFamilyRow(key, familyId);
+    }
+    unlock();
+    return familyId;
+}
+
+void CDeviceFamilyMap::saveFamilyRow(const QString &key, const QString &familyId)
+{
+    CHIntent *created = CHIntent::createObject(QLatin1String(kFamilyRecordClass), false);
+    if (!created) {
+        FWR_LOG(CGlobal::g_gLogFilepath, 2, QStringLiteral("An error ocurred while creating family record"));
+        return;
+    }
+    HSharedPtr record(created);
+    record->setString(QStringLiteral("device_id"), key);
+    record->setString(QStringLiteral("family_id"), familyId);
+    if (record->save(-1, QString()) <= 0) {
+        FWR_LOG(CGlobal::g_gLogFilepath, 2,
+                QStringLiteral("An error ocurred saving family record to the database"));
+    }
+}
+
 void CDeviceFamilyMap::saveFamilyRecords(const HIntentList &devices, const QString &familyId)
 {
     // A number recorded here by a caller's choice is taken as well, so that
@@ -151,20 +189,7 @@ void CDeviceFamilyMap::saveFamilyRecords(const HIntentList &devices, const QStri
         if (m_familyHash.contains(key))
             continue;   // a known key keeps its family
         m_familyHash.insert(key, familyId);
-
-        CHIntent *created = CHIntent::createObject(QLatin1String(kFamilyRecordClass), false);
-        if (!created) {
-            FWR_LOG(CGlobal::g_gLogFilepath, 2,
-                    QStringLiteral("An error ocurred while creating family record"));
-            continue;
-        }
-        HSharedPtr record(created);
-        record->setString(QStringLiteral("device_id"), key);
-        record->setString(QStringLiteral("family_id"), familyId);
-        if (record->save(-1, QString()) <= 0) {
-            FWR_LOG(CGlobal::g_gLogFilepath, 2,
-                    QStringLiteral("An error ocurred saving family record to the database"));
-        }
+        saveFamilyRow(key, familyId);
     }
 }
 

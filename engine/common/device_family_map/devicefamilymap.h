@@ -41,7 +41,8 @@ public:
     static QString getDeviceKey(const HSharedPtr &device);
 
     // The family of a device list (never empty); the list's devices that the
-    // map does not know yet are recorded under it.
+    // map does not know yet are recorded under it. Every list without a
+    // device gets one family, stored under the empty key.
     QString getFamilyId(const HIntentList &devices);
 
     // Records every device of the list whose key is not known yet under
@@ -70,6 +71,9 @@ private:
 
     // Raises the counter to at least value (it never goes back).
     static void raiseFamilyIndex(quint64 value);
+    QString emptyListFamilyId();
+    // Stores one key -> family pair as a table row; failures are logged.
+    void saveFamilyRow(const QString &key, const QString &familyId);
 
     QReadWriteLock m_lock;
     QHash<QString, QString> m_familyHash;   // device key (upper case) -> family id

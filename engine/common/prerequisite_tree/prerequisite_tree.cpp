@@ -39,18 +39,41 @@ SPrerequisiteItem *SDevicePrerequisite::clone(SPrerequisiteNode *) const
 }
 
 // ---------------------------------------------------------------------------
+// Pool
+// ---------------------------------------------------------------------------
+
+SPrerequisiteNode *CPrerequisitePool::newNode(qint32 relation)
+{
+    m_nodes.push_back(std::make_unique<SPrerequisiteNode>(relation));
+    return m_nodes.back().get();
+}
+
+void CPrerequisitePool::adoptItem(SPrerequisiteItem *item)
+{
+    m_items.emplace_back(item);
+}
+
+void CPrerequisitePool::adoptArchitecture(SArchitecture *arch)
+{
+    m_architectures.emplace_back(arch);
+}
+
+// ---------------------------------------------------------------------------
 // Shared node operations
 // ---------------------------------------------------------------------------
 
 namespace {
 
-SPrerequisiteNode *deepCopy(const SPrerequisiteNode *source)
+SPrerequisiteNode *deepCopy(CPrerequisitePool &pool, const SPrerequisiteNode *source)
 {
-    auto *node = new SPrerequisiteNode(source->relation);
-    for (const SPrerequisiteItem *item : source->items)
-        node->items.append(item->clone(node));
+    SPrerequisiteNode *node = pool.newNode(source->relation);
+    for (const SPrerequisiteItem *item : source->items) {
+        SPrerequisiteItem *copy = item->clone(node);
+        pool.adoptItem(copy);
+        node->items.append(copy);
+    }
     for (const SPrerequisiteNode *child : source->children) {
-        SPrerequisiteNode *copy = deepCopy(child);
+        SPrerequisiteNode *copy = deepCopy(pool, child);
         copy->parent = node;
         node->children.append(copy);
     }
@@ -67,12 +90,10 @@ void pushPreOrder(QVector<SPrerequisiteNode *> &stack, SPrerequisiteNode *node)
 // Grafts a deep copy of `source` into the tree given by `root` and `stack`.
 // Into a tree that has a root already, the graft goes under the innermost
 // open node, or under the root when no node is open.
-void graft(SPrerequisiteNode *&root, QVector<SPrerequisiteNode *> &stack,
+void graft(CPrerequisitePool &pool, SPrerequisiteNode *&root, QVector<SPrerequisiteNode *> &stack,
            const SPrerequisiteNode *source)
 {
-    if (!source)
-        return;
-    SPrerequisiteNode *copy = deepCopy(source);
+    SPrerequisiteNode *copy = deepCopy(pool, source);
     if (!root) {
         root = copy;
     } else {
@@ -96,12 +117,21 @@ void attach(SPrerequisiteNode *&root, QVector<SPrerequisiteNode *> &stack, SPrer
 }
 
 // Adds the item to the innermost open node; false when no node is open.
-bool addToOpenNode(QVector<SPrerequisiteNode *> &stack, SPrerequisiteItem *item)
+bool addToOpenNode(CPrerequisitePool &pool, QVector<SPrerequisiteNode *> &stack,
+                   SPrerequisiteItem *item)
 {
     if (!item || stack.isEmpty())
         return false;
+    pool.adoptItem(item);
     stack.last()->items.append(item);
     return true;
+}
+
+CPrerequisitePool &poolOf(std::shared_ptr<CPrerequisitePool> &pool)
+{
+    if (!pool)
+        pool = std::make_shared<CPrerequisitePool>();
+    return *pool;
 }
 
 void closeOpenNode(QVector<SPrerequisiteNode *> &stack)
@@ -116,16 +146,21 @@ void closeOpenNode(QVector<SPrerequisiteNode *> &stack)
 // CPrerequisiteTree
 // ---------------------------------------------------------------------------
 
+CPrerequisitePool &CPrerequisiteTree::ownPool()
+{
+    return poolOf(pool);
+}
+
 void CPrerequisiteTree::beginNode(qint32 relation)
 {
     if (root && nodeStack.isEmpty())
         throw QString::fromLatin1(kPrerequisiteTreeError);
-    attach(root, nodeStack, new SPrerequisiteNode(relation));
+    attach(root, nodeStack, ownPool().newNode(relation));
 }
 
 bool CPrerequisiteTree::addItem(SPrerequisite *item)
 {
-    return addToOpenNode(nodeStack, item);
+    return addToOpenNode(ownPool(), nodeStack, item);
 }
 
 void CPrerequisiteTree::endNode()
@@ -142,27 +177,39 @@ void CPrerequisiteTree::merge(const CPrerequisiteTree &other)
     powerCycleRequired = other.powerCycleRequired;
     minimumTime = other.minimumTime;
     for (const SArchitecture *arch : other.architectures)
-        architectures.append(new SArchitecture(*arch));
+        addArchitecture(new SArchitecture(*arch));
     appendTree(other);
+}
+
+void CPrerequisiteTree::addArchitecture(SArchitecture *arch)
+{
+    ownPool().adoptArchitecture(arch);
+    architectures.append(arch);
 }
 
 void CPrerequisiteTree::appendTree(const CPrerequisiteTree &other)
 {
-    graft(root, nodeStack, other.root);
+    if (other.root)
+        graft(ownPool(), root, nodeStack, other.root);
 }
 
 // ---------------------------------------------------------------------------
 // CDevicePrerequisiteTree
 // ---------------------------------------------------------------------------
 
+CPrerequisitePool &CDevicePrerequisiteTree::ownPool()
+{
+    return poolOf(pool);
+}
+
 void CDevicePrerequisiteTree::beginNode(qint32 relation)
 {
-    attach(root, nodeStack, new SPrerequisiteNode(relation));
+    attach(root, nodeStack, ownPool().newNode(relation));
 }
 
 bool CDevicePrerequisiteTree::addItem(SDevicePrerequisite *item)
 {
-    return addToOpenNode(nodeStack, item);
+    return addToOpenNode(ownPool(), nodeStack, item);
 }
 
 void CDevicePrerequisiteTree::endNode()
@@ -172,7 +219,8 @@ void CDevicePrerequisiteTree::endNode()
 
 void CDevicePrerequisiteTree::appendTree(const CDevicePrerequisiteTree &other)
 {
-    graft(root, nodeStack, other.root);
+    if (other.root)
+        graft(ownPool(), root, nodeStack, other.root);
 }
 
 // ---------------------------------------------------------------------------

@@ -6,6 +6,9 @@
 #include <QStringList>
 #include <QVector>
 
+#include <memory>
+#include <vector>
+
 // How the members of a prerequisite node combine.
 enum ePrerequisiteRelation : qint32 {
     ePrerequisiteAnd = 0,
@@ -40,8 +43,9 @@ struct SPrerequisiteItem {
     virtual SPrerequisiteItem *clone(SPrerequisiteNode *owner) const = 0;
 };
 
-// One node of a prerequisite tree. Nodes are never freed: every copy of a
-// tree shares them.
+// One node of a prerequisite tree. Nodes, their items and the architecture
+// entries belong to the pool of the tree that made them (see
+// CPrerequisitePool); a node frees nothing itself.
 struct SPrerequisiteNode {
     explicit SPrerequisiteNode(qint32 rel = ePrerequisiteAnd) : relation(rel) {}
 
@@ -93,10 +97,30 @@ struct SArchitecture {
     QString supported;
 };
 
+// Owner of every node, item and architecture entry made by one tree and the
+// trees copied from it. The copies share the pool, so it lives until the last
+// of them is destroyed; it then frees its records without walking the tree
+// (the depth of a tree costs no stack).
+class CPrerequisitePool
+{
+public:
+    CPrerequisitePool() = default;
+    CPrerequisitePool(const CPrerequisitePool &) = delete;
+    CPrerequisitePool &operator=(const CPrerequisitePool &) = delete;
+
+    SPrerequisiteNode *newNode(qint32 relation);
+    void adoptItem(SPrerequisiteItem *item);
+    void adoptArchitecture(SArchitecture *arch);
+
+private:
+    std::vector<std::unique_ptr<SPrerequisiteNode>> m_nodes;
+    std::vector<std::unique_ptr<SPrerequisiteItem>> m_items;
+    std::vector<std::unique_ptr<SArchitecture>> m_architectures;
+};
+
 // Prerequisites of a component together with its deployment flags and its
-// processor architectures. A tree does not own its nodes, items or
-// architecture entries: a copy shares them and has its own stack of open
-// nodes.
+// processor architectures. A copy shares the nodes, items and architecture
+// entries (and the pool that owns them) and has its own stack of open nodes.
 class CPrerequisiteTree
 {
 public:
@@ -111,9 +135,12 @@ public:
     void beginAndNode() { beginNode(ePrerequisiteAnd); }
     void beginOrNode() { beginNode(ePrerequisiteOr); }
     void beginNotNode() { beginNode(ePrerequisiteNot); }
-    // Adds the item to the innermost open node; false (item not taken) when
-    // no node is open.
+    // Adds the item to the innermost open node, which then owns it; false
+    // (item not taken) when no node is open.
     bool addItem(SPrerequisite *item);
+    // Appends a processor entry, which the tree then owns. Entries go into
+    // `architectures` through here only.
+    void addArchitecture(SArchitecture *arch);
     void endNode();
     SPrerequisiteNode *getRoot() const { return root; }
 
@@ -129,6 +156,10 @@ public:
     QString allowOverrideOfBadHealth;
     QString powerCycleRequired;
     qint32 minimumTime = 0;
+
+private:
+    CPrerequisitePool &ownPool();
+    std::shared_ptr<CPrerequisitePool> pool;
 };
 
 // Device prerequisites of a component.
@@ -147,6 +178,8 @@ public:
     void beginAndNode() { beginNode(ePrerequisiteAnd); }
     void beginOrNode() { beginNode(ePrerequisiteOr); }
     void beginNotNode() { beginNode(ePrerequisiteNot); }
+    // Adds the item to the innermost open node, which then owns it; false
+    // (item not taken) when no node is open.
     bool addItem(SDevicePrerequisite *item);
     void endNode();
     SPrerequisiteNode *getRoot() const { return root; }
@@ -163,6 +196,10 @@ public:
 
     SPrerequisiteNode *root = nullptr;
     QVector<SPrerequisiteNode *> nodeStack;
+
+private:
+    CPrerequisitePool &ownPool();
+    std::shared_ptr<CPrerequisitePool> pool;
 };
 
 // The text thrown by CPrerequisiteTree::beginNode.

@@ -68,3 +68,24 @@ bool CVersionID::sameClass(const CVersionID *other) const
 {
     return other && typeid(*this) == typeid(*other);
 }
+
+const CVersionID *CVersionID::newest(const QList<const CVersionID *> &versions, bool withRevision)
+{
+    // One scan keeps the first version that a later one does not beat. As a
+    // match is not transitive, an earlier version passed over as matching
+    // may still beat the one kept: scan again until none does. Every change
+    // moves up an order without cycles, so this ends (at worst n scans).
+    const CVersionID *best = nullptr;
+    for (bool changed = true; changed;) {
+        changed = false;
+        for (const CVersionID *version : versions) {
+            if (!version || version == best)
+                continue;
+            if (!best || version->compare(best, withRevision) > 0) {
+                best = version;
+                changed = true;
+            }
+        }
+    }
+    return best;
+}

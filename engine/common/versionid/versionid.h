@@ -1,6 +1,7 @@
 #ifndef FWR_ENGINE_COMMON_VERSIONID_VERSIONID_H
 #define FWR_ENGINE_COMMON_VERSIONID_VERSIONID_H
 
+#include <QList>
 #include <QString>
 
 // Base of the version-identifier classes. One class per version scheme turns a
@@ -27,7 +28,20 @@ public:
     // Every class answers with a consistent order: compare(a, b) has the
     // opposite sign of compare(b, a), and no chain a < b < ... < a exists. An
     // object of another class is ordered by its version text.
+    //
+    // 0 means "matches", not "is the same version": a "*" or a segment that
+    // only one side has matches anything, so a == b and b == c while a > c
+    // (RPM "1.2.3.2-0a", "1.2.3-1", "1.2.3.1-9"; SCSI and XPLD texts alike).
+    // This is no strict weak order: never hand it to std::sort, a sorted
+    // container or anything else that needs one. To pick the newest of
+    // several versions, use newest() (a scan, no sort).
     virtual int compare(const CVersionID *other, bool withRevision) const = 0;
+
+    // The newest of the versions: one that no other version of the list
+    // orders after (null ones are passed over; null for none). Of versions
+    // that match each other the earliest in the list is kept.
+    static const CVersionID *newest(const QList<const CVersionID *> &versions,
+                                    bool withRevision);
 
     // Evaluates "this <op> other" for the operator texts EQ, NE, GT, GTE, GE,
     // LT, LTE and LE. A version text "*" on either side matches every operator;

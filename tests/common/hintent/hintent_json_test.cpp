@@ -160,6 +160,22 @@ TEST(HIntentJsonRead, RefusedRoots)
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
 }
 
+TEST(HIntentJsonRead, OnlyOneWholeDocument)
+{
+    // Text after the document makes the whole text no JSON document.
+    const QString trailing[] = {"{\"a\":1}{\"b\":2}", "{\"a\":1} garbage", "{\"a\":1},",
+                                QString("{\"a\":1}") + QChar(0), QString("{\"a\":1}") + QChar(0) + "x",
+                                QString("{\"a\":") + QChar(0) + "1}"};
+    for (const QString &text : trailing)
+        EXPECT_FALSE(CHIntent::fromJson(text)) << text.toStdString();
+    // Blanks and line ends around it are no text.
+    const HSharedPtr record = CHIntent::fromJson(" \n{\"a\":1}\n\t ");
+    ASSERT_TRUE(record);
+    bool ok = false;
+    EXPECT_EQ(record->getLongLong("a", &ok), 1);
+    EXPECT_TRUE(ok);
+}
+
 TEST(HIntentJsonRead, NumbersByRange)
 {
     const HSharedPtr record = CHIntent::fromJson(

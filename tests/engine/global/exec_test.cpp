@@ -263,3 +263,30 @@ TEST_F(ExecTest, SystemRunners)
     CGlobal::waitMsecs(0);
     CGlobal::waitMsecs(5);
 }
+
+TEST_F(ExecTest, CommandToFileNeverWritesThroughALink)
+{
+    // A link planted at the output path: a dangling one must not create its
+    // target, a live one must not have its target overwritten.
+    const QString victim = tmpPath("victim.txt");
+    ASSERT_TRUE(fwrtest::writeFile(victim, "precious"));
+    for (bool removeFile : {true, false}) {
+        SCOPED_TRACE(removeFile ? "remove" : "keep");
+        const QString dangling = tmpPath(QStringLiteral("dangling%1").arg(removeFile));
+        const QString created = tmpPath(QStringLiteral("created%1").arg(removeFile));
+        ASSERT_TRUE(QFile::link(created, dangling));
+        EXPECT_EQ(CGlobal::execCommandToFile("printf evil", dangling, removeFile), QByteArray());
+        EXPECT_FALSE(QFileInfo::exists(created));
+
+        const QString live = tmpPath(QStringLiteral("live%1").arg(removeFile));
+        ASSERT_TRUE(QFile::link(victim, live));
+        CGlobal::execCommandToFile("printf evil", live, removeFile);
+        EXPECT_EQ(fwrtest::readFile(victim), QByteArray("precious"));
+    }
+    EXPECT_TRUE(log().contains("Could not open the file : " + tmpPath("dangling0")));
+    // Output to /dev/null still runs the command.
+    const QString touched = tmpPath("touched");
+    EXPECT_EQ(CGlobal::execCommandToFile("touch " + CGlobal::shellQuote(touched), "/dev/null", true),
+              QByteArray());
+    EXPECT_TRUE(QFileInfo::exists(touched));
+}

@@ -74,6 +74,27 @@ TEST_F(FileUtilTest, FindFileWalksHiddenFilesAndStaysInsideTheTree)
     EXPECT_EQ(CGlobal::findFileByPrefix(path("missing"), "comp"), QString());
 }
 
+TEST_F(FileUtilTest, FindFileReturnsTheEntryItChecked)
+{
+    // A file whose name only differs by blanks from a link out of the tree:
+    // the search must hand back the file, never the link.
+    write("outside/secret.xml", "secret");
+    int n = 0;
+    for (const QString blank : {" ", "\t", "\n", "\r\n"}) {
+        for (bool leading : {false, true}) {
+            const QString name = leading ? blank + "manifest.xml" : "manifest.xml" + blank;
+            SCOPED_TRACE(name.toStdString());
+            const QString dir = QStringLiteral("tree%1").arg(++n);
+            write(dir + "/" + name, "own");
+            link(path("outside/secret.xml"), dir + "/manifest.xml");
+            const QString found = CGlobal::findFileByPrefixAndSuffix(path(dir), "manifest", ".xml");
+            EXPECT_EQ(found, path(dir + "/" + name));
+            EXPECT_EQ(fwrtest::readFile(found), QByteArray("own"));
+            EXPECT_EQ(CGlobal::findFileByPrefix(path(dir), "manifest"), path(dir + "/" + name));
+        }
+    }
+}
+
 TEST_F(FileUtilTest, FindFileInsideAnUnpackedRpm)
 {
     write("rpm/SOURCES/component.xml",
@@ -190,6 +211,60 @@ TEST_F(FileUtilTest, RemoveComponentExtractDirStaysBelowItsBase)
     EXPECT_TRUE(QFileInfo(path("base")).isDir());
 }
 
+TEST_F(FileUtilTest, RemoveComponentExtractDirRefusesLinksOnTheWay)
+{
+    write("victim/dir/precious.txt");
+    write("victim/other.txt");
+    write("base/real/dir/f.xml");
+    link(path("victim"), "base/viaLink");
+    link(path("victim/dir"), "base/real/linkedDir");
+    const QString base = path("base");
+
+    for (const char *name : {"viaLink/dir", "viaLink/dir/", "./viaLink/dir", "real/linkedDir",
+                             "real/linkedDir/../dir/../../viaLink/dir"})
+        CGlobal::removeComponentExtractDir("cp001.rpm", name, base);
+    EXPECT_TRUE(QFile::exists(path("victim/dir/precious.txt")));
+    EXPECT_TRUE(QFileInfo(path("base/viaLink")).isSymLink());
+    EXPECT_TRUE(QFileInfo(path("base/real/linkedDir")).isSymLink());
+    EXPECT_TRUE(log().contains("Refused to remove " + path("base/viaLink/dir") + ": "
+                               + path("base/viaLink") + " is a symbolic link"));
+
+    // A real nested folder is still removed.
+    CGlobal::removeComponentExtractDir("cp001.rpm", "real/dir", base);
+    EXPECT_FALSE(QFileInfo::exists(path("base/real/dir")));
+    EXPECT_TRUE(QFile::exists(path("victim/dir/precious.txt")));
+}
+
+TEST_F(FileUtilTest, CopyDirectoryFollowsNoLinkOnEitherSide)
+{
+    write("outside/secret.txt", "secret");
+    write("elsewhere/keep.txt", "keep");
+    write("src/plain.txt", "plain");
+    write("src/sub/inner.txt", "inner");
+    write("src/sub2/x.txt", "x");
+    link(path("outside/secret.txt"), "src/secret.txt");
+    link(path("outside"), "src/outdir");
+    // Planted in the target: a folder link where a sub-folder goes, and the
+    // whole target of a second copy.
+    link(path("elsewhere"), "dst/sub");
+    link(path("elsewhere"), "dst2");
+
+    CGlobal::copyDirectory(path("src"), path("dst"));
+    EXPECT_EQ(fwrtest::readFile(path("dst/plain.txt")), QByteArray("plain"));
+    EXPECT_EQ(fwrtest::readFile(path("dst/sub2/x.txt")), QByteArray("x"));
+    EXPECT_FALSE(QFileInfo::exists(path("dst/secret.txt")));
+    EXPECT_FALSE(QFileInfo(path("dst/secret.txt")).isSymLink());
+    EXPECT_FALSE(QFileInfo::exists(path("dst/outdir")));
+    EXPECT_FALSE(QFileInfo::exists(path("elsewhere/inner.txt")));
+    EXPECT_TRUE(log().contains("Not copying " + path("src/secret.txt") + ": it is a symbolic link"));
+    EXPECT_TRUE(log().contains("Not copying into " + path("dst/sub") + ": it is a symbolic link"));
+
+    CGlobal::copyDirectory(path("src"), path("dst2"));
+    EXPECT_FALSE(QFileInfo::exists(path("elsewhere/plain.txt")));
+    EXPECT_EQ(QDir(path("elsewhere")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+              QStringList{"keep.txt"});
+}
+
 TEST_F(FileUtilTest, CopyAndListDirectories)
 {
     write("src/a.txt", "new a");
@@ -205,6 +280,7 @@ TEST_F(FileUtilTest, CopyAndListDirectories)
     EXPECT_EQ(fwrtest::readFile(path("dst/sub/b.txt")), QByteArray("b"));
     EXPECT_EQ(fwrtest::readFile(path("dst/sub/deeper/c.txt")), QByteArray("c"));
     EXPECT_FALSE(QFileInfo::exists(path("dst/sub/loop")));
+    EXPECT_TRUE(log().contains("Not copying " + path("src/sub/loop") + ": it is a symbolic link"));
     EXPECT_FALSE(log().contains("[ERROR]"));
 
     // Contents tests.

@@ -538,3 +538,53 @@ TEST(Settings, FwrFolderOfAnotherUserIsRefused)
     EXPECT_TRUE(QDir(box.fwr()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
     EXPECT_FALSE(QFile::exists(box.base + "instance#"));
 }
+
+TEST(Settings, FwrFolderWritableByOthersIsClosedOrRefused)
+{
+    // Our own folder, open to everybody: closed to group and others, then used.
+    {
+        Sandbox box;
+        ASSERT_TRUE(QDir().mkpath(box.fwr()));
+        ASSERT_EQ(::chmod(QFile::encodeName(box.fwr()).constData(), 0777), 0);
+        const ChildRun r = box.run();
+        ASSERT_TRUE(r.ok) << r.out.toStdString();
+        EXPECT_EQ(r["tmpDir"], box.fwr());
+        struct stat st;
+        ASSERT_EQ(::stat(QFile::encodeName(box.fwr()).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0755u);
+    }
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only the superuser can give a folder to another user";
+    // Another user's folder that others can write to, in a base of our own
+    // (not shared, so the owner alone does not refuse it): not used.
+    Sandbox box;
+    const QString other = box.path("other");
+    const QByteArray fwr = QFile::encodeName(other + "/fwr");
+    ASSERT_TRUE(QDir().mkpath(other + "/fwr"));
+    ASSERT_EQ(::chmod(QFile::encodeName(other).constData(), 0755), 0);
+    ASSERT_EQ(::chmod(fwr.constData(), 0777), 0);
+    ASSERT_EQ(::chown(fwr.constData(), 65534, 65534), 0);
+    Sandbox::writeIni(box.root + "/fwr.ini", {{"Engine/temp_dir", other}});
+    const ChildRun r = box.run();
+    ASSERT_TRUE(r.ok) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains("ERROR :: " + other + "/fwr can be written by other users; not using it\n"))
+        << r.out.toStdString();
+    EXPECT_EQ(r["tmpDir"], box.fwr());
+    EXPECT_TRUE(QDir(other + "/fwr").entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
+}
+
+TEST(Settings, LogFileLinkIsNotFollowed)
+{
+    // A link planted where the main log goes: its target keeps its contents.
+    Sandbox box;
+    ASSERT_TRUE(QDir().mkpath(box.fwr()));
+    ASSERT_EQ(::chmod(QFile::encodeName(box.fwr()).constData(), 0700), 0);
+    const QString victim = box.path("victim");
+    fwrtest::writeFile(victim, "keep me");
+    ASSERT_EQ(::symlink(QFile::encodeName(victim).constData(),
+                        QFile::encodeName(box.fwr() + "/engine.log").constData()),
+              0);
+    const ChildRun r = box.run();
+    EXPECT_EQ(fwrtest::readFile(victim), "keep me") << r.out.toStdString();
+    EXPECT_TRUE(QFileInfo(box.fwr() + "/engine.log").isSymLink());
+}

@@ -68,7 +68,8 @@ TEST(CapabilityLine, GrammarTable)
 TEST(CapabilityLine, ReadsUpToTheFirstNulAsUtf8)
 {
     SCapability capability;
-    const QByteArray line("p\xc3\xa4ket >= 1\0garbage none", 27);
+    const char raw[] = "p\xc3\xa4ket >= 1\0garbage none";
+    const QByteArray line(raw, sizeof raw - 1); // the NUL inside, not the one at the end
     ASSERT_TRUE(parseCapabilityLine(line, QString(), QStringLiteral("src.rpm"), capability));
     EXPECT_EQ(capability.name, QString::fromUtf8("p\xc3\xa4ket"));
     EXPECT_EQ(capability.version, QStringLiteral("1"));

@@ -179,16 +179,42 @@ TEST(MasterDependenciesExit, Child)
     std::printf("returned\n");
 }
 
+namespace {
+
+// A component whose list element nests `depth` times: far past what the
+// stack would take if each level cost a reader call.
+QByteArray deeplyNested(const QByteArray &list, int depth)
+{
+    const QByteArray open = "<" + list + " relation=\"AND\">";
+    const QByteArray close = "</" + list + ">";
+    QByteArray body = "<?xml version=\"1.0\"?><zephfwr_prerequisites version=\"2\"><master_dependencies>"
+                      "<component name=\"deep\" type=\"firmware:system\">";
+    if (list == "prerequisite_list")
+        body += "<architecture>";
+    body += open.repeated(depth) + close.repeated(depth);
+    if (list == "prerequisite_list")
+        body += "</architecture>";
+    return body + "</component></master_dependencies></zephfwr_prerequisites>";
+}
+
+} // namespace
+
 TEST(MasterDependenciesExit, MalformedComponentEndsTheProcessWithItsEntriesOnDisk)
 {
+    const QString tooDeep = "The xml file [ ./masterdependency.xml] has error. The error message is = "
+                            "prerequisite lists nested deeper than 256 levels.";
     const struct {
         const char *fixture;
+        QByteArray content; // written instead of the fixture when set
         QString thrown;
     } cases[] = {
-        {"malformed_component.xml", "The xml file [ ./masterdependency.xml] has error. The error message is = "
-                                    "Opening and ending tag mismatch."},
-        {"second_architecture.xml",
+        {"malformed_component.xml", {}, "The xml file [ ./masterdependency.xml] has error. The error message is = "
+                                        "Opening and ending tag mismatch."},
+        {"second_architecture.xml", {},
          "ERROR in reading prerequisite_list xml tag(proc_type) from MasterDepedency File\n"},
+        {"deep prerequisite_list", deeplyNested("prerequisite_list", 200000), tooDeep},
+        {"deep device_prerequisite_list", deeplyNested("device_prerequisite_list", 200000), tooDeep},
+        {"257 levels", deeplyNested("prerequisite_list", 257), tooDeep},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.fixture);
@@ -197,7 +223,10 @@ TEST(MasterDependenciesExit, MalformedComponentEndsTheProcessWithItsEntriesOnDis
         const QString tmpDir = tmp.path() + "/fwr";
         ASSERT_TRUE(QDir().mkpath(workDir));
         ASSERT_TRUE(QDir().mkpath(tmpDir));
-        ASSERT_TRUE(QFile::copy(mdtest::fixture(c.fixture), workDir + "/masterdependency.xml"));
+        if (c.content.isEmpty())
+            ASSERT_TRUE(QFile::copy(mdtest::fixture(c.fixture), workDir + "/masterdependency.xml"));
+        else
+            ASSERT_TRUE(fwrtest::writeFile(workDir + "/masterdependency.xml", c.content));
         ASSERT_TRUE(QFile::copy(mdtest::fixture("store_extra_b.xml"), workDir + "/masterdependency_z.xml"));
 
         fwrtest::ensureApp();

@@ -402,3 +402,26 @@ TEST(XmlParse, CountModeAndPlatformDependencies)
     CXmlParse missing("nothing.xml", true);
     EXPECT_FALSE(missing.isParserValid());
 }
+
+TEST(XmlParse, ListsNestUpToTheLimit)
+{
+    mdtest::Env env;
+    const int limit = CXmlParse::kMaxListDepth;
+    const QByteArray list = "<prerequisite_list relation=\"OR\">";
+    const QByteArray device = "<device_prerequisite_list relation=\"OR\">";
+    ASSERT_TRUE(env.write("limit.xml",
+                          "<r><master_dependencies><component name=\"n\" type=\"t\"><architecture>"
+                          + list.repeated(limit) + QByteArray("</prerequisite_list>").repeated(limit)
+                          + "</architecture>" + device.repeated(limit)
+                          + QByteArray("</device_prerequisite_list>").repeated(limit)
+                          + "</component></master_dependencies></r>"));
+    const Parsed parsed = parseAll("limit.xml");
+    ASSERT_EQ(parsed.infos.size(), 1);
+    for (const SPrerequisiteNode *node : {parsed.infos[0]->prerequisiteTree.getRoot(),
+                                          parsed.infos[0]->devicePrerequisiteTree.getRoot()}) {
+        int depth = 0;
+        for (; node; node = node->children.value(0))
+            ++depth;
+        EXPECT_EQ(depth, limit);
+    }
+}

@@ -196,14 +196,15 @@ TEST_F(DeviceFamilyMapTest, NewFamiliesAreNumberedAndStored)
     EXPECT_EQ(map->getFamilyId({disk("b"), HSharedPtr(), disk("c")}), "1");
     // Known in any case: keys are compared in upper case.
     EXPECT_EQ(map->getFamilyId({disk("x"), device("PCI", "VEN", "DEV", "SVEN", "SDEV")}), "0");
-    // An empty list takes a number and stores nothing.
+    // Lists without devices share one family, stored under the empty key.
     EXPECT_EQ(map->getFamilyId({}), "2");
-    EXPECT_EQ(map->getFamilyId({HSharedPtr()}), "3");
-    EXPECT_EQ(map->getFamilyId({disk("d")}), "4");
+    EXPECT_EQ(map->getFamilyId({HSharedPtr()}), "2");
+    EXPECT_EQ(map->getFamilyId({disk("d")}), "3");
 
     const QMap<QString, QString> expected{{"PCI:VENDEV:SVENSDEV", "0"}, {"SAS:A", "0"},
                                           {"SAS:B", "1"},               {"SAS:C", "1"},
-                                          {"SAS:X", "0"},               {"SAS:D", "4"}};
+                                          {"SAS:X", "0"},               {"SAS:D", "3"},
+                                          {"", "2"}};
     int rows = 0;
     EXPECT_EQ(RawDb(m_dbPath).pairs(&rows), expected);
     EXPECT_EQ(rows, expected.size());
@@ -273,6 +274,26 @@ TEST_F(DeviceFamilyMapTest, SecondRunKeepsFamiliesAndContinuesAfterTheLargestNum
     EXPECT_EQ(second->getFamilyId({disk("named")}), "zz-board");
     EXPECT_EQ(second->getFamilyId({disk("unknown")}), "11");
     EXPECT_EQ(raw.pairs().value("SAS:NEW"), "0");
+}
+
+TEST_F(DeviceFamilyMapTest, EmptyListKeepsItsNumberInEveryRun)
+{
+    ASSERT_TRUE(CHIntent::createTables());
+    {
+        auto first = newRun();
+        EXPECT_EQ(first->getFamilyId({disk("a")}), "0");
+        EXPECT_EQ(first->getFamilyId({}), "1");
+    }
+    // The next run neither hands the number to a new family nor gives the
+    // empty list another one.
+    auto second = newRun();
+    EXPECT_EQ(second->getFamilyId({disk("b")}), "2");
+    EXPECT_EQ(second->getFamilyId({}), "1");
+    EXPECT_EQ(second->findDeviceKey("1"), "");
+    int rows = 0;
+    const QMap<QString, QString> expected{{"SAS:A", "0"}, {"", "1"}, {"SAS:B", "2"}};
+    EXPECT_EQ(RawDb(m_dbPath).pairs(&rows), expected);
+    EXPECT_EQ(rows, 3);
 }
 
 TEST_F(DeviceFamilyMapTest, EveryStoredRowIsLoadedBeyondOneFinderPage)

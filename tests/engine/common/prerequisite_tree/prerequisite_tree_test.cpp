@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "engine/common/prerequisite_tree/prerequisite_tree.h"
 
 namespace {
@@ -93,7 +95,7 @@ TEST(PrerequisiteTree, MergeTakesFlagsArchitecturesAndADeepCopy)
     empty.allowOverrideOfBadHealth = "no";
     empty.powerCycleRequired = "yes";
     empty.minimumTime = 30;
-    empty.architectures.append(new SArchitecture{eProcX64, "yes"});
+    empty.addArchitecture(new SArchitecture{eProcX64, "yes"});
 
     CPrerequisiteTree target;
     target.merge(empty);
@@ -189,4 +191,50 @@ TEST(ProcessorType, TextConversions)
     } to[] = {{0, "IA64"}, {1, "x64"}, {2, "x86"}, {3, "x64-x86"}, {4, "ALL"}, {5, ""}, {-1, ""}};
     for (const auto &c : to)
         EXPECT_EQ(procTypeToString(c.type), QString(c.text)) << c.type;
+}
+
+namespace {
+// An item that counts its destruction.
+struct SCountedItem : SPrerequisite {
+    explicit SCountedItem(int &freed) : freed(freed) {}
+    ~SCountedItem() override { ++freed; }
+    int &freed;
+};
+} // namespace
+
+TEST(PrerequisiteTree, LastCopyFreesTheSharedItems)
+{
+    int freed = 0;
+    {
+        auto tree = std::make_unique<CPrerequisiteTree>();
+        tree->beginAndNode();
+        tree->addItem(new SCountedItem(freed));
+        tree->beginOrNode();
+        tree->addItem(new SCountedItem(freed));
+        tree->endNode();
+        tree->endNode();
+        CPrerequisiteTree copy(*tree);
+        CPrerequisiteTree grafted;
+        grafted.appendTree(*tree); // clones are plain items of its own
+        tree.reset();
+        EXPECT_EQ(freed, 0); // the copy still reaches them
+        ASSERT_NE(copy.getRoot(), nullptr);
+        EXPECT_EQ(copy.getRoot()->items.size(), 1);
+    }
+    EXPECT_EQ(freed, 2);
+
+    freed = 0;
+    {
+        CDevicePrerequisiteTree devices;
+        devices.beginNotNode();
+        devices.beginAndNode();
+        struct SCountedDevice : SDevicePrerequisite {
+            explicit SCountedDevice(int &freed) : freed(freed) {}
+            ~SCountedDevice() override { ++freed; }
+            int &freed;
+        };
+        devices.addItem(new SCountedDevice(freed));
+        CDevicePrerequisiteTree copy = devices;
+    }
+    EXPECT_EQ(freed, 1);
 }

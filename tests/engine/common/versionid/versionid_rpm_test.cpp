@@ -2,7 +2,9 @@
 
 #include "versionid_testutil.h"
 
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 using vtest::Order;
 
@@ -198,4 +200,32 @@ TEST(RPMVersionID, SelfTestOutput)
     testing::internal::CaptureStdout();
     EXPECT_TRUE(CRPMVersionID::selfTest());
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+}
+
+TEST(VersionIDNewest, PicksAVersionNoOtherBeatsInAnyListOrder)
+{
+    // "Equal" is a match: a == b and b == c, yet a > c.
+    const CRPMVersionID a(QStringLiteral("1.2.3.2-0a"));
+    const CRPMVersionID b(QStringLiteral("1.2.3-1"));
+    const CRPMVersionID c(QStringLiteral("1.2.3.1-9"));
+    const CRPMVersionID d(QStringLiteral("1.2.3.2-0"));
+    ASSERT_EQ(a.compare(&b, false), 0);
+    ASSERT_EQ(b.compare(&c, false), 0);
+    ASSERT_GT(a.compare(&c, false), 0);
+
+    std::vector<const CVersionID *> all{&a, &b, &c, &d};
+    std::sort(all.begin(), all.end()); // by address: every order below once
+    do {
+        QList<const CVersionID *> list(all.begin(), all.end());
+        list.insert(1, nullptr);
+        const CVersionID *best = CVersionID::newest(list, false);
+        ASSERT_NE(best, nullptr);
+        for (const CVersionID *other : all)
+            EXPECT_LE(other->compare(best, false), 0)
+                << other->versionText().toStdString() << " beats " << best->versionText().toStdString();
+    } while (std::next_permutation(all.begin(), all.end()));
+
+    EXPECT_EQ(CVersionID::newest({}, false), nullptr);
+    EXPECT_EQ(CVersionID::newest({nullptr}, false), nullptr);
+    EXPECT_EQ(CVersionID::newest({&b, &c}, false), &b); // matching: the first stays
 }
