@@ -169,6 +169,9 @@ public:
 private:
     void init();
     void clearParams();
+    // The parameters that are neither file variables nor encrypted, in load
+    // order; the others are logged as ignored.
+    QList<const CComponentConfigParam *> environmentParams() const;
     // Writes the lines of one path; false (lastError set) when it was not.
     bool generateConfigFile(const QString &path, const QStringList &lines);
 

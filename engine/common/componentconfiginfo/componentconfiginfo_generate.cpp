@@ -270,15 +270,23 @@ bool CComponentConfigInfo::getFileVariableContent(QStringList &files, QString &c
     return true;
 }
 
+QList<const CComponentConfigParam *> CComponentConfigInfo::environmentParams() const
+{
+    QList<const CComponentConfigParam *> kept;
+    for (const CComponentConfigParam *param : m_params) {
+        if (param->isFileVariable() || param->isEncrypted())
+            FWR_LOG(m_logFile, 0,
+                    QStringLiteral("Ignoring %1 as it is a file variable").arg(param->getName()));
+        else
+            kept.append(param);
+    }
+    return kept;
+}
+
 bool CComponentConfigInfo::getEnvironmentList(EnvironmentList &list) const
 {
     list.clear();
-    for (const CComponentConfigParam *param : m_params) {
-        if (param->isFileVariable() || param->isEncrypted()) {
-            FWR_LOG(m_logFile, 0,
-                    QStringLiteral("Ignoring %1 as it is a file variable").arg(param->getName()));
-            continue;
-        }
+    for (const CComponentConfigParam *param : environmentParams()) {
         list.append(qMakePair(param->getName(), param->getValue()));
         FWR_LOG(m_logFile, 0,
                 QStringLiteral("Added  %1 to envirnonment list").arg(param->getName()));
@@ -289,12 +297,7 @@ bool CComponentConfigInfo::getEnvironmentList(EnvironmentList &list) const
 void CComponentConfigInfo::getEnvironmentHash(QHash<QString, QString> &hash) const
 {
     hash.clear();
-    for (const CComponentConfigParam *param : m_params) {
-        if (param->isFileVariable() || param->isEncrypted()) {
-            FWR_LOG(m_logFile, 0,
-                    QStringLiteral("Ignoring %1 as it is a file variable").arg(param->getName()));
-            continue;
-        }
+    for (const CComponentConfigParam *param : environmentParams()) {
         hash.insert(param->getName(), param->getValue());
         FWR_LOG(m_logFile, 0,
                 QStringLiteral("Added  %1 to envirnonment hash").arg(param->getName()));

@@ -30,22 +30,6 @@ const QByteArray kReadmeHead =
 class ConfigExport : public ConfigTest
 {
 protected:
-    static QString text(const HSharedPtr &r, const char *member)
-    {
-        bool ok = false;
-        return r ? r->getString(member, &ok) : QString("<none>");
-    }
-    static bool flag(const HSharedPtr &r, const char *member)
-    {
-        bool ok = false;
-        return r && r->getBool(member, &ok);
-    }
-    static bool has(const HSharedPtr &r, const char *member)
-    {
-        bool ok = false;
-        r->getString(member, &ok);
-        return ok;
-    }
     static int mode(const QString &path)
     {
         struct stat st;
@@ -251,11 +235,7 @@ TEST_F(ConfigExport, FailuresAndTheListsOfExportAll)
     EXPECT_TRUE(configLog().contains("Could not load component configuration parameters for "
                                      "unreadable."));
 
-    bool ok = false;
-    HSharedPtr missing;
-    for (const HSharedPtr &r : all->getHIntentList("component", &ok))
-        if (text(r, "component_id") == "missing")
-            missing = r;
+    const HSharedPtr missing = componentResult(all, "missing");
     ASSERT_TRUE(missing);
     EXPECT_TRUE(flag(missing, "isCompNotFound"));
     EXPECT_FALSE(flag(missing, "isExportSuccess"));

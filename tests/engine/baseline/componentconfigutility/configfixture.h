@@ -177,6 +177,34 @@ protected:
         return values;
     }
 
+    // A text or boolean member of a result record ("<none>" and false
+    // without a record), and whether it holds a text member.
+    static QString text(const HSharedPtr &r, const char *member)
+    {
+        bool ok = false;
+        return r ? r->getString(member, &ok) : QString("<none>");
+    }
+    static bool flag(const HSharedPtr &r, const char *member)
+    {
+        bool ok = false;
+        return r && r->getBool(member, &ok);
+    }
+    static bool has(const HSharedPtr &r, const char *member)
+    {
+        bool ok = false;
+        r->getString(member, &ok);
+        return ok;
+    }
+    // The record of one component in the list "component" of a result.
+    static HSharedPtr componentResult(const HSharedPtr &result, const QString &componentId)
+    {
+        bool ok = false;
+        for (const HSharedPtr &r : result->getHIntentList("component", &ok))
+            if (r->getString("component_id", &ok) == componentId)
+                return r;
+        return HSharedPtr();
+    }
+
     // Writes a file under the test folder, creating its folders.
     QString putFile(const QString &relPath, const QByteArray &content) const
     {

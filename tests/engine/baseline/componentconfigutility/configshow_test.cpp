@@ -16,11 +16,6 @@ using fwrtest::ParamDef;
 class ConfigShow : public ConfigTest
 {
 protected:
-    static QString text(const HSharedPtr &r, const char *member)
-    {
-        bool ok = false;
-        return r ? r->getString(member, &ok) : QString("<none>");
-    }
     // The component ids of a list, in its order, or sorted (the query has
     // no order of its own).
     static QStringList ids(const HIntentList &list, bool sorted = false)
