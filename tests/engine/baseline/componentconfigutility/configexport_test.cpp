@@ -435,6 +435,14 @@ TEST_F(ConfigExport, HostileIdsFoldersAndLinks)
     EXPECT_EQ(readFile(folder + "/b.cfg"), "[<B>]\n2\n");
     EXPECT_FALSE(QFile::exists(folder + "/README"));
 
+    // README commands quote the names they show.
+    addConfigurable("quoted", "my pkg;$(id).rpm", {{"A", "1", "file_variable", "a b.cfg"}});
+    util.exportComponentConfiguration("quoted", tmpPath("e"), "", success, outcome);
+    ASSERT_TRUE(success);
+    const QByteArray readme = readFile(tmpPath("e/quoted_conf/README"));
+    EXPECT_TRUE(readme.contains("\n   # cp 'a b.cfg' /usr/local/zeph/\n"));
+    EXPECT_TRUE(readme.contains("\n   # rpm -Uvh --replacefiles --replacepkgs 'my pkg;$(id).rpm'\n"));
+
     // A folder given earlier is made owner-only; a second export replaces
     // the script and the README and leaves other files.
     const QString envFolder = tmpPath("e/env_conf");
