@@ -58,6 +58,32 @@ bool runToolOk(const QString &program, const QStringList &arguments)
     return run.finished && run.exitStatus == 0;
 }
 
+// "service <tool> status", with a warning when it did not finish.
+SToolRun serviceStatus(const QString &tool)
+{
+    const QStringList arguments = QStringList() << tool << QStringLiteral("status");
+    const SToolRun status = runTool(QStringLiteral("service"), arguments);
+    if (!status.finished)
+        FWR_LOG(CGlobal::g_gLogFilepath, 1,
+                QStringLiteral("Failed to exec command: service %1").arg(arguments.join(QLatin1Char(' '))));
+    return status;
+}
+
+// The numeric listing of the INPUT chain, trimmed; empty, with a warning,
+// when the tool did not finish.
+QByteArray listInputChain(const QString &tool)
+{
+    const QStringList arguments = QStringList() << QStringLiteral("-n") << QStringLiteral("-L")
+                                                << QStringLiteral("INPUT");
+    const SToolRun listing = runTool(tool, arguments);
+    if (!listing.finished) {
+        FWR_LOG(CGlobal::g_gLogFilepath, 1, QStringLiteral("exec failed %1 %2")
+                                                .arg(tool, arguments.join(QLatin1Char(' '))));
+        return QByteArray();
+    }
+    return listing.output.trimmed();
+}
+
 // Lines of a listing, decoded up to the first NUL, without carriage returns.
 QStringList listingLines(const QByteArray &output)
 {
@@ -160,14 +186,10 @@ bool CGlobal::hasIPv6Address()
 bool CGlobal::checkFirewallTool(bool ipv4)
 {
     const QString tool = toolName(ipv4);
-    const QStringList statusArgs = QStringList() << tool << QStringLiteral("status");
-    const SToolRun status = runTool(QStringLiteral("service"), statusArgs);
-    if (!status.finished) {
-        FWR_LOG(g_gLogFilepath, 1, QStringLiteral("Failed to exec command: %1")
-                                       .arg(QStringLiteral("service ") + statusArgs.join(QLatin1Char(' '))));
-    } else if (status.exitStatus == 3) {
+    const SToolRun status = serviceStatus(tool);
+    if (status.finished && status.exitStatus == 3) {
         (ipv4 ? g_ipv4tables : g_ipv6tables) = true;
-    } else {
+    } else if (status.finished) {
         FWR_LOG(g_gLogFilepath, 0, QStringLiteral("Firewall is running."));
     }
     if (!runToolOk(tool, QStringList() << QStringLiteral("-n") << QStringLiteral("-L"))) {
@@ -186,13 +208,7 @@ bool CGlobal::openFirewallPorts(const QString &httpPort, const QString &httpsPor
     const QString tool = toolName(ipv4);
     const QString family = familyWord(ipv4);
     const bool ftp = ftpInUse(ftpPort);
-    const QStringList listArgs = QStringList() << QStringLiteral("-n") << QStringLiteral("-L")
-                                               << QStringLiteral("INPUT");
-    const SToolRun listing = runTool(tool, listArgs);
-    if (!listing.finished)
-        FWR_LOG(g_gLogFilepath, 1, QStringLiteral("exec failed %1")
-                                       .arg(tool + QLatin1Char(' ') + listArgs.join(QLatin1Char(' '))));
-    const QByteArray output = listing.finished ? listing.output.trimmed() : QByteArray();
+    const QByteArray output = listInputChain(tool);
     if (output.isEmpty()) {
         FWR_LOG(g_gLogFilepath, 2,
                 QStringLiteral("FWR could not execute iptables to open the firewall.Please manually "
@@ -310,24 +326,14 @@ bool CGlobal::removeFirewallRules()
     const QString marker = QStringLiteral("/* %1 */").arg(QLatin1String(kFirewallRuleComment));
     for (const bool ipv4 : families) {
         const QString tool = toolName(ipv4);
-        const QStringList statusArgs = QStringList() << tool << QStringLiteral("status");
-        const SToolRun status = runTool(QStringLiteral("service"), statusArgs);
-        if (!status.finished) {
-            FWR_LOG(g_gLogFilepath, 1, QStringLiteral("Failed to exec command: %1")
-                                           .arg(QStringLiteral("service ") + statusArgs.join(QLatin1Char(' '))));
+        const SToolRun status = serviceStatus(tool);
+        if (!status.finished)
             continue;
-        }
         if (status.exitStatus != 0) {
             FWR_LOG(g_gLogFilepath, 0, QStringLiteral("Firewall is not running."));
             continue;
         }
-        const QStringList listArgs = QStringList() << QStringLiteral("-n") << QStringLiteral("-L")
-                                                   << QStringLiteral("INPUT");
-        const SToolRun listing = runTool(tool, listArgs);
-        if (!listing.finished)
-            FWR_LOG(g_gLogFilepath, 1, QStringLiteral("exec failed %1")
-                                           .arg(tool + QLatin1Char(' ') + listArgs.join(QLatin1Char(' '))));
-        const QByteArray output = listing.finished ? listing.output.trimmed() : QByteArray();
+        const QByteArray output = listInputChain(tool);
         if (!output.isEmpty()) {
             // Only the engine's own rules (those with its comment) count here.
             const QStringList accept = {QStringLiteral("tcp"), QStringLiteral("ACCEPT")};

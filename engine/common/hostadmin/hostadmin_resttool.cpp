@@ -11,6 +11,7 @@
 #include <QTemporaryFile>
 
 #include <cerrno>
+#include <functional>
 #include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -134,6 +135,26 @@ bool ensureOwnDirectory(const QString &path)
     return S_ISDIR(st.st_mode) && st.st_uid == ::geteuid();
 }
 
+// Chooses the link folder, writes a script with `write`, runs it with the
+// folder as its argument, reports through `done` (ran to its end, exit code)
+// and deletes it. Nothing runs when the folder is refused or the script could
+// not be written.
+void runLinkScript(const QString &introText, QString (*write)(const QString &),
+                   const std::function<void(bool, int)> &done)
+{
+    const QString folder = CGlobal::chooseLibcryptLinkFolder();
+    if (folder.isEmpty())
+        return;
+    FWR_LOG(CGlobal::g_gLogFilepath, 0, introText.arg(folder));
+    const QString script = write(folder);
+    if (script.isEmpty())
+        return;
+    int exitCode = -1;
+    const bool finished = runScript(script, folder, exitCode);
+    done(finished, exitCode);
+    deleteScript(script);
+}
+
 } // namespace
 
 QString CGlobal::localRestToolDirectory()
@@ -239,19 +260,13 @@ QString CGlobal::writeRemoveSymlinkScript(const QString &linkFolder)
 
 void CGlobal::createLibcryptSymlink()
 {
-    const QString folder = chooseLibcryptLinkFolder();
-    if (folder.isEmpty())
-        return;
-    FWR_LOG(g_gLogFilepath, 0, QStringLiteral("Creating the symbolic link for libcrypt in: %1").arg(folder));
-    const QString script = writeCreateSymlinkScript(folder);
-    if (script.isEmpty())
-        return;
-    int exitCode = -1;
-    if (runScript(script, folder, exitCode))
-        g_VexaRestSymLinkReturnCode = exitCode;
-    FWR_LOG(g_gLogFilepath, 0,
-            QStringLiteral("Symbolic link script exit code: %1").arg(g_VexaRestSymLinkReturnCode));
-    deleteScript(script);
+    runLinkScript(QStringLiteral("Creating the symbolic link for libcrypt in: %1"),
+                  &CGlobal::writeCreateSymlinkScript, [](bool finished, int exitCode) {
+                      if (finished)
+                          g_VexaRestSymLinkReturnCode = exitCode;
+                      FWR_LOG(g_gLogFilepath, 0, QStringLiteral("Symbolic link script exit code: %1")
+                                                     .arg(g_VexaRestSymLinkReturnCode));
+                  });
 }
 
 void CGlobal::removeLibcryptSymlink()
@@ -262,16 +277,11 @@ void CGlobal::removeLibcryptSymlink()
                                "do not delete the link"));
         return;
     }
-    const QString folder = chooseLibcryptLinkFolder();
-    if (folder.isEmpty())
-        return;
-    FWR_LOG(g_gLogFilepath, 0, QStringLiteral("Removing libcrypt symbolic link in : %1").arg(folder));
-    const QString script = writeRemoveSymlinkScript(folder);
-    if (script.isEmpty())
-        return;
-    int exitCode = -1;
-    if (runScript(script, folder, exitCode))
-        FWR_LOG(g_gLogFilepath, 0,
-                QStringLiteral("Remove Symbolic link script completed with exit code: %1").arg(exitCode));
-    deleteScript(script);
+    runLinkScript(QStringLiteral("Removing libcrypt symbolic link in : %1"),
+                  &CGlobal::writeRemoveSymlinkScript, [](bool finished, int exitCode) {
+                      if (finished)
+                          FWR_LOG(g_gLogFilepath, 0,
+                                  QStringLiteral("Remove Symbolic link script completed with exit code: %1")
+                                      .arg(exitCode));
+                  });
 }
