@@ -283,9 +283,21 @@ public:
     // its servers column and recorded. Nothing happens once the filter is
     // off for an internal error.
     void populateServerInfoJson(CHIntent *component, const HSharedPtr &json);
-    // The entries of the firmware-id map for a ROM id: its lower-case key,
-    // else the key as written; empty without the map or a key.
+    // The servers of a ROM id in the firmware-id map: the entry of its
+    // lower-case form, or when that is missing or empty the entry of the id
+    // as written; empty without the map or an entry.
     QStringList serversOfRomId(const QString &romId) const;
+    // Shared steps of the server decision of the XML and JSON descriptions.
+    // True, with servers emptied and the component recorded for every
+    // server, when its first key is SAS or SATA firmware, or it has neither
+    // ROM families nor a firmware key.
+    bool appliesToAllServerModels(CHIntent *component);
+    // No product list: servers is the products-missing marker; recorded for
+    // every server.
+    void markProductsMissing(CHIntent *component);
+    // Servers from the ROM ids of the products, each recorded; without a
+    // match, recorded for every server.
+    void assignServersOfRomIds(CHIntent *component, const QStringList &romIds);
     // (baselineservertable.cpp) The baseline's CBaselineServerTable row with
     // one CHardwareInfo child per recorded server (by server name), written
     // at the end of the run; a row left by an earlier run of the same
@@ -315,6 +327,47 @@ public:
                                                  CHIntent *table);
 
     // --- component table population (save from metadata, JSON twins) -------
+    // (componentsave.cpp) One CComponent row for a component file from the
+    // element that describes it (a component XML's root, or a manifest
+    // product record): the readers fill the record in a fixed order and
+    // savetodb stores it. True when savetodb inserted a row; false when the
+    // record cannot be made, the file name is already stored or the insert
+    // failed. The metadata tree is only read.
+    bool saveComponentFromMeta(const HSharedPtr &meta, const QString &fileName,
+                               bool useWorkingLocation);
+    // (packagekeys.cpp) Software keys of an RPM or DEB package and the members
+    // that follow from them; component_file_name and component_id become the
+    // package name without its folder.
+    void populateRpmKeyInfo(CHIntent *component, QString fileName, HSharedPtr meta);
+    void populateDebKeyInfo(CHIntent *component, QString fileName, HSharedPtr meta);
+    // (vmwarecomponents.cpp) Component files of device, VMware and Linkvane
+    // firmware and of VMware drivers and software, chosen by the keys the
+    // record already holds; true when the chosen reader succeeded.
+    bool populateDeviceAndVmwareInfoFromMeta(CHIntent *component, HSharedPtr meta);
+    bool populateLKVPkgInfoFromMeta(CHIntent *component, HSharedPtr meta);
+    // (versiondeploy.cpp) component_version (manifest version map first),
+    // revision and previous_version; package_schema_version and
+    // deployment_time, or estimated_deploy_time without a positive time.
+    void populateVersionFromMeta(CHIntent *component, HSharedPtr meta);
+    void populateDeploymentTime(CHIntent *component, HSharedPtr meta);
+    bool populateDeploymentTimeFromMeta(CHIntent *component, HSharedPtr meta);
+    QString getPackageSchemaVersion(CHIntent *component, const HSharedPtr &meta);
+    // (componentservers.cpp) The server models a component applies to, from
+    // its first key, its ROM families and the product or ROM ids of its
+    // metadata. Reads the server maps and filter flags that
+    // loadFirmwareIdSystemMap settled before the workers started.
+    void populateServersFromMeta(CHIntent *component, const HSharedPtr &meta);
+    // (rebootdetails.cpp) reboot_required and one CRebootDetails child per
+    // translation of reboot_details.
+    void populateRebootRequiredFromMeta(CHIntent *component, const HSharedPtr &meta);
+    void populateRebootDetailsFromMeta(CHIntent *component, const HSharedPtr &meta);
+    // (additionalservers.cpp) Points the utility at the server mapping's maps
+    // and switches the server-type filter off when the firmware-id map is
+    // empty. Called once, before any worker thread starts; later calls change
+    // nothing.
+    void loadFirmwareIdSystemMap();
+    // Component file name -> FTP path, read in working-location mode.
+    QHash<QString, QString> m_componentFtpPathHash;
 
     // --- package capabilities (packagecapabilities.cpp) ---------------------
     // Runs the query commands of one package, each appending its standard
@@ -362,7 +415,9 @@ public:
     QHash<QString, QString> *mp_systemMap = nullptr;                 // not owned
     QHash<QString, QStringList> m_serverTypeComponentHash;
     QStringList m_platformIndependentCompList;
-    bool m_disableHardwareFilter = false;
+    // Set from the component pass too (a component without product id),
+    // which the repository-metadata workers run on their threads.
+    std::atomic<bool> m_disableHardwareFilter{false};
     bool m_filterInternalError = false;
     QString m_logFile;
     QString m_metaFilePath;
@@ -392,6 +447,7 @@ private:
     QMutex m_abortMutex;                  // one acknowledgement of an abort
     QMutex m_manifestMutex;               // the one manifest search
     bool m_manifestSearched = false;      // locateManifestFiles ran its search
+    bool m_firmwareIdSystemMapLoaded = false;   // loadFirmwareIdSystemMap ran
     bool m_manifestFound = false;         // ... and found the meta file
     // Notes the component when its file name marks it as a SLES package.
     void noteIfSlesComponent(const QString &componentFileName);
