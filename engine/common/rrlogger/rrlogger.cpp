@@ -104,67 +104,57 @@ bool CRRLogger::init()
 
 // ---- posting ---------------------------------------------------------------------
 
-void CRRLogger::log(CRunRecord::MessageCode code, QString text)
+template <typename... Args>
+void CRRLogger::post(Args... args)
 {
     QMutexLocker lock(&m_mutex);
     if (m_runRecord)
-        Q_EMIT postToRunRecord(code, text);
+        Q_EMIT postToRunRecord(args...);
+}
+
+void CRRLogger::log(CRunRecord::MessageCode code, QString text)
+{
+    post(code, text);
 }
 
 void CRRLogger::log(CRunRecord::MessageCode code, QStringList texts)
 {
-    QMutexLocker lock(&m_mutex);
-    if (m_runRecord)
-        Q_EMIT postToRunRecord(code, texts);
+    post(code, texts);
 }
 
 void CRRLogger::log(CRunRecord::MessageCode code, QHostAddress host)
 {
-    QMutexLocker lock(&m_mutex);
-    if (m_runRecord)
-        Q_EMIT postToRunRecord(code, host);
+    post(code, host);
 }
 
 void CRRLogger::log(CRunRecord::MessageCode code, QHostAddress host, QString text)
 {
-    QMutexLocker lock(&m_mutex);
-    if (m_runRecord)
-        Q_EMIT postToRunRecord(code, host, text);
+    post(code, host, text);
 }
 
 void CRRLogger::log(CRunRecord::MessageCode code, QHostAddress host, QStringList texts)
 {
-    QMutexLocker lock(&m_mutex);
-    if (m_runRecord)
-        Q_EMIT postToRunRecord(code, host, texts);
+    post(code, host, texts);
 }
 
 void CRRLogger::log(CRunRecord::MessageCode code, QString repository, QString text)
 {
-    QMutexLocker lock(&m_mutex);
-    if (m_runRecord)
-        Q_EMIT postToRunRecord(code, repository, text);
+    post(code, repository, text);
 }
 
 void CRRLogger::log(CRunRecord::MessageCode code, QString repository, QStringList texts)
 {
-    QMutexLocker lock(&m_mutex);
-    if (m_runRecord)
-        Q_EMIT postToRunRecord(code, repository, texts);
+    post(code, repository, texts);
 }
 
 void CRRLogger::log(CRunRecord::executionType type, HSharedPtr record)
 {
-    QMutexLocker lock(&m_mutex);
-    if (m_runRecord)
-        Q_EMIT postToRunRecord(type, record);
+    post(type, record);
 }
 
 void CRRLogger::log(CRunRecord::executionType type, QString name, QString baselineLoc)
 {
-    QMutexLocker lock(&m_mutex);
-    if (m_runRecord)
-        Q_EMIT postToRunRecord(type, name, baselineLoc);
+    post(type, name, baselineLoc);
 }
 
 // ---- control ---------------------------------------------------------------------

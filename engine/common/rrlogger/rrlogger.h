@@ -76,6 +76,10 @@ Q_SIGNALS:
     void postToRunRecord(CRunRecord::executionType type, QString name, QString baselineLoc);
 
 private:
+    // Emits the postToRunRecord signal of these arguments under the mutex,
+    // when a writer exists.
+    template <typename... Args>
+    void post(Args... args);
     // With the mutex held: the writer goes (deleted on its own thread after
     // what is queued for it) and its thread is joined and deleted.
     void releaseRunRecord();
