@@ -8,6 +8,7 @@
 #include <QList>
 #include <QMutex>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -41,6 +42,20 @@ struct SCompRevTranslationInfo
     QString version;
     QString fixes;
     QString enhancements;
+};
+
+// The configuration files of one component for one node of one baseline:
+// the languages, file names and data texts are parallel lists.
+struct SComponentConfigFiles
+{
+    QString baselineId;
+    QString nodeId;
+    QString componentFileName;
+    QString componentId;
+    QStringList languages;
+    QStringList fileNames;
+    QStringList fileData;
+    bool isConfigured = false;
 };
 
 // Companion of the inventory processor: the state that the component readers
@@ -258,10 +273,89 @@ public:
     static QString getValueForLang(const HIntentList &list, const QString &lang);
 
     // --- server applicability and the baseline server table -----------------
+    // (serverapplicability.cpp) Records the component under each of its
+    // servers, or among the components for every server when the list is
+    // empty; a component is recorded once per entry. Safe from any thread.
+    void addServerTypeApplicability(const QString &componentFileName,
+                                    const QStringList &servers);
+    // The servers of a component saved from its JSON form, from its first
+    // software key, its ROM families and the firmware-id map: written into
+    // its servers column and recorded. Nothing happens once the filter is
+    // off for an internal error.
+    void populateServerInfoJson(CHIntent *component, const HSharedPtr &json);
+    // The entries of the firmware-id map for a ROM id: its lower-case key,
+    // else the key as written; empty without the map or a key.
+    QStringList serversOfRomId(const QString &romId) const;
+    // (baselineservertable.cpp) The baseline's CBaselineServerTable row with
+    // one CHardwareInfo child per recorded server (by server name), written
+    // at the end of the run; a row left by an earlier run of the same
+    // baseline and location is rewritten with its children.
+    void populateBaselineServerTable();
+    // The distinct ROM ids (first of each, exact comparison) of the products
+    // of the baseline's bundle file "<baseline id>.xml"; empty when the file
+    // is missing, unreadable or has no products element.
+    QStringList readBundleRomIds();
 
     // --- component configuration info ---------------------------------------
+    // (componentconfiginfo.cpp)
+    // Hands back the stored servers of the component file's CComponent row
+    // (servers untouched without a row) and, when the component requires
+    // configuration, looks its configuration info up.
+    void populateConfigInfoForComponent(const QString &componentFileName, QStringList &servers);
+    // Whether the component has its configuration info row for this baseline
+    // (language "en", node "GENERIC"); logged when it has.
+    bool componentConfigInfoExists(CHIntent *component);
+    // A new CComponentConfigTable record with an empty config_info_list.
+    static HSharedPtr createComponentConfigRecord(const QString &componentId,
+                                                  const QString &packageName,
+                                                  const QString &componentVersion);
+    // Appends one CComponentConfigInfoTable child per language that has its
+    // data text; nothing is saved. Answers table.
+    static CHIntent *populateComponentConfigInfo(const SComponentConfigFiles &files,
+                                                 CHIntent *table);
 
     // --- component table population (save from metadata, JSON twins) -------
+    // (componentsave.cpp) One CComponent row for a component file from the
+    // element that describes it (a component XML's root, or a manifest
+    // product record): the readers fill the record in a fixed order and
+    // savetodb stores it. True when savetodb inserted a row; false when the
+    // record cannot be made, the file name is already stored or the insert
+    // failed. The metadata tree is only read.
+    bool saveComponentFromMeta(const HSharedPtr &meta, const QString &fileName,
+                               bool useWorkingLocation);
+    // (packagekeys.cpp) Software keys of an RPM or DEB package and the members
+    // that follow from them; component_file_name and component_id become the
+    // package name without its folder.
+    void populateRpmKeyInfo(CHIntent *component, QString fileName, HSharedPtr meta);
+    void populateDebKeyInfo(CHIntent *component, QString fileName, HSharedPtr meta);
+    // (vmwarecomponents.cpp) Component files of device, VMware and Linkvane
+    // firmware and of VMware drivers and software, chosen by the keys the
+    // record already holds; true when the chosen reader succeeded.
+    bool populateDeviceAndVmwareInfoFromMeta(CHIntent *component, HSharedPtr meta);
+    bool populateLKVPkgInfoFromMeta(CHIntent *component, HSharedPtr meta);
+    // (versiondeploy.cpp) component_version (manifest version map first),
+    // revision and previous_version; package_schema_version and
+    // deployment_time, or estimated_deploy_time without a positive time.
+    void populateVersionFromMeta(CHIntent *component, HSharedPtr meta);
+    void populateDeploymentTime(CHIntent *component, HSharedPtr meta);
+    bool populateDeploymentTimeFromMeta(CHIntent *component, HSharedPtr meta);
+    QString getPackageSchemaVersion(CHIntent *component, const HSharedPtr &meta);
+    // (componentservers.cpp) The server models a component applies to, from
+    // its first key, its ROM families and the product or ROM ids of its
+    // metadata. Reads the server maps and filter flags that
+    // loadFirmwareIdSystemMap settled before the workers started.
+    void populateServersFromMeta(CHIntent *component, const HSharedPtr &meta);
+    // (rebootdetails.cpp) reboot_required and one CRebootDetails child per
+    // translation of reboot_details.
+    void populateRebootRequiredFromMeta(CHIntent *component, const HSharedPtr &meta);
+    void populateRebootDetailsFromMeta(CHIntent *component, const HSharedPtr &meta);
+    // (additionalservers.cpp) Points the utility at the server mapping's maps
+    // and switches the server-type filter off when the firmware-id map is
+    // empty. Called once, before any worker thread starts; later calls change
+    // nothing.
+    void loadFirmwareIdSystemMap();
+    // Component file name -> FTP path, read in working-location mode.
+    QHash<QString, QString> m_componentFtpPathHash;
 
     // --- package capabilities (packagecapabilities.cpp) ---------------------
     // Runs the query commands of one package, each appending its standard
@@ -309,7 +403,9 @@ public:
     QHash<QString, QString> *mp_systemMap = nullptr;                 // not owned
     QHash<QString, QStringList> m_serverTypeComponentHash;
     QStringList m_platformIndependentCompList;
-    bool m_disableHardwareFilter = false;
+    // Set from the component pass too (a component without product id),
+    // which the repository-metadata workers run on their threads.
+    std::atomic<bool> m_disableHardwareFilter{false};
     bool m_filterInternalError = false;
     QString m_logFile;
     QString m_metaFilePath;
@@ -339,10 +435,18 @@ private:
     QMutex m_abortMutex;                  // one acknowledgement of an abort
     QMutex m_manifestMutex;               // the one manifest search
     bool m_manifestSearched = false;      // locateManifestFiles ran its search
+    bool m_firmwareIdSystemMapLoaded = false;   // loadFirmwareIdSystemMap ran
     bool m_manifestFound = false;         // ... and found the meta file
     // Notes the component when its file name marks it as a SLES package.
     void noteIfSlesComponent(const QString &componentFileName);
     mutable QMutex m_slesComponentMutex;  // guards m_slesComponentList
+
+    // Server applicability: the sets mirror the lists of
+    // m_serverTypeComponentHash and m_platformIndependentCompList, so that a
+    // recording does not search a list. All four under m_serverTypeMutex.
+    QHash<QString, QSet<QString>> m_serverTypeComponentSets;
+    QSet<QString> m_platformIndependentCompSet;
+    mutable QMutex m_serverTypeMutex;
 };
 
 #endif

@@ -11,6 +11,7 @@
 #include "common/hintent/hintent.h"
 #include "engine/baseline/baselineobjectprocessorutil/baselineobjectprocessorutil.h"
 #include "engine/global/global.h"
+#include "support/packagebuild.h"
 #include "support/testutil.h"
 #include "support/utilfixture.h"
 #include "tables/swkey.h"
@@ -50,50 +51,14 @@ const char kKeysSpec[] = "Name: zephkeys\nVersion: 1\nRelease: 1\n"
                          "Provides: firmware(zeph:sd:9)\n"
                          "Provides: firmware(zeph:solo)\n";
 
-// Builds an RPM without files from the spec head; empty on failure.
-QByteArray buildRpm(const QString &root, const QString &name, const char *specHead)
-{
-    const QString top = root + QStringLiteral("/rpmbuild-") + name;
-    const QString spec = top + QStringLiteral("/p.spec");
-    QByteArray text(specHead);
-    text += "Summary: test\nLicense: MIT\nBuildArch: noarch\n%description\ntest\n%files\n";
-    if (!fwrtest::writeFile(spec, text))
-        return QByteArray();
-    const fwrtest::ProcessResult r = fwrtest::runProcess(
-        QStringLiteral("rpmbuild"),
-        {QStringLiteral("--quiet"), QStringLiteral("--define"), QStringLiteral("_topdir ") + top,
-         QStringLiteral("-bb"), spec});
-    if (r.exitCode != 0) {
-        ADD_FAILURE() << "rpmbuild: " << r.err.toStdString();
-        return QByteArray();
-    }
-    const QStringList built =
-        QDir(top + QStringLiteral("/RPMS/noarch")).entryList({QStringLiteral("*.rpm")});
-    return built.isEmpty() ? QByteArray()
-                           : fwrtest::readFile(top + QStringLiteral("/RPMS/noarch/") + built.first());
-}
+const char kDebControl[] = "Package: zeph-deb\nVersion: 3.1-2\nArchitecture: all\n"
+                           "Maintainer: Test <test@example.invalid>\n"
+                           "Pre-Depends: dpkg (>= 1.19)\n"
+                           "Depends: libc6 (>= 2.34), zeph-a | zeph-b (<< 2.0), zeph-c\n"
+                           "Provides: zeph-fw (= 7), firmware-zeph\n"
+                           "Description: test\n";
 
-QByteArray buildDeb(const QString &root)
-{
-    const QString dir = root + QStringLiteral("/debroot");
-    if (!fwrtest::writeFile(dir + QStringLiteral("/DEBIAN/control"),
-                            "Package: zeph-deb\nVersion: 3.1-2\nArchitecture: all\n"
-                            "Maintainer: Test <test@example.invalid>\n"
-                            "Pre-Depends: dpkg (>= 1.19)\n"
-                            "Depends: libc6 (>= 2.34), zeph-a | zeph-b (<< 2.0), zeph-c\n"
-                            "Provides: zeph-fw (= 7), firmware-zeph\n"
-                            "Description: test\n"))
-        return QByteArray();
-    const QString out = root + QStringLiteral("/built.deb");
-    const fwrtest::ProcessResult r =
-        fwrtest::runProcess(QStringLiteral("dpkg-deb"),
-                            {QStringLiteral("--root-owner-group"), QStringLiteral("--build"), dir, out});
-    if (r.exitCode != 0) {
-        ADD_FAILURE() << "dpkg-deb: " << r.err.toStdString();
-        return QByteArray();
-    }
-    return fwrtest::readFile(out);
-}
+using fwrtest::buildRpm;
 
 // "a|b|c" texts of the children in a list member, in list order.
 QStringList rows(const CHIntent &record, const QString &member, const QStringList &fields)
@@ -138,7 +103,7 @@ protected:
         const QByteArray decoy = buildRpm(root, QStringLiteral("decoy"), kDecoySpec);
         const QByteArray sles = buildRpm(root, QStringLiteral("sles"), kSlesSpec);
         const QByteArray keys = buildRpm(root, QStringLiteral("keys"), kKeysSpec);
-        const QByteArray deb = buildDeb(root);
+        const QByteArray deb = fwrtest::buildDeb(root, QStringLiteral("zeph"), kDebControl);
         ASSERT_FALSE(zeph.isEmpty() || decoy.isEmpty() || sles.isEmpty() || keys.isEmpty() ||
                      deb.isEmpty());
         // The decoys are what rpm would read if it expanded the odd names as globs.

@@ -5,6 +5,7 @@
 // base with a utility of a "remote_only" run, metadata trees from XML text,
 // log entries by level and stored components.
 
+#include <QDir>
 #include <QString>
 
 #include <gtest/gtest.h>
@@ -15,6 +16,7 @@
 #include "common/hintent/hintent.h"
 #include "engine/baseline/baselineobjectprocessorutil/baselineobjectprocessorutil.h"
 #include "support/readerfixture.h"
+#include "support/testutil.h"
 
 inline void PrintTo(const QString &text, std::ostream *os)
 {
@@ -71,7 +73,29 @@ protected:
                                  QStringLiteral("component_file_name"), fileName);
     }
 
+    // A utility of a remote_only run at location 7 with a working location
+    // of its own, which holds the manifest's meta files when withManifest is
+    // set; the bundle location is the reader one unless one is given.
+    std::unique_ptr<CBaseLineObjectProcessorUtil> runUtil(bool withManifest,
+                                                          const QString &baselineId,
+                                                          const QString &bundle = QString())
+    {
+        SBaseLineParams p = readerParams();
+        p.baselineId = baselineId;
+        p.locationId = QStringLiteral("7");
+        if (!bundle.isEmpty())
+            p.bundleLocation = bundle;
+        p.workingLocation = tmpPath(QStringLiteral("work-%1").arg(++m_runs));
+        EXPECT_TRUE(QDir().mkpath(p.workingLocation));
+        if (withManifest) {
+            for (const char *meta : {"/meta-ja.xml", "/prerequisite_meta.xml"})
+                EXPECT_TRUE(fwrtest::writeFile(p.workingLocation + QLatin1String(meta), "<m/>"));
+        }
+        return std::make_unique<CBaseLineObjectProcessorUtil>(p);
+    }
+
     std::unique_ptr<CBaseLineObjectProcessorUtil> m_util;
+    int m_runs = 0;
 };
 
 } // namespace readertest
