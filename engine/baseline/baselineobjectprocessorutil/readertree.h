@@ -87,6 +87,11 @@ inline QStringList attributeOfEach(const HSharedPtr &record, const char *member,
     return values;
 }
 
+// Missing build bounds of a 10.0 operating system from the release year in
+// its name (operatingsystems.cpp); bounds above 0 stay.
+void fillBuildsFromYear(const QString &name, qlonglong major, qlonglong minor, qlonglong &min,
+                        qlonglong &max);
+
 } // namespace fwrreaders
 
 #endif

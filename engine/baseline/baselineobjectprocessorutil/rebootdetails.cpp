@@ -2,6 +2,7 @@
 // from the installation section of its component XML.
 
 #include "engine/baseline/baselineobjectprocessorutil/baselineobjectprocessorutil.h"
+#include "engine/baseline/baselineobjectprocessorutil/readerreboot.h"
 #include "engine/baseline/baselineobjectprocessorutil/readertree.h"
 
 #include "engine/global/global.h"
@@ -12,43 +13,11 @@ using namespace fwrreaders;
 
 namespace {
 
-bool equalsNoCase(const QString &value, const char *word)
-{
-    return value.compare(QLatin1String(word), Qt::CaseInsensitive) == 0;
-}
-
 HSharedPtr installElement(const HSharedPtr &meta, const char *leaf)
 {
     return meta ? meta->childByPath({QStringLiteral("installation"), QStringLiteral("install"),
                                      QLatin1String(leaf)})
                 : HSharedPtr();
-}
-
-// The stored reboot value of a reboot_details value: "Yes" is "Required",
-// "No" in any case is "No"; anything else is kept as written.
-QString normalisedRebootValue(const QString &value)
-{
-    if (equalsNoCase(value, "Yes"))
-        return QStringLiteral("Required");
-    if (equalsNoCase(value, "No"))
-        return QStringLiteral("No");
-    return value;
-}
-
-int rebootTextCode(const QString &value)
-{
-    if (equalsNoCase(value, "Environment Dependent"))
-        return 9002;
-    if (equalsNoCase(value, "Required"))
-        return 9003;
-    if (equalsNoCase(value, "Optional"))
-        return 9004;
-    return 9000;
-}
-
-bool meansNoReboot(const QString &value)
-{
-    return value.isEmpty() || equalsNoCase(value, "No") || equalsNoCase(value, "false");
 }
 
 } // namespace
