@@ -14,6 +14,7 @@
 
 #include <sqlite3.h>
 
+#include "bench_support.h"
 #include "common/hintent/hintent.h"
 
 namespace {
@@ -123,60 +124,20 @@ HSharedPtr makeTree(int n)
     return parent;
 }
 
-// A fresh database with the tables of the bench classes.
-struct SDatabase
-{
-    QTemporaryDir dir;
-    QString path;
-    SDatabase()
-    {
-        path = dir.filePath(QStringLiteral("bench.db"));
-        CDBConnectionPool::getInstance()->reset();
-        CDBConnectionPool::getInstance()->setDatabase(path);
-        if (!CHIntent::createTables())
-            abort();
-    }
-    ~SDatabase() { CDBConnectionPool::getInstance()->reset(); }
-};
 
 void BM_LayerSave(benchmark::State &state)
 {
-    const int n = static_cast<int>(state.range(0));
-    for (auto _ : state) {
-        state.PauseTiming();
-        {
-            SDatabase db;
-            QVector<HSharedPtr> trees;
-            for (int i = 0; i < n; ++i)
-                trees.append(makeTree(i));
-            state.ResumeTiming();
-            for (const HSharedPtr &tree : trees) {
-                if (tree->save() <= 0)
-                    state.SkipWithError("save failed");
-            }
-            state.PauseTiming();
-        }
-        state.ResumeTiming();
-    }
-    state.SetItemsProcessed(state.iterations() * n);
+    benchsupport::layerSave(state, makeTree);
 }
 
 void BM_LayerLoad(benchmark::State &state)
 {
     const int n = static_cast<int>(state.range(0));
-    SDatabase db;
+    benchsupport::SDatabase db;
     QVector<int> ids;
     for (int i = 0; i < n; ++i)
         ids.append(makeTree(i)->save());
-    for (auto _ : state) {
-        for (int id : ids) {
-            HSharedPtr record(new CBenchParent());
-            record->setInt("h_id", id);
-            if (record->update(false) != id || record->listCount("children") != kChildren)
-                state.SkipWithError("load failed");
-        }
-    }
-    state.SetItemsProcessed(state.iterations() * n);
+    benchsupport::layerLoad<CBenchParent>(state, ids, "children", kChildren);
 }
 
 // ---- the same rows through hand-written prepared statements ---------------
@@ -233,13 +194,7 @@ struct SHandStatements
             sqlite3_finalize(s);
         sqlite3_close(db);
     }
-    sqlite3_stmt *prepare(const QString &sql)
-    {
-        sqlite3_stmt *s = nullptr;
-        if (sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &s, nullptr) != SQLITE_OK)
-            abort();
-        return s;
-    }
+    sqlite3_stmt *prepare(const QString &sql) { return benchsupport::prepareOrAbort(db, sql); }
     static void text(sqlite3_stmt *s, int i, const QString &value)
     {
         const QByteArray bytes = value.toUtf8();
@@ -366,28 +321,13 @@ struct SHandStatements
 
 void BM_HandSave(benchmark::State &state)
 {
-    const int n = static_cast<int>(state.range(0));
-    for (auto _ : state) {
-        state.PauseTiming();
-        {
-            SDatabase db;
-            SHandStatements hand(db.path);
-            state.ResumeTiming();
-            for (int i = 0; i < n; ++i) {
-                if (!hand.saveTree(i))
-                    state.SkipWithError("insert failed");
-            }
-            state.PauseTiming();
-        }
-        state.ResumeTiming();
-    }
-    state.SetItemsProcessed(state.iterations() * n);
+    benchsupport::handSave<SHandStatements>(state);
 }
 
 void BM_HandLoad(benchmark::State &state)
 {
     const int n = static_cast<int>(state.range(0));
-    SDatabase db;
+    benchsupport::SDatabase db;
     SHandStatements hand(db.path);
     for (int i = 0; i < n; ++i)
         hand.saveTree(i);

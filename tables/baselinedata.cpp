@@ -41,6 +41,7 @@ CBaseLineRevision::CBaseLineRevision() : CHIntentInheritor()
     setString(QStringLiteral("revision_version"), "");
     setHIntentList(QStringLiteral("revision_enhancement"), HIntentList(), true);
     enableActiveRecord();
+    addLookupIndex(QStringLiteral("attachable_id"));   // found by its parent
 }
 
 CBaseLineEnhancement::CBaseLineEnhancement() : CHIntentInheritor()
@@ -49,6 +50,7 @@ CBaseLineEnhancement::CBaseLineEnhancement() : CHIntentInheritor()
     setString(QStringLiteral("lang"), "");
     setString(QStringLiteral("language_enhancement"), "");
     enableActiveRecord();
+    addLookupIndex(QStringLiteral("attachable_id"));   // found by its parent
 }
 
 static CRegisterHelper<CBaseLineData> s_registerCBaseLineData(QStringLiteral("CBaseLineData"));

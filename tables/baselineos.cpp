@@ -13,6 +13,7 @@ CBaseLineOS::CBaseLineOS() : CHIntentInheritor()
     setString(QStringLiteral("maximumbuild"), "");
     setString(QStringLiteral("id"), "");
     enableActiveRecord();
+    addLookupIndex(QStringLiteral("attachable_id"));   // found by its parent
 }
 
 static CRegisterHelper<CBaseLineOS> s_registerCBaseLineOS(QStringLiteral("CBaseLineOS"));

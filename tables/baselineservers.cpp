@@ -7,6 +7,7 @@ CHardwareInfo::CHardwareInfo() : CHIntentInheritor()
     setString(QStringLiteral("effectivedate"), "");
     setStringList(QStringLiteral("comp_list"), QStringList());
     enableActiveRecord();
+    addLookupIndex(QStringLiteral("attachable_id"));   // found by its parent
 }
 
 CBaselineServerTable::CBaselineServerTable() : CHIntentInheritor()

@@ -66,6 +66,7 @@ CComponent::CComponent() : CHIntentInheritor()
     addUniqueKey(QStringLiteral("component_id"));
     addUniqueKey(QStringLiteral("component_file_name"));
     enableActiveRecord();
+    addLookupIndex(QStringLiteral("component_file_name"));
 }
 
 static CRegisterHelper<CComponent> s_registerCComponent(QStringLiteral("CComponent"));

@@ -7,6 +7,7 @@ CComponentCategory::CComponentCategory() : CHIntentInheritor()
     setString(QStringLiteral("language"), "");
     setString(QStringLiteral("value"), "");
     enableActiveRecord();
+    addLookupIndex(QStringLiteral("attachable_id"));   // found by its parent
 }
 
 static CRegisterHelper<CComponentCategory> s_registerCComponentCategory(

@@ -12,6 +12,7 @@ CComponentConfigInfoTable::CComponentConfigInfoTable() : CHIntentInheritor()
     setString(QStringLiteral("config_file_data"), "");
     setBool(QStringLiteral("is_configured"), false);
     enableActiveRecord();
+    addLookupIndex(QStringLiteral("attachable_id"));   // found by its parent
 }
 
 static CRegisterHelper<CComponentConfigInfoTable> s_registerCComponentConfigInfoTable(

@@ -7,6 +7,7 @@ CComponentDivision::CComponentDivision() : CHIntentInheritor()
     setString(QStringLiteral("language"), "");
     setString(QStringLiteral("value"), "");
     enableActiveRecord();
+    addLookupIndex(QStringLiteral("attachable_id"));   // found by its parent
 }
 
 static CRegisterHelper<CComponentDivision> s_registerCComponentDivision(

@@ -24,6 +24,7 @@ CComponentFile::CComponentFile() : CHIntentInheritor()
     setString(QStringLiteral("checksum_type"), "");
     setString(QStringLiteral("checksum"), "");
     enableActiveRecord();
+    addLookupIndex(QStringLiteral("attachable_id"));   // found by its parent
 }
 
 static CRegisterHelper<CComponentFile> s_registerCComponentFile(QStringLiteral("CComponentFile"));

@@ -13,6 +13,7 @@ CComponentFileInfo::CComponentFileInfo() : CHIntentInheritor()
     setStringList(QStringLiteral("id_list"), QStringList());
     setStringList(QStringLiteral("url_list"), QStringList());
     enableActiveRecord();
+    addLookupIndex(QStringLiteral("attachable_id"));   // found by its parent
 }
 
 static CRegisterHelper<CComponentFileInfo> s_registerCComponentFileInfo(

@@ -10,6 +10,7 @@ CComponentPayload::CComponentPayload() : CHIntentInheritor()
     setString(QStringLiteral("package_format"), "");
     setString(QStringLiteral("minimum_active_version"), "");
     enableActiveRecord();
+    addLookupIndex(QStringLiteral("attachable_id"));   // found by its parent
 }
 
 CPayloadDevice::CPayloadDevice() : CHIntentInheritor()
@@ -21,6 +22,7 @@ CPayloadDevice::CPayloadDevice() : CHIntentInheritor()
     setHIntentList(QStringLiteral("firmware_images"), HIntentList(), true);
     setBool(QStringLiteral("is_added_guid"), false);
     enableActiveRecord();
+    addLookupIndex(QStringLiteral("attachable_id"));   // found by its parent
 }
 
 CFirmwareImages::CFirmwareImages() : CHIntentInheritor()
@@ -40,6 +42,7 @@ CFirmwareImages::CFirmwareImages() : CHIntentInheritor()
     setBool(QStringLiteral("sys_poweroff"), false);
     setBool(QStringLiteral("aux_powercycle_required"), false);
     enableActiveRecord();
+    addLookupIndex(QStringLiteral("attachable_id"));   // found by its parent
 }
 
 static CRegisterHelper<CComponentPayload> s_registerCComponentPayload(

@@ -22,6 +22,7 @@ CComponentText::CComponentText() : CHIntentInheritor()
     setString(QStringLiteral("category_key"), "");
     addUniqueKey(QStringLiteral("component_id"));
     enableActiveRecord();
+    addLookupIndex(QStringLiteral("attachable_id"));   // found by its parent
 }
 
 static CRegisterHelper<CComponentText> s_registerCComponentText(QStringLiteral("CComponentText"));

@@ -10,6 +10,8 @@ CDevice::CDevice() : CHIntentInheritor()
     setString(QStringLiteral("sub_device"), "");
     setString(QStringLiteral("device_type"), "");
     enableActiveRecord();
+    addLookupIndex(QStringLiteral("attachable_id"));   // found by its parent
+    addLookupIndex(QStringLiteral("component_file_name"));
 }
 
 static CRegisterHelper<CDevice> s_registerCDevice(QStringLiteral("CDevice"));

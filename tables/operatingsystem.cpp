@@ -15,6 +15,7 @@ COperatingSystem::COperatingSystem() : CHIntentInheritor()
     setInt(QStringLiteral("minimumbuild"), 0);
     setInt(QStringLiteral("maximumbuild"), -1);
     enableActiveRecord();
+    addLookupIndex(QStringLiteral("attachable_id"));   // found by its parent
 }
 
 static CRegisterHelper<COperatingSystem> s_registerCOperatingSystem(

@@ -13,4 +13,6 @@ void declarePackageCapability(CHIntent &record, const QString &className, Capabi
     if (kind == CapabilityKind::Provided)
         record.setBool(QStringLiteral("isSupplement"), false);
     record.enableActiveRecord();
+    record.addLookupIndex(QStringLiteral("component_file_name"));
+    record.addLookupIndex(QStringLiteral("attachable_id"));   // found by its parent
 }

@@ -16,6 +16,7 @@ CProductTable::CProductTable() : CHIntentInheritor()
     setString(QStringLiteral("category"), "");
     setString(QStringLiteral("device_guid"), "");
     enableActiveRecord();
+    addLookupIndex(QStringLiteral("attachable_id"));   // found by its parent
 }
 
 static CRegisterHelper<CProductTable> s_registerCProductTable(QStringLiteral("CProductTable"));

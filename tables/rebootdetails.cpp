@@ -7,6 +7,7 @@ CRebootDetails::CRebootDetails() : CHIntentInheritor()
     setString(QStringLiteral("language"), "");
     setInt(QStringLiteral("text_hcode"), 0);
     enableActiveRecord();
+    addLookupIndex(QStringLiteral("attachable_id"));   // found by its parent
 }
 
 static CRegisterHelper<CRebootDetails> s_registerCRebootDetails(QStringLiteral("CRebootDetails"));

@@ -8,6 +8,7 @@ CRevision::CRevision() : CHIntentInheritor()
     setInt(QStringLiteral("type_of_change"), 0);
     setHIntentList(QStringLiteral("revision_description"), HIntentList(), true);
     enableActiveRecord();
+    addLookupIndex(QStringLiteral("attachable_id"));   // found by its parent
 }
 
 CRevisionLangText::CRevisionLangText() : CHIntentInheritor()
@@ -17,6 +18,7 @@ CRevisionLangText::CRevisionLangText() : CHIntentInheritor()
     setString(QStringLiteral("enhancement"), "");
     setString(QStringLiteral("fixes"), "");
     enableActiveRecord();
+    addLookupIndex(QStringLiteral("attachable_id"));   // found by its parent
 }
 
 static CRegisterHelper<CRevision> s_registerCRevision(QStringLiteral("CRevision"));

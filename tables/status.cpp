@@ -28,6 +28,7 @@ CMissingComponentsInfo::CMissingComponentsInfo() : CHIntentInheritor()
     setInt(QStringLiteral("errorcode"), 0);
     setString(QStringLiteral("component_id"), "");
     enableActiveRecord();
+    addLookupIndex(QStringLiteral("attachable_id"));   // found by its parent
 }
 
 static CRegisterHelper<CStatus> s_registerCStatus(QStringLiteral("CStatus"));

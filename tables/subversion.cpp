@@ -6,6 +6,7 @@ CSubVersion::CSubVersion() : CHIntentInheritor()
     setString(QStringLiteral("type"), "");
     setString(QStringLiteral("subversion"), "");
     enableActiveRecord();
+    addLookupIndex(QStringLiteral("attachable_id"));   // found by its parent
 }
 
 static CRegisterHelper<CSubVersion> s_registerCSubVersion(QStringLiteral("CSubVersion"));

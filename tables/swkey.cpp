@@ -7,6 +7,7 @@ CSWKey::CSWKey() : CHIntentInheritor()
     setString(QStringLiteral("sw_key_expected_path"), "");
     setString(QStringLiteral("sw_key_guid"), "");
     enableActiveRecord();
+    addLookupIndex(QStringLiteral("attachable_id"));   // found by its parent
 }
 
 static CRegisterHelper<CSWKey> s_registerCSWKey(QStringLiteral("CSWKey"));

@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QMutexLocker>
 
+#include <atomic>
 #include <cstdio>
 #include <string>
 #include <sys/stat.h>
@@ -21,14 +22,24 @@ const char *const kDbStatusLabels[10] = {
     "Lookaside hit",       "Lookaside miss size", "Lookaside miss full", "Cache hit",
     "Cache miss",          "Cache write"};
 
+// Statements cached on a connection beyond this many are finalised after use.
+constexpr int kMaxCachedStatements = 512;
+
+std::atomic<quint64> g_schemaGeneration{0};
+
 } // namespace
 
 CDBConnection::CDBConnection(const QString &path)
-    : m_path(path), mp_handle(nullptr), m_lastStatementId(0), m_state(-1)
+    : m_path(path), mp_handle(nullptr), m_cacheGeneration(g_schemaGeneration.load()),
+      m_lastStatementId(0), m_state(-1)
 {
 }
 
-CDBConnection::CDBConnection() : mp_handle(nullptr), m_lastStatementId(0), m_state(-1) {}
+CDBConnection::CDBConnection()
+    : mp_handle(nullptr), m_cacheGeneration(g_schemaGeneration.load()), m_lastStatementId(0),
+      m_state(-1)
+{
+}
 
 CDBConnection::~CDBConnection()
 {
@@ -109,6 +120,62 @@ bool CDBConnection::releaseStatement(CDBStatement *&statement)
     return true;
 }
 
+void CDBConnection::invalidateStatementCaches()
+{
+    ++g_schemaGeneration;
+}
+
+bool CDBConnection::takeStatement(const QString &sql, SCachedStatement *entry)
+{
+    const quint64 generation = g_schemaGeneration.load();
+    if (generation != m_cacheGeneration) {
+        dropCachedStatements();
+        m_cacheGeneration = generation;
+        return false;
+    }
+    auto it = m_cache.find(sql);
+    if (it == m_cache.end())
+        return false;
+    *entry = it.value();
+    m_cache.erase(it);
+    return true;
+}
+
+void CDBConnection::keepStatement(const QString &sql, SCachedStatement &entry)
+{
+    sqlite3_stmt *statement = entry.handle;
+    entry.handle = nullptr;
+    if (!statement)
+        return;
+    // A statement stands reset and without bindings whenever it is idle: a
+    // half-read select ends its read here, a busy or failed step is cleared.
+    sqlite3_reset(statement);
+    sqlite3_clear_bindings(statement);
+    if (m_state == -1 || sqlite3_db_handle(statement) != mp_handle ||
+        m_cacheGeneration != g_schemaGeneration.load() || m_cache.contains(sql) ||
+        m_cache.size() >= kMaxCachedStatements) {
+        sqlite3_finalize(statement);
+        return;
+    }
+    SCachedStatement kept;
+    kept.handle = statement;
+    kept.layout = std::move(entry.layout);
+    kept.reprepares = entry.reprepares;
+    m_cache.insert(sql, kept);
+}
+
+void CDBConnection::dropCachedStatements()
+{
+    for (const SCachedStatement &entry : qAsConst(m_cache))
+        sqlite3_finalize(entry.handle);
+    m_cache.clear();
+}
+
+int CDBConnection::cachedStatementCount() const
+{
+    return m_cache.size();
+}
+
 void CDBConnection::shrinkMemory()
 {
     CDBStatement *statement = createStatement(QStringLiteral("PRAGMA shrink_memory"));
@@ -140,6 +207,7 @@ bool CDBConnection::close()
     if (m_state == -1)
         return true;
     deleteAllStatements();
+    dropCachedStatements();
     const int rc = sqlite3_close(mp_handle);
     if (rc == SQLITE_OK) {
         mp_handle = nullptr;

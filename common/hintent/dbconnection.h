@@ -5,9 +5,12 @@
 #include <QMutex>
 #include <QString>
 
+#include <memory>
+
 #include "common/hintent/dbstatement.h"
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 // One SQLite handle on the engine database with the statements prepared on it.
 // Every message goes to standard output; nothing throws.
@@ -29,6 +32,30 @@ public:
     CDBStatement *createStatement(const QString &sql);
     bool releaseStatement(CDBStatement *&statement);
 
+    // Statements of the record layer kept prepared on this connection, keyed
+    // by SQL text, so that each text is parsed once per connection. A taken
+    // statement belongs to its taker until it is kept again; keepStatement
+    // resets it and clears its bindings (an open read ends there), or
+    // finalises it when the cache already holds that text or is full. Every
+    // cached statement is finalised when the connection closes, and the
+    // whole cache when the schema generation moved on (see
+    // invalidateStatementCaches). The connection belongs to one thread while
+    // it is borrowed; the cache is used by that thread only.
+    struct SCachedStatement
+    {
+        sqlite3_stmt *handle = nullptr;
+        std::shared_ptr<void> layout;   // what a user worked out from the statement
+        int reprepares = 0;             // the statement's re-prepare count for layout
+    };
+    bool takeStatement(const QString &sql, SCachedStatement *entry);
+    void keepStatement(const QString &sql, SCachedStatement &entry);
+    void dropCachedStatements();
+    int cachedStatementCount() const;
+    // After a change of the schema through this process (a table created,
+    // upgraded or dropped, another database file): every connection
+    // finalises its cached statements before it takes the next one.
+    static void invalidateStatementCaches();
+
     void shrinkMemory();
     void finalizeStatements();
     bool close();
@@ -45,6 +72,8 @@ private:
     QString m_path;
     sqlite3 *mp_handle;
     QHash<int, CDBStatement *> m_statements;
+    QHash<QString, SCachedStatement> m_cache;
+    quint64 m_cacheGeneration;
     int m_lastStatementId;
     int m_state;
     QMutex m_mutex;

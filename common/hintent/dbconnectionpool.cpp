@@ -38,6 +38,7 @@ CDBConnectionPool::~CDBConnectionPool() = default;
 
 void CDBConnectionPool::setDatabase(const QString &path)
 {
+    CDBConnection::invalidateStatementCaches();
     m_path = path;
     m_walEnabled = enableWal();
     if (!m_walEnabled) {
@@ -79,8 +80,9 @@ void CDBConnectionPool::releaseConnection(DBConnectionPtr &connection, bool disc
         return;
     QMutexLocker lock(&m_mutex);
     // A connection given back twice would be handed to two borrowers.
+    // Statements still registered on it are finalised; the statements its
+    // cache keeps prepared stay for the next borrower.
     if (connection && !m_freeConnections.contains(connection)) {
-        connection->shrinkMemory();
         connection->finalizeStatements();
         m_freeConnections.append(connection);
     }
@@ -101,6 +103,7 @@ void CDBConnectionPool::reset()
     {
         QMutexLocker lock(&m_mutex);
         m_path = QString("");
+        CDBConnection::invalidateStatementCaches();
         m_walEnabled = false;
         dropped.swap(m_freeConnections);
     }

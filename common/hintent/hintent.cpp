@@ -111,6 +111,20 @@ bool CHIntent::addUniqueKey(const QString &name)
     return true;
 }
 
+bool CHIntent::addLookupIndex(const QString &name)
+{
+    const QVariant *value = member(name);
+    if (!value || m_lookupIndexes.contains(name, Qt::CaseSensitive))
+        return false;
+    const int type = value->userType();
+    if (type == m_hsharedptr_id || type == m_hintentlist_id)
+        return false;
+    m_lookupIndexes.append(name);
+    return true;
+}
+
+QStringList CHIntent::lookupIndexes() const { return m_lookupIndexes; }
+
 void CHIntent::enableActiveRecord()
 {
     resetStandardMembers();
@@ -173,6 +187,7 @@ void CHIntent::putMember(const QString &name, QVariant *value)
         freeValue(old);
     } else {
         m_members.insert(name, value);
+        m_memberOrder.append(name);
     }
 }
 
@@ -196,7 +211,7 @@ bool CHIntent::hasMember(const QString &name) const
 
 QStringList CHIntent::memberNames() const
 {
-    return m_members.keys();
+    return m_memberOrder;
 }
 
 bool CHIntent::removeMember(const QString &name)
@@ -208,6 +223,7 @@ bool CHIntent::removeMember(const QString &name)
         return false;
     QVariant *value = it.value();
     m_members.erase(it);
+    m_memberOrder.removeOne(name);
     freeValue(value);
     return true;
 }
@@ -413,8 +429,8 @@ namespace {
 
 // Steps 1 to 3 of the setter rule for one type: 1 stored, 0 refused, -1 the
 // member exists with another type (the caller decides).
-int storeSameType(QHash<QString, QVariant *> &members, const QString &name, int typeId,
-                  const QVariant &value, QVariant **existing)
+int storeSameType(QHash<QString, QVariant *> &members, QStringList &order, const QString &name,
+                  int typeId, const QVariant &value, QVariant **existing)
 {
     *existing = nullptr;
     if (name.isEmpty())
@@ -422,6 +438,7 @@ int storeSameType(QHash<QString, QVariant *> &members, const QString &name, int 
     auto it = members.find(name);
     if (it == members.end()) {
         members.insert(name, new QVariant(value));
+        order.append(name);
         return 1;
     }
     if (it.value()->userType() == typeId) {
@@ -437,7 +454,7 @@ int storeSameType(QHash<QString, QVariant *> &members, const QString &name, int 
 bool CHIntent::setString(const QString &name, const QString &value)
 {
     QVariant *existing;
-    return storeSameType(m_members, name, QMetaType::QString, QVariant(value), &existing) == 1;
+    return storeSameType(m_members, m_memberOrder, name, QMetaType::QString, QVariant(value), &existing) == 1;
 }
 
 bool CHIntent::setString(const QString &name, const char *value)
@@ -453,7 +470,7 @@ bool CHIntent::setString(const QString &name, const std::string &value)
 bool CHIntent::setLongLong(const QString &name, qlonglong value)
 {
     QVariant *existing;
-    const int r = storeSameType(m_members, name, QMetaType::LongLong, QVariant(value), &existing);
+    const int r = storeSameType(m_members, m_memberOrder, name, QMetaType::LongLong, QVariant(value), &existing);
     if (r >= 0)
         return r == 1;
     if (existing->userType() == QMetaType::Double)
@@ -469,7 +486,7 @@ bool CHIntent::setInt(const QString &name, int value)
 bool CHIntent::setDouble(const QString &name, double value)
 {
     QVariant *existing;
-    const int r = storeSameType(m_members, name, QMetaType::Double, QVariant(value), &existing);
+    const int r = storeSameType(m_members, m_memberOrder, name, QMetaType::Double, QVariant(value), &existing);
     if (r >= 0)
         return r == 1;
     if (existing->userType() == QMetaType::LongLong)
@@ -480,34 +497,34 @@ bool CHIntent::setDouble(const QString &name, double value)
 bool CHIntent::setBool(const QString &name, bool value)
 {
     QVariant *existing;
-    return storeSameType(m_members, name, QMetaType::Bool, QVariant(value), &existing) == 1;
+    return storeSameType(m_members, m_memberOrder, name, QMetaType::Bool, QVariant(value), &existing) == 1;
 }
 
 bool CHIntent::setStringList(const QString &name, const QStringList &value)
 {
     QVariant *existing;
-    return storeSameType(m_members, name, QMetaType::QStringList, QVariant(value), &existing)
+    return storeSameType(m_members, m_memberOrder, name, QMetaType::QStringList, QVariant(value), &existing)
            == 1;
 }
 
 bool CHIntent::setIntList(const QString &name, const IntList &value)
 {
     QVariant *existing;
-    return storeSameType(m_members, name, m_intlist_id, QVariant::fromValue(value), &existing)
+    return storeSameType(m_members, m_memberOrder, name, m_intlist_id, QVariant::fromValue(value), &existing)
            == 1;
 }
 
 bool CHIntent::setDoubleList(const QString &name, const DoubleList &value)
 {
     QVariant *existing;
-    return storeSameType(m_members, name, m_doublelist_id, QVariant::fromValue(value), &existing)
+    return storeSameType(m_members, m_memberOrder, name, m_doublelist_id, QVariant::fromValue(value), &existing)
            == 1;
 }
 
 bool CHIntent::setBoolList(const QString &name, const BoolList &value)
 {
     QVariant *existing;
-    return storeSameType(m_members, name, m_boollist_id, QVariant::fromValue(value), &existing)
+    return storeSameType(m_members, m_memberOrder, name, m_boollist_id, QVariant::fromValue(value), &existing)
            == 1;
 }
 
@@ -674,6 +691,7 @@ void CHIntent::clear()
     // Children are released, not emptied: another holder may still own them.
     const QHash<QString, QVariant *> members = m_members;
     m_members.clear();
+    m_memberOrder.clear();
     for (QVariant *value : members)
         freeValue(value);
 }
@@ -686,13 +704,20 @@ void CHIntent::copyFrom(const CHIntent &other)
     m_className = other.m_className;
     m_activeRecord = other.m_activeRecord;
     m_uniqueKeys = other.m_uniqueKeys;
-    for (auto it = other.m_members.constBegin(); it != other.m_members.constEnd(); ++it) {
-        const QVariant *value = it.value();
+    m_lookupIndexes = other.m_lookupIndexes;
+    // Members are copied in the other record's order; an empty record takes
+    // the other's list of names as it is.
+    const bool shareOrder = m_members.isEmpty();
+    if (shareOrder)
+        m_memberOrder = other.m_memberOrder;
+    for (const QString &name : other.m_memberOrder) {
+        const QVariant *value = other.m_members.value(name);
         const int type = value->userType();
+        QVariant *copied = nullptr;
         if (type == m_hsharedptr_id) {
             const HSharedPtr child = value->value<HSharedPtr>();
             const HSharedPtr copy = child ? attachClone(child.data(), false) : HSharedPtr();
-            putMember(it.key(), new QVariant(QVariant::fromValue(copy)));
+            copied = new QVariant(QVariant::fromValue(copy));
         } else if (type == m_hintentlist_id) {
             const HIntentList children = value->value<HIntentList>();
             HIntentList copies;
@@ -701,10 +726,14 @@ void CHIntent::copyFrom(const CHIntent &other)
                 if (child)
                     copies.append(attachClone(child.data(), false));
             }
-            putMember(it.key(), new QVariant(QVariant::fromValue(copies)));
+            copied = new QVariant(QVariant::fromValue(copies));
         } else {
-            putMember(it.key(), new QVariant(*value));
+            copied = new QVariant(*value);
         }
+        if (shareOrder)
+            m_members.insert(name, copied);
+        else
+            putMember(name, copied);
     }
 }
 

@@ -3,6 +3,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QVector>
 #include <QMetaType>
 #include <QMultiHash>
 #include <QSharedPointer>
@@ -10,6 +11,7 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <memory>
 #include <string>
 
 #include "common/hintent/dbconnectionpool.h"
@@ -85,6 +87,13 @@ public:
     void setParent(CHIntent *parent);
     QStringList uniqueKeys() const;
     bool addUniqueKey(const QString &name);
+    // A member the class's records are looked up by: its table gets a plain
+    // (non-unique) index on the column, named "<table>_<member>_index".
+    // False for a member the record does not have, a child or list member,
+    // or one already given. Child tables index attachable_id, by which their
+    // parent's link rows find them.
+    bool addLookupIndex(const QString &name);
+    QStringList lookupIndexes() const;
     bool isActiveRecord() const;
     void enableActiveRecord();
     void resetStandardMembers();
@@ -97,7 +106,7 @@ public:
     QVariant *member(const QString &name) const;   // still owned by the record
     int memberType(const QString &name) const;     // QVariant::userType(); 0 when missing
     bool hasMember(const QString &name) const;
-    QStringList memberNames() const;               // in no particular order
+    QStringList memberNames() const;               // in the order they were added
     bool removeMember(const QString &name);
     int listCount(const QString &name) const;      // -1 when missing or not a list
 
@@ -196,6 +205,7 @@ public:
     QString columnName(const QString &member, const QVariant *value = nullptr) const;
     QString sqlColumnType(const QString &member, const QVariant *value) const;
     static int typeFromTag(const QString &tag);
+    static QString lookupIndexName(const QString &table, const QString &memberName);
     static bool createTables();
     bool createTable();
     int syncTable(DBConnectionPtr &connection);
@@ -387,26 +397,9 @@ public:
     // Whether a transaction is open on the connection.
     static bool inTransaction(const DBConnectionPtr &connection);
 
-    // Statement reuse within one operation on a record tree. The outermost
-    // scope on a connection keeps every statement prepared through
-    // CTreeStatement while it is open (keyed by SQL text) and finalises them
-    // when it closes, before the connection goes back to the pool. Scopes
-    // opened inside it on the same connection change nothing.
-    class CStatementScope
-    {
-    public:
-        explicit CStatementScope(const DBConnectionPtr &connection);
-        ~CStatementScope();
-
-    private:
-        CStatementScope(const CStatementScope &) = delete;
-        CStatementScope &operator=(const CStatementScope &) = delete;
-        void *mp_cache;   // owned when this is the outermost scope
-        void *mp_outer;
-    };
-
-    // One statement on a borrowed connection, taken from the open scope when
-    // it has one for the same text (reset, bindings cleared), else prepared.
+    // One statement on a borrowed connection, taken from the connection's
+    // statement cache when it holds one for the same text (reset, bindings
+    // cleared), else prepared; it goes back to the cache when this goes.
     // Messages as CDBStatement's: a failed prepare or step prints "Error while
     // executing the statement  %d :: %s\n", report() the class line.
     class CTreeStatement
@@ -417,6 +410,8 @@ public:
         bool isValid() const;   // prepared
         int parameterIndex(const QString &name) const;
         bool bindText(int index, const QString &text);
+        // A text that outlives the statement (a literal), bound without a copy.
+        bool bindLatin1(int index, const char *text, int length);
         bool bindInt64(int index, qint64 value);
         bool bindDouble(int index, double value);
         bool bindMemberValue(int index, const QVariant *value);
@@ -430,14 +425,22 @@ public:
         QString columnText(int column) const;
         qint64 columnInt64(int column) const;
         double columnDouble(int column) const;
+        // The raw column text and its length in bytes (valid until the next step).
+        const char *columnUtf8(int column, int *bytes) const;
+        // What a caller worked out from this statement's columns, kept with the
+        // cached statement; null when there is none or the statement was
+        // prepared again since (its columns may differ then).
+        std::shared_ptr<void> layout() const;
+        void setLayout(std::shared_ptr<void> layout);
 
     private:
         CTreeStatement(const CTreeStatement &) = delete;
         CTreeStatement &operator=(const CTreeStatement &) = delete;
         QString m_sql;
         QByteArray m_error;   // the library's message when the prepare failed
-        void *mp_statement;   // sqlite3_stmt
-        void *mp_cache;       // the scope's cache that holds it, or null
+        CDBConnection *mp_connection;
+        CDBConnection::SCachedStatement m_entry;
+        QVector<QByteArray> m_buffers;   // bound texts, kept until the statement goes back
         int m_resultCode;
         bool m_stepped;
     };
@@ -488,10 +491,12 @@ protected:
     HSharedPtr attachClone(const CHIntent *child, bool resetIds);
 
     QHash<QString, QVariant *> m_members;   // owned variants
+    QStringList m_memberOrder;              // the names of m_members, as added
     CHIntent *mp_parent;                    // never an owner
     QString m_className;
     bool m_activeRecord;
     QStringList m_uniqueKeys;
+    QStringList m_lookupIndexes;
 
 private:
     // The children a child member holds: the one child of an HSharedPtr
@@ -503,6 +508,26 @@ private:
     // first one that cannot be deleted.
     bool deleteLinkedChildren(DBConnectionPtr &connection, const HLinkMap &links, int parentId,
                               const QString &parentClass);
+    // A link row below a record: child id, child class, member.
+    struct SLink
+    {
+        int id;
+        QString type;
+        QString member;
+        bool operator<(const SLink &other) const
+        {
+            if (id != other.id)
+                return id < other.id;
+            if (type != other.type)
+                return type < other.type;
+            return member < other.member;
+        }
+    };
+    bool readLinks(DBConnectionPtr &connection, int parentId, QVector<SLink> *links);
+    // Loads column c of the statement's current row into the member value
+    // (hintent_load.cpp); columnInfo is the loader's description of the column.
+    void loadColumn(const CTreeStatement &statement, int c, const void *columnInfo,
+                    QVariant *value);
 };
 
 Q_DECLARE_METATYPE(HSharedPtr)

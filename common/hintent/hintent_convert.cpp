@@ -31,8 +31,8 @@ bool CHIntent::convertMember(const QString &name, int targetType)
         converted = QVariant(value->toString());
         break;
     }
-    removeMember(name);
-    m_members.insert(name, new QVariant(converted));
+    // The member keeps its place among the others.
+    putMember(name, new QVariant(converted));
     return true;
 }
 

@@ -22,30 +22,27 @@ struct SDeleteRow
     QString parentClass;
 };
 
-// The statements below are filled in one pass (QString::arg with several
-// arguments): a table name read from a stored row may hold "%2" or the like,
-// which a chain of single arg() calls would take for a later marker.
+// The ids are bound (as the texts they were written as before), so that one
+// prepared statement serves every row of a table.
 
-QString deleteRowSql(const QString &table, int id)
+QString deleteRowSql(const QString &table)
 {
-    return QStringLiteral("DELETE FROM %1 WHERE h_id_h_LONGLONG='%2'")
-        .arg(CHIntent::sqlTableName(table), QString::number(id));
+    return QStringLiteral("DELETE FROM %1 WHERE h_id_h_LONGLONG=?")
+        .arg(CHIntent::sqlTableName(table));
 }
 
-QString deleteOwnLinksSql(const QString &table, int id)
+QString deleteOwnLinksSql(const QString &table)
 {
-    return QStringLiteral("DELETE FROM %1 WHERE parent_id='%2'")
-        .arg(CHIntent::sqlTableName(table + QLatin1String("_polymorphic")), QString::number(id));
+    return QStringLiteral("DELETE FROM %1 WHERE parent_id=?")
+        .arg(CHIntent::sqlTableName(table + QLatin1String("_polymorphic")));
 }
 
-// The link row of (table, id) in its parent's link table; the child type is
-// the one bound value.
-QString deleteParentLinkSql(const QString &parentClass, int parentId, int id)
+// The link row of (table, id) in its parent's link table.
+QString deleteParentLinkSql(const QString &parentClass)
 {
-    return QStringLiteral("DELETE FROM %1 WHERE parent_id='%2' AND child_id='%3' AND "
+    return QStringLiteral("DELETE FROM %1 WHERE parent_id=? AND child_id=? AND "
                           "child_type = ?")
-        .arg(CHIntent::sqlTableName(parentClass + QLatin1String("_polymorphic")),
-             QString::number(parentId), QString::number(id));
+        .arg(CHIntent::sqlTableName(parentClass + QLatin1String("_polymorphic")));
 }
 
 } // namespace
@@ -128,13 +125,16 @@ bool CHIntent::deleteRecursive(DBConnectionPtr &connection, bool ownTransaction)
         bool parentOk = false;
         const int parentId = getInt(kAttachableId, &parentOk);
         if (!parentClass.isEmpty() && parentOk && parentId != -1) {
-            if (!executeBound(connection, deleteParentLinkSql(parentClass, parentId, id),
-                              QStringList(m_className), ownTransaction))
+            if (!executeBound(connection, deleteParentLinkSql(parentClass),
+                              {QString::number(parentId), QString::number(id), m_className},
+                              ownTransaction))
                 return false;
         }
-        if (!executeStatement(connection, deleteOwnLinksSql(m_className, id), ownTransaction))
+        if (!executeBound(connection, deleteOwnLinksSql(m_className),
+                          QStringList(QString::number(id)), ownTransaction))
             return false;
-        if (!executeStatement(connection, deleteRowSql(m_className, id), ownTransaction))
+        if (!executeBound(connection, deleteRowSql(m_className),
+                          QStringList(QString::number(id)), ownTransaction))
             return false;
     }
 
@@ -229,13 +229,17 @@ bool CHIntent::deleteQueryRows(DBConnectionPtr &connection, const SIdQuery &idQu
             return false;
         }
         if (!row.parentClass.isEmpty() && row.parentId != -1) {
-            if (!executeBound(connection, deleteParentLinkSql(row.parentClass, row.parentId, row.id),
-                              QStringList(m_className), true))
+            if (!executeBound(connection, deleteParentLinkSql(row.parentClass),
+                              {QString::number(row.parentId), QString::number(row.id),
+                               m_className},
+                              true))
                 return false;
         }
-        if (!executeStatement(connection, deleteOwnLinksSql(m_className, row.id), true))
+        if (!executeBound(connection, deleteOwnLinksSql(m_className),
+                          QStringList(QString::number(row.id)), true))
             return false;
-        if (!executeStatement(connection, deleteRowSql(m_className, row.id), true))
+        if (!executeBound(connection, deleteRowSql(m_className),
+                          QStringList(QString::number(row.id)), true))
             return false;
     }
     return beginOrCommit(connection, false);

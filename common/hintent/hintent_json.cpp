@@ -159,9 +159,8 @@ QString CHIntent::toJsonValue(JsonEmptyTexts emptyTexts) const
     const bool keepEmptyTexts = emptyTexts == JsonEmptyTexts::Keep;
     const QStringList &standard = standardMemberNames();
     QStringList entries;
-    for (auto it = m_members.constBegin(); it != m_members.constEnd(); ++it) {
-        const QString &name = it.key();
-        const QVariant *value = it.value();
+    for (const QString &name : m_memberOrder) {
+        const QVariant *value = m_members.value(name);
         if (standard.contains(name, Qt::CaseSensitive))
             continue;
         const bool keptEmptyText = keepEmptyTexts && value && value->isValid()

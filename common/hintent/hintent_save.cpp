@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cxxabi.h>
 #include <cstdlib>
+#include <limits>
+#include <memory>
 #include <typeinfo>
 
 #include <QDateTime>
@@ -121,18 +123,130 @@ bool bindUtf8(CDBStatement *statement, int index, const QString &text)
     return statement->bindText(index, bytes.constData(), bytes.size());
 }
 
-// Runs an INSERT or UPDATE of the record's row with the value of each member
-// bound to its parameter; a failure is reported with the record's class.
+// What saving a record of one class needs, worked out once for the order and
+// types of the members it was made for: the INSERT text, the UPDATE texts by
+// the set of members that carry a value, and where the child members stand.
+struct SUpdateText
+{
+    QString sql;             // ... WHERE h_id_h_LONGLONG=? (the id is the last parameter)
+    QVector<int> members;    // positions of the assigned members, in parameter order
+};
+
+struct SSaveLayout
+{
+    QStringList order;       // the member names, in the record's order
+    QVector<int> types;      // their types
+    QString insertSql;
+    QVector<int> inserted;   // positions of the inserted members, in parameter order
+    QVector<int> children;   // positions of the HSharedPtr and HIntentList members
+    QHash<QByteArray, SUpdateText> updates;
+};
+
+SSaveLayout *buildSaveLayout(const CHIntent &record, const QStringList &order,
+                             const QVector<int> &types)
+{
+    SSaveLayout *layout = new SSaveLayout;
+    layout->order = order;
+    layout->types = types;
+    QStringList members;
+    for (int i = 0; i < order.size(); ++i) {
+        if (types.at(i) == CHIntent::m_hsharedptr_id || types.at(i) == CHIntent::m_hintentlist_id)
+            layout->children.append(i);
+        if (order.at(i) == QLatin1String("h_id"))
+            continue;
+        layout->inserted.append(i);
+        members.append(order.at(i));
+    }
+    const QStringList parameters = CHIntent::parameterNames(members);
+    QString columns;
+    QString values;
+    for (int i = 0; i < members.size(); ++i) {
+        columns += record.columnName(members.at(i));
+        columns += QLatin1Char(',');
+        values += parameters.at(i);
+        values += QLatin1Char(',');
+    }
+    columns.chop(1);
+    values.chop(1);
+    layout->insertSql =
+        QStringLiteral("INSERT INTO %1 (%2) VALUES(%3);").arg(record.className(), columns, values);
+    return layout;
+}
+
+// The layout for the record, taken from this thread's cache when the record
+// has the members, in the order and of the types, that it was made for.
+// values receives each member's value in the record's order.
+std::shared_ptr<SSaveLayout> saveLayout(const CHIntent &record,
+                                        QVector<const QVariant *> *values)
+{
+    thread_local QHash<QString, std::shared_ptr<SSaveLayout>> layouts;
+    const QStringList order = record.memberNames();
+    values->resize(order.size());
+    QVector<int> types(order.size());
+    for (int i = 0; i < order.size(); ++i) {
+        const QVariant *value = record.member(order.at(i));
+        (*values)[i] = value;
+        types[i] = value ? value->userType() : 0;
+    }
+    std::shared_ptr<SSaveLayout> &layout = layouts[record.className()];
+    if (!layout || layout->types != types || layout->order != order)
+        layout.reset(buildSaveLayout(record, order, types));
+    return layout;
+}
+
+// The UPDATE of the members that carry a value (h_id included, a member
+// named "id" never), by the set of those members.
+SUpdateText updateText(const CHIntent &record, SSaveLayout &layout,
+                       const QVector<const QVariant *> &values)
+{
+    QByteArray mask(values.size(), '0');
+    for (int i = 0; i < values.size(); ++i) {
+        if (values.at(i) && !values.at(i)->isNull() && layout.order.at(i) != QLatin1String("id"))
+            mask[i] = '1';
+    }
+    auto found = layout.updates.constFind(mask);
+    if (found != layout.updates.constEnd())
+        return found.value();
+
+    SUpdateText text;
+    QStringList members;
+    for (int i = 0; i < mask.size(); ++i) {
+        if (mask.at(i) == '1') {
+            text.members.append(i);
+            members.append(layout.order.at(i));
+        }
+    }
+    const QStringList parameters = CHIntent::parameterNames(members);
+    QString assignments;
+    for (int i = 0; i < members.size(); ++i) {
+        assignments += record.columnName(members.at(i));
+        assignments += QLatin1Char('=');
+        assignments += parameters.at(i);
+        assignments += QLatin1Char(',');
+    }
+    assignments.chop(1);
+    text.sql = QStringLiteral("UPDATE %1 SET <replace> WHERE h_id_h_LONGLONG=?").arg(record.className());
+    text.sql.replace(QStringLiteral("<replace>"), assignments);
+    if (layout.updates.size() < 256)
+        layout.updates.insert(mask, text);
+    return text;
+}
+
+// Runs an INSERT or UPDATE of the record's row with the members at the given
+// positions bound to parameters 1, 2, ... (their names are distinct, so they
+// are numbered in the order they appear) and, when id is given, the id after
+// them; a failure is reported with the record's class.
 bool runMemberStatement(DBConnectionPtr &connection, const QString &sql, const CHIntent &record,
-                        const QStringList &members, const QStringList &parameters)
+                        const QVector<int> &positions, const QVector<const QVariant *> &values,
+                        const qint64 *id)
 {
     CHIntent::CTreeStatement statement(connection, sql);
     bool bound = true;
-    for (int i = 0; bound && i < members.size(); ++i) {
-        const int index = statement.parameterIndex(parameters.at(i));
-        if (index != 0)
-            bound = statement.bindMemberValue(index, record.member(members.at(i)));
-    }
+    int index = 1;
+    for (int i = 0; bound && i < positions.size(); ++i, ++index)
+        bound = statement.bindMemberValue(index, values.at(positions.at(i)));
+    if (bound && id)
+        bound = statement.bindInt64(index, *id);
     if (bound)
         statement.step();
     if (!bound || statement.failed()) {
@@ -177,16 +291,36 @@ QStringList CHIntent::parameterNames(const QStringList &members)
 
 QString CHIntent::timeStamp()
 {
-    // Formatting is the costly part; records saved in the same millisecond
-    // share the text.
+    // Converting to local time and formatting are the costly part: the text
+    // is made once per second and its milliseconds are written in; records
+    // saved in the same millisecond share the whole text.
     thread_local qint64 lastMsecs = -1;
+    thread_local qint64 lastSecond = std::numeric_limits<qint64>::min();
+    thread_local QString secondText;   // the text of the second's first millisecond
+    thread_local int digitsAt = 0;      // where its milliseconds stand
     thread_local QString lastText;
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
-    if (now != lastMsecs) {
+    if (now == lastMsecs)
+        return lastText;
+    const qint64 second = now >= 0 ? now / 1000 : (now - 999) / 1000;
+    if (second != lastSecond) {
+        const QDateTime at = QDateTime::fromMSecsSinceEpoch(second * 1000);
+        const QLocale locale = QLocale::system();
+        secondText = locale.toString(at, QStringLiteral("MMM-dd-yyyy hh:mm:ss:zzz ap"));
+        digitsAt = secondText.size() - locale.toString(at, QStringLiteral(" ap")).size() - 3;
+        lastSecond = second;
+    }
+    lastText = secondText;
+    const int millisecond = static_cast<int>(now - second * 1000);
+    if (digitsAt >= 0) {
+        lastText[digitsAt] = QLatin1Char(static_cast<char>('0' + millisecond / 100));
+        lastText[digitsAt + 1] = QLatin1Char(static_cast<char>('0' + millisecond / 10 % 10));
+        lastText[digitsAt + 2] = QLatin1Char(static_cast<char>('0' + millisecond % 10));
+    } else {
         lastText = QLocale::system().toString(QDateTime::fromMSecsSinceEpoch(now),
                                               QStringLiteral("MMM-dd-yyyy hh:mm:ss:zzz ap"));
-        lastMsecs = now;
     }
+    lastMsecs = now;
     return lastText;
 }
 
@@ -218,16 +352,16 @@ bool CHIntent::validateForSave()
     }
 
     for (const QString &name : protoNames) {
-        if (!hasMember(name)) {
+        const QVariant *value = member(name);
+        if (!value) {
             printf("Save failed : %s registered member %s type is different from the saving "
                    "member type\n",
                    ownName.constData(), name.toLatin1().constData());
             return false;
         }
-        const int type = memberType(name);
+        const int type = value->userType();
         if (type == m_hintentlist_id) {
-            bool ok = false;
-            const HIntentList children = getHIntentList(name, &ok);
+            const HIntentList children = value->value<HIntentList>();
             const CHIntent *first = nullptr;
             for (int i = 0; i < children.size(); ++i) {
                 CHIntent *child = children.at(i).data();
@@ -247,8 +381,7 @@ bool CHIntent::validateForSave()
                 }
             }
         } else if (type == m_hsharedptr_id) {
-            bool ok = false;
-            const HSharedPtr child = getHSharedPtr(name, &ok);
+            const HSharedPtr child = value->value<HSharedPtr>();
             if (child && !child->validateForSave())
                 return false;
         }
@@ -300,7 +433,6 @@ int CHIntent::insert(DBConnectionPtr &connection, int attachableId, const QStrin
     if (connection.isNull())
         return 0;
 
-    CStatementScope scope(connection);
     // A record tree is written whole or not at all: a top-level insert, or
     // any insert that finds no transaction open, runs in its own.
     CSaveTransaction transaction(this, connection,
@@ -313,25 +445,13 @@ int CHIntent::insert(DBConnectionPtr &connection, int attachableId, const QStrin
     setString(QStringLiteral("created_at"), timeStamp());
     setString(QStringLiteral("update_at"), timeStamp());
 
-    QStringList members = memberNames();
-    members.removeAll(QStringLiteral("h_id"));
-    const QStringList parameters = parameterNames(members);
-
-    QString columns;
-    QString values;
-    for (int i = 0; i < members.size(); ++i) {
-        columns += columnName(members.at(i));
-        columns += QLatin1Char(',');
-        values += parameters.at(i);
-        values += QLatin1Char(',');
-    }
-    columns.chop(1);
-    values.chop(1);
-
-    if (!runMemberStatement(
-            connection,
-            QStringLiteral("INSERT INTO %1 (%2) VALUES(%3);").arg(m_className, columns, values),
-            *this, members, parameters))
+    QVector<const QVariant *> values;
+    // Held here: a child of the same class with other members may replace
+    // the cached layout while this record's children are stored.
+    const std::shared_ptr<SSaveLayout> held = saveLayout(*this, &values);
+    const SSaveLayout &layout = *held;
+    if (!runMemberStatement(connection, layout.insertSql, *this, layout.inserted, values,
+                            nullptr))
         return transaction.fail();
 
     // The new row id, read on this connection.
@@ -353,9 +473,9 @@ int CHIntent::insert(DBConnectionPtr &connection, int attachableId, const QStrin
     setInt(QStringLiteral("h_id"), newId);
     noteAssignedId(this, ok ? previousId : -1);
 
-    const QStringList allMembers = memberNames();
-    for (const QString &name : allMembers) {
-        const int type = memberType(name);
+    for (const int position : layout.children) {
+        const QString &name = layout.order.at(position);
+        const int type = layout.types.at(position);
         if (type == m_hsharedptr_id) {
             if (!insertChildLink(connection, getHSharedPtr(name, &ok), m_className, newId, name))
                 return transaction.fail();
@@ -416,7 +536,6 @@ int CHIntent::storeRecord(DBConnectionPtr &connection, bool ownTransaction)
     if (connection.isNull())
         return 0;
 
-    CStatementScope scope(connection);
     CSaveTransaction transaction(this, connection,
                                  ownTransaction || !inTransaction(connection));
     if (!transaction.begin())
@@ -426,30 +545,12 @@ int CHIntent::storeRecord(DBConnectionPtr &connection, bool ownTransaction)
     bool ok = false;
     const int id = getInt(QStringLiteral("h_id"), &ok);
 
-    const QStringList allMembers = memberNames();
-    QStringList members;
-    members.reserve(allMembers.size());
-    for (const QString &name : allMembers) {
-        const QVariant *value = member(name);
-        if (value && !value->isNull() && name != QLatin1String("id"))
-            members.append(name);
-    }
-    const QStringList parameters = parameterNames(members);
-
-    QString assignments;
-    for (int i = 0; i < members.size(); ++i) {
-        assignments += columnName(members.at(i));
-        assignments += QLatin1Char('=');
-        assignments += parameters.at(i);
-        assignments += QLatin1Char(',');
-    }
-    assignments.chop(1);
-
-    QString sql = QStringLiteral("UPDATE %1 SET <replace> WHERE h_id_h_LONGLONG='%2'")
-                      .arg(m_className)
-                      .arg(id);
-    sql.replace(QStringLiteral("<replace>"), assignments);
-    if (!runMemberStatement(connection, sql, *this, members, parameters))
+    QVector<const QVariant *> values;
+    const std::shared_ptr<SSaveLayout> held = saveLayout(*this, &values);
+    const SSaveLayout &layout = *held;
+    const SUpdateText update = updateText(*this, *held, values);
+    const qint64 boundId = id;
+    if (!runMemberStatement(connection, update.sql, *this, update.members, values, &boundId))
         return transaction.fail();
     // A rewrite that met no row stored nothing: the row is gone (or was never
     // committed), and reporting success would lose the record silently.
@@ -461,7 +562,8 @@ int CHIntent::storeRecord(DBConnectionPtr &connection, bool ownTransaction)
 
     // Bring the children in line with the link rows. Any child that cannot be
     // stored fails the whole store, so that the owner rolls the tree back.
-    for (const QString &name : allMembers) {
+    for (const int position : layout.children) {
+        const QString &name = layout.order.at(position);
         HIntentList children;
         if (!heldChildren(name, &children))
             continue;
@@ -593,6 +695,18 @@ bool CHIntent::CTreeStatement::bindMemberValue(int index, const QVariant *value)
 {
     if (!value)
         return false;
+    // The common kinds directly, without an intermediate copy.
+    switch (value->userType()) {
+    case QVariant::String:
+        return bindText(index, *static_cast<const QString *>(value->constData()));
+    case QVariant::Bool:
+        return *static_cast<const bool *>(value->constData()) ? bindLatin1(index, "TRUE", 4)
+                                                              : bindLatin1(index, "FALSE", 5);
+    case QVariant::LongLong:
+        return bindInt64(index, *static_cast<const qlonglong *>(value->constData()));
+    default:
+        break;
+    }
     qint64 integer = 0;
     double number = 0.0;
     QString text;

@@ -61,6 +61,11 @@ QString CHIntent::columnName(const QString &memberName, const QVariant *value) c
     return memberName + QLatin1String("_h_") + tag;
 }
 
+QString CHIntent::lookupIndexName(const QString &table, const QString &memberName)
+{
+    return table + QLatin1Char('_') + memberName + QLatin1String("_index");
+}
+
 QString CHIntent::sqlColumnType(const QString &memberName, const QVariant *value) const
 {
     const QVariant *v = value ? value : member(memberName);
@@ -192,9 +197,22 @@ bool CHIntent::createTable()
             return false;
     }
 
+    // Plain indexes on the class's look-up members; created on an older
+    // table too (its missing columns were added above).
+    for (const QString &name : m_lookupIndexes) {
+        if (!hasMember(name))
+            continue;
+        const QString sql = QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3)")
+                                .arg(lookupIndexName(table, name), table, columnName(name));
+        if (!executeStatement(connection, sql, true))
+            return false;
+    }
+
     if (!beginOrCommit(connection, false))
         return false;
     pool->releaseConnection(connection, false);
+    // Statements prepared before may stand on the table as it was.
+    CDBConnection::invalidateStatementCaches();
     return true;
 }
 
@@ -322,5 +340,6 @@ bool CHIntent::dropTable(const QString &table)
         statement->reportError(table);
     connection->releaseStatement(statement);
     pool->releaseConnection(connection, false);
+    CDBConnection::invalidateStatementCaches();
     return ok;
 }

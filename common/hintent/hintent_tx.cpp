@@ -152,18 +152,20 @@ bool CHIntent::deleteChild(DBConnectionPtr &connection, int childId, const QStri
     if (!deleteLinkedChildren(connection, grandChildren, childId, childType))
         return false;
 
-    if (!executeStatement(connection,
-                          QStringLiteral("DELETE  FROM %1 WHERE h_id_h_LONGLONG='%2'")
-                              .arg(sqlTableName(childType), QString::number(childId)),
-                          false))
+    // The ids are bound (as the texts they were written as before), so that
+    // one prepared statement serves every row of a table.
+    if (!executeBound(connection,
+                      QStringLiteral("DELETE  FROM %1 WHERE h_id_h_LONGLONG=?")
+                          .arg(sqlTableName(childType)),
+                      QStringList(QString::number(childId)), false))
         return false;
 
     return executeBound(connection,
-                        QStringLiteral("DELETE FROM %1 WHERE parent_id='%2' AND "
-                                       "child_id='%3' AND child_type = ?")
-                            .arg(sqlTableName(parentClass + QLatin1String("_polymorphic")),
-                                 QString::number(parentId), QString::number(childId)),
-                        QStringList() << childType, false);
+                        QStringLiteral("DELETE FROM %1 WHERE parent_id=? AND "
+                                       "child_id=? AND child_type = ?")
+                            .arg(sqlTableName(parentClass + QLatin1String("_polymorphic"))),
+                        {QString::number(parentId), QString::number(childId), childType},
+                        false);
 }
 
 bool CHIntent::deleteLinkedChildren(DBConnectionPtr &connection, const HLinkMap &links,
@@ -185,47 +187,10 @@ bool CHIntent::inTransaction(const DBConnectionPtr &connection)
     return sqlite3_get_autocommit(connection->handle()) == 0;
 }
 
-// ---- statement reuse within one operation ----------------------------------
-
-namespace {
-
-struct SStatementCache
-{
-    sqlite3 *handle = nullptr;
-    QHash<QString, sqlite3_stmt *> idle;   // prepared, not in use
-};
-
-thread_local SStatementCache *tl_cache = nullptr;
-
-} // namespace
-
-CHIntent::CStatementScope::CStatementScope(const DBConnectionPtr &connection)
-    : mp_cache(nullptr), mp_outer(nullptr)
-{
-    sqlite3 *handle = connection.isNull() ? nullptr : connection->handle();
-    if (!handle || (tl_cache && tl_cache->handle == handle))
-        return;
-    SStatementCache *cache = new SStatementCache;
-    cache->handle = handle;
-    mp_outer = tl_cache;
-    mp_cache = cache;
-    tl_cache = cache;
-}
-
-CHIntent::CStatementScope::~CStatementScope()
-{
-    SStatementCache *cache = static_cast<SStatementCache *>(mp_cache);
-    if (!cache)
-        return;
-    for (sqlite3_stmt *statement : qAsConst(cache->idle))
-        sqlite3_finalize(statement);
-    tl_cache = static_cast<SStatementCache *>(mp_outer);
-    delete cache;
-}
+// ---- statements kept prepared on the connection ----------------------------
 
 CHIntent::CTreeStatement::CTreeStatement(DBConnectionPtr &connection, const QString &sql)
-    : m_sql(sql), mp_statement(nullptr), mp_cache(nullptr), m_resultCode(SQLITE_OK),
-      m_stepped(false)
+    : m_sql(sql), mp_connection(nullptr), m_resultCode(SQLITE_OK), m_stepped(false)
 {
     sqlite3 *handle = connection.isNull() ? nullptr : connection->handle();
     if (!handle || !connection->isOpen()) {
@@ -233,19 +198,11 @@ CHIntent::CTreeStatement::CTreeStatement(DBConnectionPtr &connection, const QStr
         m_resultCode = SQLITE_MISUSE;
         return;
     }
-    SStatementCache *cache = (tl_cache && tl_cache->handle == handle) ? tl_cache : nullptr;
-    if (cache) {
-        // A statement of this text that is in use (a caller further up still
-        // reads it) is not in the idle set: a second one is prepared then.
-        sqlite3_stmt *statement = cache->idle.take(sql);
-        if (statement) {
-            sqlite3_reset(statement);
-            sqlite3_clear_bindings(statement);
-            mp_statement = statement;
-            mp_cache = cache;
-            return;
-        }
-    }
+    mp_connection = connection.data();
+    // A statement of this text that is in use (a caller further up still
+    // reads it) is not in the cache: a second one is prepared then.
+    if (mp_connection->takeStatement(sql, &m_entry))
+        return;
     sqlite3_stmt *statement = nullptr;
     const QByteArray text = sql.toUtf8();
     m_resultCode = sqlite3_prepare_v2(handle, text.constData(), text.size() + 1, &statement,
@@ -255,73 +212,106 @@ CHIntent::CTreeStatement::CTreeStatement(DBConnectionPtr &connection, const QStr
             m_resultCode = SQLITE_ERROR;   // an empty text
         m_error = sqlite3_errmsg(handle);
         sqlite3_finalize(statement);
+        mp_connection = nullptr;
         return;
     }
-    mp_statement = statement;
-    mp_cache = cache;
+    m_entry.handle = statement;
 }
 
 CHIntent::CTreeStatement::~CTreeStatement()
 {
-    sqlite3_stmt *statement = static_cast<sqlite3_stmt *>(mp_statement);
-    if (!statement)
+    if (mp_connection)
+        mp_connection->keepStatement(m_sql, m_entry);
+    else if (m_entry.handle)
+        sqlite3_finalize(m_entry.handle);
+}
+
+std::shared_ptr<void> CHIntent::CTreeStatement::layout() const
+{
+    if (!m_entry.handle || !m_entry.layout)
+        return nullptr;
+    if (sqlite3_stmt_status(m_entry.handle, SQLITE_STMTSTATUS_REPREPARE, 0) != m_entry.reprepares)
+        return nullptr;
+    return m_entry.layout;
+}
+
+void CHIntent::CTreeStatement::setLayout(std::shared_ptr<void> layout)
+{
+    if (!m_entry.handle)
         return;
-    SStatementCache *cache = static_cast<SStatementCache *>(mp_cache);
-    // The scope may have closed meanwhile only if the statement outlived it,
-    // which the layer never does; a statement whose text is already idle
-    // again (a nested twin) is simply finalised.
-    if (cache && cache == tl_cache) {
-        if (!cache->idle.contains(m_sql)) {
-            sqlite3_reset(statement);
-            cache->idle.insert(m_sql, statement);
-            return;
-        }
-    }
-    sqlite3_finalize(statement);
+    m_entry.layout = std::move(layout);
+    m_entry.reprepares = sqlite3_stmt_status(m_entry.handle, SQLITE_STMTSTATUS_REPREPARE, 0);
+}
+
+const char *CHIntent::CTreeStatement::columnUtf8(int column, int *bytes) const
+{
+    *bytes = 0;
+    if (!m_entry.handle || m_resultCode != SQLITE_ROW)
+        return nullptr;
+    const char *text =
+        reinterpret_cast<const char *>(sqlite3_column_text(m_entry.handle, column));
+    *bytes = sqlite3_column_bytes(m_entry.handle, column);
+    return text;
 }
 
 bool CHIntent::CTreeStatement::isValid() const
 {
-    return mp_statement != nullptr;
+    return m_entry.handle != nullptr;
 }
 
 int CHIntent::CTreeStatement::parameterIndex(const QString &name) const
 {
-    if (!mp_statement)
+    if (!m_entry.handle)
         return 0;
-    return sqlite3_bind_parameter_index(static_cast<sqlite3_stmt *>(mp_statement),
+    return sqlite3_bind_parameter_index(m_entry.handle,
                                         name.toUtf8().constData());
 }
 
 bool CHIntent::CTreeStatement::bindText(int index, const QString &text)
 {
-    if (!mp_statement || m_resultCode != SQLITE_OK || m_stepped)
+    if (!m_entry.handle || m_resultCode != SQLITE_OK || m_stepped)
         return false;
-    const QByteArray bytes = text.toUtf8();
-    m_resultCode = sqlite3_bind_text(static_cast<sqlite3_stmt *>(mp_statement), index,
-                                     bytes.constData(), bytes.size(), SQLITE_TRANSIENT);
+    if (text.isEmpty()) {
+        // A null text is bound as an empty one, as its UTF-8 form is.
+        m_resultCode = sqlite3_bind_text(m_entry.handle, index, "", 0, SQLITE_STATIC);
+        return m_resultCode == SQLITE_OK;
+    }
+    // The UTF-8 form is kept here until the statement goes back, so that the
+    // library need not copy it.
+    m_buffers.append(text.toUtf8());
+    const QByteArray &bytes = m_buffers.constLast();
+    m_resultCode = sqlite3_bind_text(m_entry.handle, index, bytes.constData(), bytes.size(),
+                                     SQLITE_STATIC);
+    return m_resultCode == SQLITE_OK;
+}
+
+bool CHIntent::CTreeStatement::bindLatin1(int index, const char *text, int length)
+{
+    if (!m_entry.handle || m_resultCode != SQLITE_OK || m_stepped)
+        return false;
+    m_resultCode = sqlite3_bind_text(m_entry.handle, index, text, length, SQLITE_STATIC);
     return m_resultCode == SQLITE_OK;
 }
 
 bool CHIntent::CTreeStatement::bindInt64(int index, qint64 value)
 {
-    if (!mp_statement || m_resultCode != SQLITE_OK || m_stepped)
+    if (!m_entry.handle || m_resultCode != SQLITE_OK || m_stepped)
         return false;
-    m_resultCode = sqlite3_bind_int64(static_cast<sqlite3_stmt *>(mp_statement), index, value);
+    m_resultCode = sqlite3_bind_int64(m_entry.handle, index, value);
     return m_resultCode == SQLITE_OK;
 }
 
 bool CHIntent::CTreeStatement::bindDouble(int index, double value)
 {
-    if (!mp_statement || m_resultCode != SQLITE_OK || m_stepped)
+    if (!m_entry.handle || m_resultCode != SQLITE_OK || m_stepped)
         return false;
-    m_resultCode = sqlite3_bind_double(static_cast<sqlite3_stmt *>(mp_statement), index, value);
+    m_resultCode = sqlite3_bind_double(m_entry.handle, index, value);
     return m_resultCode == SQLITE_OK;
 }
 
 bool CHIntent::CTreeStatement::step()
 {
-    sqlite3_stmt *statement = static_cast<sqlite3_stmt *>(mp_statement);
+    sqlite3_stmt *statement = m_entry.handle;
     if (!statement || (m_resultCode != SQLITE_OK && m_resultCode != SQLITE_ROW)) {
         if (!m_stepped) {
             printf("Error while executing the statement  %d :: %s\n", m_resultCode,
@@ -355,7 +345,7 @@ bool CHIntent::CTreeStatement::failed() const
 
 void CHIntent::CTreeStatement::report(const QString &className) const
 {
-    sqlite3_stmt *statement = static_cast<sqlite3_stmt *>(mp_statement);
+    sqlite3_stmt *statement = m_entry.handle;
     printf("%s Error %d :: %s\n", className.toLatin1().constData(), m_resultCode,
            statement ? sqlite3_errmsg(sqlite3_db_handle(statement)) : m_error.constData());
     fflush(stdout);
@@ -363,22 +353,22 @@ void CHIntent::CTreeStatement::report(const QString &className) const
 
 int CHIntent::CTreeStatement::columnCount() const
 {
-    if (!mp_statement || m_resultCode != SQLITE_ROW)
+    if (!m_entry.handle || m_resultCode != SQLITE_ROW)
         return 0;
-    return sqlite3_data_count(static_cast<sqlite3_stmt *>(mp_statement));
+    return sqlite3_data_count(m_entry.handle);
 }
 
 QString CHIntent::CTreeStatement::columnName(int column) const
 {
-    if (!mp_statement)
+    if (!m_entry.handle)
         return QString();
-    const char *name = sqlite3_column_name(static_cast<sqlite3_stmt *>(mp_statement), column);
+    const char *name = sqlite3_column_name(m_entry.handle, column);
     return name ? QString::fromUtf8(name) : QString();
 }
 
 QString CHIntent::CTreeStatement::columnText(int column) const
 {
-    sqlite3_stmt *statement = static_cast<sqlite3_stmt *>(mp_statement);
+    sqlite3_stmt *statement = m_entry.handle;
     if (!statement || m_resultCode != SQLITE_ROW)
         return QString();
     const char *text = reinterpret_cast<const char *>(sqlite3_column_text(statement, column));
@@ -387,14 +377,14 @@ QString CHIntent::CTreeStatement::columnText(int column) const
 
 qint64 CHIntent::CTreeStatement::columnInt64(int column) const
 {
-    if (!mp_statement || m_resultCode != SQLITE_ROW)
+    if (!m_entry.handle || m_resultCode != SQLITE_ROW)
         return 0;
-    return sqlite3_column_int64(static_cast<sqlite3_stmt *>(mp_statement), column);
+    return sqlite3_column_int64(m_entry.handle, column);
 }
 
 double CHIntent::CTreeStatement::columnDouble(int column) const
 {
-    if (!mp_statement || m_resultCode != SQLITE_ROW)
+    if (!m_entry.handle || m_resultCode != SQLITE_ROW)
         return 0.0;
-    return sqlite3_column_double(static_cast<sqlite3_stmt *>(mp_statement), column);
+    return sqlite3_column_double(m_entry.handle, column);
 }

@@ -250,12 +250,13 @@ void CHIntent::toGenericXml(QXmlStreamWriter &writer, const QString &elementName
 
 void CHIntent::writeXmlAttributes(QXmlStreamWriter &writer) const
 {
-    for (auto it = m_members.constBegin(); it != m_members.constEnd(); ++it) {
-        if (!it.key().contains(kAttrSuffix) || !it.value())
+    for (const QString &name : m_memberOrder) {
+        const QVariant *value = m_members.value(name);
+        if (!name.contains(kAttrSuffix) || !value)
             continue;
-        QString attributeName = it.key();
+        QString attributeName = name;
         attributeName.remove(kAttrSuffix);
-        writer.writeAttribute(attributeName, it.value()->toString());
+        writer.writeAttribute(attributeName, value->toString());
     }
 }
 

@@ -286,9 +286,21 @@ public:
     // its servers column and recorded. Nothing happens once the filter is
     // off for an internal error.
     void populateServerInfoJson(CHIntent *component, const HSharedPtr &json);
-    // The entries of the firmware-id map for a ROM id: its lower-case key,
-    // else the key as written; empty without the map or a key.
+    // The servers of a ROM id in the firmware-id map: the entry of its
+    // lower-case form, or when that is missing or empty the entry of the id
+    // as written; empty without the map or an entry.
     QStringList serversOfRomId(const QString &romId) const;
+    // Shared steps of the server decision of the XML and JSON descriptions.
+    // True, with servers emptied and the component recorded for every
+    // server, when its first key is SAS or SATA firmware, or it has neither
+    // ROM families nor a firmware key.
+    bool appliesToAllServerModels(CHIntent *component);
+    // No product list: servers is the products-missing marker; recorded for
+    // every server.
+    void markProductsMissing(CHIntent *component);
+    // Servers from the ROM ids of the products, each recorded; without a
+    // match, recorded for every server.
+    void assignServersOfRomIds(CHIntent *component, const QStringList &romIds);
     // (baselineservertable.cpp) The baseline's CBaselineServerTable row with
     // one CHardwareInfo child per recorded server (by server name), written
     // at the end of the run; a row left by an earlier run of the same

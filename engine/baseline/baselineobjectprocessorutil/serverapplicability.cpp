@@ -47,19 +47,12 @@ QStringList CBaseLineObjectProcessorUtil::serversOfRomId(const QString &romId) c
 {
     if (!mp_firmwareIdSystemMap)
         return QStringList();
-    const QString lower = romId.toLower();
-    auto it = mp_firmwareIdSystemMap->constFind(lower);
-    if (it == mp_firmwareIdSystemMap->constEnd())
-        it = mp_firmwareIdSystemMap->constFind(romId);
-    return it == mp_firmwareIdSystemMap->constEnd() ? QStringList() : it.value();
+    const QStringList servers = mp_firmwareIdSystemMap->value(romId.toLower());
+    return servers.isEmpty() ? mp_firmwareIdSystemMap->value(romId) : servers;
 }
 
-void CBaseLineObjectProcessorUtil::populateServerInfoJson(CHIntent *component,
-                                                          const HSharedPtr &json)
+bool CBaseLineObjectProcessorUtil::appliesToAllServerModels(CHIntent *component)
 {
-    if (m_filterInternalError || !component)
-        return;
-
     const QString fileName = fwrreaders::text(component, "component_file_name");
     const HIntentList keys = fwrreaders::childList(component, "component_sw_key");
     const QString keyPath =
@@ -67,50 +60,53 @@ void CBaseLineObjectProcessorUtil::populateServerInfoJson(CHIntent *component,
     bool ok = false;
     const bool hasRomFamilies =
         !component->getStringList(QStringLiteral("rom_families"), &ok).isEmpty();
-    const QString serversMember = QStringLiteral("servers");
 
     const bool sasOrSata = fwrreaders::containsNoCase(keyPath, "firmware:SAS")
                            || fwrreaders::containsNoCase(keyPath, "firmware:SATA");
     const bool softwareOrDriver =
         !sasOrSata && !hasRomFamilies && !fwrreaders::containsNoCase(keyPath, "firmware:");
-    if (sasOrSata || softwareOrDriver) {
-        component->setStringList(serversMember, QStringList());
-        addServerTypeApplicability(fileName, QStringList());
-        if (sasOrSata)
-            FWR_LOG8(m_logFile, 0,
-                     QStringLiteral("%1 is of %2 type component. This component will be marked as "
-                                    "applicable to all server models.")
-                         .arg(fileName, keyPath));
-        else
-            FWR_LOG8(m_logFile, 0,
-                     QStringLiteral("%1 is a software/driver component. This component will be "
-                                    "marked as applicable to all server models.")
-                         .arg(fileName));
-        return;
-    }
+    if (!sasOrSata && !softwareOrDriver)
+        return false;
+    component->setStringList(QStringLiteral("servers"), QStringList());
+    addServerTypeApplicability(fileName, QStringList());
+    if (sasOrSata)
+        FWR_LOG8(m_logFile, 0,
+                 QStringLiteral("%1 is of %2 type component. This component will be marked as "
+                                "applicable to all server models.")
+                     .arg(fileName, keyPath));
+    else
+        FWR_LOG8(m_logFile, 0,
+                 QStringLiteral("%1 is a software/driver component. This component will be "
+                                "marked as applicable to all server models.")
+                     .arg(fileName));
+    return true;
+}
 
-    const HIntentList products = childRecords(json, QStringLiteral("SupportedProducts"));
-    if (products.isEmpty()) {
-        component->setStringList(serversMember,
-                                 QStringList{QString::fromLatin1(kProductsMissingMarker)});
-        FWR_LOG8(m_logFile, 1,
-                 QStringLiteral("<products> element is missing for the component %1 from "
-                                "baseline %2/%3. This component will be marked as applicable to "
-                                "all server models.")
-                     .arg(fileName, m_params.locationId, m_params.baselineId));
-        addServerTypeApplicability(fileName, QStringList());
-        return;
-    }
+void CBaseLineObjectProcessorUtil::markProductsMissing(CHIntent *component)
+{
+    const QString fileName = fwrreaders::text(component, "component_file_name");
+    component->setStringList(QStringLiteral("servers"),
+                             QStringList{QString::fromLatin1(kProductsMissingMarker)});
+    FWR_LOG8(m_logFile, 1,
+             QStringLiteral("<products> element is missing for the component %1 from "
+                            "baseline %2/%3. This component will be marked as applicable to "
+                            "all server models.")
+                 .arg(fileName, m_params.locationId, m_params.baselineId));
+    addServerTypeApplicability(fileName, QStringList());
+}
 
+void CBaseLineObjectProcessorUtil::assignServersOfRomIds(CHIntent *component,
+                                                         const QStringList &romIds)
+{
+    const QString fileName = fwrreaders::text(component, "component_file_name");
     QStringList result;
-    for (const HSharedPtr &product : products) {
-        const QString family = fwrreaders::text(product, "Family");
-        const QStringList matching = serversOfRomId(family);
+    for (const QString &romId : romIds) {
+        const QStringList matching = serversOfRomId(romId);
         if (matching.isEmpty()) {
             FWR_LOG8(m_logFile, 1,
                      QStringLiteral("%1 is firmware component. No server is found matching for "
                                     "the rom ID %2.")
-                         .arg(fileName, family));
+                         .arg(fileName, romId));
             continue;
         }
         addServerTypeApplicability(fileName, matching);
@@ -118,7 +114,7 @@ void CBaseLineObjectProcessorUtil::populateServerInfoJson(CHIntent *component,
             if (!result.contains(server))
                 result.append(server);
     }
-    component->setStringList(serversMember, result);
+    component->setStringList(QStringLiteral("servers"), result);
     if (result.isEmpty()) {
         FWR_LOG8(m_logFile, 0,
                  QStringLiteral("None of the rom IDs of %1 matched to a server model. This "
@@ -126,4 +122,20 @@ void CBaseLineObjectProcessorUtil::populateServerInfoJson(CHIntent *component,
                      .arg(fileName));
         addServerTypeApplicability(fileName, QStringList());
     }
+}
+
+void CBaseLineObjectProcessorUtil::populateServerInfoJson(CHIntent *component,
+                                                          const HSharedPtr &json)
+{
+    if (m_filterInternalError || !component || appliesToAllServerModels(component))
+        return;
+    const HIntentList products = childRecords(json, QStringLiteral("SupportedProducts"));
+    if (products.isEmpty()) {
+        markProductsMissing(component);
+        return;
+    }
+    QStringList families;
+    for (const HSharedPtr &product : products)
+        families.append(fwrreaders::text(product, "Family"));
+    assignServersOfRomIds(component, families);
 }

@@ -161,12 +161,14 @@ TEST_F(ComponentServers, WithoutManifestTheRomIdsDecide)
                   c.platformIndependent)
             << c.name;
         for (const QString &server : c.servers) {
-            if (!c.platformIndependent)
+            if (!c.platformIndependent) {
                 EXPECT_EQ(util->m_serverTypeComponentHash.value(server), QStringList{"a.bin"})
                     << c.name;
+            }
         }
-        if (c.logText)
+        if (c.logText) {
             EXPECT_TRUE(hasEntry(baselineLog(), c.logLevel, QLatin1String(c.logText))) << c.name;
+        }
     }
     EXPECT_TRUE(hasEntry(baselineLog(), "INFO",
                          QStringLiteral("None of the rom IDs of a.bin matched to a server model.")));

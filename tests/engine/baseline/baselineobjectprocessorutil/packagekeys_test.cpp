@@ -62,10 +62,11 @@ TEST_F(PackageKeys, NameDecidesTheKindAndTheKeys)
         EXPECT_EQ(text(*record, QStringLiteral("component_file_name")), stored) << c.file;
         EXPECT_EQ(text(*record, QStringLiteral("component_id")), CGlobal::removeExtension(stored))
             << c.file;
-        if (c.logLine)
+        if (c.logLine) {
             EXPECT_TRUE(hasEntry(log, "INFO", QLatin1String(c.logLine))) << c.file;
-        else
+        } else {
             EXPECT_FALSE(log.contains(QStringLiteral("Key info"))) << c.file;
+        }
         const HIntentList keys = children(*record, QStringLiteral("component_sw_key"));
         if (c.keyPath) {
             ASSERT_EQ(keys.size(), 1) << c.file;

@@ -59,10 +59,11 @@ TEST_F(VmwareComponents, KeysChooseTheReaderAndLinkvaneNeedsItsDescription)
             tree(QString::fromLatin1(c.meta).arg(QLatin1String(kLinkvaneDesc))));
         const QString log = baselineLog().mid(logBefore.size());
         EXPECT_EQ(result, c.result) << c.name;
-        if (c.entry)
+        if (c.entry) {
             EXPECT_TRUE(hasEntry(log, c.level, QLatin1String(c.entry))) << c.name;
-        else
+        } else {
             EXPECT_TRUE(log.isEmpty()) << c.name;
+        }
     }
 }
 
