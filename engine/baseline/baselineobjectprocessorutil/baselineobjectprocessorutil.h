@@ -5,12 +5,12 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QMap>
-#include <QPair>
 #include <QHash>
 #include <QList>
+#include <QMap>
 #include <QMutex>
 #include <QObject>
+#include <QPair>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -554,6 +554,22 @@ private:
                                            const SCompRevTranslationInfo &cnEntry);
     static SCompRevTranslationInfo
     chineseRevision(const QList<SCompRevTranslationInfo> &cnRevisions, const QString &version);
+    // The Chinese texts of the manifest's translation map, when it knows the
+    // file; "cn" added to a text record's language list.
+    bool applyChineseTranslation(CHIntent &record, const QString &fileName) const;
+    static void addChineseLanguage(CHIntent &record);
+    // The default category and division rows of a component that names none.
+    static void appendDefaultCategory(CHIntent *component);
+    static void appendDefaultDivision(CHIntent *component);
+    // deployment_time from the installation time text of the metadata
+    // (found: the installation element is there; present: it states a
+    // time), logged as the readers of both forms log it.
+    qlonglong recordDeploymentTime(CHIntent *component, const QString &key, bool found,
+                                   bool present, const QString &value);
+    // component_ftp_path in working-location mode and the short name of a
+    // configurable component.
+    void populateFtpPathAndShortName(CHIntent *component, const QString &fileName,
+                                     bool useWorkingLocation);
 
     bool searchManifestFiles(bool fromWorkingLocation);
     HSharedPtr findBaselineData() const;

@@ -117,14 +117,7 @@ bool CBaseLineObjectProcessorUtil::saveComponentFromMeta(const HSharedPtr &meta,
     }
 
     populateFileInfo(component, meta);
-    if (useWorkingLocation)
-        component->setString(QStringLiteral("component_ftp_path"),
-                             m_componentFtpPathHash.value(fileName, QStringLiteral("")));
-    bool ok = false;
-    if (component->getBool(QStringLiteral("config_required"), &ok)
-        && !populateShortPackageName(component))
-        FWR_LOG8(m_logFile, 0,
-                 QStringLiteral("No short name added for configurable component %1").arg(fileName));
+    populateFtpPathAndShortName(component, fileName, useWorkingLocation);
     populateDivisions(component, meta);
 
     const bool vmwareBundle =
@@ -133,4 +126,18 @@ bool CBaseLineObjectProcessorUtil::saveComponentFromMeta(const HSharedPtr &meta,
                          vmwareBundle ? vmwareBundleName(fileName) : fileName);
     component->setString(QStringLiteral("component_id"), componentId);
     return savetodb(component) > 0;
+}
+
+void CBaseLineObjectProcessorUtil::populateFtpPathAndShortName(CHIntent *component,
+                                                               const QString &fileName,
+                                                               bool useWorkingLocation)
+{
+    if (useWorkingLocation)
+        component->setString(QStringLiteral("component_ftp_path"),
+                             m_componentFtpPathHash.value(fileName, QStringLiteral("")));
+    bool ok = false;
+    if (component->getBool(QStringLiteral("config_required"), &ok)
+        && !populateShortPackageName(component))
+        FWR_LOG8(m_logFile, 0,
+                 QStringLiteral("No short name added for configurable component %1").arg(fileName));
 }

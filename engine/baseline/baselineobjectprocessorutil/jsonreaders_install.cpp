@@ -14,31 +14,13 @@
 
 using namespace fwrreaders;
 
-namespace {
-
-// Appends one key/language/value row of class T to the component's list.
-template <typename T>
-void appendRow(CHIntent *component, const char *list, const QString &key,
-               const QString &language, const QString &value)
-{
-    T row;
-    row.setString(QStringLiteral("key"), key);
-    row.setString(QStringLiteral("language"), language);
-    row.setString(QStringLiteral("value"), value);
-    component->appendToHIntentList(QLatin1String(list), &row, true);
-}
-
-} // namespace
-
 void CBaseLineObjectProcessorUtil::populateCategoryInfoJson(CHIntent *component,
                                                             const HSharedPtr &package)
 {
     if (!component)
         return;
     if (!package) {
-        appendRow<CComponentCategory>(component, "component_category",
-                                      QStringLiteral("7800032"), QStringLiteral("en"),
-                                      QStringLiteral("Software - Others"));
+        appendDefaultCategory(component);
         return;
     }
     const HIntentList categories = childList(package.data(), "Category");
@@ -48,7 +30,7 @@ void CBaseLineObjectProcessorUtil::populateCategoryInfoJson(CHIntent *component,
              QStringLiteral("populateCategoryInfoJson for component %1.")
                  .arg(text(component, "component_file_name")));
     for (const HSharedPtr &category : categories)
-        appendRow<CComponentCategory>(component, "component_category", QStringLiteral(""),
+        appendKeyedRow<CComponentCategory>(component, "component_category", QStringLiteral(""),
                                       text(category, "Lang"), text(category, "Value"));
 }
 
@@ -59,8 +41,7 @@ void CBaseLineObjectProcessorUtil::populateDivisionInfoJson(CHIntent *component,
         return;
     const HSharedPtr divisions = childRecord(package, "Divisions");
     if (!divisions) {
-        appendRow<CComponentDivision>(component, "component_division", QStringLiteral("68"),
-                                      QStringLiteral("en"), QStringLiteral("ServerOptions"));
+        appendDefaultDivision(component);
         return;
     }
     FWR_LOG8(m_logFile, 0,
@@ -68,7 +49,7 @@ void CBaseLineObjectProcessorUtil::populateDivisionInfoJson(CHIntent *component,
                  .arg(text(component, "component_file_name")));
     // The document spells the array "Divsion".
     for (const HSharedPtr &division : childList(divisions.data(), "Divsion"))
-        appendRow<CComponentDivision>(component, "component_division", QStringLiteral(""),
+        appendKeyedRow<CComponentDivision>(component, "component_division", QStringLiteral(""),
                                       text(division, "Lang"), text(division, "Value"));
 }
 
@@ -110,15 +91,10 @@ void CBaseLineObjectProcessorUtil::populateRebootDetailsJson(CHIntent *component
         return;
     }
     const HIntentList details = childList(installation.data(), "RebootDetails");
-    QString value = text(installation, "RebootRequirement");
-    if (value.isEmpty()) {
-        const QString required = text(installation, "RebootRequired");
-        value = meansNoReboot(required) || required == QLatin1String("0")
-                    ? QStringLiteral("No")
-                    : QStringLiteral("Required");
-    }
-    value = normalisedRebootValue(value);
-    const int code = rebootTextCode(value);
+    const QString required = text(installation, "RebootRequired");
+    const QString value = rebootRequirement(text(installation, "RebootRequirement"),
+                                            meansNoReboot(required)
+                                                || required == QLatin1String("0"));
     for (const HSharedPtr &detail : details) {
         bool found = false;
         const QString language =
@@ -129,11 +105,7 @@ void CBaseLineObjectProcessorUtil::populateRebootDetailsJson(CHIntent *component
                          .arg(fileName));
             break;
         }
-        CRebootDetails row;
-        row.setString(QStringLiteral("value"), value);
-        row.setString(QStringLiteral("language"), language);
-        row.setInt(QStringLiteral("text_hcode"), code);
-        component->appendToHIntentList(QStringLiteral("reboot_details"), &row, true);
+        appendRebootRow(component, value, language);
     }
 }
 

@@ -43,15 +43,8 @@ void CBaseLineObjectProcessorUtil::populateCompTextInfoJson(CHIntent *component,
     }
 
     // Chinese texts: the manifest's translation wins over the document's own.
-    bool addChinese = false;
-    const auto translation = m_compTranslationHash.constFind(fileName);
-    if (translation != m_compTranslationHash.constEnd()) {
-        record.setString(QStringLiteral("name_cn"), translation->name);
-        record.setString(QStringLiteral("alt_name_cn"), translation->altName);
-        record.setString(QStringLiteral("description_cn"), translation->description);
-        record.setString(QStringLiteral("installation_notes_cn"), translation->installationNotes);
-        addChinese = true;
-    } else {
+    bool addChinese = applyChineseTranslation(record, fileName);
+    if (!addChinese) {
         const QString name = getValueForLang(names, cn);
         const QString description = getValueForLang(descriptions, cn);
         const QString installationNotes = getValueForLang(notes, cn);
@@ -60,9 +53,9 @@ void CBaseLineObjectProcessorUtil::populateCompTextInfoJson(CHIntent *component,
         record.setString(QStringLiteral("installation_notes_cn"), installationNotes);
         addChinese = !name.isEmpty() || !description.isEmpty() || !installationNotes.isEmpty();
     }
-    // Nothing has set the language list before: it is "cn" or stays empty.
+    // Nothing has set the language list before: it becomes "cn" or stays empty.
     if (addChinese)
-        record.setString(QStringLiteral("lang"), cn);
+        addChineseLanguage(record);
 
     const HSharedPtr id = childRecord(package, "Id");
     QString product = text(id, "Product");

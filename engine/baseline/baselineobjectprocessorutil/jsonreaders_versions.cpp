@@ -57,35 +57,17 @@ bool CBaseLineObjectProcessorUtil::populateDeploymentTimeFromComponentJson(
     const QString fileName = text(component, "component_file_name");
     component->setString(QStringLiteral("package_schema_version"), QStringLiteral(""));
 
-    qlonglong seconds = 0;
     const HSharedPtr installation = childRecord(package, "Installation");
+    bool present = false;
+    QString value;
     if (installation) {
         FWR_LOG8(m_logFile, 0,
                  QStringLiteral("populateDeploymentTimeFromComponentJson for component %1.")
                      .arg(fileName));
-        bool present = false;
-        const QString value =
-            installation->getString(QLatin1String(kInstallTimeKey), &present);
-        if (present) {
-            bool converted = false;
-            seconds = value.toLongLong(&converted, 10);
-            if (!converted) {
-                seconds = 0;
-                FWR_LOG8(m_logFile, 2,
-                         QStringLiteral("%1: \"<%2> : %3\" could not be converted")
-                             .arg(fileName, QLatin1String(kInstallTimeKey), value));
-            }
-        } else {
-            FWR_LOG8(m_logFile, 0,
-                     QStringLiteral("%1: \"<%2>\" not found in component xml")
-                         .arg(fileName, QLatin1String(kInstallTimeKey)));
-        }
+        value = installation->getString(QLatin1String(kInstallTimeKey), &present);
     }
-    FWR_LOG8(m_logFile, 0,
-             QStringLiteral("%1: \"<%2> : %3\"")
-                 .arg(fileName, QLatin1String(kInstallTimeKey))
-                 .arg(seconds));
-    component->setLongLong(QStringLiteral("deployment_time"), seconds);
+    const qlonglong seconds = recordDeploymentTime(component, QLatin1String(kInstallTimeKey),
+                                                   installation != nullptr, present, value);
     return seconds > 0;
 }
 

@@ -70,14 +70,7 @@ bool CBaseLineObjectProcessorUtil::saveComponentFromProductJSON(const HSharedPtr
     populateDeployTime(component, package);
     populateRequiredDiskSpaceJson(component, package);
     populateFilesInfoJson(component, package);
-    if (useWorkingLocation)
-        component->setString(QStringLiteral("component_ftp_path"),
-                             m_componentFtpPathHash.value(fileName, QStringLiteral("")));
-    bool ok = false;
-    if (component->getBool(QStringLiteral("config_required"), &ok)
-        && !populateShortPackageName(component))
-        FWR_LOG8(m_logFile, 0,
-                 QStringLiteral("No short name added for configurable component %1").arg(fileName));
+    populateFtpPathAndShortName(component, fileName, useWorkingLocation);
     populateDivisionInfoJson(component, package);
 
     // A VMware bundle is stored under its name up to the last "." with

@@ -6,6 +6,9 @@
 
 #include <QString>
 
+#include "common/hintent/hintent.h"
+#include "tables/rebootdetails.h"
+
 namespace fwrreaders {
 
 inline bool equalsNoCase(const QString &value, const char *word)
@@ -39,6 +42,25 @@ inline int rebootTextCode(const QString &value)
 inline bool meansNoReboot(const QString &value)
 {
     return value.isEmpty() || equalsNoCase(value, "No") || equalsNoCase(value, "false");
+}
+
+// The stored requirement word: the stated one, else "No" or "Required" by
+// whether the reboot-required text said no reboot; then normalised.
+inline QString rebootRequirement(const QString &stated, bool noReboot)
+{
+    if (!stated.isEmpty())
+        return normalisedRebootValue(stated);
+    return noReboot ? QStringLiteral("No") : QStringLiteral("Required");
+}
+
+// One CRebootDetails child of the component for a language.
+inline void appendRebootRow(CHIntent *component, const QString &value, const QString &language)
+{
+    CRebootDetails row;
+    row.setString(QStringLiteral("value"), value);
+    row.setString(QStringLiteral("language"), language);
+    row.setInt(QStringLiteral("text_hcode"), rebootTextCode(value));
+    component->appendToHIntentList(QStringLiteral("reboot_details"), &row, true);
 }
 
 } // namespace fwrreaders

@@ -51,15 +51,10 @@ void CBaseLineObjectProcessorUtil::populateRebootDetailsFromMeta(CHIntent *compo
 
     // The value is worked out here and not written back: the metadata tree
     // may be a manifest record that other threads read.
-    QString value = text(details, "value__attr");
-    if (value.isEmpty()) {
-        const HSharedPtr rebootRequired = installElement(meta, "reboot_required");
-        value = !rebootRequired || meansNoReboot(text(rebootRequired, "value__attr"))
-                    ? QStringLiteral("No")
-                    : QStringLiteral("Required");
-    }
-    value = normalisedRebootValue(value);
-    const int code = rebootTextCode(value);
+    const HSharedPtr rebootRequired = installElement(meta, "reboot_required");
+    const QString value =
+        rebootRequirement(text(details, "value__attr"),
+                          !rebootRequired || meansNoReboot(text(rebootRequired, "value__attr")));
 
     bool ok = false;
     for (const HSharedPtr &xlate : xlates) {
@@ -71,10 +66,6 @@ void CBaseLineObjectProcessorUtil::populateRebootDetailsFromMeta(CHIntent *compo
         xlate->getString(QStringLiteral("reboot_details_xlate__value"), &ok);
         if (!ok)
             break;
-        CRebootDetails row;
-        row.setString(QStringLiteral("value"), value);
-        row.setString(QStringLiteral("language"), language);
-        row.setInt(QStringLiteral("text_hcode"), code);
-        component->appendToHIntentList(QStringLiteral("reboot_details"), &row, true);
+        appendRebootRow(component, value, language);
     }
 }
