@@ -2,6 +2,7 @@
 #define FWR_ENGINE_BASELINE_BASELINEOBJECTPROCESSORUTIL_BASELINEOBJECTPROCESSORUTIL_H
 
 #include <atomic>
+#include <memory>
 
 #include <QDir>
 #include <QFileInfo>
@@ -20,6 +21,7 @@
 #include "engine/baseline/capabilities/capability.h"
 
 class CBaselineDeployTimeEstimate;
+class CComponent;
 class CXmlRecordReader;
 
 // Saving a component and RPM linking are one unit against each other; DEB
@@ -566,6 +568,12 @@ private:
     // time), logged as the readers of both forms log it.
     qlonglong recordDeploymentTime(CHIntent *component, const QString &key, bool found,
                                    bool present, const QString &value);
+    // product_id and product_version of a component (the file name for both
+    // without a product).
+    static void setProductIdentity(CHIntent *component, const QString &product,
+                                   const QString &version);
+    // A new CComponent record; null, logged, when none can be made.
+    std::unique_ptr<CComponent> newComponentRecord();
     // component_ftp_path in working-location mode and the short name of a
     // configurable component.
     void populateFtpPathAndShortName(CHIntent *component, const QString &fileName,

@@ -42,13 +42,9 @@ bool CBaseLineObjectProcessorUtil::saveComponentFromMeta(const HSharedPtr &meta,
                                                          const QString &fileName,
                                                          bool useWorkingLocation)
 {
-    std::unique_ptr<CComponent> record(
-        dynamic_cast<CComponent *>(CHIntent::createObject(QStringLiteral("CComponent"), false)));
-    if (!record) {
-        FWR_LOG8(m_logFile, 2,
-                 QStringLiteral("Unable to allocate memory to create CComponent object"));
+    std::unique_ptr<CComponent> record = newComponentRecord();
+    if (!record)
         return false;
-    }
     CHIntent *component = record.get();
     const QString componentId = CGlobal::removeExtension(fileName);
     component->setString(QStringLiteral("component_file_name"), fileName);
@@ -140,4 +136,14 @@ void CBaseLineObjectProcessorUtil::populateFtpPathAndShortName(CHIntent *compone
         && !populateShortPackageName(component))
         FWR_LOG8(m_logFile, 0,
                  QStringLiteral("No short name added for configurable component %1").arg(fileName));
+}
+
+std::unique_ptr<CComponent> CBaseLineObjectProcessorUtil::newComponentRecord()
+{
+    std::unique_ptr<CComponent> record(
+        dynamic_cast<CComponent *>(CHIntent::createObject(QStringLiteral("CComponent"), false)));
+    if (!record)
+        FWR_LOG8(m_logFile, 2,
+                 QStringLiteral("Unable to allocate memory to create CComponent object"));
+    return record;
 }

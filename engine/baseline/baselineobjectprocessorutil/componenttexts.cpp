@@ -86,16 +86,10 @@ void CBaseLineObjectProcessorUtil::populateCompTextInfo(CHIntent *component,
     if (addChinese)
         addChineseLanguage(record);
 
-    // Product identity; without a product the file name stands for both.
+    // Product identity.
     const HSharedPtr id = root->getHSharedPtr(QStringLiteral("id"), &ok);
-    QString product = readertext::of(id, QStringLiteral("product__attr"));
-    QString version = readertext::of(id, QStringLiteral("version__attr"));
-    if (product.isEmpty()) {
-        product = fileName;
-        version = product;
-    }
-    component->setString(QStringLiteral("product_id"), product);
-    component->setString(QStringLiteral("product_version"), version);
+    setProductIdentity(component, readertext::of(id, QStringLiteral("product__attr")),
+                       readertext::of(id, QStringLiteral("version__attr")));
 
     component->appendToHIntentList(QStringLiteral("compTexts"), &record, true);
 }
@@ -120,4 +114,14 @@ void CBaseLineObjectProcessorUtil::addChineseLanguage(CHIntent &record)
         record.setString(QStringLiteral("lang"), QStringLiteral("cn"));
     else if (!lang.contains(QLatin1String("cn"), Qt::CaseInsensitive))
         record.setString(QStringLiteral("lang"), lang + QStringLiteral(",cn"));
+}
+
+void CBaseLineObjectProcessorUtil::setProductIdentity(CHIntent *component, const QString &product,
+                                                      const QString &version)
+{
+    // Without a product the file name stands for both.
+    const QString fileName = readertext::of(component, QStringLiteral("component_file_name"));
+    component->setString(QStringLiteral("product_id"), product.isEmpty() ? fileName : product);
+    component->setString(QStringLiteral("product_version"),
+                         product.isEmpty() ? fileName : version);
 }

@@ -58,14 +58,7 @@ void CBaseLineObjectProcessorUtil::populateCompTextInfoJson(CHIntent *component,
         addChineseLanguage(record);
 
     const HSharedPtr id = childRecord(package, "Id");
-    QString product = text(id, "Product");
-    QString version = text(id, "Version");
-    if (product.isEmpty()) {
-        product = fileName;
-        version = product;
-    }
-    component->setString(QStringLiteral("product_id"), product);
-    component->setString(QStringLiteral("product_version"), version);
+    setProductIdentity(component, text(id, "Product"), text(id, "Version"));
     component->appendToHIntentList(QStringLiteral("compTexts"), &record, true);
 }
 

@@ -17,13 +17,9 @@ bool CBaseLineObjectProcessorUtil::saveComponentFromProductJSON(const HSharedPtr
                                                                 const QString &fileName,
                                                                 bool useWorkingLocation)
 {
-    std::unique_ptr<CComponent> record(
-        dynamic_cast<CComponent *>(CHIntent::createObject(QStringLiteral("CComponent"), false)));
-    if (!record) {
-        FWR_LOG8(m_logFile, 2,
-                 QStringLiteral("Unable to allocate memory to create CComponent object"));
+    std::unique_ptr<CComponent> record = newComponentRecord();
+    if (!record)
         return false;
-    }
     FWR_LOG8(m_logFile, 0, QStringLiteral("Entering saveComponentFromProductJSON."));
     // Every reader works on the package object: a document without one
     // describes no component.
