@@ -70,6 +70,10 @@ public:
 
     // Storing (hintent_save.cpp), deleting (hintent_delete.cpp).
     virtual int save(int attachableId = -1, const QString &attachableType = QString());
+    // Saves new records (h_id -1), each with its children, as stand-alone
+    // rows (attachable id -1) in one transaction: all of them or none. On
+    // failure the records read as never stored again.
+    static bool saveRows(const HIntentList &records);
     virtual int update(bool write = true);
     virtual bool remove();
 
@@ -334,8 +338,15 @@ public:
     // XML forms (hintent_xml.cpp) and typed XML form (hintent_typedxml.cpp)
     // =====================================================================
 
+    // Whether the generic XML writer writes a text member that holds an empty
+    // text. Omit (the default) leaves such members out; Keep writes them as
+    // empty elements, for documents whose readers expect every element to be
+    // there. The typed form writes every member anyway.
+    enum class XmlEmptyTexts { Omit, Keep };
     QString toXml(bool generic = true) const;
-    void toGenericXml(QXmlStreamWriter &writer, const QString &elementName) const;
+    QString toXml(bool generic, XmlEmptyTexts emptyTexts) const;
+    void toGenericXml(QXmlStreamWriter &writer, const QString &elementName,
+                      XmlEmptyTexts emptyTexts = XmlEmptyTexts::Omit) const;
     void writeXmlAttributes(QXmlStreamWriter &writer) const;
     static HSharedPtr fromXml(const QString &xml);
     // The largest XML input the readers accept (characters of a text, bytes

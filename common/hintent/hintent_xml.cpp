@@ -119,8 +119,10 @@ HSharedPtr readGenericElement(QXmlStreamReader &reader, const QString &name,
     return record;
 }
 
-void writeGeneric(const CHIntent &record, QXmlStreamWriter &writer, const QString &elementName)
+void writeGeneric(const CHIntent &record, QXmlStreamWriter &writer, const QString &elementName,
+                  CHIntent::XmlEmptyTexts emptyTexts)
 {
+    const bool keepEmptyTexts = emptyTexts == CHIntent::XmlEmptyTexts::Keep;
     writer.writeStartElement(elementName.isEmpty() ? record.className() : elementName);
     record.writeXmlAttributes(writer);
 
@@ -129,7 +131,9 @@ void writeGeneric(const CHIntent &record, QXmlStreamWriter &writer, const QStrin
         if (standard.contains(name, Qt::CaseSensitive) || name.contains(kAttrSuffix))
             continue;
         const QVariant *value = record.member(name);
-        if (!hasWrittenValue(value))
+        const bool keptEmptyText = keepEmptyTexts && value && value->isValid()
+                                   && value->userType() == QMetaType::QString;
+        if (!keptEmptyText && !hasWrittenValue(value))
             continue;
         const int type = value->userType();
         if (type == QMetaType::LongLong) {
@@ -163,12 +167,12 @@ void writeGeneric(const CHIntent &record, QXmlStreamWriter &writer, const QStrin
         } else if (type == CHIntent::m_hintentlist_id) {
             for (const HSharedPtr &child : value->value<HIntentList>()) {
                 if (child)
-                    writeGeneric(*child, writer, name);
+                    writeGeneric(*child, writer, name, emptyTexts);
             }
         } else if (type == CHIntent::m_hsharedptr_id) {
             const HSharedPtr child = value->value<HSharedPtr>();
             if (child)
-                writeGeneric(*child, writer, name);
+                writeGeneric(*child, writer, name, emptyTexts);
         }
     }
 
@@ -232,20 +236,26 @@ bool CHIntent::adoptIntoList(const QString &name, const HSharedPtr &child)
 
 QString CHIntent::toXml(bool generic) const
 {
+    return toXml(generic, XmlEmptyTexts::Omit);
+}
+
+QString CHIntent::toXml(bool generic, XmlEmptyTexts emptyTexts) const
+{
     QString result;
     QXmlStreamWriter writer(&result);
     writer.setAutoFormatting(true);
     writer.setAutoFormattingIndent(2);
     if (generic)
-        toGenericXml(writer, QString());
+        toGenericXml(writer, QString(), emptyTexts);
     else
         toTypedXml(writer);
     return result;
 }
 
-void CHIntent::toGenericXml(QXmlStreamWriter &writer, const QString &elementName) const
+void CHIntent::toGenericXml(QXmlStreamWriter &writer, const QString &elementName,
+                            XmlEmptyTexts emptyTexts) const
 {
-    writeGeneric(*this, writer, elementName);
+    writeGeneric(*this, writer, elementName, emptyTexts);
 }
 
 void CHIntent::writeXmlAttributes(QXmlStreamWriter &writer) const

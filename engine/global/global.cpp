@@ -356,7 +356,8 @@ void CGlobal::setAppSettings()
 
     // 15. Run record (never present in the worker).
     if (gp_rrLogger)
-        gp_rrLogger->log(10, QStringList{QHostInfo::localHostName(), QDir::currentPath()});
+        gp_rrLogger->log(CRunRecord::RR_SERVER_CURRENT_DIRECTORY,
+                         QStringList{QHostInfo::localHostName(), QDir::currentPath()});
 
     // 16. Main log. The INI names only the file: it always lies in the temp
     // directory, whatever folders the configured name carries.

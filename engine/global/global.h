@@ -141,6 +141,25 @@ public:
 
     // ---- end of error-code message map -------------------------------------
 
+    // ---- execution details (global_execdetails.cpp) ------------------------
+    // Entries of the run record's execution-details document. Every builder
+    // makes a fresh record and hands it to updateExecutionDetails, which posts
+    // it to the run record when one exists (gp_rrLogger) and drops it
+    // silently otherwise; a type outside 0..4 is refused with a warning.
+    static void updateExecutionDetails(int executionType, QSharedPointer<CHIntent> record);
+    static void reportStartupData(CHCode code);
+    static void reportShutdownData(CHCode code);
+    static void reportReportStatus(QSharedPointer<CHIntent> report, CHCode code);
+    // The status of one baseline at one location, from its CBaseLineData and
+    // CBaseLineLocationTable rows; posted and returned (without members when
+    // a row is missing).
+    static QSharedPointer<CHIntent> reportBaselineStatus(QString locationId, QString baselineId);
+    // Writes the host name, escaped for XML, over every "localhost" (any
+    // letter case) of the install-details file.
+    static void replaceInstallDetailsHost(QString filePath, QString hostName);
+
+    // ---- end of execution details ------------------------------------------
+
     // ---- command runner (global_exec.cpp) ----------------------------------
     // Exit code of the last command run by execCommandWithTimeout (-1 while
     // one runs) and the standard error of the last one that finished.

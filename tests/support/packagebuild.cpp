@@ -1,6 +1,7 @@
 #include "support/packagebuild.h"
 
 #include <QDir>
+#include <QList>
 #include <QStringList>
 
 #include <gtest/gtest.h>
@@ -29,6 +30,37 @@ QByteArray buildRpm(const QString &root, const QString &name, const char *specHe
         QDir(top + QStringLiteral("/RPMS/noarch")).entryList({QStringLiteral("*.rpm")});
     return built.isEmpty() ? QByteArray()
                            : readFile(top + QStringLiteral("/RPMS/noarch/") + built.first());
+}
+
+QList<QByteArray> buildRpms(const QString &root, const QString &prefix,
+                            const QList<QByteArray> &bodies)
+{
+    const QString top = root + QStringLiteral("/rpmbuild-") + prefix;
+    const QString spec = top + QStringLiteral("/set.spec");
+    QByteArray text = "Name: " + prefix.toUtf8() + "set\nVersion: 1\nRelease: 1\n"
+                      "Summary: test\nLicense: MIT\nBuildArch: noarch\n%description\ntest\n";
+    for (int i = 0; i < bodies.size(); ++i) {
+        const QByteArray name = prefix.toUtf8() + QByteArray::number(i);
+        text += "%package -n " + name + "\nSummary: test\n" + bodies.at(i) +
+                "\n%description -n " + name + "\ntest\n%files -n " + name + "\n";
+    }
+    bool built = writeFile(spec, text);
+    if (built) {
+        const ProcessResult r = runProcess(
+            QStringLiteral("rpmbuild"),
+            {QStringLiteral("--quiet"), QStringLiteral("--define"), QStringLiteral("_topdir ") + top,
+             QStringLiteral("-bb"), spec});
+        built = r.exitCode == 0;
+        if (!built)
+            ADD_FAILURE() << "rpmbuild: " << r.err.toStdString();
+    }
+    QList<QByteArray> packages;
+    for (int i = 0; i < bodies.size(); ++i)
+        packages << (built ? readFile(top + QStringLiteral("/RPMS/noarch/%1%2-1-1.noarch.rpm")
+                                                .arg(prefix)
+                                                .arg(i))
+                           : QByteArray());
+    return packages;
 }
 
 QByteArray buildDeb(const QString &root, const QString &name, const char *control)

@@ -119,7 +119,8 @@ void CBaseLineObject::startInventory()
         return;
 
     if (CGlobal::gp_rrLogger)
-        CGlobal::gp_rrLogger->log(61, QStringList{m_params.locationId, m_params.bundleLocation});
+        CGlobal::gp_rrLogger->log(CRunRecord::RR_REPOSITORY_INVENTORY_STARTED, m_params.locationId,
+                                  m_params.bundleLocation);
 
     updateBaselineDataStatus(QStringLiteral("inventory_in_progress"));
     postTask(QObject::tr("Inventory in progress."), QObject::tr("Inventory started."));

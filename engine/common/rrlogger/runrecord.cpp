@@ -236,10 +236,6 @@ QString CRunRecord::rawFilePath() const
     return m_rawFile ? m_rawFile->fileName() : QString();
 }
 
-// Creates the execution-details document beside the raw record. The writer
-// does not keep that document yet, so there is nothing to create.
-void CRunRecord::createExecutionDetailsXML() {}
-
 // ---- small operations ------------------------------------------------------------
 
 void CRunRecord::setLogLevel(int level)

@@ -14,7 +14,8 @@
 
 #include <functional>
 
-class CHIntent;
+#include "common/hintent/hintent.h"
+
 class QFile;
 class QIODevice;
 
@@ -376,6 +377,35 @@ public:
                                   const QString &text, int type, int level);
     static QString messageTypeText(int type);
 
+    // ---- final execution log ---------------------------------------------------
+    // Ends the raw record and joins the host text records into the final
+    // execution log "fwr_execution_log_<MM-dd-yyyy_hh-mm-ss>.log" in the log
+    // directory. Afterwards every message is dropped; a second call does
+    // nothing.
+    void createFinallog();
+    // Path of the link that QXT mode puts at the older log location for a
+    // final execution log of this name.
+    static QString finalLogLinkPath(const QString &fileName);
+
+    // ---- execution-details document --------------------------------------------
+    // The document's path; empty while no document file is open.
+    QString executionDetailsFilePath() const;
+    // The in-memory execution-details record (owned by the writer).
+    const CHIntent *executionDetails() const { return m_executionDetails; }
+    // The text written to the document file: declaration line and XML.
+    QString executionDetailsText() const;
+    void applyExecutionEntry(CRunRecord::executionType type, const HSharedPtr &record);
+    void writeStartupData(const HSharedPtr &record);
+    void writeShutdownData(const HSharedPtr &record);
+    void addBaselineResult(const HSharedPtr &record);
+    void addNodeResult(const HSharedPtr &record);
+    void addReportResult(const HSharedPtr &record);
+    // Removes the first baseline entry of this name and location (both
+    // exact) or the first node entry of this name (letter case ignored, as
+    // when a node entry is added). Other types remove nothing.
+    void removeResult(CRunRecord::executionType type, const QString &name, const QString &baselineLoc);
+    void writeExecutionDetailsXML();
+
 public Q_SLOTS:
     void slot_log(CRunRecord::MessageCode code);
     void slot_log(CRunRecord::MessageCode code, QString text);
@@ -385,6 +415,12 @@ public Q_SLOTS:
     void slot_log(CRunRecord::MessageCode code, QHostAddress host, QStringList texts);
     void slot_log(CRunRecord::MessageCode code, QString repository, QString text);
     void slot_log(CRunRecord::MessageCode code, QString repository, QStringList texts);
+    // Applies an execution-details entry and writes the document again.
+    void slot_log(CRunRecord::executionType type, HSharedPtr record);
+    // Removes an execution-details entry and writes the document again.
+    void slot_log(CRunRecord::executionType type, QString name, QString baselineLoc = QString());
+    // Writes the final execution log.
+    void slot_close();
     // Processes the events pending on the writer's thread once, without waiting.
     void slot_processEvents();
 
@@ -393,6 +429,9 @@ private:
     void prepareOlderLogLocation();
     bool openRawRecord();
     void createExecutionDetailsXML();
+    bool writeExecutionDetailsText(const QString &operation);
+    void addResult(const QString &section, const QString &list, const HSharedPtr &record,
+                   const std::function<bool(const CHIntent &, const CHIntent &)> &sameKey);
 
     QIODevice *m_channel = nullptr;
     int m_recordType = 0;

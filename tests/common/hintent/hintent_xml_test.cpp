@@ -375,6 +375,31 @@ TEST(HIntentXmlWrite, StandardMembersAreLeftOut)
     EXPECT_EQ(record.toXml(), "\n<CEmpty/>");
 }
 
+TEST(HIntentXmlWrite, EmptyTextsAreLeftOutUnlessKeptAtEveryLevel)
+{
+    CHIntent record("doc");
+    record.setString("blank", "");
+    record.setString("none", QString());
+    record.setString("v__attr", "1");
+    CHIntent inner("CInner");
+    inner.setString("code", "");
+    record.setHSharedPtr("inner", &inner, false);
+    record.setHIntentList("item", HIntentList{HSharedPtr(new CHIntent(inner))}, false);
+
+    EXPECT_EQ(record.toXml(), record.toXml(true, CHIntent::XmlEmptyTexts::Omit));
+    EXPECT_FALSE(record.toXml().contains("blank"));
+    EXPECT_FALSE(record.toXml().contains("code"));
+
+    const QString kept = record.toXml(true, CHIntent::XmlEmptyTexts::Keep);
+    const HSharedPtr back = CHIntent::fromXml(kept);
+    ASSERT_TRUE(back) << kept.toStdString();
+    EXPECT_EQ(str(back, "v__attr"), "1");
+    EXPECT_EQ(str(back, "blank"), "");
+    EXPECT_EQ(str(back, "none"), "");
+    EXPECT_EQ(str(child(back, "inner"), "code"), "");
+    EXPECT_EQ(str(child(back, "item"), "code"), "");
+}
+
 TEST(HIntentXmlWrite, ValueFormsAndReadBack)
 {
     CHIntent record("doc");

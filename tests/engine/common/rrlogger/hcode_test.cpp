@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include "engine/common/rrlogger/hcode.h"
-#include "engine/common/rrlogger/rrlogger.h"
 #include "engine/global/global.h"
 
 #include <QSet>
@@ -283,15 +282,4 @@ TEST(HCodeMessageMap, EmptyUntilInitialisedThenHoldsEveryEntry)
             EXPECT_FALSE(it.value().at(1).contains("%1"));
         }
     }
-}
-
-TEST(RRLogger, LogWithoutWriterIsANoOp)
-{
-    CRRLogger logger;
-    int posted = 0;
-    QObject::connect(&logger, &CRRLogger::postToRunRecord, [&posted] { ++posted; });
-    logger.log(10, QStringList{"host", "/cwd"});
-    logger.log(61, "loc", "bundle");
-    EXPECT_EQ(posted, 0);
-    EXPECT_EQ(CGlobal::gp_rrLogger, nullptr);
 }

@@ -103,7 +103,8 @@ TEST_F(WriterStart, RestartRemovesOnlyTheWritersOwnPlainFiles)
     CRunRecord writer(0);
 
     QStringList expected = kept;
-    expected << QStringLiteral("RunRecord10_9_9_9") << QStringLiteral("RunRecordDir") << kRawName;
+    expected << QStringLiteral("RunRecord10_9_9_9") << QStringLiteral("RunRecordDir") << kRawName
+             << QStringLiteral("FWR_Execution_Details_03-09-2021_14-05-07.xml");
     expected.sort();
     EXPECT_EQ(entries(logDir()), expected);
     EXPECT_TRUE(QFileInfo(logFile(QStringLiteral("RunRecord10_9_9_9"))).isSymLink());
