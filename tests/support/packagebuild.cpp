@@ -10,12 +10,23 @@
 
 namespace fwrtest {
 
-QByteArray buildRpm(const QString &root, const QString &name, const char *specHead)
+QByteArray buildRpm(const QString &root, const QString &name, const char *specHead,
+                    const PackageFiles &files)
 {
     const QString top = root + QStringLiteral("/rpmbuild-") + name;
     const QString spec = top + QStringLiteral("/p.spec");
+    const QString source = top + QStringLiteral("/src");
     QByteArray text(specHead);
-    text += "Summary: test\nLicense: MIT\nBuildArch: noarch\n%description\ntest\n%files\n";
+    text += "Summary: test\nLicense: MIT\nBuildArch: noarch\n%description\ntest\n";
+    if (!files.isEmpty()) {
+        text += "%install\nmkdir -p %{buildroot}\ncp -a '" + source.toUtf8() + "/.' %{buildroot}/\n";
+    }
+    text += "%files\n";
+    for (const auto &file : files) {
+        if (!writeFile(source + QLatin1Char('/') + file.first, file.second))
+            return QByteArray();
+        text += "\"/" + file.first.toUtf8() + "\"\n";
+    }
     if (!writeFile(spec, text))
         return QByteArray();
     const ProcessResult r = runProcess(
@@ -63,11 +74,16 @@ QList<QByteArray> buildRpms(const QString &root, const QString &prefix,
     return packages;
 }
 
-QByteArray buildDeb(const QString &root, const QString &name, const char *control)
+QByteArray buildDeb(const QString &root, const QString &name, const char *control,
+                    const PackageFiles &files)
 {
     const QString dir = root + QStringLiteral("/debroot-") + name;
     if (!writeFile(dir + QStringLiteral("/DEBIAN/control"), control))
         return QByteArray();
+    for (const auto &file : files) {
+        if (!writeFile(dir + QLatin1Char('/') + file.first, file.second))
+            return QByteArray();
+    }
     const QString out = root + QStringLiteral("/") + name + QStringLiteral("-built.deb");
     const ProcessResult r =
         runProcess(QStringLiteral("dpkg-deb"),
