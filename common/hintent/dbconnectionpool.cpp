@@ -2,6 +2,8 @@
 
 #include <QMutexLocker>
 
+#include "common/hintent/hintent_txscope.h"
+
 #include <cstdio>
 
 namespace {
@@ -65,6 +67,10 @@ bool CDBConnectionPool::enableWal()
 
 DBConnectionPtr CDBConnectionPool::getConnection()
 {
+    // Inside a transaction scope the thread's operations share its connection.
+    const DBConnectionPtr scoped = CHIntentTxScope::scopedConnection(this);
+    if (scoped)
+        return scoped;
     QMutexLocker lock(&m_mutex);
     if (m_freeConnections.isEmpty()) {
         DBConnectionPtr connection(new CDBConnection(m_path));
@@ -76,6 +82,9 @@ DBConnectionPtr CDBConnectionPool::getConnection()
 
 void CDBConnectionPool::releaseConnection(DBConnectionPtr &connection, bool discard)
 {
+    // The scope gives its connection back when it ends.
+    if (CHIntentTxScope::isScoped(connection))
+        return;
     if (discard)
         return;
     QMutexLocker lock(&m_mutex);

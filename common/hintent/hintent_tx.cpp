@@ -3,6 +3,7 @@
 
 #include "common/hintent/hintent.h"
 #include "common/hintent/hintent_internal.h"
+#include "common/hintent/hintent_txscope.h"
 
 #include <cstdio>
 
@@ -41,6 +42,9 @@ bool CHIntent::beginOrCommit(DBConnectionPtr &connection, bool begin)
 {
     if (connection.isNull())
         return false;
+    if (CHIntentTxScope::isScoped(connection))
+        return CHIntentTxScope::nestedStep(connection, begin ? CHIntentTxScope::Step::Begin
+                                                             : CHIntentTxScope::Step::Commit);
     return runStatement(connection,
                         begin ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("COMMIT"),
                         QStringList(), m_className);
@@ -50,6 +54,8 @@ bool CHIntent::rollback(DBConnectionPtr &connection)
 {
     if (connection.isNull())
         return false;
+    if (CHIntentTxScope::isScoped(connection))
+        return CHIntentTxScope::nestedStep(connection, CHIntentTxScope::Step::Rollback);
     return runStatement(connection, QStringLiteral("ROLLBACK"), QStringList(), m_className);
 }
 

@@ -27,6 +27,8 @@ bool isDefaultLocation(const QString &location)
 CBaseLineObject::CBaseLineObject(const QString &locationId, const QString &baselineId)
     : QObject(nullptr)
 {
+    // Commands may arrive over queued connections.
+    qRegisterMetaType<Command>("Command");
     m_params.baselineId = baselineId;
     m_params.locationId = locationId;
 

@@ -1,11 +1,14 @@
 #ifndef FWR_ENGINE_BASELINE_BASELINEOBJECT_BASELINEOBJECT_H
 #define FWR_ENGINE_BASELINE_BASELINEOBJECT_BASELINEOBJECT_H
 
+#include <QDateTime>
 #include <QList>
 #include <QObject>
 #include <QString>
 #include <QStringList>
 #include <QThread>
+
+#include <functional>
 
 #include "common/hintent/hintent.h"
 #include "engine/baseline/baselineobject/baselineparams.h"
@@ -23,6 +26,23 @@ class CBaseLineObject : public QObject
 public:
     // Result codes of completePendingAbort.
     enum { kNoAbortPending = 3015, kAbortCompleted = 3027 };
+    // Result codes of the operating-system-filtered bundle file.
+    enum {
+        kDone = 0,
+        kGeneralFailure = 4,
+        kFileNotOpened = 5001,
+        kSaveFailed = 3023,
+        kDeleteOsFailed = 3024,
+        kNoBaselineRow = 3026
+    };
+    // Command codes acted on by the command queue.
+    enum {
+        kCmdLoadSchedule = 4,
+        kCmdResetSchedule = 5,
+        kCmdFinish = 7,
+        kCmdStartInventory = 9,
+        kCmdAbort = 56
+    };
 
     CBaseLineObject(const QString &locationId, const QString &baselineId);
     ~CBaseLineObject() override;
@@ -60,6 +80,8 @@ public:
     QStringList filterComponentsByOs(const QStringList &fileNames);
 
     // ---- abort and deletion (baselineobject_abort.cpp) --------------------
+    void abortInventory();
+    bool isAbortPending() const { return m_abortPending; }
     int completePendingAbort();
     void deleteBaseline();
     void deleteComponentXRefRows();
@@ -72,6 +94,34 @@ public:
     // ---- schedules (baselineobject_schedule.cpp) --------------------------
     void loadSchedule();
     bool isScheduled() const { return m_isScheduled; }
+    void armScheduleTimer();
+    int secondsToNextSchedule();
+    void resetSchedule();
+    static QString computeNextSchedule(const QString &current, const QString &scheduleType,
+                                       int recurrence);
+    void advanceSchedule();
+    QString getNextScheduleDateTime();
+    bool isScheduleDue();
+    bool isScheduleTimerActive() const { return m_scheduleTimerActive; }
+    const QTimer *scheduleTimer() const { return m_scheduleTimer; }
+    // The clock of the schedule and of the task time; an empty function
+    // restores the system clock (local time).
+    using Clock = std::function<QDateTime()>;
+    static void setClock(const Clock &clock);
+    static QDateTime now();
+
+    // ---- command queue (baselineobject_commands.cpp) ----------------------
+    void processCommandQueue();
+    void dispatchCommand(const Command &command);
+
+    // ---- operating-system-filtered bundle file (baselineobject_bundlexml.cpp)
+    int createOsFilteredBaseline();
+    int saveFilteredBaselineData(const HSharedPtr &row, const QString &newName);
+    int writeFilteredBundleXml(const HSharedPtr &row, const QString &newName);
+
+    // ---- completion report (baselineobject_report.cpp) --------------------
+    void reportDownloadErrors();
+    QString reportText() const { return m_reportText; }
 
 Q_SIGNALS:
     void finished();
@@ -83,6 +133,11 @@ Q_SIGNALS:
     void startReValidate();
 
 public Q_SLOTS:
+    void receiveMessage(Command command);
+    void localProcessingDone();
+    void SignatureProcessingDone();
+    void checkSchedule();
+    void runSchedule();
     void slotInternalError();
     void revalidate();
     void ProcessingFailed();
@@ -95,6 +150,11 @@ private:
     // The object id of the run's status row: location id, "/", baseline id.
     QString objectId() const;
     void markRunFailed();
+    // Stops the schedule timer and cuts it from runSchedule, when there is one.
+    void stopScheduleTimer();
+    // Every CBaseLineOS row of the baseline row with id rowId, in ascending
+    // id order, read page by page; false when a page could not be read.
+    static bool baselineOsRows(int rowId, HIntentList *rows);
 
     SBaseLineParams m_params;
     QString m_logFile;

@@ -8,25 +8,64 @@
 
 namespace {
 
+// Whether location is folder or a folder above it (both canonical).
+bool isAtOrAbove(const QString &location, const QString &folder)
+{
+    return !folder.isEmpty()
+           && (folder == location || folder.startsWith(location + QLatin1Char('/')));
+}
+
 // Whether the contents of a working location may be removed: an absolute
-// folder that is neither the root nor the engine temp directory or one of
-// its parents (the default working location is the engine temp directory,
-// which holds the open log files and the settings).
+// folder that is not a link itself, not the root, and neither the engine
+// temp directory (the default working location, with the open log files),
+// the engine application directory nor the home folder, nor a folder above
+// any of them.
 bool isSafeToClean(const QString &location)
 {
     if (location.isEmpty() || QDir::isRelativePath(location))
         return false;
+    if (QFileInfo(location).isSymLink())
+        return false;
     const QString target = QFileInfo(location).canonicalFilePath();
     if (target.isEmpty() || target == QLatin1String("/"))
         return false;
-    const QString engineTmp = CGlobal::g_engineTmpDir.canonicalPath();
-    if (!engineTmp.isEmpty()
-        && (engineTmp == target || engineTmp.startsWith(target + QLatin1Char('/'))))
-        return false;
+    const QString kept[] = {CGlobal::g_engineTmpDir.canonicalPath(),
+                            CGlobal::g_engineAppDir.canonicalPath(),
+                            QDir(QDir::homePath()).canonicalPath()};
+    for (const QString &folder : kept)
+        if (isAtOrAbove(target, folder))
+            return false;
     return true;
 }
 
+// The command words of a run that is under way, in the order they are tested.
+const char *const kWorkingStates[] = {"reading_web_catalog",           "reading_manifest_xml",
+                                      "manifest_component_processing", "manifest_processing_done",
+                                      "comp_download_in_progress",     "inventory_in_progress"};
+
+bool isWorkingState(const QString &status)
+{
+    for (const char *state : kWorkingStates)
+        if (status.compare(QLatin1String(state), Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
 } // namespace
+
+void CBaseLineObject::abortInventory()
+{
+    const QString status = getCommandStatus();
+    if (isWorkingState(status)) {
+        m_abortPending = true;
+        updateCommandStatus(QStringLiteral("abort_in_progress"), QString());
+        updateBaselineDataStatus(QStringLiteral("abort_in_progress"));
+        postTask(QObject::tr("Abort in progress."), QObject::tr("Abort in progress."));
+        FWR_LOG(m_logFile, 0, QStringLiteral("Abort in progress."));
+    }
+    if (status.compare(QLatin1String("comp_download_in_progress"), Qt::CaseInsensitive) == 0)
+        Q_EMIT abortBaselineObject();
+}
 
 int CBaseLineObject::completePendingAbort()
 {
@@ -77,6 +116,30 @@ void CBaseLineObject::deleteBaselineDataRow()
 
 void CBaseLineObject::deleteLocationRow()
 {
+    // The location row is shared by every baseline of the location: it goes
+    // only with the last of them.
+    bool ok = false;
+    const HIntentList users = CHIntent::findBy(QStringLiteral("CBaseLineData"), &ok,
+                                               QStringLiteral("location_id"), m_params.locationId,
+                                               0, 2);
+    if (!ok) {
+        FWR_LOG(m_logFile, 2,
+                QStringLiteral("Failed to delete %1 from CBaseLineLocationTable table")
+                    .arg(m_params.locationId));
+        return;
+    }
+    bool shared = false;
+    for (const HSharedPtr &row : users) {
+        bool read = false;
+        if (row && row->getString(QStringLiteral("bundle_id"), &read) != m_params.baselineId)
+            shared = true;
+    }
+    if (shared) {
+        FWR_LOG(m_logFile, 0,
+                QStringLiteral("Location %1 is still used by another baseline; its row is kept")
+                    .arg(m_params.locationId));
+        return;
+    }
     if (!CHIntent::deleteBy(QStringLiteral("CBaseLineLocationTable"), QStringLiteral("locationid"),
                             m_params.locationId))
         FWR_LOG(m_logFile, 2,

@@ -27,9 +27,11 @@ QStringList CBaseLineObject::getComponentList()
         bool ok = false;
         list = m_baselineData->getStringList(QStringLiteral("comp_list"), &ok);
     }
+    // The filter applies to every reading of the list (a revalidation reads
+    // it again), not only to the first.
     const int filters = m_params.filterOs.size();
-    if (filters >= 1 && filters <= 3 && m_filteredComponentList.isEmpty()) {
-        m_filteredComponentList.append(filterComponentsByOs(list));
+    if (filters >= 1 && filters <= 3) {
+        m_filteredComponentList = filterComponentsByOs(list);
         return m_filteredComponentList;
     }
     return list;

@@ -12,7 +12,7 @@
 QString CBaseLineObject::taskTime()
 {
     // Month names in English whatever the machine's locale is.
-    return QLocale::c().toString(QDateTime::currentDateTime(),
+    return QLocale::c().toString(now(),
                                  QStringLiteral("MMM-dd-yyyy hh:mm:ss:zzz"));
 }
 

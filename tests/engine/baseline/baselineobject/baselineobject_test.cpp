@@ -7,75 +7,13 @@
 
 #include <memory>
 
-#include "blproc/baseline_rows.h"
-#include "common/hintent/dbconnectionpool.h"
-#include "engine/baseline/baselineobject/baselineobject.h"
-#include "engine/global/global.h"
-#include "engine/logger/logger.h"
-#include "support/templogger.h"
-#include "support/testutil.h"
+#include "engine/baseline/baselineobject/baselineobject_fixture.h"
 
 namespace {
 
+using fwrtest::BaselineObject;
 using fwrtest::BaselineRow;
 using fwrtest::LocationRow;
-
-// A database, an engine temp directory and an application directory in a
-// temporary folder, with the baseline log registered with the test logger.
-class BaselineObject : public fwrtest::LoggedTest
-{
-protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(m_log.isValid());
-        m_savedTmp = CGlobal::g_engineTmpDir;
-        m_savedApp = CGlobal::g_engineAppDir;
-        CGlobal::g_engineTmpDir = QDir(tmpPath(QStringLiteral("fwr")));
-        CGlobal::g_engineAppDir = QDir(tmpPath(QStringLiteral("app")));
-        ASSERT_TRUE(QDir().mkpath(tmpPath(QStringLiteral("fwr/baseline"))));
-        ASSERT_TRUE(QDir().mkpath(tmpPath(QStringLiteral("app"))));
-        m_baselineLog = tmpPath(QStringLiteral("fwr/baseline/baseline_app.log"));
-        ASSERT_TRUE(m_log.logger()->addLogFile(m_baselineLog, QStringLiteral("Baseline Application log")));
-        openDatabase(QStringLiteral("engine.db"));
-    }
-    void TearDown() override
-    {
-        CDBConnectionPool::getInstance()->reset();
-        CGlobal::g_engineTmpDir = m_savedTmp;
-        CGlobal::g_engineAppDir = m_savedApp;
-    }
-
-    void openDatabase(const QString &name)
-    {
-        CDBConnectionPool::getInstance()->reset();
-        CDBConnectionPool::getInstance()->setDatabase(tmpPath(name));
-        ASSERT_TRUE(CHIntent::createTables());
-    }
-
-    QString baselineLog() const
-    {
-        m_log.logger()->sync();
-        return QString::fromUtf8(fwrtest::readFile(m_baselineLog));
-    }
-
-    static bool saveComponent(const QString &fileName, const QStringList &osNames,
-                              const QString &id)
-    {
-        std::unique_ptr<CHIntent> c(CHIntent::createObject(QStringLiteral("CComponent"), false));
-        c->setString(QStringLiteral("component_file_name"), fileName);
-        c->setString(QStringLiteral("component_id"), id.isEmpty() ? CGlobal::removeExtension(fileName) : id);
-        for (const QString &name : osNames) {
-            std::unique_ptr<CHIntent> os(CHIntent::createObject(QStringLiteral("COperatingSystem"), false));
-            os->setString(QStringLiteral("operating_system_name"), name);
-            c->appendToHIntentList(QStringLiteral("oses"), os.get(), true);
-        }
-        return c->save(-1, QString()) > 0;
-    }
-
-    QDir m_savedTmp;
-    QDir m_savedApp;
-    QString m_baselineLog;
-};
 
 TEST_F(BaselineObject, ParametersComeFromTheRows)
 {
@@ -345,6 +283,147 @@ TEST_F(BaselineObject, WorkingDirectoryIsEmptiedButNeverTheEngineTempDirectory)
     EXPECT_TRUE(QFileInfo::exists(tmpPath(QStringLiteral("fwr/baseline"))));
     EXPECT_TRUE(baselineLog().contains(QStringLiteral("Cleaned up working directory %1 after inventory")
                                            .arg(CGlobal::g_engineTmpDir.absolutePath())));
+}
+
+TEST_F(BaselineObject, AbortIsAcceptedOnlyInAWorkingState)
+{
+    struct Case {
+        const char *status;
+        bool accepted;
+        bool emitsAbort;
+    };
+    const Case cases[] = {
+        {"reading_web_catalog", true, false},
+        {"READING_MANIFEST_XML", true, false},
+        {"Manifest_Component_Processing", true, false},
+        {"manifest_processing_done", true, false},
+        {"Comp_Download_In_Progress", true, true},
+        {"iNVENTORY_in_PROGRESS", true, false},
+        {"", false, false},
+        {"abort_in_progress", false, false},
+        {"abort_completed", false, false},
+        {"inventory_completed", false, false},
+        {"inventory_Failed", false, false},
+        {"inventory_needed", false, false},
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.status);
+        openDatabase(QStringLiteral("abort%1.db").arg(n++));
+        ASSERT_TRUE(fwrtest::saveBaselineRow(BaselineRow()));
+        ASSERT_TRUE(fwrtest::saveLocationRow(LocationRow()));
+        ASSERT_TRUE(fwrtest::saveStatusRow(QStringLiteral("LOC1/BL1"), QString::fromLatin1(c.status)));
+        const int infoBefore = baselineLog().count(QStringLiteral("Abort in progress."));
+
+        CBaseLineObject object(QStringLiteral("LOC1"), QStringLiteral("BL1"));
+        int abortSignals = 0;
+        int completed = 0;
+        QObject::connect(&object, &CBaseLineObject::abortBaselineObject, [&] { ++abortSignals; });
+        QObject::connect(&object, &CBaseLineObject::abortCompleted,
+                         [&](const QString &loc, const QString &bl) {
+                             EXPECT_EQ(loc, "LOC1");
+                             EXPECT_EQ(bl, "BL1");
+                             ++completed;
+                         });
+        object.abortInventory();
+        EXPECT_EQ(object.isAbortPending(), c.accepted);
+        EXPECT_EQ(abortSignals, c.emitsAbort ? 1 : 0);
+        const QString expected = c.accepted ? QStringLiteral("abort_in_progress") : QString::fromLatin1(c.status);
+        EXPECT_EQ(object.getCommandStatus(), expected);
+        EXPECT_EQ(fwrtest::text(fwrtest::baselineRow(), "status"),
+                  c.accepted ? "abort_in_progress" : "inventory_needed");
+        EXPECT_EQ(fwrtest::taskRows().size(), c.accepted ? 1 : 0);
+        EXPECT_EQ(baselineLog().count(QStringLiteral("Abort in progress.")) - infoBefore, c.accepted ? 1 : 0);
+        if (!c.accepted) {
+            EXPECT_EQ(object.completePendingAbort(), 3015);
+            continue;
+        }
+        EXPECT_EQ(fwrtest::text(fwrtest::taskRows().first(), "task_status"), "Abort in progress.");
+
+        // The next start completes the abort instead of running.
+        object.startInventory();
+        EXPECT_FALSE(object.isInventoryRunning());
+        EXPECT_EQ(completed, 1);
+        EXPECT_EQ(object.getCommandStatus(), "abort_completed");
+        EXPECT_TRUE(fwrtest::baselineRow().isNull());
+        EXPECT_EQ(object.completePendingAbort(), 3027);
+    }
+}
+
+TEST_F(BaselineObject, DeletionKeepsWhatAnotherBaselineUses)
+{
+    // BL1 and BL2 share LOC1 and the component shared; own belongs to BL1 alone.
+    BaselineRow b1;
+    b1.compList = QStringList{QStringLiteral("dir/shared.rpm"), QStringLiteral("own.x.rpm")};
+    ASSERT_TRUE(fwrtest::saveBaselineRow(b1));
+    BaselineRow b2;
+    b2.bundleId = QStringLiteral("BL2");
+    b2.compList = QStringList{QStringLiteral("shared.rpm")};
+    ASSERT_TRUE(fwrtest::saveBaselineRow(b2));
+    ASSERT_TRUE(fwrtest::saveLocationRow(LocationRow()));
+    ASSERT_TRUE(saveComponent(QStringLiteral("shared.rpm"), {}, QString()));
+    ASSERT_TRUE(saveComponent(QStringLiteral("own.x.rpm"), {}, QString()));
+    ASSERT_TRUE(saveXRef(QStringLiteral("BL1"), QStringLiteral("shared")));
+    ASSERT_TRUE(saveXRef(QStringLiteral("BL1"), QStringLiteral("own.x")));
+    ASSERT_TRUE(saveXRef(QStringLiteral("BL2"), QStringLiteral("shared")));
+    ASSERT_TRUE(fwrtest::saveStatusRow(QStringLiteral("LOC1/BL1"), QStringLiteral("inventory_in_progress")));
+    ASSERT_TRUE(fwrtest::saveStatusRow(QStringLiteral("LOC1"), QStringLiteral("inventory_in_progress")));
+
+    CBaseLineObject first(QStringLiteral("LOC1"), QStringLiteral("BL1"));
+    first.abortInventory();
+    first.startInventory();
+
+    bool ok = false;
+    const HIntentList components = CHIntent::findAll(QStringLiteral("CComponent"), &ok);
+    ASSERT_EQ(components.size(), 1);
+    EXPECT_EQ(fwrtest::text(components.first(), "component_id"), "shared");
+    EXPECT_EQ(rowCount("CBaseLineComponentXRef"), 1);
+    EXPECT_TRUE(fwrtest::baselineRow().isNull());
+    EXPECT_FALSE(fwrtest::baselineRow(QStringLiteral("BL2")).isNull());
+    EXPECT_EQ(rowCount("CBaseLineLocationTable"), 1);   // BL2 still uses it
+    EXPECT_TRUE(statusRow(QStringLiteral("LOC1")).isNull());
+    EXPECT_EQ(fwrtest::text(statusRow(), "command_status"), "abort_completed");
+    EXPECT_TRUE(first.params().componentList.isEmpty());
+
+    // The last baseline of the location takes the location row with it.
+    ASSERT_TRUE(fwrtest::saveStatusRow(QStringLiteral("LOC1/BL2"), QStringLiteral("reading_manifest_xml")));
+    CBaseLineObject second(QStringLiteral("LOC1"), QStringLiteral("BL2"));
+    second.abortInventory();
+    second.startInventory();
+    EXPECT_EQ(rowCount("CBaseLineLocationTable"), 0);
+    EXPECT_EQ(rowCount("CComponent"), 0);
+    EXPECT_EQ(rowCount("CBaseLineData"), 0);
+}
+
+TEST_F(BaselineObject, WorkingDirectoryCleanUpRefusesHomeApplicationFolderAndLinks)
+{
+    const QString home = tmpPath(QStringLiteral("home"));
+    const QString target = tmpPath(QStringLiteral("target"));
+    const QString link = tmpPath(QStringLiteral("worklink"));
+    ASSERT_TRUE(fwrtest::writeFile(home + QStringLiteral("/keep"), "x"));
+    ASSERT_TRUE(fwrtest::writeFile(target + QStringLiteral("/keep"), "x"));
+    ASSERT_TRUE(fwrtest::writeFile(tmpPath(QStringLiteral("app/keep")), "x"));
+    ASSERT_TRUE(QFile::link(target, link));
+    const QByteArray savedHome = qgetenv("HOME");
+    qputenv("HOME", home.toUtf8());
+
+    const QString cases[] = {home, CGlobal::g_engineAppDir.absolutePath(), tmpPath(QString()), link};
+    int n = 0;
+    for (const QString &working : cases) {
+        SCOPED_TRACE(working.toStdString());
+        openDatabase(QStringLiteral("clean%1.db").arg(n++));
+        ASSERT_TRUE(fwrtest::saveBaselineRow(BaselineRow()));
+        LocationRow l;
+        l.working = working;
+        ASSERT_TRUE(fwrtest::saveLocationRow(l));
+        CBaseLineObject object(QStringLiteral("LOC1"), QStringLiteral("BL1"));
+        object.cleanWorkingDirectory();
+        EXPECT_TRUE(QFileInfo::exists(home + QStringLiteral("/keep")));
+        EXPECT_TRUE(QFileInfo::exists(target + QStringLiteral("/keep")));
+        EXPECT_TRUE(QFileInfo::exists(tmpPath(QStringLiteral("app/keep"))));
+        EXPECT_TRUE(QFileInfo(link).isSymLink());
+    }
+    qputenv("HOME", savedHome);
 }
 
 // The thread class owns its baseline object; the settings record is a plain

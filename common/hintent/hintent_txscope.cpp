@@ -1,0 +1,174 @@
+// A transaction shared by the record operations of one thread.
+
+#include "common/hintent/hintent_txscope.h"
+
+#include <QStringList>
+
+#include <sqlite3.h>
+
+namespace {
+
+struct SThreadScope
+{
+    CDBConnectionPool *pool = nullptr;
+    DBConnectionPtr connection;
+    QStringList savepoints;   // open savepoints, innermost last
+    int counter = 0;
+    bool broken = false;      // a savepoint could not be undone: commit is refused
+};
+
+thread_local SThreadScope *tl_scope = nullptr;
+
+// Runs one statement that returns no rows; a failure is printed by the
+// statement.
+bool run(CDBConnection &connection, const QString &sql)
+{
+    CDBStatement *statement = connection.createStatement(sql);
+    if (!statement)
+        return false;
+    const bool ok = statement->execute();
+    connection.releaseStatement(statement);
+    return ok;
+}
+
+bool beginSavepoint(SThreadScope &scope)
+{
+    const QString name = QStringLiteral("hintent_sp%1").arg(++scope.counter);
+    if (!run(*scope.connection, QStringLiteral("SAVEPOINT ") + name))
+        return false;
+    scope.savepoints.append(name);
+    return true;
+}
+
+// Ends the innermost savepoint, keeping or undoing its work.
+bool endSavepoint(SThreadScope &scope, bool write)
+{
+    if (scope.savepoints.isEmpty())
+        return false;
+    const QString name = scope.savepoints.takeLast();
+    bool ok = true;
+    if (!write)
+        ok = run(*scope.connection, QStringLiteral("ROLLBACK TO ") + name);
+    ok = run(*scope.connection, QStringLiteral("RELEASE ") + name) && ok;
+    if (!ok)
+        scope.broken = true;
+    return ok;
+}
+
+} // namespace
+
+CHIntentTxScope::CHIntentTxScope()
+{
+    if (tl_scope) {
+        // Inside another scope of this thread: a savepoint of it.
+        m_depth = tl_scope->savepoints.size();
+        m_open = beginSavepoint(*tl_scope);
+        return;
+    }
+    CDBConnectionPool *pool = CDBConnectionPool::getInstance();
+    DBConnectionPtr connection = pool->getConnection();
+    if (connection.isNull())
+        return;
+    if (!connection->isOpen() || !run(*connection, QStringLiteral("BEGIN IMMEDIATE"))) {
+        pool->releaseConnection(connection, false);
+        return;
+    }
+    tl_scope = new SThreadScope;
+    tl_scope->pool = pool;
+    tl_scope->connection = connection;
+    m_open = true;
+    m_outermost = true;
+}
+
+CHIntentTxScope::~CHIntentTxScope()
+{
+    if (m_open)
+        end(false);
+}
+
+bool CHIntentTxScope::isOpen() const
+{
+    return m_open;
+}
+
+bool CHIntentTxScope::commit()
+{
+    if (!m_open)
+        return false;
+    const bool broken = tl_scope->broken;
+    end(!broken);
+    return !broken && m_committed;
+}
+
+void CHIntentTxScope::rollback()
+{
+    if (m_open)
+        end(false);
+}
+
+void CHIntentTxScope::end(bool write)
+{
+    m_open = false;
+    m_committed = false;
+    SThreadScope &scope = *tl_scope;
+
+    if (!m_outermost) {
+        // Savepoints that operations left open above this scope's own one
+        // are undone with it.
+        while (scope.savepoints.size() > m_depth + 1) {
+            endSavepoint(scope, false);
+            write = false;
+        }
+        m_committed = endSavepoint(scope, write) && write;
+        return;
+    }
+
+    // An operation that left its savepoint open did not finish: nothing of
+    // the scope is written then.
+    if (write && scope.savepoints.isEmpty())
+        m_committed = run(*scope.connection, QStringLiteral("COMMIT"));
+    if (!m_committed)
+        run(*scope.connection, QStringLiteral("ROLLBACK"));
+
+    DBConnectionPtr connection = scope.connection;
+    CDBConnectionPool *pool = scope.pool;
+    delete tl_scope;
+    tl_scope = nullptr;
+    // A connection still inside a transaction must not serve anyone else.
+    const bool stuck = connection->handle() && sqlite3_get_autocommit(connection->handle()) == 0;
+    pool->releaseConnection(connection, stuck);
+}
+
+DBConnectionPtr CHIntentTxScope::scopedConnection(const CDBConnectionPool *pool)
+{
+    if (tl_scope && tl_scope->pool == pool)
+        return tl_scope->connection;
+    return DBConnectionPtr();
+}
+
+bool CHIntentTxScope::isScoped(const DBConnectionPtr &connection)
+{
+    return tl_scope && !connection.isNull() && connection == tl_scope->connection;
+}
+
+bool CHIntentTxScope::nestedStep(const DBConnectionPtr &connection, Step step)
+{
+    if (!isScoped(connection))
+        return false;
+    SThreadScope &scope = *tl_scope;
+    switch (step) {
+    case Step::Begin:
+        return beginSavepoint(scope);
+    case Step::Commit:
+        // An end without its beginning has nothing of its own to keep.
+        return scope.savepoints.isEmpty() || endSavepoint(scope, true);
+    case Step::Rollback:
+        // One without its beginning can only mean the whole transaction.
+        if (scope.savepoints.isEmpty()) {
+            scope.broken = true;
+            return true;
+        }
+        return endSavepoint(scope, false);
+    }
+    return false;
+}
