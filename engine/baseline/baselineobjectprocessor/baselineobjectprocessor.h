@@ -82,6 +82,33 @@ public:
     void processRPMFromPrimaryXML();
     void processDEBFromPrimaryXML();
 
+    // --- bundle file and extracted metadata (sidepaths.cpp) ------------------
+    // Records the files processed in this run as the baseline's component
+    // list (CBaseLineData row and the package list of the operating-system
+    // filtered bundle file). 0, 3023 row not saved, 4 bundle file not
+    // readable as XML (or not a plain name), 5001 bundle file not writable.
+    int saveBundleFile();
+    // Saves one component from the metadata an earlier unpacking left in
+    // the working folder: <base>.json of a .fwpkg, else <base>.xml (in the
+    // folder <working>/<base> for packed files, in the working folder
+    // otherwise). 0, or -3 when the metadata cannot be read or the save
+    // fails. The process's current directory is never changed.
+    int populateComponentFromExtractedMetadata(const QString &fileName);
+
+    // --- auxiliary operations (auxiliary.cpp) --------------------------------
+    // Whether some file of the component list is not yet stored as a
+    // CComponent row.
+    bool isMetaProcessingNeeded();
+    void populateComponentFromXml(const HSharedPtr &meta, const QString &fileName);
+    // Removes baseDir/name (name a plain single name, no link). 0 also when
+    // it does not exist; 5001 when it cannot be removed.
+    int removeComponentFolder(const QString &baseDir, const QString &name);
+    // Keeps a self-extracting package only when its description names an
+    // operating system the location wants: 0 kept, 3025 not wanted (the
+    // package is removed from the working folder), 7011 description
+    // unreadable or incomplete.
+    int filterFpexeComponentByOs(const QString &componentPath);
+
     CBaseLineObjectProcessorUtil *util() const { return m_util; }
     // Whether the run has ended (end signals emitted); later completions
     // change nothing.

@@ -393,12 +393,3 @@ void CBaseLineObjectProcessor::bl_process_execute()
         map->loadFamilyRecords();
     emit doneProcessing();
 }
-
-bool CBaseLineObjectProcessor::checkDefaultLocInventoryCompleted()
-{
-    return false;
-}
-
-void CBaseLineObjectProcessor::executeReValidate()
-{
-}

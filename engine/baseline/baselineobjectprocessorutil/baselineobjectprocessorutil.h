@@ -89,6 +89,7 @@ public:
     static bool isPlainFileName(const QString &name);
     void verifySignature(const QString &componentFileName, bool flag, bool signatureCheck);
     const SBaseLineParams &params() const { return m_params; }
+    void setComponentList(const QStringList &list) { m_params.componentList = list; }
     QString logFile() const { return m_logFile; }
 
     // --- saving a component (savetodb.cpp) ----------------------------------

@@ -27,6 +27,11 @@ public:
     // and gets "/manifest". A trailing "/" leaves an empty last section.
     QString getManifestUrl() const;
 
+    // Downloads the manifest files from the manifest URL into the working
+    // folder; false at the first that fails. The prerequisite file is
+    // optional: its absence or failure is only logged.
+    bool downloadManifestFiles();
+
     QString remoteUrl() const { return m_remoteUrl; }
     QString defaultRemoteLocation() const { return m_defaultRemoteLocation; }
 
@@ -38,6 +43,11 @@ signals:
     void signalInternalError();
     void doneProcessingManifest();
     void ProcessingManifestFailed();
+
+public slots:
+    // Downloads the manifest and locates it: doneProcessingManifest() or
+    // ProcessingManifestFailed().
+    void processManifest();
 
 private:
     QString m_remoteUrl;

@@ -1,0 +1,200 @@
+#include "engine/common/wget/wget.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <QByteArray>
+#include <QDir>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QUrl>
+
+#include "engine/global/global.h"
+#include "engine/logger/logger.h"
+
+namespace {
+
+WgetWaitFunction g_waitFunction = nullptr;
+
+const int kListTimeoutMs = 200000;
+const int kProbeTimeoutMs = 300000;
+
+bool isAllowedUrl(const QString &url)
+{
+    if (url.isEmpty() || url.startsWith(QLatin1Char('-')))
+        return false;
+    const QUrl parsed(url, QUrl::StrictMode);
+    if (!parsed.isValid() || parsed.host().isEmpty())
+        return false;
+    const QString scheme = parsed.scheme().toLower();
+    return scheme == QLatin1String("http") || scheme == QLatin1String("https")
+           || scheme == QLatin1String("ftp");
+}
+
+bool isPlainName(const QString &name)
+{
+    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..")
+           && !name.contains(QLatin1Char('/')) && !name.contains(QChar(0));
+}
+
+bool matchesAcceptPattern(const QString &name, const QString &pattern)
+{
+    if (pattern.isEmpty())
+        return true;
+    for (const QString &entry : pattern.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        if (entry.contains(QLatin1Char('*')) || entry.contains(QLatin1Char('?'))
+            || entry.contains(QLatin1Char('['))) {
+            const QRegularExpression re(QRegularExpression::wildcardToRegularExpression(entry));
+            if (re.match(name).hasMatch())
+                return true;
+        } else if (name.endsWith(entry)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The startup file that hands user and password to wget. Lives in a fresh
+// folder of mode 0700 that is removed with the object.
+class CredentialFile
+{
+public:
+    // credentials: "user:password" as taken off the URL (percent-encoded).
+    bool create(const QString &credentials)
+    {
+        if (!m_dir.isValid())
+            return false;
+        QFile::setPermissions(m_dir.path(),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                  | QFileDevice::ExeOwner);
+        const int colon = credentials.indexOf(QLatin1Char(':'));
+        const QString user =
+            QUrl::fromPercentEncoding(credentials.left(colon < 0 ? credentials.size() : colon)
+                                          .toUtf8());
+        const QString password =
+            colon < 0 ? QString() : QUrl::fromPercentEncoding(credentials.mid(colon + 1).toUtf8());
+        for (const QString &value : {user, password}) {
+            if (value.contains(QLatin1Char('\n')) || value.contains(QLatin1Char('\r')))
+                return false;
+        }
+        m_path = m_dir.path() + QStringLiteral("/wgetrc");
+        const QByteArray native = QFile::encodeName(m_path);
+        const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd < 0)
+            return false;
+        const QByteArray text = "user = " + user.toUtf8() + "\npassword = " + password.toUtf8()
+                                + "\n";
+        const bool ok = ::write(fd, text.constData(), static_cast<size_t>(text.size()))
+                        == static_cast<ssize_t>(text.size());
+        ::close(fd);
+        return ok;
+    }
+    QString path() const { return m_path; }
+
+private:
+    QTemporaryDir m_dir{QDir::tempPath() + QStringLiteral("/fwr-wget-XXXXXX")};
+    QString m_path;
+};
+
+// Runs "wget <options> -- <url>" with the credentials of the URL moved into
+// a startup file. True when wget finished in time with exit code 0.
+bool runWget(const QString &url, const QString &options, int timeoutMs)
+{
+    QString plainUrl = url;
+    const QString credentials = CGlobal::extractUrlCredentials(plainUrl);
+    CredentialFile credentialFile;
+    QString command = QStringLiteral("wget");
+    if (!credentials.isEmpty()) {
+        if (!credentialFile.create(credentials)) {
+            FWR_LOG(CGlobal::g_gLogFilepath, 2,
+                    QStringLiteral("Unable to pass the credentials of %1 to wget.")
+                        .arg(CGlobal::maskCommandCredentials(url)));
+            return false;
+        }
+        command += QStringLiteral(" --config=") + CGlobal::shellQuote(credentialFile.path());
+    }
+    command += QLatin1Char(' ') + options + QStringLiteral(" -- ") + CGlobal::shellQuote(plainUrl);
+    QByteArray output;
+    int exitCode = -1;
+    const bool finished =
+        CGlobal::execCmdWithExitcode(command, output, exitCode, QString(), timeoutMs);
+    return finished && exitCode == 0;
+}
+
+QString loggedUrl(const QString &url)
+{
+    return CGlobal::maskCommandCredentials(url);
+}
+
+} // namespace
+
+void wgetSetWaitFunction(WgetWaitFunction wait)
+{
+    g_waitFunction = wait;
+}
+
+bool wgetRunDownload(const QString &url, const QString &directory, const QString &acceptPattern,
+                     int timeoutMs)
+{
+    if (!isAllowedUrl(url) || directory.isEmpty())
+        return false;
+    QString plainUrl = url;
+    CGlobal::extractUrlCredentials(plainUrl);
+    const QString name = QUrl(plainUrl).fileName();
+    if (!isPlainName(name) || !matchesAcceptPattern(name, acceptPattern))
+        return false;
+    // Absolute, so the word after -O never starts with "-".
+    const QString target = QDir(directory).absoluteFilePath(name);
+    return runWget(url, QStringLiteral("-O ") + CGlobal::shellQuote(target), timeoutMs);
+}
+
+bool wgetDownloadFile(const QString &url, const QString &directory, const QString &acceptPattern,
+                      int timeoutMs)
+{
+    const QString shown = loggedUrl(url);
+    for (int attempt = 1; attempt <= 3; ++attempt) {
+        const int waitMs = (attempt - 1) * 10000;
+        if (g_waitFunction)
+            g_waitFunction(waitMs);
+        else
+            CGlobal::waitMsecs(waitMs);
+        if (attempt == 1)
+            FWR_LOG(CGlobal::g_gLogFilepath, 0,
+                    QStringLiteral("Downloading file: %1, Count :%2 ").arg(shown).arg(attempt));
+        else
+            FWR_LOG(CGlobal::g_gLogFilepath, 0,
+                    QStringLiteral("Retrying download file: %1, Count :%2 ")
+                        .arg(shown)
+                        .arg(attempt));
+        if (wgetRunDownload(url, directory, acceptPattern, timeoutMs)) {
+            FWR_LOG(CGlobal::g_gLogFilepath, 0,
+                    QStringLiteral("Downloaded file: %1 successfully").arg(shown));
+            return true;
+        }
+        FWR_LOG(CGlobal::g_gLogFilepath, 0, QStringLiteral("Download failed for file: %1").arg(shown));
+    }
+    return false;
+}
+
+bool wgetDownloadFiles(const QString &baseUrl, const QString &directory,
+                       const QStringList &fileNames)
+{
+    for (const QString &name : fileNames) {
+        const QString url = baseUrl + QLatin1Char('/') + name;
+        if (!isPlainName(name) || !wgetDownloadFile(url, directory, QString(), kListTimeoutMs)) {
+            FWR_LOG(CGlobal::g_gLogFilepath, 2,
+                    QStringLiteral("The download failed for url: %1 ").arg(loggedUrl(url)));
+            return false;
+        }
+        FWR_LOG(CGlobal::g_gLogFilepath, 0,
+                QStringLiteral("Downloaded %1 file successfully").arg(loggedUrl(url)));
+    }
+    return true;
+}
+
+bool wgetUrlExists(const QString &url)
+{
+    if (!isAllowedUrl(url))
+        return false;
+    return runWget(url, QStringLiteral("--spider"), kProbeTimeoutMs);
+}
