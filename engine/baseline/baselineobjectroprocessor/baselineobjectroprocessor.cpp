@@ -14,6 +14,8 @@ const QStringList g_remotePrereqFileList{QStringLiteral("prerequisite_meta.xml")
 
 const char *const CBaseLineObjectROprocessor::kDefaultRemoteLocationKey =
     "Baseline/default_remote_location";
+const char *const CBaseLineObjectROprocessor::kDefaultRemoteLocationPlaceholder =
+    "ftp://ftp.maker.example/pub/softlib/";
 
 namespace {
 
@@ -38,11 +40,15 @@ CBaseLineObjectROprocessor::CBaseLineObjectROprocessor(SBaseLineParams params,
                                                        const QString &remoteUrl)
     : CBaseLineObjectProcessor(std::move(params)), m_remoteUrl(remoteUrl)
 {
-    if (CGlobal::gp_engineConfig)
-        m_defaultRemoteLocation =
+    m_defaultRemoteLocation = QLatin1String(kDefaultRemoteLocationPlaceholder);
+    if (CGlobal::gp_engineConfig) {
+        const QString configured =
             CGlobal::gp_engineConfig->value(QLatin1String(kDefaultRemoteLocationKey))
                 .toString()
                 .trimmed();
+        if (!configured.isEmpty())
+            m_defaultRemoteLocation = configured;
+    }
 }
 
 CBaseLineObjectROprocessor::~CBaseLineObjectROprocessor() = default;

@@ -35,8 +35,10 @@ public:
     QString remoteUrl() const { return m_remoteUrl; }
     QString defaultRemoteLocation() const { return m_defaultRemoteLocation; }
 
-    // fwr.ini key of the default remote download location; empty unless set.
+    // fwr.ini key of the default remote download location, and the
+    // placeholder taken while it is not set.
     static const char *const kDefaultRemoteLocationKey;
+    static const char *const kDefaultRemoteLocationPlaceholder;
 
 signals:
     void quitDownloaderThread();

@@ -23,7 +23,7 @@ bool isAllowedUrl(const QString &url)
 {
     if (url.isEmpty() || url.startsWith(QLatin1Char('-')))
         return false;
-    const QUrl parsed(url, QUrl::StrictMode);
+    const QUrl parsed(url, QUrl::TolerantMode);
     if (!parsed.isValid() || parsed.host().isEmpty())
         return false;
     const QString scheme = parsed.scheme().toLower();
@@ -140,7 +140,7 @@ bool wgetRunDownload(const QString &url, const QString &directory, const QString
         return false;
     QString plainUrl = url;
     CGlobal::extractUrlCredentials(plainUrl);
-    const QString name = QUrl(plainUrl).fileName();
+    const QString name = QUrl(plainUrl, QUrl::TolerantMode).fileName();
     if (!isPlainName(name) || !matchesAcceptPattern(name, acceptPattern))
         return false;
     // Absolute, so the word after -O never starts with "-".

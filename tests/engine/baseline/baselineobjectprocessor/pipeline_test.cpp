@@ -1,5 +1,6 @@
 // How worker reports end a run, the manifest URL of a remote location, and
 // the clean-up of cross-reference rows.
+#include <QUrl>
 #include <gtest/gtest.h>
 
 #include <QProcess>
@@ -156,7 +157,9 @@ TEST(RemoteProcessor, ManifestUrl)
     for (const auto &c : cases) {
         CBaseLineObjectROprocessor p(SBaseLineParams(), QString::fromLatin1(c.remote));
         EXPECT_EQ(p.getManifestUrl(), QLatin1String(c.manifest)) << c.remote;
-        EXPECT_EQ(p.defaultRemoteLocation(), QString());
+        // Unset in the settings: the placeholder, which names no real host.
+        EXPECT_TRUE(QUrl(p.defaultRemoteLocation()).host().endsWith(QLatin1String(".example")))
+            << p.defaultRemoteLocation().toStdString();
     }
 }
 

@@ -1,0 +1,216 @@
+// The wget downloader against a stand-in wget first on PATH that records
+// its arguments, the startup file it is given, and acts on the URL: one
+// holding "fail" exits with 8, "sleep" outlives any limit, any other writes
+// the file named after -O.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+
+#include "engine/common/wget/wget.h"
+#include "engine/global/global.h"
+#include "support/templogger.h"
+#include "support/testutil.h"
+
+namespace {
+
+const char kFakeWget[] = R"SH(#!/bin/sh
+log="$FAKE_WGET_LOG"
+echo "@@ARGV" >> "$log"
+for a in "$@"; do printf '%s\n' "$a" >> "$log"; done
+for a in "$@"; do
+  case "$a" in
+    --config=*) f="${a#--config=}"; d="$(dirname "$f")"
+       cat "$f" >> "$log.config"
+       echo "$(stat -c '%a' "$f") $(stat -c '%a' "$d") $d" >> "$log.modes" ;;
+  esac
+done
+eval "url=\${$#}"
+case "$url" in *sleep*) sleep 60 ;; *fail*) exit 8 ;; esac
+prev=""
+for a in "$@"; do [ "$prev" = "-O" ] && printf 'data' > "$a"; prev="$a"; done
+exit 0
+)SH";
+
+QList<int> g_waits;
+void recordWait(int msecs)
+{
+    g_waits << msecs;
+}
+
+class WgetTest : public fwrtest::LoggedTest
+{
+protected:
+    void SetUp() override
+    {
+        fwrtest::ensureApp();
+        m_bin = tmpPath(QStringLiteral("bin"));
+        ASSERT_TRUE(QDir().mkpath(m_bin));
+        const QString wget = m_bin + QStringLiteral("/wget");
+        ASSERT_TRUE(fwrtest::writeFile(wget, kFakeWget));
+        QFile::setPermissions(wget, QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                        | QFileDevice::ExeOwner);
+        m_record = tmpPath(QStringLiteral("argv.log"));
+        m_savedPath = qgetenv("PATH");
+        qputenv("PATH", QFile::encodeName(m_bin) + ':' + m_savedPath);
+        qputenv("FAKE_WGET_LOG", QFile::encodeName(m_record));
+        g_waits.clear();
+        wgetSetWaitFunction(&recordWait);
+        m_savedCwd = QDir::currentPath();
+    }
+    void TearDown() override
+    {
+        EXPECT_EQ(QDir::currentPath(), m_savedCwd);
+        wgetSetWaitFunction(nullptr);
+        qputenv("PATH", m_savedPath);
+        qunsetenv("FAKE_WGET_LOG");
+    }
+
+    // The argument lists of every run, in order.
+    QList<QStringList> runs() const
+    {
+        QList<QStringList> out;
+        const QString text = QString::fromUtf8(fwrtest::readFile(m_record));
+        for (const QString &line : text.split(QLatin1Char('\n'))) {
+            if (line == QLatin1String("@@ARGV"))
+                out << QStringList();
+            else if (!out.isEmpty() && !line.isEmpty())
+                out.last() << line;
+        }
+        return out;
+    }
+    QString side(const char *suffix) const
+    {
+        return QString::fromUtf8(fwrtest::readFile(m_record + QLatin1String(suffix)));
+    }
+
+    QString m_bin;
+    QString m_record;
+    QByteArray m_savedPath;
+    QString m_savedCwd;
+};
+
+TEST_F(WgetTest, FetchesExactlyTheNamedFileWithTheUrlAsOperand)
+{
+    // Blanks, quotes and "$" in folder and URL reach wget unchanged.
+    const QString dir = tmpPath(QStringLiteral("it's $HOME dir"));
+    ASSERT_TRUE(QDir().mkpath(dir));
+    const QString url = QStringLiteral("http://127.0.0.1/a b/it's$x/meta-ja.xml");
+    EXPECT_TRUE(wgetRunDownload(url, dir, QString(), 5000));
+    const QList<QStringList> all = runs();
+    ASSERT_EQ(all.size(), 1);
+    const QStringList argv = all.first();
+    const int o = argv.indexOf(QStringLiteral("-O"));
+    ASSERT_GE(o, 0);
+    EXPECT_EQ(argv.value(o + 1), dir + QStringLiteral("/meta-ja.xml"));
+    EXPECT_EQ(argv.value(argv.size() - 2), QStringLiteral("--"));
+    EXPECT_EQ(argv.last(), url);
+    EXPECT_FALSE(argv.contains(QStringLiteral("-r")));
+    EXPECT_TRUE(QFileInfo::exists(dir + QStringLiteral("/meta-ja.xml")));
+
+    // The accept pattern must match the named file.
+    EXPECT_TRUE(wgetRunDownload(url, dir, QStringLiteral("*.xml"), 5000));
+    EXPECT_FALSE(wgetRunDownload(url, dir, QStringLiteral(".rpm,*.deb"), 5000));
+    EXPECT_EQ(runs().size(), 2);
+}
+
+TEST_F(WgetTest, RefusedUrlsNeverRunWget)
+{
+    const QString dir = tmpPath(QStringLiteral("out"));
+    ASSERT_TRUE(QDir().mkpath(dir));
+    for (const char *url : {"", "-O/etc/passwd", "--execute=x http://h/f", "file:///etc/passwd",
+                            "gopher://h/f", "http:///f"}) {
+        EXPECT_FALSE(wgetRunDownload(QString::fromLatin1(url), dir, QString(), 5000)) << url;
+        EXPECT_FALSE(wgetUrlExists(QString::fromLatin1(url))) << url;
+    }
+    // A download names a file: a URL ending in a folder names none.
+    for (const char *url : {"http://h/", "http://h/d/..", "http://h/d/."})
+        EXPECT_FALSE(wgetRunDownload(QString::fromLatin1(url), dir, QString(), 5000)) << url;
+    EXPECT_FALSE(wgetRunDownload(QStringLiteral("http://h/f.xml"), QString(), QString(), 5000));
+    EXPECT_FALSE(QFileInfo::exists(m_record));
+    // Names of a list are single plain names.
+    EXPECT_FALSE(wgetDownloadFiles(QStringLiteral("http://h/m"), dir,
+                                   {QStringLiteral("../etc/x")}));
+    EXPECT_FALSE(QFileInfo::exists(m_record));
+    EXPECT_TRUE(wgetDownloadFiles(QStringLiteral("http://h/m"), dir, {}));
+}
+
+TEST_F(WgetTest, CredentialsGoThroughAPrivateStartupFile)
+{
+    const QString dir = tmpPath(QStringLiteral("out"));
+    ASSERT_TRUE(QDir().mkpath(dir));
+    const QString url = QStringLiteral("ftp://joe:s3cr%40t@127.0.0.1/pub/system.xml");
+    EXPECT_TRUE(wgetDownloadFile(url, dir, QString(), 5000));
+    EXPECT_TRUE(wgetUrlExists(url));
+
+    const QList<QStringList> all = runs();
+    ASSERT_EQ(all.size(), 2);
+    for (const QStringList &argv : all) {
+        EXPECT_FALSE(argv.join(QLatin1Char(' ')).contains(QLatin1String("s3cr"))) << argv.join(' ').toStdString();
+        EXPECT_EQ(argv.last(), QStringLiteral("ftp://127.0.0.1/pub/system.xml"));
+        EXPECT_TRUE(argv.first().startsWith(QLatin1String("--config=")));
+    }
+    EXPECT_TRUE(all.at(1).contains(QStringLiteral("--spider")));
+    EXPECT_EQ(side(".config"), QStringLiteral("user = joe\npassword = s3cr@t\n").repeated(2));
+    // File 0600 in a folder 0700, and the folder is gone afterwards.
+    for (const QString &line : side(".modes").split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        const QStringList parts = line.split(QLatin1Char(' '));
+        EXPECT_EQ(parts.value(0), QStringLiteral("600"));
+        EXPECT_EQ(parts.value(1), QStringLiteral("700"));
+        EXPECT_FALSE(QFileInfo::exists(parts.value(2)));
+    }
+    const QString text = log();
+    EXPECT_FALSE(text.contains(QLatin1String("s3cr"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QLatin1String("Downloading file: ftp://")));
+    EXPECT_TRUE(text.contains(QLatin1String("exec command: wget --config=")));
+}
+
+TEST_F(WgetTest, ThreeAttemptsWithGrowingWaitsThenFailure)
+{
+    const QString dir = tmpPath(QStringLiteral("out"));
+    ASSERT_TRUE(QDir().mkpath(dir));
+    const QString url = QStringLiteral("http://127.0.0.1/fail/primary.xml");
+    EXPECT_FALSE(wgetDownloadFile(url, dir, QString(), 5000));
+    EXPECT_EQ(runs().size(), 3);
+    EXPECT_EQ(g_waits, (QList<int>{0, 10000, 20000}));
+    const QString text = log();
+    EXPECT_TRUE(text.contains(QStringLiteral("Downloading file: %1, Count :1").arg(url)));
+    EXPECT_TRUE(text.contains(QStringLiteral("Retrying download file: %1, Count :2").arg(url)));
+    EXPECT_TRUE(text.contains(QStringLiteral("Retrying download file: %1, Count :3").arg(url)));
+    EXPECT_EQ(text.count(QStringLiteral("Download failed for file: %1").arg(url)), 3);
+}
+
+TEST_F(WgetTest, ListStopsAtTheFirstFailure)
+{
+    const QString dir = tmpPath(QStringLiteral("out"));
+    ASSERT_TRUE(QDir().mkpath(dir));
+    EXPECT_FALSE(wgetDownloadFiles(QStringLiteral("http://127.0.0.1/m"), dir,
+                                   {QStringLiteral("a.xml"), QStringLiteral("fail.xml"),
+                                    QStringLiteral("c.xml")}));
+    const QList<QStringList> all = runs();
+    ASSERT_EQ(all.size(), 4);   // a once, fail three times, c never
+    EXPECT_EQ(all.first().last(), QStringLiteral("http://127.0.0.1/m/a.xml"));
+    for (int i = 1; i < 4; ++i)
+        EXPECT_EQ(all.at(i).last(), QStringLiteral("http://127.0.0.1/m/fail.xml"));
+    EXPECT_TRUE(log().contains(QLatin1String("The download failed for url: http://127.0.0.1/m/fail.xml")));
+}
+
+TEST_F(WgetTest, ProbeGoesByExitStatusAndRunsAreBounded)
+{
+    // The stand-in prints nothing: exit status 0 alone means the URL answers.
+    EXPECT_TRUE(wgetUrlExists(QStringLiteral("https://127.0.0.1/m/prerequisite_meta.xml")));
+    EXPECT_FALSE(wgetUrlExists(QStringLiteral("https://127.0.0.1/fail/prerequisite_meta.xml")));
+
+    const QString dir = tmpPath(QStringLiteral("out"));
+    ASSERT_TRUE(QDir().mkpath(dir));
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_FALSE(wgetRunDownload(QStringLiteral("http://127.0.0.1/sleep/x.xml"), dir, QString(), 300));
+    EXPECT_LT(timer.elapsed(), 30000);
+}
+
+} // namespace
