@@ -1,9 +1,9 @@
 // How worker reports end a run, the manifest URL of a remote location, and
 // the clean-up of cross-reference rows.
-#include <QUrl>
 #include <gtest/gtest.h>
 
 #include <QProcess>
+#include <QUrl>
 
 #include "common/hintent/dbconnectionpool.h"
 
