@@ -223,6 +223,11 @@ public:
 
     // Waits while processing the calling thread's events.
     static void waitMsecs(int msecs);
+    // Ends the process with the given status: every log entry written, the
+    // logger's thread ended, standard streams flushed. Other threads (package
+    // workers, the pipeline) may still be busy, so the static objects are not
+    // destroyed: that would race with them.
+    [[noreturn]] static void endProcess(int status);
 
     // ---- end of command runner ---------------------------------------------
 

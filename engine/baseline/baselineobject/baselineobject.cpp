@@ -166,10 +166,8 @@ void CBaseLineObject::revalidate()
 
 void CBaseLineObject::slot_close_BL_process()
 {
-    // Everything logged so far must be on disk before the process ends.
-    if (CGlobal::gp_logger)
-        CGlobal::gp_logger->sync();
-    std::exit(0);
+    // Everything logged so far reaches the disk before the process ends.
+    CGlobal::endProcess(0);
 }
 
 void CBaseLineObject::markRunFailed()
