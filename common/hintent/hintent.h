@@ -70,6 +70,10 @@ public:
 
     // Storing (hintent_save.cpp), deleting (hintent_delete.cpp).
     virtual int save(int attachableId = -1, const QString &attachableType = QString());
+    // Saves new records (h_id -1), each with its children, as stand-alone
+    // rows (attachable id -1) in one transaction: all of them or none. On
+    // failure the records read as never stored again.
+    static bool saveRows(const HIntentList &records);
     virtual int update(bool write = true);
     virtual bool remove();
 

@@ -33,6 +33,8 @@ struct SAssignedId
     int previousId;
 };
 thread_local QVector<SAssignedId> *tl_assignedIds = nullptr;
+// Set while saveRows holds its transaction: the top-level inserts join it.
+thread_local bool tl_inRowBatch = false;
 
 // Set up by the operation that opens a transaction. A record whose insert was
 // rolled back must read as never stored again, or a later save would take it
@@ -406,6 +408,40 @@ int CHIntent::save(int attachableId, const QString &attachableType)
     return result;
 }
 
+bool CHIntent::saveRows(const HIntentList &records)
+{
+    if (records.isEmpty())
+        return true;
+    for (const HSharedPtr &record : records) {
+        bool ok = false;
+        if (record.isNull() || record->getInt(QStringLiteral("h_id"), &ok) != -1 ||
+            !record->validateForSave())
+            return false;
+    }
+
+    CDBConnectionPool *pool = CDBConnectionPool::getInstance();
+    DBConnectionPtr connection = pool->getConnection();
+    bool saved = false;
+    if (!connection.isNull()) {
+        CHIntent *first = records.first().data();
+        CSaveTransaction transaction(first, connection, true);
+        if (transaction.begin()) {
+            tl_inRowBatch = true;
+            saved = true;
+            for (const HSharedPtr &record : records) {
+                if (record->insert(connection, -1, QString()) <= 0) {
+                    saved = false;
+                    break;
+                }
+            }
+            tl_inRowBatch = false;
+            saved = saved ? transaction.commit() : (transaction.fail(), false);
+        }
+    }
+    pool->releaseConnection(connection, false);
+    return saved;
+}
+
 int CHIntent::update(bool write)
 {
     if (!validateForSave())
@@ -436,7 +472,8 @@ int CHIntent::insert(DBConnectionPtr &connection, int attachableId, const QStrin
     // A record tree is written whole or not at all: a top-level insert, or
     // any insert that finds no transaction open, runs in its own.
     CSaveTransaction transaction(this, connection,
-                                 attachableType.isEmpty() || !inTransaction(connection));
+                                 (attachableType.isEmpty() && !tl_inRowBatch) ||
+                                     !inTransaction(connection));
     if (!transaction.begin())
         return 0;
 

@@ -173,8 +173,9 @@ public:
     // Runs "sh -c command" in a process group of its own. True when it finished
     // within timeoutMs (-1: no limit); output (trimmed) and exit code come back
     // in the out-parameters. env entries are "NAME,VALUE"; a non-empty list is
-    // the child's whole environment. A command that does not finish in time is
-    // killed together with everything it started.
+    // the child's whole environment. The child's standard input is empty. A
+    // command that does not finish in time is killed together with everything
+    // it started.
     static bool execCmdWithExitcode(const QString &command, QByteArray &output, int &exitCode,
                                     const QString &workingDir = QString(), int timeoutMs = 30000,
                                     const QStringList &env = QStringList(),

@@ -155,6 +155,10 @@ bool CGlobal::execCmdWithExitcode(const QString &command, QByteArray &output, in
         process.setProcessEnvironment(buildEnvironment(env));
     if (!workingDir.isEmpty())
         process.setWorkingDirectory(workingDir);
+    // No caller writes to the child: its standard input is empty, so a tool
+    // that asks a question (a password) fails at once instead of waiting
+    // out the limit.
+    process.setStandardInputFile(QProcess::nullDevice());
     process.start(QStringLiteral("sh"), QStringList() << QStringLiteral("-c") << command,
                   QIODevice::ReadWrite);
 

@@ -1,6 +1,7 @@
 #include "support/packagebuild.h"
 
 #include <QDir>
+#include <QList>
 #include <QStringList>
 
 #include <gtest/gtest.h>
@@ -9,12 +10,23 @@
 
 namespace fwrtest {
 
-QByteArray buildRpm(const QString &root, const QString &name, const char *specHead)
+QByteArray buildRpm(const QString &root, const QString &name, const char *specHead,
+                    const PackageFiles &files)
 {
     const QString top = root + QStringLiteral("/rpmbuild-") + name;
     const QString spec = top + QStringLiteral("/p.spec");
+    const QString source = top + QStringLiteral("/src");
     QByteArray text(specHead);
-    text += "Summary: test\nLicense: MIT\nBuildArch: noarch\n%description\ntest\n%files\n";
+    text += "Summary: test\nLicense: MIT\nBuildArch: noarch\n%description\ntest\n";
+    if (!files.isEmpty()) {
+        text += "%install\nmkdir -p %{buildroot}\ncp -a '" + source.toUtf8() + "/.' %{buildroot}/\n";
+    }
+    text += "%files\n";
+    for (const auto &file : files) {
+        if (!writeFile(source + QLatin1Char('/') + file.first, file.second))
+            return QByteArray();
+        text += "\"/" + file.first.toUtf8() + "\"\n";
+    }
     if (!writeFile(spec, text))
         return QByteArray();
     const ProcessResult r = runProcess(
@@ -31,11 +43,47 @@ QByteArray buildRpm(const QString &root, const QString &name, const char *specHe
                            : readFile(top + QStringLiteral("/RPMS/noarch/") + built.first());
 }
 
-QByteArray buildDeb(const QString &root, const QString &name, const char *control)
+QList<QByteArray> buildRpms(const QString &root, const QString &prefix,
+                            const QList<QByteArray> &bodies)
+{
+    const QString top = root + QStringLiteral("/rpmbuild-") + prefix;
+    const QString spec = top + QStringLiteral("/set.spec");
+    QByteArray text = "Name: " + prefix.toUtf8() + "set\nVersion: 1\nRelease: 1\n"
+                      "Summary: test\nLicense: MIT\nBuildArch: noarch\n%description\ntest\n";
+    for (int i = 0; i < bodies.size(); ++i) {
+        const QByteArray name = prefix.toUtf8() + QByteArray::number(i);
+        text += "%package -n " + name + "\nSummary: test\n" + bodies.at(i) +
+                "\n%description -n " + name + "\ntest\n%files -n " + name + "\n";
+    }
+    bool built = writeFile(spec, text);
+    if (built) {
+        const ProcessResult r = runProcess(
+            QStringLiteral("rpmbuild"),
+            {QStringLiteral("--quiet"), QStringLiteral("--define"), QStringLiteral("_topdir ") + top,
+             QStringLiteral("-bb"), spec});
+        built = r.exitCode == 0;
+        if (!built)
+            ADD_FAILURE() << "rpmbuild: " << r.err.toStdString();
+    }
+    QList<QByteArray> packages;
+    for (int i = 0; i < bodies.size(); ++i)
+        packages << (built ? readFile(top + QStringLiteral("/RPMS/noarch/%1%2-1-1.noarch.rpm")
+                                                .arg(prefix)
+                                                .arg(i))
+                           : QByteArray());
+    return packages;
+}
+
+QByteArray buildDeb(const QString &root, const QString &name, const char *control,
+                    const PackageFiles &files)
 {
     const QString dir = root + QStringLiteral("/debroot-") + name;
     if (!writeFile(dir + QStringLiteral("/DEBIAN/control"), control))
         return QByteArray();
+    for (const auto &file : files) {
+        if (!writeFile(dir + QLatin1Char('/') + file.first, file.second))
+            return QByteArray();
+    }
     const QString out = root + QStringLiteral("/") + name + QStringLiteral("-built.deb");
     const ProcessResult r =
         runProcess(QStringLiteral("dpkg-deb"),

@@ -4,18 +4,33 @@
 #define FWR_TESTS_SUPPORT_PACKAGEBUILD_H
 
 #include <QByteArray>
+#include <QList>
+#include <QPair>
 #include <QString>
 
 namespace fwrtest {
 
-// An RPM without files from the head of a spec file (Name, Version, Release
-// and any dependency lines), built under root; empty (and a test failure) when
-// rpmbuild fails.
-QByteArray buildRpm(const QString &root, const QString &name, const char *specHead);
+// Files a package carries: path inside the package (no leading "/") and content.
+using PackageFiles = QList<QPair<QString, QByteArray>>;
 
-// A DEB without files from the text of its control file, built under root;
-// empty (and a test failure) when dpkg-deb fails.
-QByteArray buildDeb(const QString &root, const QString &name, const char *control);
+// Many noarch RPMs without files from one rpmbuild run, as subpackages of
+// one spec: body i holds the dependency lines of the package named
+// <prefix><i> (file <prefix><i>-1-1.noarch.rpm), whose bytes are entry i of
+// the result; every entry is empty (and a test failure) when rpmbuild fails.
+QList<QByteArray> buildRpms(const QString &root, const QString &prefix,
+                            const QList<QByteArray> &bodies);
+
+// An RPM from the head of a spec file (Name, Version, Release and any
+// dependency lines) with the given files, built under root; empty (and a test
+// failure) when rpmbuild fails.
+QByteArray buildRpm(const QString &root, const QString &name, const char *specHead,
+                    const PackageFiles &files = {});
+
+// A DEB from the text of its control file with the given files, built under
+// root with dpkg-deb's default compression; empty (and a test failure) when
+// dpkg-deb fails.
+QByteArray buildDeb(const QString &root, const QString &name, const char *control,
+                    const PackageFiles &files = {});
 
 } // namespace fwrtest
 

@@ -10,4 +10,6 @@ CComponentConfigUtility::CComponentConfigUtility(const QString &baselineKey)
 {
 }
 
+CComponentConfigUtility::CComponentConfigUtility() : CComponentConfigUtility(QStringLiteral("")) {}
+
 CComponentConfigUtility::~CComponentConfigUtility() = default;

@@ -12,13 +12,16 @@
 #include "common/hintent/hintent.h"
 #include "engine/baseline/baselineobject/baselineparams.h"
 
+class CComponentConfigInfo;
 class QTextStream;
 
 // The configuration of the components of one baseline at one location:
 // imports prepared configuration values from a folder per component into
 // the stored configuration of each component (CComponentConfigInfoTable
-// rows of this baseline, config_file_data) and reports an import as a task
-// row.
+// rows of this baseline, config_file_data), reports an import as a task
+// row, shows the stored configuration of the baseline's configurable
+// components and exports it as configuration files or an environment script
+// with a README for deployment outside the engine.
 //
 // Used by the one thread that created it, for one operation, then deleted;
 // it holds no file, connection or lock between calls. Log entries go to
@@ -36,6 +39,9 @@ public:
 
     // baselineKey: location id, "/", baseline id.
     explicit CComponentConfigUtility(const QString &baselineKey);
+    // Without a baseline key: single components can be exported; the
+    // configurable components of a baseline are then none.
+    CComponentConfigUtility();
     ~CComponentConfigUtility() override;
 
     QString logFile() const { return m_logFile; }
@@ -113,10 +119,65 @@ public:
     bool addTaskEntry(const QString &resource, const QString &status, const QString &state,
                       const QString &sessionId, int criticality);
 
+    // --- showing stored configuration (configshow.cpp) ---------------------
+    // component_file_name, component_id and short_package_name of every
+    // component of the baseline whose config_required is TRUE. None for a
+    // baseline key that is not one location id, "/" and one baseline id.
+    HIntentList getConfigurableComponents();
+    // component_id, and either parameters (a record whose list "parameter"
+    // holds name__attr and value__attr of every stored, non-encrypted
+    // value, by name), package_name, component_file_name and is_configured,
+    // or, without an "en" configuration row, isCompNotFound and status.
+    HSharedPtr showComponentConfiguration(const QString &componentId);
+    // A record whose list "component" holds the show record of every
+    // configurable component.
+    HSharedPtr showAllComponentConfiguration();
+    // Fills record with Type "File", FileName (the first configuration file
+    // path) and Content (the lines of every configuration file of the
+    // component); false, record untouched, without a row, a loadable
+    // definition or a file variable.
+    bool getComponentConfigFile(const QString &componentId, const QString &workFolder,
+                                const HSharedPtr &record);
+
+    // --- exporting stored configuration (configexport.cpp) -----------------
+    // Writes the component's configuration files, or its environment script
+    // (compcfg.bat for an ".exe" component, else compcfg.sh), and a README
+    // into "<exportDir>/<componentId>_conf" (owner-only). Password fields go
+    // only with the switch "true" (any case). success and outcome (the
+    // folder with a final "/", or the status) report the result; the record
+    // holds component_id, isExportSuccess, status, isCompNotFound and, with
+    // a configuration row, component_file_name and package_name.
+    HSharedPtr exportComponentConfiguration(const QString &componentId, const QString &exportDir,
+                                            const QString &passwordSwitch, bool &success,
+                                            QString &outcome);
+    // Exports every configurable component; appends "<id>@<outcome>" entries,
+    // separated by ",", to successList or failureList.
+    HSharedPtr exportAllComponentConfiguration(const QString &exportDir,
+                                               const QString &passwordSwitch,
+                                               QString &successList, QString &failureList);
+    // Writes README into the export folder: how to apply configName for
+    // the component file outside the engine.
+    void createReadmeFile(const QString &exportFolder, const QString &componentFileName,
+                          const QString &configName);
+
 private:
     // The component's row in the process language, else in "en" (with a
-    // warning naming the component and the language).
-    HSharedPtr findConfigRow(const QString &componentId);
+    // warning, "<caller> is trying with DEFAULT Locale ...", naming the
+    // component and the language).
+    HSharedPtr findConfigRow(const QString &componentId,
+                             const QString &caller = QStringLiteral("saveCfgData"));
+    // Writes the environment script of the export; status set on failure.
+    bool writeEnvironmentScript(const QString &componentId, const QString &folder,
+                                const QString &componentFileName,
+                                const QList<QPair<QString, QString>> &environment,
+                                QString &scriptName, QString &status);
+    // Loads the model of one component and writes its export; status set
+    // on failure.
+    bool exportModel(CComponentConfigInfo &model, const QString &componentId,
+                     const QString &folder, const QString &rowFileName,
+                     const QString &definitions, bool withPasswords, QString &status);
+    // Makes the export folder (owner-only); status set on failure.
+    bool prepareExportFolder(const QString &folder, QString &status);
 
     QString m_logFile;
     QString m_lastError;

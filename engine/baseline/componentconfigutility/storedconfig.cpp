@@ -33,7 +33,8 @@ HSharedPtr CComponentConfigUtility::getNodeCfgInfoTablePtr(const QString &compon
                              QStringList{componentId, language, nodeId, m_baselineKey});
 }
 
-HSharedPtr CComponentConfigUtility::findConfigRow(const QString &componentId)
+HSharedPtr CComponentConfigUtility::findConfigRow(const QString &componentId,
+                                                 const QString &caller)
 {
     const QString node = QString::fromLatin1(kGenericNode);
     const QString language = CGlobal::g_osLanguage;
@@ -42,9 +43,8 @@ HSharedPtr CComponentConfigUtility::findConfigRow(const QString &componentId)
         && language.compare(QLatin1String(kDefaultLanguage), Qt::CaseInsensitive) != 0) {
         row = getNodeCfgInfoTablePtr(componentId, QString::fromLatin1(kDefaultLanguage), node);
         FWR_LOG(m_logFile, 1,
-                QStringLiteral("saveCfgData is trying with DEFAULT Locale for %1 as %2 does not "
-                               "exists")
-                    .arg(componentId, language));
+                QStringLiteral("%1 is trying with DEFAULT Locale for %2 as %3 does not exists")
+                    .arg(caller, componentId, language));
     }
     return row;
 }

@@ -337,3 +337,34 @@ TEST_F(SaveTest, ValidationRefusesForeignAndAlteredRecords)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(SaveTest, RowsSavedTogetherAreWrittenAllOrNone)
+{
+    failBadGrandChildren();
+    HIntentList trees{makeTree("a", 1, 1), makeTree("b", 1, 1), makeTree("c", 1, 1)};
+    bool ok = false;
+    trees.at(2)->getHIntentListItem("children", 0, &ok)
+        ->getHIntentListItem("grandchildren", 0, &ok)
+        ->setString("value", "bad");
+
+    StdoutCapture capture;
+    EXPECT_FALSE(CHIntent::saveRows(trees));
+    capture.take();
+    EXPECT_EQ(dump(), QStringList());
+    for (const HSharedPtr &tree : trees)
+        EXPECT_EQ(id(tree), -1);
+
+    exec("DROP TRIGGER refuse_bad");
+    EXPECT_TRUE(CHIntent::saveRows(trees));
+    EXPECT_EQ(count("CTreeParent"), 3);
+    EXPECT_EQ(count("CTreeGrandChild"), 3);
+    EXPECT_EQ(rows("SELECT attachable_id_h_LONGLONG FROM CTreeParent"), QStringList({"-1", "-1", "-1"}));
+    // Stored records are not saved again as new rows.
+    EXPECT_FALSE(CHIntent::saveRows({trees.at(0)}));
+    EXPECT_TRUE(CHIntent::saveRows(HIntentList()));
+    EXPECT_EQ(count("CTreeParent"), 3);
+}
+
+} // namespace

@@ -47,6 +47,8 @@ TEST_F(ExecTest, ShellRunnerReturnsTrimmedOutputAndExitCode)
         {"printf '\\t\\r\\n x\\v\\f\\n \\n'; exit 7", 7, "x"},
         {"echo out; echo err >&2", 0, "out"},
         {"printf 'one\\ntwo\\n'", 0, "one\ntwo"},
+        // Standard input is empty: a question gets end-of-file at once.
+        {"read answer; echo \"read=$?\"; cat", 0, "read=1"},
     };
     for (const Case &c : cases) {
         QByteArray out = "stale";

@@ -13,6 +13,8 @@
 
 #include <memory>
 
+#include <json/json.h>
+
 #include "common/hintent/hintent.h"
 #include "engine/baseline/componentconfigutility/componentconfigutility.h"
 #include "engine/global/global.h"
@@ -20,6 +22,18 @@
 #include "support/utilfixture.h"
 
 namespace fwrtest {
+
+// One parameter definition of a component, as the inventory stores it.
+struct ParamDef
+{
+    QString name;
+    QString value;
+    QString type;       // output type__attr; "file_variable" for a file variable
+    QString fileName;   // output filename__attr
+    bool encrypted = false;
+    bool password = false;   // requirements.input_requirements.password_field "yes"
+    bool noOutput = false;
+};
 
 // One parameter of a stored document.
 struct StoredParam
@@ -65,9 +79,56 @@ protected:
         return QStringLiteral("{\"parameter\":[%1]}").arg(objects.join(','));
     }
 
+    // A definition document; "parameter" is an array, or one object when asked.
+    static QString definitions(const QList<ParamDef> &defs, bool singleObject = false)
+    {
+        Json::Value list(Json::arrayValue);
+        for (const ParamDef &d : defs) {
+            Json::Value p(Json::objectValue);
+            p["name__attr"] = d.name.toStdString();
+            if (d.password)
+                p["requirements"]["input_requirements"]["password_field"]["value__attr"] = "Yes";
+            if (!d.noOutput) {
+                Json::Value &out = p["output"];
+                out["value__attr"] = d.value.toStdString();
+                if (!d.type.isEmpty())
+                    out["type__attr"] = d.type.toStdString();
+                if (!d.fileName.isEmpty())
+                    out["filename__attr"] = d.fileName.toStdString();
+                out["encrypt__attr"] = d.encrypted ? "1" : "0";
+            }
+            list.append(p);
+        }
+        Json::Value root(Json::objectValue);
+        root["parameter"] = (singleObject && list.size() == 1) ? list[0] : list;
+        Json::StreamWriterBuilder builder;
+        builder["indentation"] = "";
+        return QString::fromStdString(Json::writeString(builder, root));
+    }
+
+    // A component of the baseline (CComponent and its cross-reference row).
+    static void addComponent(const QString &componentId, const QString &fileName,
+                             bool configRequired, const QString &key = QString::fromLatin1(kKey))
+    {
+        std::unique_ptr<CHIntent> c(CHIntent::createObject(QStringLiteral("CComponent"), false));
+        c->setString("component_id", componentId);
+        c->setString("component_file_name", fileName);
+        c->setString("short_package_name", componentId + "-short");
+        c->setBool("config_required", configRequired);
+        ASSERT_NE(c->save(-1, QString()), 0);
+        const QStringList ids = key.split('/');
+        std::unique_ptr<CHIntent> x(
+            CHIntent::createObject(QStringLiteral("CBaseLineComponentXRef"), false));
+        x->setString("location_id", ids.value(0));
+        x->setString("bundle_id", ids.mid(1).join('/'));
+        x->setString("component_id", componentId);
+        ASSERT_NE(x->save(-1, QString()), 0);
+    }
+
     // Saves a configuration row of the baseline for the node "GENERIC".
     static void addConfigRow(const QString &componentId, const QString &language,
-                             const QString &doc, const QString &key = QString::fromLatin1(kKey))
+                             const QString &doc, const QString &key = QString::fromLatin1(kKey),
+                             const QString &fileName = QString())
     {
         std::unique_ptr<CHIntent> row(
             CHIntent::createObject(QStringLiteral("CComponentConfigInfoTable"), false));
@@ -75,7 +136,8 @@ protected:
         row->setString("config_lang", language);
         row->setString("node_id", "GENERIC");
         row->setString("baseline_id", key);
-        row->setString("component_file_name", componentId + ".rpm");
+        row->setString("component_file_name",
+                       fileName.isNull() ? componentId + ".rpm" : fileName);
         row->setString("config_file_data", doc);
         ASSERT_NE(row->save(-1, QString()), 0);
     }
@@ -113,6 +175,34 @@ protected:
         if (configured)
             *configured = row->getBool("is_configured", &ok);
         return values;
+    }
+
+    // A text or boolean member of a result record ("<none>" and false
+    // without a record), and whether it holds a text member.
+    static QString text(const HSharedPtr &r, const char *member)
+    {
+        bool ok = false;
+        return r ? r->getString(member, &ok) : QString("<none>");
+    }
+    static bool flag(const HSharedPtr &r, const char *member)
+    {
+        bool ok = false;
+        return r && r->getBool(member, &ok);
+    }
+    static bool has(const HSharedPtr &r, const char *member)
+    {
+        bool ok = false;
+        r->getString(member, &ok);
+        return ok;
+    }
+    // The record of one component in the list "component" of a result.
+    static HSharedPtr componentResult(const HSharedPtr &result, const QString &componentId)
+    {
+        bool ok = false;
+        for (const HSharedPtr &r : result->getHIntentList("component", &ok))
+            if (r->getString("component_id", &ok) == componentId)
+                return r;
+        return HSharedPtr();
     }
 
     // Writes a file under the test folder, creating its folders.

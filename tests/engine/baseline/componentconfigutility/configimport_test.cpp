@@ -15,29 +15,7 @@ namespace {
 
 using fwrtest::ConfigTest;
 
-class ConfigImport : public ConfigTest
-{
-protected:
-    // The result record of one folder in an import result, by component id.
-    static HSharedPtr folderResult(const HSharedPtr &result, const QString &componentId)
-    {
-        bool ok = false;
-        for (const HSharedPtr &r : result->getHIntentList("component", &ok))
-            if (r->getString("component_id", &ok) == componentId)
-                return r;
-        return HSharedPtr();
-    }
-    static QString text(const HSharedPtr &r, const char *member)
-    {
-        bool ok = false;
-        return r ? r->getString(member, &ok) : QString("<none>");
-    }
-    static bool flag(const HSharedPtr &r, const char *member)
-    {
-        bool ok = false;
-        return r && r->getBool(member, &ok);
-    }
-};
+using ConfigImport = ConfigTest;
 
 TEST_F(ConfigImport, FoldersOfAnImportDirectoryAndTheirOutcomes)
 {
@@ -101,17 +79,17 @@ TEST_F(ConfigImport, FoldersOfAnImportDirectoryAndTheirOutcomes)
     };
     for (const auto &o : outcomes) {
         SCOPED_TRACE(o.id);
-        const HSharedPtr r = folderResult(result, o.id);
+        const HSharedPtr r = componentResult(result, o.id);
         ASSERT_TRUE(r);
         EXPECT_EQ(flag(r, "isImportSuccess"), o.success);
         EXPECT_EQ(flag(r, "isCompNotFound"), o.notFoundFlag);
         EXPECT_EQ(text(r, "status"), o.status);
     }
-    const HSharedPtr good = folderResult(result, "good");
+    const HSharedPtr good = componentResult(result, "good");
     EXPECT_EQ(text(good, "package_name"), "good-pkg");
     EXPECT_EQ(text(good, "component_file_name"), "good.rpm");
-    EXPECT_EQ(text(folderResult(result, "two"), "package_name"), "");
-    EXPECT_FALSE(folderResult(result, "ghost")->hasMember("package_name"));
+    EXPECT_EQ(text(componentResult(result, "two"), "package_name"), "");
+    EXPECT_FALSE(componentResult(result, "ghost")->hasMember("package_name"));
 
     // Stored values: only the named parameter changes, in the row of the
     // process language, or of "en" when there is none.

@@ -1,0 +1,134 @@
+#ifndef FWR_ENGINE_BASELINE_BASELINEOBJECTPROCESSOR_BASELINEOBJECTPROCESSOR_H
+#define FWR_ENGINE_BASELINE_BASELINEOBJECTPROCESSOR_BASELINEOBJECTPROCESSOR_H
+
+#include <QMutex>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include "common/hintent/hintent.h"
+#include "engine/baseline/baselineobject/baselineparams.h"
+
+class CBaseLineObjectProcessorUtil;
+
+// Taken only around the override-database check at the end of a run.
+extern QMutex g_overridedb_mutex;
+
+// Carries out the inventory of one baseline at one location on a thread of
+// its own: the manifest's product description, then every component file of
+// the baseline, each turned into a saved CComponent row by the utility.
+//
+// Built on the main thread together with its utility (which stays there);
+// the processor itself is moved to the processor thread. Methods live in
+// files by topic beside this header.
+class CBaseLineObjectProcessor : public QObject
+{
+    Q_OBJECT
+public:
+    explicit CBaseLineObjectProcessor(SBaseLineParams params);
+    ~CBaseLineObjectProcessor() override;
+
+    // Called for every file of the component list that a manifest product
+    // names, with its "file" record. Nothing to do here; subclasses may
+    // take note of the files.
+    virtual void onManifestComponentFile(QString fileName, HSharedPtr fileRecord);
+    // Imports the component configurations at the end of a run.
+    virtual void autoImportComponentConfig();
+
+    // --- the component loop (componentloop.cpp) -----------------------------
+    // Walks the component list (each distinct file once) and saves every
+    // component, keeping the run's CStatus row up to date. False, with an
+    // ERROR entry and nothing written, when the bundle folder does not exist
+    // or the working folder cannot be made; the caller ends the run then.
+    // True otherwise, also when an abort stopped the walk.
+    bool ProcessComponents();
+    void populateSingleComponent(const QString &fileName);
+    void populateRpmComponentFromXml(const HSharedPtr &description, const QString &fileName);
+    void populateGenericComponentFromXml(const HSharedPtr &description, const QString &fileName);
+
+    // --- the manifest's product description (manifestproducts.cpp) ----------
+    void processComponentsFromManifest();
+    // The file names of one product_version record that belong to the
+    // baseline, in list order; records their versions in the utility's
+    // product-version map on the way.
+    QStringList getComponentListFromProductXml(const HSharedPtr &productVersion);
+
+    // --- component XML out of packages (componentextraction.cpp) ------------
+    // The component description packaged in an RPM or DEB of the bundle
+    // folder, or null. Each package is unpacked into a fresh folder of its
+    // own inside the working folder, which is removed again before the call
+    // returns.
+    HSharedPtr extractRpmComponentXml(const QString &fileName);
+    HSharedPtr extractDebComponentXml(const QString &fileName);
+    // The product_version record below meta and product of a component
+    // description (the document element is meta itself, or holds it); null,
+    // with an ERROR entry naming the missing level, when one is missing.
+    // productFound tells whether the walk got as far as product.
+    HSharedPtr productVersionOf(const HSharedPtr &tree, const QString &fileName,
+                                bool *productFound = nullptr) const;
+    // The 7-Zip program of this installation.
+    static QString sevenZipProgram();
+    // Whether a package name read from an RPM header may select a member
+    // path: letters, digits and ._+~- only, not "." or "..".
+    static bool isPlainPackageName(const QString &name);
+
+    CBaseLineObjectProcessorUtil *util() const { return m_util; }
+    const QStringList &processedFiles() const { return m_processedFiles; }
+    const QStringList &failedFiles() const { return m_failedFiles; }
+
+signals:
+    void finished();
+    void inventoryfinished();
+    void doneProcessing();
+    void doneSignatureProcessing();
+    void downloadCompComplete();
+    void abortDownload();
+    void cleanupMetaObject();
+
+public slots:
+    void setRPMDone();
+    void setRPM_Proc_failed();
+    void setDEBDone();
+    void setDEB_Proc_failed();
+    void inventoryComplete();
+    void primaryXMLProcessingDone();
+    void execute();
+    void bl_process_execute();
+    void processLinkRPMFinish();
+    void processLinkDEBFinish();
+    bool checkDefaultLocInventoryCompleted();
+    void executeReValidate();
+
+protected:
+    // Seams of the component loop onto the utility's table population.
+    virtual bool saveComponentFromMeta(const HSharedPtr &description, const QString &fileName);
+    virtual void populateConfigInfoForComponent(const QString &fileName, QStringList &servers);
+    virtual void addServerTypeApplicability(const QString &fileName, const QStringList &servers);
+
+    // "<location id>/<baseline id>", the object id of the run's CStatus row.
+    QString objectId() const;
+    bool isPrerequisiteBaseline() const;
+    bool isAblBaseline() const;
+    // Whether the baseline's component list holds the name (exact).
+    bool inComponentList(const QString &fileName);
+
+    CBaseLineObjectProcessorUtil *m_util = nullptr;   // owned
+    bool m_downloadMode = false;
+    QString m_logFile;
+    QStringList m_processedFiles;
+    QStringList m_failedFiles;
+    bool m_rpmDone = false;
+    bool m_debDone = false;
+    bool m_componentsProcessed = false;
+    bool m_manifestFound = false;
+    QString m_defaultRemoteLocation;   // filled by the remote subclass
+    int m_processorKind = 1;
+
+private:
+    // The component list as a set, built on first use.
+    QSet<QString> m_componentSet;
+    bool m_componentSetBuilt = false;
+};
+
+#endif

@@ -1,0 +1,260 @@
+// The component loop: every file of the baseline's component list becomes a
+// saved CComponent row, with the run's CStatus row kept up to date.
+#include "engine/baseline/baselineobjectprocessor/baselineobjectprocessor.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QSet>
+
+#include <memory>
+
+#include "engine/baseline/baselineobjectprocessorutil/baselineobjectprocessorutil.h"
+#include "engine/global/global.h"
+#include "engine/logger/logger.h"
+#include "engine/localizer/localizer.h"
+
+namespace {
+
+const char kProductsMissing[] = "<products> element is missing for this component";
+
+QString translated(const char *text)
+{
+    return QCoreApplication::translate("QObject", text);
+}
+
+// The run's CStatus row; a new one of the registered class (key members
+// empty but object_id) when the run has none yet.
+HSharedPtr statusRow(const QString &objectId)
+{
+    bool ok = false;
+    HSharedPtr row = CHIntent::findOne(QStringLiteral("CStatus"), &ok,
+                                       QStringLiteral("object_id"), objectId);
+    if (!row) {
+        row = HSharedPtr(CHIntent::createObject(QStringLiteral("CStatus"), false));
+        if (row)
+            row->setString(QStringLiteral("object_id"), objectId);
+    }
+    return row;
+}
+
+QString localized(const HSharedPtr &row, const QString &text)
+{
+    bool ok = false;
+    return CLocalizer::getInstance().localize(row->getString(QStringLiteral("object_session"), &ok),
+                                              text);
+}
+
+} // namespace
+
+bool CBaseLineObjectProcessor::ProcessComponents()
+{
+    if (m_util->checkAbort())
+        return true;
+    m_processedFiles.clear();
+
+    const SBaseLineParams &params = m_util->params();
+    if (!QFileInfo(params.bundleLocation).isDir()) {
+        FWR_LOG8(m_logFile, 2,
+                 QStringLiteral("Bundle location %1 of baseline %2 does not exist; no component is "
+                                "processed.")
+                     .arg(params.bundleLocation, objectId()));
+        return false;
+    }
+    if (params.workingLocation.isEmpty() || !QDir().mkpath(params.workingLocation)) {
+        FWR_LOG8(m_logFile, 2,
+                 QStringLiteral("Working location %1 of baseline %2 cannot be created; no component "
+                                "is processed.")
+                     .arg(params.workingLocation, objectId()));
+        return false;
+    }
+
+    // A file listed twice (the operating-system filter can list one twice)
+    // is processed and counted once.
+    QStringList files;
+    QSet<QString> seen;
+    for (const QString &file : params.componentList) {
+        if (!seen.contains(file)) {
+            seen.insert(file);
+            files.append(file);
+        }
+    }
+    const int count = files.size();
+
+    const HSharedPtr row = statusRow(objectId());
+    if (!row) {
+        FWR_LOG8(m_logFile, 2, QStringLiteral("No status record for %1").arg(objectId()));
+        return false;
+    }
+    row->setString(QStringLiteral("command_status"), QStringLiteral("inventory_in_progress"));
+    row->setInt(QStringLiteral("total_no_of_component"), count);
+    row->update(true);
+    QElapsedTimer timer;
+    timer.start();
+    row->update(false);
+
+    int processed = 1;
+    for (int i = 0; i < count; ++i) {
+        if (m_util->checkAbort())
+            return true;
+        const QString &file = files.at(i);
+        if (!CBaseLineObjectProcessorUtil::isValidComponentFile(file)) {
+            FWR_LOG8(m_logFile, 1,
+                     QStringLiteral("Skipping component %1 as it is not a valid component.").arg(file));
+            continue;
+        }
+        FWR_LOG8(m_logFile, 0, QStringLiteral("Processing component %1.").arg(file));
+        populateSingleComponent(file);
+        row->update(false);
+        if (i != count - 1)
+            row->setString(QStringLiteral("status_description"),
+                           localized(row, translated("Processing component %1.").arg(files.at(i + 1))));
+        row->setInt(QStringLiteral("no_of_processed_component"), processed - m_failedFiles.size());
+        row->update(true);
+        if (i != 0 && i % 100 == 0) {
+            FWR_LOG8(m_logFile, 0,
+                     QStringLiteral("PERF :: Time taken for 100 components = [%1] msecs.")
+                         .arg(timer.elapsed()));
+            timer.restart();
+        }
+        FWR_LOG8(m_logFile, 0, QStringLiteral("Processing %1 components completed.").arg(processed));
+        ++processed;
+    }
+
+    row->setString(QStringLiteral("status_description"),
+                   localized(row, translated("Processing %1 components completed.")
+                                      .arg(m_processedFiles.size())));
+    row->setInt(QStringLiteral("no_of_processed_component"), m_processedFiles.size());
+    row->update(true);
+    FWR_LOG8(m_logFile, 0,
+             QStringLiteral("PERF :: Time taken for last set of components = [%1] msecs.")
+                 .arg(timer.elapsed()));
+    timer.invalidate();
+
+    m_util->updateBaselineSize();
+    m_util->updateEnclosureFlag();
+
+    if (m_manifestFound && !m_util->m_primaryXmlMode && !m_util->slesComponents().isEmpty()
+        && !isAblBaseline()) {
+        FWR_LOG8(m_logFile, 0, QStringLiteral("Processing SLES RPMs using strings command."));
+        m_util->parseSlesComponentProvides();
+    }
+    if (!m_manifestFound || isAblBaseline() || m_util->isOverrideDbDefaultLocation()) {
+        FWR_LOG8(m_logFile, 0,
+                 QStringLiteral("Emitting inventory finished for baseline id = %1 ")
+                     .arg(params.baselineId));
+        emit inventoryfinished();
+    }
+    FWR_LOG8(m_logFile, 0,
+             QStringLiteral("ProcessComponents() finished for baseline id = %1 ").arg(params.baselineId));
+    return true;
+}
+
+void CBaseLineObjectProcessor::populateSingleComponent(const QString &fileName)
+{
+    const SBaseLineParams &params = m_util->params();
+    const QString componentId = CGlobal::removeExtension(fileName);
+    m_processedFiles.append(fileName);
+
+    if (m_util->isComponentInXRef(fileName))
+        return;
+    const bool known = m_util->isComponentInDb(fileName);
+    const bool rpm = fileName.endsWith(QLatin1String(".rpm"), Qt::CaseInsensitive);
+    const bool deb = fileName.endsWith(QLatin1String(".deb"), Qt::CaseInsensitive);
+
+    if ((known && m_util->isOverrideDbDefaultLocation())
+        || (known && (!m_util->m_primaryXmlMode || (!rpm && !deb)))) {
+        if (CGlobal::g_isServiceOnlyMode || CGlobal::g_tarselMode
+            || params.locationType.compare(QLatin1String("remote_only"), Qt::CaseInsensitive) == 0) {
+            FWR_LOG8(m_logFile, 3,
+                     QStringLiteral("Skipping Signature verification in service only/tarsel mode"));
+            m_util->updateXRefSigFileLocation(componentId, QStringLiteral("SIGFILE_NOTNEEDED"));
+        } else {
+            m_util->verifySignature(fileName, false, params.signatureCheckFlag);
+        }
+        QStringList servers;
+        populateConfigInfoForComponent(fileName, servers);
+        if (!m_util->m_disableHardwareFilter) {
+            if (servers.contains(QLatin1String(kProductsMissing)))
+                FWR_LOG8(m_logFile, 1,
+                         QStringLiteral("<products> element is missing for the component %1 from "
+                                        "baseline %2. This component will be not be considered "
+                                        "for Server type filter operation.")
+                             .arg(fileName, objectId()));
+            else
+                addServerTypeApplicability(fileName, servers);
+        }
+        return;
+    }
+
+    HSharedPtr description;
+    if (m_util->m_componentMetaHash.contains(fileName)) {
+        description = m_util->m_componentMetaHash.value(fileName);
+        if (!description) {
+            m_processedFiles.removeOne(fileName);
+            m_failedFiles.append(fileName);
+            return;
+        }
+    }
+
+    if (rpm) {
+        if (!fileName.contains(QLatin1String("firmware")) && !m_util->isManifestBaseline()) {
+            const HSharedPtr tree = extractRpmComponentXml(fileName);
+            if (tree) {
+                bool productFound = false;
+                const HSharedPtr productVersion = productVersionOf(tree, fileName, &productFound);
+                if (productFound)
+                    description = productVersion;
+                if (productVersion)
+                    getComponentListFromProductXml(productVersion);
+            }
+        }
+        populateRpmComponentFromXml(description, fileName);
+        return;
+    }
+
+    if (deb) {
+        if (m_util->isManifestBaseline()) {
+            FWR_LOG8(m_logFile, 0,
+                     QStringLiteral("Returning from populateSingleComponent for component %1.")
+                         .arg(fileName));
+            return;
+        }
+        const HSharedPtr tree = extractDebComponentXml(fileName);
+        if (!tree) {
+            FWR_LOG8(m_logFile, 2,
+                     QStringLiteral("Unable to find component.xml for the component %1.").arg(fileName));
+        } else if (fileName.startsWith(QLatin1String("firmware"), Qt::CaseInsensitive)) {
+            saveComponentFromMeta(tree, fileName);
+        } else {
+            const HSharedPtr productVersion = productVersionOf(tree, fileName);
+            if (productVersion) {
+                getComponentListFromProductXml(productVersion);
+                saveComponentFromMeta(productVersion, fileName);
+            }
+        }
+        FWR_LOG8(m_logFile, 0,
+                 QStringLiteral("Returning from populateSingleComponent for component %1.").arg(fileName));
+        return;
+    }
+
+    populateGenericComponentFromXml(description, fileName);
+}
+
+void CBaseLineObjectProcessor::populateRpmComponentFromXml(const HSharedPtr &description,
+                                                           const QString &fileName)
+{
+    if (!description || CBaseLineObjectProcessorUtil::isSkippedRpmPackage(fileName)
+        || m_util->m_primaryXmlMode)
+        return;
+    saveComponentFromMeta(description, fileName);
+}
+
+void CBaseLineObjectProcessor::populateGenericComponentFromXml(const HSharedPtr &description,
+                                                               const QString &fileName)
+{
+    if (!description)
+        return;
+    saveComponentFromMeta(description, fileName);
+}

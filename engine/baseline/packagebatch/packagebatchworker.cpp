@@ -1,0 +1,609 @@
+#include "engine/baseline/packagebatch/packagebatchworker.h"
+
+#include <QDir>
+#include <QFile>
+#include <QHash>
+#include <QRegularExpression>
+#include <QSet>
+#include <QTemporaryDir>
+
+#include "common/hintent/hintent.h"
+#include "engine/baseline/baselineobjectprocessorutil/baselineobjectprocessorutil.h"
+#include "engine/global/global.h"
+#include "engine/logger/logger.h"
+#include "tables/debcapabilities.h"
+#include "tables/device.h"
+#include "tables/rpmcapabilities.h"
+
+namespace {
+
+// A package tool gets this long per query before it is killed.
+const int kQueryTimeoutMs = 10 * 60 * 1000;
+
+const char kRpmQueryFormat[] = "\"***\\n%{NAME}-%{VERSION}-%{RELEASE}.%{ARCH}.rpm\\n\"";
+
+// What differs between the two workers beside the tool itself.
+struct STexts
+{
+    const char *prefix;         // of the run's messages
+    const char *runStep;        // the worker's slot
+    const char *populateStep;   // the step that writes a batch's rows
+    const char *parseStep;      // the step that writes one dump's rows
+    const char *kindName;       // "RPM" / "DEB"
+    const char *extension;      // entries of comp_list that are this kind's files
+    const char *fileTag;        // in the dump and error file names
+    const char *providesClass;
+    const char *prerequisiteClass;
+};
+
+const STexts kRpmTexts = {"RPMPROCESSING", "processRpms", "populateRPMDependencyInfo",
+                          "parseRpmPrereqProvides", "RPM", ".rpm", "rpm",
+                          "CRPMProvides", "CRPMPrereq"};
+const STexts kDebTexts = {"DEBPROCESSING", "processDebs", "populateDEBDependencyInfo",
+                          "parseDebPrereqProvides", "DEB", ".deb", "deb",
+                          "CDEBProvides", "CDEBPrereq"};
+
+const STexts &textsOf(bool rpm)
+{
+    return rpm ? kRpmTexts : kDebTexts;
+}
+
+// "Field: value" lines as dpkg-deb -f prints several fields, each with the
+// indented lines that continue it, by field name.
+QHash<QString, QByteArray> splitDebFields(const QByteArray &text)
+{
+    static const QRegularExpression header(QStringLiteral("^([A-Za-z][A-Za-z0-9-]*):(\\s|$)"));
+    QHash<QString, QByteArray> fields;
+    QString current;
+    for (const QByteArray &line : text.split('\n')) {
+        const QRegularExpressionMatch m = header.match(QString::fromUtf8(line));
+        if (!line.isEmpty() && !QChar(line.at(0)).isSpace() && m.hasMatch())
+            current = m.captured(1);
+        if (!current.isEmpty())
+            fields[current] += line + '\n';
+    }
+    return fields;
+}
+
+bool isPlainPathComponent(const QString &text)
+{
+    return !text.isEmpty() && text != QLatin1String(".") && text != QLatin1String("..") &&
+           !text.contains(QLatin1Char('/')) && !text.contains(QChar(0));
+}
+
+// The distinct component file names of a capability table; false when they
+// cannot be read.
+bool fileNamesWithRows(const QString &className, QSet<QString> &names)
+{
+    QStringList items{className + QStringLiteral(".component_file_name")};
+    QString groupBy;
+    QString orderBy;
+    bool ok = false;
+    const HIntentList rows = CHIntent::select(items, &ok, QString(), groupBy, orderBy, true, 0, -1);
+    if (!ok)
+        return false;
+    for (const HSharedPtr &row : rows)
+        names.insert(row->getString(QStringLiteral("component_file_name"), &ok));
+    return true;
+}
+
+} // namespace
+
+CPackageBatchWorker::CPackageBatchWorker(Tool tool, const SBaseLineParams &params,
+                                         const QString &logFile)
+    : m_tool(tool), m_params(params), m_logFile(logFile)
+{
+}
+
+CPackageBatchWorker::~CPackageBatchWorker()
+{
+    // A run that ended early still leaves nothing of its folder behind.
+    if (!m_runFolder.isEmpty())
+        QDir(m_runFolder).removeRecursively();
+}
+
+QString CPackageBatchWorker::message(const QString &text) const
+{
+    return QLatin1String(textsOf(m_tool == Tool::Rpm).prefix) + QStringLiteral("---") + text;
+}
+
+QStringList CPackageBatchWorker::pendingFiles() const
+{
+    QStringList names;
+    for (const SPendingFile &file : m_pending)
+        names << file.name;
+    return names;
+}
+
+void CPackageBatchWorker::fail()
+{
+    m_failed = true;
+    reportFailed();
+}
+
+void CPackageBatchWorker::run()
+{
+    const STexts &texts = textsOf(m_tool == Tool::Rpm);
+    FWR_LOG(m_logFile, 0, message(QStringLiteral("%1:started").arg(texts.runStep)));
+    collectFiles();
+    if (!m_pending.isEmpty() && prepareRunFolder())
+        processBatches();
+    if (!m_runFolder.isEmpty()) {
+        QDir(m_runFolder).removeRecursively();
+        m_runFolder.clear();
+    }
+    FWR_LOG(m_logFile, 0, message(QStringLiteral("Emiting Finished signal")));
+    FWR_LOG(m_logFile, 0, message(QStringLiteral("%1:ended").arg(texts.runStep)));
+    if (!m_failed)
+        reportDone();
+    reportFinished();
+}
+
+void CPackageBatchWorker::collectFiles()
+{
+    const STexts &texts = textsOf(m_tool == Tool::Rpm);
+    m_pending.clear();
+    bool ok = false;
+    const HSharedPtr baseline = CHIntent::findOne(
+        QStringLiteral("CBaseLineData"), &ok,
+        QStringList{QStringLiteral("bundle_id"), QStringLiteral("location_id")},
+        QStringList{m_params.baselineId, m_params.locationId});
+    if (!baseline) {
+        FWR_LOG(m_logFile, 1,
+                QStringLiteral("Could not get baseline information from Cbaselinedata table"));
+        return;
+    }
+
+    QStringList entries;
+    QSet<QString> listed;   // an entry listed twice is queried once
+    for (const QString &entry : baseline->getStringList(QStringLiteral("comp_list"), &ok)) {
+        if (!entry.contains(QLatin1String(texts.extension)) || listed.contains(entry))
+            continue;
+        listed.insert(entry);
+        if (!CBaseLineObjectProcessorUtil::isPlainFileName(entry)) {
+            FWR_LOG(m_logFile, 1,
+                    message(QStringLiteral("%1 is not a plain file name of the bundle folder; "
+                                           "it is not queried"))
+                        .arg(entry));
+            continue;
+        }
+        entries << entry;
+    }
+    if (entries.isEmpty())
+        return;
+
+    // A file is pending while either table has no row for it; only the
+    // missing kind is queried, so rows it has are never written twice.
+    QSet<QString> withProvides;
+    QSet<QString> withPrerequisites;
+    if (!fileNamesWithRows(QLatin1String(texts.providesClass), withProvides) ||
+        !fileNamesWithRows(QLatin1String(texts.prerequisiteClass), withPrerequisites)) {
+        FWR_LOG(m_logFile, 2,
+                message(QStringLiteral("the stored %1 and %2 rows cannot be read"))
+                    .arg(QLatin1String(texts.providesClass),
+                         QLatin1String(texts.prerequisiteClass)));
+        fail();
+        return;
+    }
+    for (const QString &entry : entries) {
+        const SPendingFile file{entry, !withProvides.contains(entry),
+                                !withPrerequisites.contains(entry)};
+        if (file.provides || file.prerequisites)
+            m_pending << file;
+    }
+}
+
+bool CPackageBatchWorker::prepareRunFolder()
+{
+    const STexts &texts = textsOf(m_tool == Tool::Rpm);
+    if (!isPlainPathComponent(m_params.locationId) || !isPlainPathComponent(m_params.baselineId) ||
+        m_params.workingLocation.isEmpty()) {
+        FWR_LOG(m_logFile, 2,
+                message(QStringLiteral("location id [%1] and baseline id [%2] must be plain file "
+                                       "names and the working location must be set"))
+                    .arg(m_params.locationId, m_params.baselineId));
+        fail();
+        return false;
+    }
+    QTemporaryDir folder(m_params.workingLocation +
+                         QStringLiteral("/%1_%2_%3run.XXXXXX")
+                             .arg(m_params.locationId, m_params.baselineId,
+                                  QLatin1String(texts.fileTag)));
+    if (!folder.isValid()) {
+        FWR_LOG(m_logFile, 2,
+                QStringLiteral("Error: Unable to open file %1").arg(folder.path()));
+        fail();
+        return false;
+    }
+    folder.setAutoRemove(false);
+    m_runFolder = folder.path();
+
+    const QDir bundle(m_params.bundleLocation);
+    for (int i = 0; i < m_pending.size(); ++i) {
+        if (!QFile::link(bundle.absoluteFilePath(m_pending.at(i).name), linkPath(i))) {
+            FWR_LOG(m_logFile, 2,
+                    QStringLiteral("Error: Unable to open file %1").arg(linkPath(i)));
+            fail();
+            return false;
+        }
+    }
+    return true;
+}
+
+QString CPackageBatchWorker::linkPath(int position) const
+{
+    return m_runFolder + QStringLiteral("/p%1%2").arg(position).arg(
+                             QLatin1String(textsOf(m_tool == Tool::Rpm).extension));
+}
+
+QString CPackageBatchWorker::dumpPath(bool provides, int batchStart) const
+{
+    return m_runFolder + QStringLiteral("/%1_%2_%3%4%5.out")
+                             .arg(m_params.locationId, m_params.baselineId,
+                                  QLatin1String(textsOf(m_tool == Tool::Rpm).fileTag),
+                                  provides ? QStringLiteral("prov") : QStringLiteral("preq"))
+                             .arg(batchStart);
+}
+
+QString CPackageBatchWorker::errorPath(bool provides) const
+{
+    return m_params.workingLocation +
+           QStringLiteral("/%1_%2_%3errmsg%4.log")
+               .arg(m_params.locationId, m_params.baselineId,
+                    QLatin1String(textsOf(m_tool == Tool::Rpm).fileTag),
+                    provides ? QStringLiteral("prov") : QStringLiteral("preq"));
+}
+
+void CPackageBatchWorker::processBatches()
+{
+    for (int start = 0; start < m_pending.size(); start += kBatchSize)
+        issueCommands(start);
+}
+
+void CPackageBatchWorker::issueCommands(int batchStart)
+{
+    const STexts &texts = textsOf(m_tool == Tool::Rpm);
+    FWR_LOG(m_logFile, 0, message(QStringLiteral("issueCommands:issueCommands Before issuing commands")));
+
+    m_debFields.clear();
+    QList<int> providesFiles;
+    QList<int> prerequisiteFiles;
+    const int end = qMin(batchStart + kBatchSize, m_pending.size());
+    for (int i = batchStart; i < end; ++i) {
+        if (m_pending.at(i).provides)
+            providesFiles << i;
+        if (m_pending.at(i).prerequisites)
+            prerequisiteFiles << i;
+    }
+
+    const QString providesDump = dumpPath(true, batchStart);
+    const QString prerequisiteDump = dumpPath(false, batchStart);
+    QList<SCapability> provided;
+    if (!queryBatch(true, providesFiles, providesDump, provided)) {
+        FWR_LOG(m_logFile, 2, message(QStringLiteral("- error  while processing provides command")));
+        fail();
+        return;
+    }
+    QList<SCapability> required;
+    if (!queryBatch(false, prerequisiteFiles, prerequisiteDump, required)) {
+        FWR_LOG(m_logFile, 2, message(QStringLiteral("- error  while processing perequisite command")));
+        fail();
+        return;
+    }
+
+    FWR_LOG(m_logFile, 3,
+            message(QStringLiteral("issueCommands:%1 called with %2 and %3"))
+                .arg(QLatin1String(texts.populateStep), providesDump, prerequisiteDump));
+    writeRows(true, providesDump, provided);
+    writeRows(false, prerequisiteDump, required);
+    FWR_LOG(m_logFile, 3,
+            message(QStringLiteral("issueCommands:%1 returned for %2 and %3"))
+                .arg(QLatin1String(texts.populateStep), providesDump, prerequisiteDump));
+}
+
+bool CPackageBatchWorker::queryBatch(bool provides, const QList<int> &positions,
+                                     const QString &dumpPath, QList<SCapability> &capabilities)
+{
+    if (positions.isEmpty())
+        return true;
+    if (m_tool == Tool::Rpm)
+        return queryRpm(provides, positions, dumpPath, capabilities);
+    for (int position : positions) {
+        if (!queryDeb(provides, position, dumpPath, capabilities))
+            return false;
+    }
+    return true;
+}
+
+CPackageBatchWorker::SToolRun CPackageBatchWorker::runQuery(const QString &command,
+                                                            const QString &dumpPath,
+                                                            const QString &errorPath)
+{
+    // Standard error comes back through the runner (2>&1 comes first),
+    // standard output goes to the dump, emptied first.
+    const QString line =
+        QStringLiteral("{ %1\n} 2>&1 > %2").arg(command, CGlobal::shellQuote(dumpPath));
+    FWR_LOG(m_logFile, 3, message(QStringLiteral("command: %1")).arg(line));
+    SToolRun run;
+    QByteArray errorOutput;
+    run.finished = CGlobal::execCmdWithExitcode(line, errorOutput, run.exitCode, QString(),
+                                                kQueryTimeoutMs);
+    run.errorText = QString::fromUtf8(errorOutput);
+    if (!errorOutput.isEmpty()) {
+        QFile errors(errorPath);
+        if (errors.open(QIODevice::WriteOnly | QIODevice::Append))
+            errors.write(errorOutput + '\n');
+        else
+            FWR_LOG(m_logFile, 1, QStringLiteral("Error: Unable to open file %1").arg(errorPath));
+    }
+    if (!run.finished)
+        FWR_LOG(m_logFile, 2,
+                message(QStringLiteral("the query did not finish within %1 s: %2"))
+                    .arg(kQueryTimeoutMs / 1000)
+                    .arg(line));
+    return run;
+}
+
+bool CPackageBatchWorker::namesFile(const QString &text, int position) const
+{
+    // The link paths of a run differ before their extension ("/p1.rpm",
+    // "/p12.rpm"), so none is part of another.
+    return text.contains(linkPath(position));
+}
+
+bool CPackageBatchWorker::toolFailed(const SToolRun &run, const QList<int> &positions) const
+{
+    if (!run.finished || run.exitCode == 126 || run.exitCode == 127 || run.exitCode >= 128)
+        return true;
+    if (run.exitCode == 0 || run.errorText.trimmed().isEmpty())
+        return false;
+    // A non-zero exit is a package's own trouble only when the tool named
+    // one of the query's packages; otherwise the query itself was refused.
+    for (int position : positions) {
+        if (namesFile(run.errorText, position))
+            return false;
+    }
+    return true;
+}
+
+void CPackageBatchWorker::appendBlock(const SDumpBlock &block, int position,
+                                      QList<SCapability> &capabilities) const
+{
+    const QString &fileName = m_pending.at(position).name;
+    for (const QByteArray &line : block.lines) {
+        SCapability capability;
+        if (!parseCapabilityLine(line, fileName, QStringLiteral("src.rpm"), capability))
+            continue;
+        capability.componentFileName = fileName;
+        capabilities << capability;
+    }
+}
+
+bool CPackageBatchWorker::queryRpm(bool provides, const QList<int> &positions,
+                                   const QString &dumpPath, QList<SCapability> &capabilities)
+{
+    // --nomanifest: a file that is no package is not read as a list of
+    // further package paths.
+    const QString prefix = QStringLiteral("rpm -qp --nomanifest --queryformat %1%2")
+                               .arg(QLatin1String(kRpmQueryFormat),
+                                    provides ? QStringLiteral(" --provides ")
+                                             : QStringLiteral(" -R "));
+    const QString errors = errorPath(provides);
+    QStringList links;
+    for (int position : positions)
+        links << CGlobal::shellQuote(linkPath(position));
+
+    const SToolRun run = runQuery(prefix + links.join(QLatin1Char(' ')), dumpPath, errors);
+    if (toolFailed(run, positions))
+        return false;
+    QList<SDumpBlock> blocks;
+    if (!readCapabilityDump(dumpPath, blocks))
+        return extractFailed(provides);
+
+    // Files rpm reports an error for print no block.
+    QList<int> read;
+    const QStringList errorLines = run.errorText.split(QLatin1Char('\n'));
+    for (int position : positions) {
+        bool named = false;
+        for (const QString &line : errorLines) {
+            if (line.startsWith(QLatin1String("error:")) && namesFile(line, position)) {
+                named = true;
+                break;
+            }
+        }
+        if (named)
+            FWR_LOG(m_logFile, 1,
+                    message(QStringLiteral("%1 could not be read; see %2"))
+                        .arg(m_pending.at(position).name, errors));
+        else
+            read << position;
+    }
+    if (blocks.size() == read.size()) {
+        for (int i = 0; i < read.size(); ++i)
+            appendBlock(blocks.at(i), read.at(i), capabilities);
+        return true;
+    }
+
+    FWR_LOG(m_logFile, 1,
+            message(QStringLiteral("%1 blocks for %2 files in %3; each file is queried alone"))
+                .arg(blocks.size())
+                .arg(read.size())
+                .arg(dumpPath));
+    for (int position : read) {
+        const SToolRun single =
+            runQuery(prefix + CGlobal::shellQuote(linkPath(position)), dumpPath, errors);
+        if (toolFailed(single, {position}))
+            return false;
+        QList<SDumpBlock> own;
+        if (!readCapabilityDump(dumpPath, own))
+            return extractFailed(provides);
+        if (own.size() == 1)
+            appendBlock(own.first(), position, capabilities);
+        else
+            FWR_LOG(m_logFile, 1,
+                    message(QStringLiteral("%1 could not be read (%2 blocks); see %3"))
+                        .arg(m_pending.at(position).name)
+                        .arg(own.size())
+                        .arg(errors));
+    }
+    return true;
+}
+
+bool CPackageBatchWorker::queryDeb(bool provides, int position, const QString &dumpPath,
+                                   QList<SCapability> &capabilities)
+{
+    // One run reads both fields; the other query of the batch takes its
+    // field from here.
+    auto fields = m_debFields.constFind(position);
+    if (fields == m_debFields.constEnd()) {
+        const QString errors = errorPath(provides);
+        const SToolRun run = runQuery(
+            QStringLiteral("dpkg-deb -f -- %1 Provides Depends").arg(CGlobal::shellQuote(linkPath(position))),
+            dumpPath, errors);
+        if (toolFailed(run, {position}))
+            return false;
+        QFile dump(dumpPath);
+        if (!dump.open(QIODevice::ReadOnly)) {
+            FWR_LOG(m_logFile, 2, QStringLiteral("Error: Unable to open file %1").arg(dumpPath));
+            QFile::remove(dumpPath);
+            return extractFailed(provides);
+        }
+        const QByteArray text = dump.readAll();
+        dump.close();
+        QFile::remove(dumpPath);
+        if (run.exitCode != 0)
+            FWR_LOG(m_logFile, 1,
+                    message(QStringLiteral("%1 could not be read; see %2"))
+                        .arg(m_pending.at(position).name, errors));
+        fields = m_debFields.insert(position, run.exitCode == 0 ? splitDebFields(text)
+                                                                : QHash<QString, QByteArray>());
+    }
+    for (SCapability capability :
+         parseDebRelationFields(fields->value(provides ? QStringLiteral("Provides")
+                                                       : QStringLiteral("Depends")))) {
+        capability.componentFileName = m_pending.at(position).name;
+        capabilities << capability;
+    }
+    return true;
+}
+
+bool CPackageBatchWorker::extractFailed(bool provides)
+{
+    FWR_LOG(m_logFile, 2,
+            QStringLiteral("Unable to extract %1 %2")
+                .arg(QLatin1String(textsOf(m_tool == Tool::Rpm).kindName),
+                     provides ? QStringLiteral("provides") : QStringLiteral("prerequisite")));
+    FWR_LOG(m_logFile, 2, QStringLiteral("Error: %1").arg(QString()));
+    return false;
+}
+
+bool CPackageBatchWorker::readCapabilityDump(const QString &dumpPath, QList<SDumpBlock> &blocks)
+{
+    QFile dump(dumpPath);
+    if (!dump.open(QIODevice::ReadOnly)) {
+        FWR_LOG(m_logFile, 2, QStringLiteral("Error: Unable to open file %1").arg(dumpPath));
+        QFile::remove(dumpPath);
+        return false;
+    }
+    int stray = 0;
+    bool headerNext = false;
+    while (!dump.atEnd()) {
+        const QByteArray raw = dump.readLine();
+        const int nul = raw.indexOf('\0');
+        const QByteArray line = nul < 0 ? raw : raw.left(nul);
+        const QString text = QString::fromUtf8(line).trimmed();
+        if (headerNext) {
+            blocks.last().header = text;
+            headerNext = false;
+        } else if (text == QLatin1String("***")) {
+            blocks << SDumpBlock();
+            headerNext = true;
+        } else if (blocks.isEmpty()) {
+            if (!text.isEmpty())
+                ++stray;
+        } else {
+            blocks.last().lines << line;
+        }
+    }
+    dump.close();
+    QFile::remove(dumpPath);
+    if (stray > 0)
+        FWR_LOG(m_logFile, 1,
+                message(QStringLiteral("%1 lines before the first block of %2 belong to no "
+                                       "file; dropped"))
+                    .arg(stray)
+                    .arg(dumpPath));
+    return true;
+}
+
+void CPackageBatchWorker::writeRows(bool provides, const QString &dumpPath,
+                                    const QList<SCapability> &capabilities)
+{
+    const STexts &texts = textsOf(m_tool == Tool::Rpm);
+    const QString type = provides ? QStringLiteral("provides") : QStringLiteral("prerequisite");
+    FWR_LOG(m_logFile, 0, QStringLiteral("Reading %1 from [%2]").arg(type, dumpPath));
+    FWR_LOG(m_logFile, 3,
+            message(QStringLiteral("%1:saveToTable loop started")).arg(QLatin1String(texts.parseStep)));
+
+    const QString className =
+        QLatin1String(provides ? texts.providesClass : texts.prerequisiteClass);
+    HIntentList rows;
+    for (const SCapability &capability : capabilities) {
+        if (!provides && capability.name.contains(QLatin1String("pci:"), Qt::CaseInsensitive))
+            FWR_LOG(m_logFile, 0,
+                    QStringLiteral("Skipping PCI from primary.xml for the component = %1")
+                        .arg(dumpPath));
+        HSharedPtr row(CHIntent::createObject(className, false));
+        row->setString(QStringLiteral("component_file_name"), capability.componentFileName);
+        row->setString(QStringLiteral("szDepName"), capability.name);
+        row->setString(QStringLiteral("szType"), capability.type);
+        row->setString(QStringLiteral("szVersion"), capability.version);
+        row->setString(QStringLiteral("szCompareType"), capability.compareType);
+        rows << row;
+    }
+    // One transaction for the dump: its rows are all written or none.
+    if (!CHIntent::saveRows(rows)) {
+        FWR_LOG(m_logFile, 2,
+                QStringLiteral("Unable to extract %1 %2").arg(QLatin1String(texts.kindName), type));
+        FWR_LOG(m_logFile, 2,
+                QStringLiteral("Error: %1")
+                    .arg(QStringLiteral("the %1 %2 rows of %3 could not be saved")
+                             .arg(rows.size())
+                             .arg(className, dumpPath)));
+        fail();
+    }
+    FWR_LOG(m_logFile, 3,
+            message(QStringLiteral("%1:saveToTable loop ended")).arg(QLatin1String(texts.parseStep)));
+}
+
+int CPackageBatchWorker::getRequirementType(const QString &line)
+{
+    QString kind;
+    return CGlobal::getRequirementType(line, kind);
+}
+
+QString CPackageBatchWorker::toCygdrivePath(QString &path)
+{
+    path.remove(QLatin1Char(':'));
+    path.prepend(QStringLiteral("/cygdrive/"));
+    return path;
+}
+
+void CPackageBatchWorker::saveDeviceFromModalias(const QString &fileName, QString &alias)
+{
+    if (alias.contains(QLatin1String("d*sv*sd*"))) {
+        FWR_LOG(m_logFile, 0,
+                QStringLiteral("Removing modalias %1 from %2 that is applied generically.")
+                    .arg(alias, fileName));
+        return;
+    }
+    if (alias.contains(QLatin1String("modalias")))
+        alias.remove(QStringLiteral("modalias(pci:"), Qt::CaseInsensitive);
+    else if (alias.contains(QLatin1String("firmware")))
+        alias.remove(QStringLiteral("firmware(pci:"), Qt::CaseInsensitive);
+    HSharedPtr device(new CDevice());
+    CGlobal::parsePciModalias(fileName, alias, device);
+    if (!CHIntent::saveRows({device}))
+        FWR_LOG(m_logFile, 2,
+                message(QStringLiteral("the device row of %1 could not be saved")).arg(fileName));
+}

@@ -1,0 +1,127 @@
+#ifndef FWR_ENGINE_BASELINE_PACKAGEBATCH_PACKAGEBATCHWORKER_H
+#define FWR_ENGINE_BASELINE_PACKAGEBATCH_PACKAGEBATCHWORKER_H
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include "engine/baseline/baselineobject/baselineparams.h"
+#include "engine/baseline/capabilities/capability.h"
+
+// One block of a batch dump: the line after "***" (the package's name,
+// version, release and architecture) and the capability lines up to the
+// next "***".
+struct SDumpBlock
+{
+    QString header;
+    QList<QByteArray> lines;
+};
+
+// What the RPM and the DEB batch workers share: the package files of the
+// baseline that have no dependency rows yet, queried with the package tool in
+// batches of ten, and one stand-alone row per capability (component file
+// name set, attachable id -1) for the linking to attach to its component.
+//
+// A run owns a folder in the working location: the batch's package files are
+// linked into it under plain generated names (p<position>.rpm), so the tool
+// never sees the real names (rpm expands glob characters in them, quoted or
+// not) and names in its error output are its own; the dumps live there too,
+// and the folder goes at the end of the run. The tool's error output is
+// appended to the run's error files in the working location, which stay.
+//
+// Output is matched to files by identity: rpm prints one "***" block per
+// package it read and none for one it could not, so a batch's blocks are
+// taken in order only when they are exactly one per file that rpm did not
+// name in an error; otherwise each file is queried alone. dpkg-deb reads one
+// package per run, both fields at once. A package the tool cannot read (missing, not a package)
+// gets no rows and is no failure; a query whose tool does not run, does not
+// finish or fails without naming a package of the query is one.
+class CPackageBatchWorker : public QObject
+{
+public:
+    static const int kBatchSize = 10;
+
+    ~CPackageBatchWorker() override;
+
+    // The file names that the run queries, in comp_list order, each once.
+    QStringList pendingFiles() const;
+    bool hasFailed() const { return m_failed; }
+
+    // 2 when the line contains ".so", otherwise 1 when it contains "/",
+    // otherwise 3 (both tests with case).
+    static int getRequirementType(const QString &line);
+    // The other platform's path form: every ":" removed, "/cygdrive/" in
+    // front; stored back into the argument and returned.
+    static QString toCygdrivePath(QString &path);
+    // A stand-alone CDevice row for a "pci:" device alias of a package;
+    // none for an alias that matches every device of a vendor.
+    void saveDeviceFromModalias(const QString &fileName, QString &alias);
+    // The blocks of a batch dump; lines before the first "***" are dropped
+    // with a WARN. False, logged, when the dump cannot be opened. The dump
+    // is removed either way.
+    bool readCapabilityDump(const QString &dumpPath, QList<SDumpBlock> &blocks);
+
+protected:
+    enum class Tool { Rpm, Deb };
+
+    CPackageBatchWorker(Tool tool, const SBaseLineParams &params, const QString &logFile);
+
+    // The whole run; ends with reportDone() (no failure) and reportFinished().
+    void run();
+    // The pending files from the baseline's comp_list.
+    void collectFiles();
+
+    virtual void reportDone() = 0;
+    virtual void reportFailed() = 0;
+    virtual void reportFinished() = 0;
+
+private:
+    struct SPendingFile
+    {
+        QString name;
+        bool provides;        // has no provides rows yet
+        bool prerequisites;   // has no prerequisite rows yet
+    };
+    struct SToolRun
+    {
+        bool finished = false;
+        int exitCode = -1;
+        QString errorText;
+    };
+
+    void fail();
+    QString message(const QString &text) const;   // "RPMPROCESSING---" + text
+    bool prepareRunFolder();
+    void processBatches();
+    void issueCommands(int batchStart);
+    bool queryBatch(bool provides, const QList<int> &positions, const QString &dumpPath,
+                    QList<SCapability> &capabilities);
+    bool queryRpm(bool provides, const QList<int> &positions, const QString &dumpPath,
+                  QList<SCapability> &capabilities);
+    bool queryDeb(bool provides, int position, const QString &dumpPath,
+                  QList<SCapability> &capabilities);
+    SToolRun runQuery(const QString &command, const QString &dumpPath, const QString &errorPath);
+    bool toolFailed(const SToolRun &run, const QList<int> &positions) const;
+    // Logs that a dump could not be read; false.
+    bool extractFailed(bool provides);
+    bool namesFile(const QString &text, int position) const;
+    void appendBlock(const SDumpBlock &block, int position, QList<SCapability> &capabilities) const;
+    void writeRows(bool provides, const QString &dumpPath, const QList<SCapability> &capabilities);
+    QString linkPath(int position) const;
+    QString dumpPath(bool provides, int batchStart) const;
+    QString errorPath(bool provides) const;
+
+    const Tool m_tool;
+    bool m_failed = false;
+    QList<SPendingFile> m_pending;
+    SBaseLineParams m_params;
+    QString m_logFile;
+    QString m_runFolder;   // empty until the run has one
+    // The relation fields of the current batch's DEB files by position.
+    QHash<int, QHash<QString, QByteArray>> m_debFields;
+};
+
+#endif

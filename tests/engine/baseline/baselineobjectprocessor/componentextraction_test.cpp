@@ -1,0 +1,242 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include "processor_testenv.h"
+#include "support/packagebuild.h"
+
+// The component.xml of real RPM and DEB packages, taken out with the real
+// tools: names the shell must not read, a glob decoy, hostile archives.
+
+namespace {
+
+using proctest::componentXml;
+
+const QString kOddRpm = QStringLiteral("it's a;$(x) [1] \"q\".rpm");
+const QString kStarRpm = QStringLiteral("*.rpm");
+const QString kOddDeb = QStringLiteral("q'b $(y); *.deb");
+
+const char kFwControl[] = "Package: zeph-fw\nVersion: 1.0\nArchitecture: all\n"
+                          "Maintainer: Test <test@example.invalid>\nDescription: test\n";
+
+QString productId(const HSharedPtr &tree)
+{
+    bool ok = false;
+    if (!tree)
+        return QString();
+    const HSharedPtr product = tree->getHSharedPtr(QStringLiteral("product"), &ok);
+    return product ? product->getString(QStringLiteral("id__attr"), &ok) : QString();
+}
+
+// Runs a program in a folder; fails the test when it exits non-zero.
+void run(const QString &dir, const QString &program, const QStringList &args)
+{
+    const fwrtest::ProcessResult r = fwrtest::runProcess(program, args, {}, dir);
+    ASSERT_EQ(r.exitCode, 0) << program.toStdString() << ": " << r.err.toStdString();
+}
+
+class ComponentExtraction : public proctest::ProcessorTest
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        s_packages = std::make_unique<QTemporaryDir>();
+        ASSERT_TRUE(s_packages->isValid());
+        const QString root = s_packages->path();
+        const proctest::TestPackages &packages = proctest::testPackages();
+        s_rpm = packages.rpm;
+        s_decoy = packages.decoy;
+        s_deb = packages.deb;
+        s_firmwareDeb = fwrtest::buildDeb(
+            root, QStringLiteral("fw"), kFwControl,
+            {{QStringLiteral("usr/lib/zeph/CP001234.XML"),
+              "<dlx_package><id product=\"FW\" version=\"1.0\"/></dlx_package>"},
+             {QStringLiteral("usr/share/fleetwright/zeph-fw/component.xml"),
+              componentXml(QStringLiteral("NOT-THIS"), QStringLiteral("1"))}});
+        ASSERT_FALSE(s_rpm.isEmpty() || s_decoy.isEmpty() || s_deb.isEmpty()
+                     || s_firmwareDeb.isEmpty());
+    }
+    static void TearDownTestSuite() { s_packages.reset(); }
+
+    // The working folder holds nothing once an extraction has returned, and
+    // nothing was written into the current folder.
+    void expectCleanFolders()
+    {
+        EXPECT_EQ(entriesBelow(m_work), QStringList());
+        EXPECT_EQ(entriesBelow(m_app), QStringList());
+    }
+
+    static std::unique_ptr<QTemporaryDir> s_packages;
+    static QByteArray s_rpm, s_decoy, s_deb, s_firmwareDeb;
+};
+
+std::unique_ptr<QTemporaryDir> ComponentExtraction::s_packages;
+QByteArray ComponentExtraction::s_rpm, ComponentExtraction::s_decoy, ComponentExtraction::s_deb,
+    ComponentExtraction::s_firmwareDeb;
+
+// rpm would read "*.rpm" (a decoy) if the shell or rpm expanded the name.
+TEST_F(ComponentExtraction, RpmWithAnOddNameBesideAGlobDecoy)
+{
+    addToBundle(kOddRpm, s_rpm);
+    addToBundle(kStarRpm, s_decoy);
+    auto p = processor();
+    EXPECT_EQ(productId(p->extractRpmComponentXml(kOddRpm)), QStringLiteral("P-Zeph Driver"));
+    EXPECT_EQ(productId(p->extractRpmComponentXml(kStarRpm)), QStringLiteral("P-Decoy"));
+    expectCleanFolders();
+    EXPECT_TRUE(logged("INFO", QStringLiteral("excecuted successfully")));
+}
+
+TEST_F(ComponentExtraction, DebWithAnOddNameAndDefaultCompression)
+{
+    addToBundle(kOddDeb, s_deb);
+    addToBundle(QStringLiteral("*.deb"), s_firmwareDeb);
+    auto p = processor();
+    EXPECT_EQ(productId(p->extractDebComponentXml(kOddDeb)), QStringLiteral("P-Zeph Deb"));
+    EXPECT_TRUE(logged("INFO", QStringLiteral("Component XML file is found in the DEB package %1.")
+                                   .arg(kOddDeb)));
+    expectCleanFolders();
+}
+
+// A name starting with "firmware" (any case) takes the CP*.xml description.
+TEST_F(ComponentExtraction, FirmwareDebTakesTheCpFile)
+{
+    addToBundle(QStringLiteral("FIRMWARE-zeph.deb"), s_firmwareDeb);
+    addToBundle(QStringLiteral("zeph-firmware.deb"), s_firmwareDeb);
+    auto p = processor();
+    bool ok = false;
+    const HSharedPtr cp = p->extractDebComponentXml(QStringLiteral("FIRMWARE-zeph.deb"));
+    ASSERT_TRUE(cp);
+    EXPECT_EQ(cp->className(), QStringLiteral("dlx_package"));
+    EXPECT_EQ(cp->getHSharedPtr(QStringLiteral("id"), &ok)->getString(QStringLiteral("product__attr"), &ok),
+              QStringLiteral("FW"));
+    EXPECT_EQ(productId(p->extractDebComponentXml(QStringLiteral("zeph-firmware.deb"))),
+              QStringLiteral("P-NOT-THIS"));
+    expectCleanFolders();
+}
+
+// A data.tar assembled by hand: entries climbing out with "../", a link to a
+// folder outside and entries written through links.
+TEST_F(ComponentExtraction, HostileDebWritesNothingOutsideItsFolder)
+{
+    const QString build = tmpPath(QStringLiteral("hostile"));
+    const QString outside = tmpPath(QStringLiteral("outside"));
+    ASSERT_TRUE(QDir().mkpath(build + QStringLiteral("/usr/share/fleetwright/h"))
+                && QDir().mkpath(build + QStringLiteral("/e")) && QDir().mkpath(outside));
+    ASSERT_TRUE(fwrtest::writeFile(build + QStringLiteral("/usr/share/fleetwright/h/component.xml"),
+                                   componentXml(QStringLiteral("H"), QStringLiteral("1"))));
+    ASSERT_TRUE(fwrtest::writeFile(build + QStringLiteral("/e/escape.txt"), "evil\n"));
+    ASSERT_TRUE(fwrtest::writeFile(build + QStringLiteral("/debian-binary"), "2.0\n"));
+    ASSERT_TRUE(QFile::link(outside, build + QStringLiteral("/out")));
+    ASSERT_TRUE(QFile::link(QStringLiteral("../../../../.."), build + QStringLiteral("/up")));
+    run(build, QStringLiteral("tar"), {"-cf", "data.tar", "./usr"});
+    run(build, QStringLiteral("tar"),
+        {"-rPf", "data.tar", "--transform", "s,^e/,../../../../,", "e/escape.txt"});
+    run(build, QStringLiteral("tar"),
+        {"-rPf", "data.tar", "--transform", "s,^e/,../../../../../../,", "e/escape.txt"});
+    run(build, QStringLiteral("tar"), {"-rf", "data.tar", "out", "up"});
+    run(build, QStringLiteral("tar"),
+        {"-rf", "data.tar", "--transform", "s,^e/,out/,", "e/escape.txt"});
+    run(build, QStringLiteral("tar"),
+        {"-rf", "data.tar", "--transform", "s,^e/,up/,", "e/escape.txt"});
+    run(build, QStringLiteral("tar"), {"-czf", "control.tar.gz", "debian-binary"});
+    run(build, QStringLiteral("ar"), {"rc", "hostile.deb", "debian-binary", "control.tar.gz", "data.tar"});
+    addToBundle(QStringLiteral("hostile.deb"), fwrtest::readFile(build + QStringLiteral("/hostile.deb")));
+
+    const QStringList before = entriesBelow(m_log.dir());
+    auto p = processor();
+    const HSharedPtr tree = p->extractDebComponentXml(QStringLiteral("hostile.deb"));
+    EXPECT_EQ(productId(tree), QStringLiteral("P-H"));
+    EXPECT_EQ(entriesBelow(outside), QStringList());
+    // Nothing new anywhere in the test's folder but the (empty) working
+    // folder, the logs and the database files.
+    QStringList added;
+    for (const QString &entry : entriesBelow(m_log.dir()))
+        if (!before.contains(entry) && entry != QLatin1String("work")
+            && !entry.endsWith(QLatin1String(".log")) && !entry.startsWith(QLatin1String("engine.db")))
+            added << entry;
+    EXPECT_EQ(added, QStringList());
+    expectCleanFolders();
+}
+
+// Broken and password-protected archives fail at once: 7-Zip's exit code 2
+// and above is a failure, and its password question gets an empty input.
+TEST_F(ComponentExtraction, BrokenAndEncryptedArchivesAreSkipped)
+{
+    addToBundle(QStringLiteral("truncated.deb"), s_deb.left(s_deb.size() * 2 / 3));
+    const QString secret = tmpPath(QStringLiteral("secret.txt"));
+    ASSERT_TRUE(fwrtest::writeFile(secret, "secret\n"));
+    const QString encrypted = tmpPath(QStringLiteral("enc.7z"));
+    run(m_log.dir(), CBaseLineObjectProcessor::sevenZipProgram(),
+        {"a", "-pzephpw", "-mhe=on", encrypted, secret});
+    addToBundle(QStringLiteral("encrypted.deb"), fwrtest::readFile(encrypted));
+    auto p = processor();
+    for (const char *name : {"truncated.deb", "encrypted.deb"}) {
+        EXPECT_FALSE(p->extractDebComponentXml(QLatin1String(name))) << name;
+        EXPECT_TRUE(logged("WARN", QStringLiteral("DEB package extraction failed = [")
+                                       + CGlobal::shellQuote(CBaseLineObjectProcessor::sevenZipProgram())))
+            << name;
+    }
+    EXPECT_FALSE(logged("INFO", QStringLiteral("DEB package extraction successful")));
+    expectCleanFolders();
+}
+
+TEST_F(ComponentExtraction, UnreadablePackagesGiveNothing)
+{
+    addToBundle(QStringLiteral("text.rpm"), "not a package\n");
+    addToBundle(QStringLiteral("text.deb"), "not a package\n");
+    auto p = processor();
+    EXPECT_FALSE(p->extractRpmComponentXml(QStringLiteral("text.rpm")));
+    EXPECT_TRUE(logged("WARN", QStringLiteral("Command [rpm -qp --qf '%{NAME}' - < ")));
+    EXPECT_FALSE(p->extractDebComponentXml(QStringLiteral("text.deb")));
+    // Names that would leave the bundle folder are not used at all.
+    EXPECT_FALSE(p->extractRpmComponentXml(QStringLiteral("../bundle/text.rpm")));
+    EXPECT_FALSE(p->extractDebComponentXml(QStringLiteral("..")));
+    EXPECT_TRUE(logged("WARN", QStringLiteral("Component name [..] is not a plain file name")));
+    expectCleanFolders();
+}
+
+TEST_F(ComponentExtraction, PackageNamesThatMaySelectAMember)
+{
+    const struct {
+        const char *name;
+        bool plain;
+    } cases[] = {{"zephdrv", true}, {"zeph-kmp_2.0+git~1", true}, {"a.b", true},
+                 {"", false}, {".", false}, {"..", false}, {"../x", false}, {"a/b", false},
+                 {"a b", false}, {"a*", false}, {"x\ny", false}, {"$(x)", false}};
+    for (const auto &c : cases)
+        EXPECT_EQ(CBaseLineObjectProcessor::isPlainPackageName(QString::fromUtf8(c.name)), c.plain)
+            << c.name;
+}
+
+// The walk meta -> product -> product_version starts at a meta root, or at a
+// meta member of another root.
+TEST_F(ComponentExtraction, WalkToTheProductVersion)
+{
+    const struct {
+        const char *xml;
+        bool found;
+        const char *missing;
+    } cases[] = {
+        {"<meta><product><product_version><x>1</x></product_version></product></meta>", true, ""},
+        {"<doc><meta><product><product_version><x>1</x></product_version></product></meta></doc>",
+         true, ""},
+        {"<doc><product><product_version/></product></doc>", false, "<meta>"},
+        {"<meta><other>1</other></meta>", false, "<product>"},
+        {"<meta><product><id>1</id></product></meta>", false, "<product_version>"},
+    };
+    auto p = processor();
+    int n = 0;
+    for (const auto &c : cases) {
+        const QString file = QStringLiteral("f%1.rpm").arg(++n);
+        const HSharedPtr pv = p->productVersionOf(CHIntent::fromXml(QLatin1String(c.xml)), file);
+        EXPECT_EQ(bool(pv), c.found) << c.xml;
+        if (!c.found)
+            EXPECT_TRUE(logged("ERROR", QStringLiteral("%1 element is missing from component.xml "
+                                                       "for the component %2.")
+                                            .arg(QLatin1String(c.missing), file)))
+                << c.xml;
+    }
+}
+
+} // namespace

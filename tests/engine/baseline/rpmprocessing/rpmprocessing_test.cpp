@@ -1,0 +1,296 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <memory>
+
+#include "engine/baseline/rpmprocessing/rpmprocessing.h"
+#include "support/packagebuild.h"
+#include "support/packageworkerfixture.h"
+#include "support/testutil.h"
+#include "support/workerrun.h"
+
+// The RPM batch worker over packages built with rpmbuild and read with the
+// real rpm, run on a thread of its own.
+
+namespace {
+
+const int kPackages = 12;
+const QString kOdd = QStringLiteral("odd [1].rpm");       // holds package 5
+const QString kGlobMatch = QStringLiteral("odd 1.rpm");   // what [1] would match: package 11
+const QString kMissing = QStringLiteral("missing.rpm");
+const QString kCorrupt = QStringLiteral("corrupt.rpm");
+const QString kHalf = QStringLiteral("half.rpm");         // has provides rows already: package 7
+const QString kDone = QStringLiteral("done.rpm");         // has both kinds of rows, no file
+
+QByteArray body(int i)
+{
+    QByteArray text = "Provides: cap" + QByteArray::number(i) + " = " + QByteArray::number(i) +
+                      "\nRequires: dep" + QByteArray::number(i) + " >= 1." +
+                      QByteArray::number(i) + "\nRequires: /bin/sh\n";
+    if (i == 2)
+        text += "Requires: modalias(pci:v00008086d000010FBsv*sd*bc*sc*i*)\n";
+    return text;
+}
+
+class RpmProcessing : public fwrtest::PackageWorkerTest
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        s_packages = std::make_unique<QTemporaryDir>();
+        QList<QByteArray> bodies;
+        for (int i = 0; i < kPackages; ++i)
+            bodies << body(i);
+        s_rpms = fwrtest::buildRpms(s_packages->path(), QStringLiteral("zp"), bodies);
+    }
+    static void TearDownTestSuite() { s_packages.reset(); }
+
+    void SetUp() override
+    {
+        PackageWorkerTest::SetUp();
+        for (const QByteArray &rpm : s_rpms)
+            ASSERT_FALSE(rpm.isEmpty());
+    }
+
+    QStringList run()
+    {
+        auto *worker = new CRpmProcessing(workerParams(), workerLog());
+        return fwrtest::runWorker(worker, &CRpmProcessing::processRpms,
+                                  &CRpmProcessing::RPM_Processing_done,
+                                  &CRpmProcessing::RPM_Processing_failed);
+    }
+
+    static std::unique_ptr<QTemporaryDir> s_packages;
+    static QList<QByteArray> s_rpms;
+};
+
+std::unique_ptr<QTemporaryDir> RpmProcessing::s_packages;
+QList<QByteArray> RpmProcessing::s_rpms;
+
+// The package whose capabilities a row names: cap<i>, dep<i> or zp<i>.
+int packageOf(const QString &name)
+{
+    static const QRegularExpression number(QStringLiteral("^(?:cap|dep|zp)(\\d+)$"));
+    const QRegularExpressionMatch m = number.match(name);
+    return m.hasMatch() ? m.captured(1).toInt() : -1;
+}
+
+TEST_F(RpmProcessing, EachFileGetsTheRowsOfItsOwnPackage)
+{
+    // file name -> package; the missing and the corrupt file sit inside the
+    // first batch, so a count of blocks would shift every later file.
+    QHash<QString, int> packageOfFile;
+    QStringList compList;
+    for (int i = 0; i < kPackages; ++i) {
+        if (i == 3)
+            compList << kMissing;
+        if (i == 6)
+            compList << kCorrupt;
+        if (i == 5 || i == 7 || i == 11)
+            continue;
+        const QString name = QStringLiteral("pkg%1.rpm").arg(i);
+        packageOfFile.insert(name, i);
+        compList << name;
+        ASSERT_TRUE(fwrtest::writeFile(m_bundle + '/' + name, s_rpms.at(i)));
+    }
+    packageOfFile.insert(kOdd, 5);
+    packageOfFile.insert(kHalf, 7);
+    ASSERT_TRUE(fwrtest::writeFile(m_bundle + '/' + kOdd, s_rpms.at(5)));
+    ASSERT_TRUE(fwrtest::writeFile(m_bundle + '/' + kGlobMatch, s_rpms.at(11)));
+    ASSERT_TRUE(fwrtest::writeFile(m_bundle + '/' + kHalf, s_rpms.at(7)));
+    // Not a package; read as rpm's manifest it would name another package.
+    ASSERT_TRUE(fwrtest::writeFile(m_bundle + '/' + kCorrupt, "pkg0.rpm\n"));
+    compList << kOdd << kHalf << kDone << QStringLiteral("pkg1.rpm") << QStringLiteral("X.RPM")
+             << QStringLiteral("readme.txt");
+    addBaseline(compList);
+    addRow(QStringLiteral("CRPMProvides"), kHalf, QStringLiteral("earlier"));
+    addRow(QStringLiteral("CRPMProvides"), kDone, QStringLiteral("earlier"));
+    addRow(QStringLiteral("CRPMPrereq"), kDone, QStringLiteral("earlier"));
+    ASSERT_TRUE(fwrtest::writeFile(m_work + QStringLiteral("/3_12_rpmerrmsgprov.log"),
+                                   "an earlier run\n"));
+
+    EXPECT_EQ(run(), QStringList({"done", "finished"}));
+
+    QHash<QString, QStringList> provided;
+    for (const QString &row : rowsOf(QStringLiteral("CRPMProvides"))) {
+        const QStringList f = row.split('|');
+        provided[f.at(0)] << f.mid(1).join('|');
+    }
+    QHash<QString, QStringList> required;
+    for (const QString &row : rowsOf(QStringLiteral("CRPMPrereq"))) {
+        const QStringList f = row.split('|');
+        required[f.at(0)] << f.mid(1).join('|');
+    }
+    // Only the files of the list that lacked rows, each once; the missing and
+    // the corrupt file give none.
+    QStringList files = packageOfFile.keys();
+    files.sort();
+    QStringList expectedFiles = QStringList(files) << kDone;
+    expectedFiles.sort();
+    QStringList withProvides = provided.keys();
+    withProvides.sort();
+    EXPECT_EQ(withProvides, expectedFiles);
+    QStringList withPrerequisites = required.keys();
+    withPrerequisites.sort();
+    EXPECT_EQ(withPrerequisites, expectedFiles);
+
+    for (const QString &file : files) {
+        SCOPED_TRACE(file.toStdString());
+        const int n = packageOfFile.value(file);
+        const QString i = QString::number(n);
+        QStringList expectedProvides{"cap" + i + "|package|" + i + "|EQ",
+                                     "zp" + i + "|package|1-1|EQ"};
+        if (file == kHalf)
+            expectedProvides = QStringList{"earlier|||"};   // not written a second time
+        EXPECT_EQ(provided.value(file), expectedProvides);
+        const QStringList req = required.value(file);
+        EXPECT_TRUE(req.contains("dep" + i + "|package|1." + i + "|GTE"));
+        EXPECT_TRUE(req.contains(QStringLiteral("/bin/sh|file|*|NA")));
+        for (const QString &row : req)
+            EXPECT_TRUE(packageOf(row.section('|', 0, 0)) == n ||
+                        row.startsWith(QLatin1String("rpmlib(")) || row.startsWith('/') ||
+                        row.startsWith(QLatin1String("modalias(")))
+                << row.toStdString();
+    }
+    EXPECT_EQ(required.value(kDone), QStringList({"earlier|||"}));
+
+    // Its dumps and its folder are gone; the error files stay and grow.
+    EXPECT_EQ(workFiles(), QStringList({"3_12_rpmerrmsgpreq.log", "3_12_rpmerrmsgprov.log"}));
+    const QByteArray errors = fwrtest::readFile(m_work + QStringLiteral("/3_12_rpmerrmsgprov.log"));
+    EXPECT_TRUE(errors.startsWith("an earlier run\n"));
+    EXPECT_TRUE(errors.contains("p3.rpm failed")) << errors.toStdString();   // the missing file
+
+    const QString log = utilLog();
+    for (const char *entry :
+         {"RPMPROCESSING---processRpms:started", "RPMPROCESSING---Emiting Finished signal",
+          "RPMPROCESSING---processRpms:ended", "missing.rpm could not be read",
+          "corrupt.rpm could not be read", "each file is queried alone",
+          "Skipping PCI from primary.xml for the component = "})
+        EXPECT_TRUE(log.contains(QLatin1String(entry))) << entry;
+    EXPECT_EQ(log.count(QStringLiteral("Before issuing commands")), 2);   // 14 files: two batches
+}
+
+TEST_F(RpmProcessing, NothingToQueryIsDoneAtOnce)
+{
+    struct Case
+    {
+        const char *what;
+        bool baselineRow;
+        QStringList compList;
+    };
+    const Case cases[] = {
+        {"no baseline row", false, {}},
+        {"no rpm entry", true, {QStringLiteral("a.deb"), QStringLiteral("B.RPM")}},
+        {"empty list", true, {}},
+    };
+    for (const Case &t : cases) {
+        SCOPED_TRACE(t.what);
+        freshCase(QLatin1String(t.what));
+        if (t.baselineRow)
+            addBaseline(t.compList);
+        EXPECT_EQ(run(), QStringList({"done", "finished"}));
+        EXPECT_TRUE(workFiles().isEmpty());
+        const QString log = caseLog();
+        EXPECT_TRUE(log.contains(QStringLiteral("RPMPROCESSING---processRpms:ended")));
+        EXPECT_EQ(log.contains(QStringLiteral(
+                      "Could not get baseline information from Cbaselinedata table")),
+                  !t.baselineRow);
+        EXPECT_FALSE(log.contains(QStringLiteral("Before issuing commands")));
+    }
+}
+
+TEST_F(RpmProcessing, AQueryThatFailsIsReportedAndNeverDone)
+{
+    struct Case
+    {
+        const char *what;
+        QByteArray fakeRpm;   // empty: the real one
+        bool workingLocation;
+        QString locationId;
+        const char *logged;
+    };
+    const Case cases[] = {
+        {"tool missing", "exit 127\n", true, "3", "error  while processing provides command"},
+        {"option refused", "echo 'rpm: --nomanifest: unknown option' >&2\nexit 1\n", true, "3",
+         "error  while processing provides command"},
+        {"killed", "kill -9 $$\n", true, "3", "error  while processing provides command"},
+        {"no working location", "", false, "3", "Error: Unable to open file"},
+        {"location id leaving the folder", "", true, "../3", "must be plain file names"},
+    };
+    for (const Case &t : cases) {
+        SCOPED_TRACE(t.what);
+        freshCase(QLatin1String(t.what));
+        m_locationId = t.locationId;
+        ASSERT_TRUE(fwrtest::writeFile(m_bundle + QStringLiteral("/a.rpm"), s_rpms.at(0)));
+        addBaseline({QStringLiteral("a.rpm")});
+        if (!t.fakeRpm.isEmpty())
+            fakeTool(QStringLiteral("rpm"), t.fakeRpm);
+        if (!t.workingLocation)
+            ASSERT_TRUE(QDir(m_work).removeRecursively());
+        EXPECT_EQ(run(), QStringList({"failed", "finished"}));
+        EXPECT_TRUE(rowsOf(QStringLiteral("CRPMProvides")).isEmpty());
+        EXPECT_TRUE(rowsOf(QStringLiteral("CRPMPrereq")).isEmpty());
+        EXPECT_TRUE(caseLog().contains(QLatin1String(t.logged)));
+        if (t.workingLocation) {
+            EXPECT_TRUE(workFiles().filter(QStringLiteral("run")).isEmpty());
+            EXPECT_TRUE(QDir(m_work + QStringLiteral("/..")).entryList({"*run.*"}, QDir::Dirs).isEmpty());
+        }
+    }
+}
+
+TEST_F(RpmProcessing, DumpLinesOutsideAFilesBlockAreNotItsRows)
+{
+    struct Case
+    {
+        const char *what;
+        QByteArray output;   // what the fake rpm prints for each query
+        QStringList rows;
+        const char *logged;
+    };
+    const Case cases[] = {
+        {"lines before the first block", "stray-cap\n***\nx-1-1.noarch.rpm\nfake-cap = 1\n",
+         {"a.rpm|fake-cap|package|1|EQ"}, "1 lines before the first block"},
+        {"more blocks than files", "***\nx\nfirst\n***\ny\nsecond\n", {},
+         "a.rpm could not be read (2 blocks)"},
+        {"an empty block", "***\nx-1-1.noarch.rpm\n", {}, "Reading provides from ["},
+    };
+    for (const Case &t : cases) {
+        SCOPED_TRACE(t.what);
+        freshCase(QLatin1String(t.what));
+        addBaseline({QStringLiteral("a.rpm")});
+        fakeTool(QStringLiteral("rpm"), "printf '%s' '" + t.output + "'\n");
+        EXPECT_EQ(run(), QStringList({"done", "finished"}));
+        EXPECT_EQ(rowsOf(QStringLiteral("CRPMProvides")), t.rows);
+        EXPECT_TRUE(caseLog().contains(QLatin1String(t.logged))) << caseLog().toStdString();
+    }
+}
+
+TEST_F(RpmProcessing, ToolsTheWorkerCarries)
+{
+    CRpmProcessing worker(workerParams(), workerLog());
+    QString alias = QStringLiteral("modalias(pci:v00008086d000010FBsv00001A2Bsd000017D3bc02sc00i00)");
+    worker.saveDeviceFromModalias(QStringLiteral("a.rpm"), alias);
+    QString generic = QStringLiteral("modalias(pci:v00008086d*sv*sd*bc*sc*i*)");
+    worker.saveDeviceFromModalias(QStringLiteral("b.rpm"), generic);
+    bool ok = false;
+    const HIntentList devices = CHIntent::findAll(QStringLiteral("CDevice"), &ok);
+    ASSERT_EQ(devices.size(), 1);
+    QStringList values;
+    for (const char *member : {"component_file_name", "vendor", "device", "sub_vendor",
+                               "sub_device", "device_type", "attachable_id"})
+        values << devices.first()->getString(QLatin1String(member), &ok);
+    EXPECT_EQ(values.join('|'), QStringLiteral("a.rpm|8086|10FB|1A2B|17D3|pci|-1"));
+    EXPECT_TRUE(caseLog().contains(QStringLiteral("Removing modalias ") + generic +
+                                   QStringLiteral(" from b.rpm that is applied generically.")));
+
+    QString path = QStringLiteral("d:/repo");
+    EXPECT_EQ(CRpmProcessing::toCygdrivePath(path), QStringLiteral("/cygdrive/d/repo"));
+    EXPECT_EQ(path, QStringLiteral("/cygdrive/d/repo"));
+    EXPECT_EQ(CRpmProcessing::getRequirementType(QStringLiteral("libfoo.so >= 1")), 2);
+}
+
+} // namespace
