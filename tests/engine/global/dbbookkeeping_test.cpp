@@ -14,6 +14,7 @@
 #include "common/hintent/dbconnectionpool.h"
 #include "common/hintent/hintent.h"
 #include "engine/global/global.h"
+#include "support/recordbuild.h"
 #include "support/templogger.h"
 #include "support/testutil.h"
 
@@ -22,22 +23,9 @@ namespace {
 const char *kWorkerEnv = "FWR_BOOKKEEPING_WORKER";   // "<database path>|<tag>|<start file>"
 const int kEntriesPerWorker = 60;
 
-HSharedPtr record(const char *className,
-                  std::initializer_list<std::pair<const char *, QString>> texts = {})
-{
-    HSharedPtr r(CHIntent::createObject(QString::fromLatin1(className), false));
-    for (const auto &t : texts)
-        r->setString(QString::fromLatin1(t.first), t.second);
-    return r;
-}
-
-void save(const HSharedPtr &r) { ASSERT_GT(r->save(-1, QString()), 0); }
-
-QString text(const HSharedPtr &r, const char *name)
-{
-    bool ok = false;
-    return r ? r->getString(QString::fromLatin1(name), &ok) : QStringLiteral("<null>");
-}
+using fwrtest::makeRecord;
+using fwrtest::recordText;
+using fwrtest::saveRecord;
 
 QStringList list(const HSharedPtr &r, const char *name)
 {
@@ -54,9 +42,9 @@ HSharedPtr baseline(const QString &id = "BL1", const QString &location = "7")
 
 void saveNode(const char *baselines, int phase, const char *state)
 {
-    HSharedPtr n = record("CNodeData", {{"baselines", baselines}, {"node_state", state}});
+    HSharedPtr n = makeRecord("CNodeData", {{"baselines", baselines}, {"node_state", state}});
     n->setInt("node_phase", phase);
-    save(n);
+    saveRecord(n);
 }
 
 class Bookkeeping : public fwrtest::LoggedTest
@@ -69,7 +57,7 @@ protected:
         CDBConnectionPool::getInstance()->setDatabase(m_db);
         ASSERT_TRUE(CHIntent::createTables());
         for (const char *id : {"BL1", "BL10", "BP_PREREQ_1"})
-            save(record("CBaseLineData", {{"bundle_id", id}, {"location_id", "7"}}));
+            saveRecord(makeRecord("CBaseLineData", {{"bundle_id", id}, {"location_id", "7"}}));
     }
     void TearDown() override { CDBConnectionPool::getInstance()->reset(); }
 
@@ -97,9 +85,9 @@ TEST_F(Bookkeeping, InvalidSignatureTakesTheComponentOutOfTheBaseline)
     b->setStringList("comp_list", {"cp001.rpm", "cp002.rpm", "cp001.rpm"});
     b->setStringList("invalid_signature_list", {"cp001.rpm"});
     b->setStringList("missing_sigfile_list", {"cp001.rpm", "x.rpm", "x.rpm"});
-    save(b);
+    saveRecord(b);
     for (const char *component : {"cp001", "cp002"})
-        save(record("CBaseLineComponentXRef",
+        saveRecord(makeRecord("CBaseLineComponentXRef",
                     {{"bundle_id", "BL1"}, {"location_id", "7"}, {"component_id", component}}));
     saveNode("BL1", 5, "INVENTORY");   // one active node does not hold the update back
 
@@ -132,9 +120,9 @@ QList<HSharedPtr> tasks()
 
 TEST_F(Bookkeeping, MissingComponentWritesTheChildTheListAndATask)
 {
-    HSharedPtr status = record("CStatus", {{"object_id", "7/BL1"}, {"object_session", "sess"},
+    HSharedPtr status = makeRecord("CStatus", {{"object_id", "7/BL1"}, {"object_session", "sess"},
                                            {"command_name", "inventory"}});
-    save(status);
+    saveRecord(status);
 
     CGlobal::addMissingComponent("repo/x/cp002.rpm", "not found", 5, status);
     bool ok = false;
@@ -142,21 +130,21 @@ TEST_F(Bookkeeping, MissingComponentWritesTheChildTheListAndATask)
     ASSERT_TRUE(stored);
     HIntentList children = stored->getHIntentList("missing_components_list", &ok);
     ASSERT_EQ(children.size(), 1);
-    EXPECT_EQ(text(children[0], "missing_component_name"), "repo/x/cp002.rpm");
-    EXPECT_EQ(text(children[0], "component_id"), "cp002.rpm");
+    EXPECT_EQ(recordText(children[0], "missing_component_name"), "repo/x/cp002.rpm");
+    EXPECT_EQ(recordText(children[0], "component_id"), "cp002.rpm");
     EXPECT_EQ(children[0]->getInt("errorcode", &ok), 5);
     EXPECT_EQ(list(baseline(), "missing_component_list"), QStringList{"cp002.rpm"});
     ASSERT_EQ(tasks().size(), 1);
     const HSharedPtr task = tasks().first();
-    EXPECT_EQ(text(task, "task_status"), "Downloading failed for component cp002.rpm");
-    EXPECT_EQ(text(task, "task_state"), "Download failed");
-    EXPECT_EQ(text(task, "session_id"), "sess");
+    EXPECT_EQ(recordText(task, "task_status"), "Downloading failed for component cp002.rpm");
+    EXPECT_EQ(recordText(task, "task_state"), "Download failed");
+    EXPECT_EQ(recordText(task, "session_id"), "sess");
     EXPECT_EQ(task->getInt("task_criticality", &ok), 2);
     EXPECT_TRUE(QRegularExpression("^[A-Z][a-z]{2}-\\d\\d-\\d{4} \\d\\d:\\d\\d:\\d\\d:\\d{3} [ap]m$",
                                    QRegularExpression::CaseInsensitiveOption)
-                    .match(text(task, "task_datetime"))
+                    .match(recordText(task, "task_datetime"))
                     .hasMatch())
-        << text(task, "task_datetime").toStdString();
+        << recordText(task, "task_datetime").toStdString();
 
     // The same path again: only the code changes, and another task is posted.
     CGlobal::addMissingComponent("repo/x/cp002.rpm", "other text", 6, status);
@@ -166,18 +154,18 @@ TEST_F(Bookkeeping, MissingComponentWritesTheChildTheListAndATask)
     children = stored->getHIntentList("missing_components_list", &ok);
     ASSERT_EQ(children.size(), 1);
     EXPECT_EQ(children[0]->getInt("errorcode", &ok), 6);
-    EXPECT_EQ(text(children[0], "error_message"), "not found");
+    EXPECT_EQ(recordText(children[0], "error_message"), "not found");
     EXPECT_EQ(list(baseline(), "missing_component_list"), (QStringList{"cp002.rpm", "CP002.RPM"}));
     EXPECT_EQ(tasks().size(), 3);
 
     // Without a session, or without a baseline part: no task.
-    HSharedPtr quiet = record("CStatus", {{"object_id", "7/BL10"}, {"command_name", "q"}});
-    save(quiet);
+    HSharedPtr quiet = makeRecord("CStatus", {{"object_id", "7/BL10"}, {"command_name", "q"}});
+    saveRecord(quiet);
     CGlobal::addMissingComponent("a.rpm", "m", 1, quiet);
     EXPECT_EQ(list(baseline("BL10"), "missing_component_list"), QStringList{"a.rpm"});
-    HSharedPtr bare = record("CStatus", {{"object_id", "7"}, {"object_session", "sess"},
+    HSharedPtr bare = makeRecord("CStatus", {{"object_id", "7"}, {"object_session", "sess"},
                                          {"command_name", "b"}});
-    save(bare);
+    saveRecord(bare);
     CGlobal::addMissingComponent("b.rpm", "m", 1, bare);
     EXPECT_EQ(CHIntent::count("CTasks"), 3);
     CGlobal::addMissingComponent("c.rpm", "m", 1, HSharedPtr());
@@ -191,8 +179,8 @@ TEST(BookkeepingWorker, UpdatesTheBaselineLists)
         GTEST_SKIP() << "run by ConcurrentWritersLoseNothing only";
     CDBConnectionPool::getInstance()->setDatabase(args[0]);
     const QString tag = args[1];
-    HSharedPtr status = record("CStatus", {{"object_id", "7/BL1"}, {"command_name", tag}});
-    save(status);
+    HSharedPtr status = makeRecord("CStatus", {{"object_id", "7/BL1"}, {"command_name", tag}});
+    saveRecord(status);
     // Both writers start together.
     for (int waited = 0; !QFileInfo::exists(args[2]) && waited < 60000; waited += 5)
         usleep(5000);
@@ -211,7 +199,7 @@ TEST_F(Bookkeeping, ConcurrentWritersLoseNothing)
             all << QStringLiteral("%1-%2.rpm").arg(QLatin1String(tag)).arg(i);
     HSharedPtr b = baseline();
     b->setStringList("comp_list", all + QStringList{"kept.rpm"});
-    save(b);
+    saveRecord(b);
     CDBConnectionPool::getInstance()->closeAllConnections();
 
     QList<QProcess *> workers;
@@ -301,7 +289,7 @@ TEST_F(DatabaseSetup, FirstStartCreatesFolderFileAndTables)
     EXPECT_TRUE(QFileInfo::exists(m_folder + "/fwr.pdb"));
     EXPECT_EQ(CDBConnectionPool::getInstance()->databasePath(), m_folder + "/fwr.pdb");
     EXPECT_TRUE(QFileInfo::exists(tmpPath("fwr/database.log")));
-    save(record("CBaseLineData", {{"bundle_id", "BL1"}, {"location_id", "7"}}));
+    saveRecord(makeRecord("CBaseLineData", {{"bundle_id", "BL1"}, {"location_id", "7"}}));
     EXPECT_TRUE(baseline());
     EXPECT_FALSE(log().contains("[ERROR]")) << log().toStdString();
 }
@@ -326,7 +314,7 @@ TEST_F(DatabaseSetup, ADatabaseWithoutOwnerPermissionsFailsWithoutLosingCommits)
     ASSERT_TRUE(QDir().mkpath(m_folder));
     CDBConnectionPool::getInstance()->setDatabase(file);
     ASSERT_TRUE(CHIntent::createTables());
-    save(record("CBaseLineData", {{"bundle_id", "BL1"}, {"location_id", "7"}}));
+    saveRecord(makeRecord("CBaseLineData", {{"bundle_id", "BL1"}, {"location_id", "7"}}));
     ASSERT_TRUE(QFileInfo::exists(file + "-wal"));
     ASSERT_TRUE(QFile::setPermissions(file, QFile::Permissions()));
 

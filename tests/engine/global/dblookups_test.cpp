@@ -8,28 +8,14 @@
 #include "common/hintent/dbconnectionpool.h"
 #include "common/hintent/hintent.h"
 #include "engine/global/global.h"
+#include "support/recordbuild.h"
 #include "support/templogger.h"
 
 namespace {
 
-HSharedPtr record(const char *className,
-                  std::initializer_list<std::pair<const char *, QString>> texts = {})
-{
-    const QString name = QString::fromLatin1(className);
-    HSharedPtr r(name == QLatin1String("CHIntent") ? new CHIntent()
-                                                   : CHIntent::createObject(name, false));
-    for (const auto &t : texts)
-        r->setString(QString::fromLatin1(t.first), t.second);
-    return r;
-}
-
-void save(const HSharedPtr &r) { ASSERT_GT(r->save(-1, QString()), 0); }
-
-QString text(const HSharedPtr &r, const char *name)
-{
-    bool ok = false;
-    return r ? r->getString(QString::fromLatin1(name), &ok) : QStringLiteral("<null>");
-}
+using fwrtest::makeRecord;
+using fwrtest::recordText;
+using fwrtest::saveRecord;
 
 class DbLookups : public fwrtest::LoggedTest
 {
@@ -41,23 +27,23 @@ protected:
         ASSERT_TRUE(CHIntent::createTables());
         CGlobal::g_baselinePseudopathMap.clear();
 
-        save(record("CBaseLineLocationTable",
+        saveRecord(makeRecord("CBaseLineLocationTable",
                     {{"locationid", "7"}, {"location_type", "remote_only"},
                      {"location", "D:\\Repo\\base"}, {"prereq_location", "/repo/prereq"},
                      {"working_location", "/repo/work"}, {"baselinetype", "custom"},
                      {"sessionid", "S1"}, {"pseudo_location", "P1"}}));
-        save(record("CBaseLineLocationTable",
+        saveRecord(makeRecord("CBaseLineLocationTable",
                     {{"locationid", "8"}, {"location_type", "Http"}, {"location", "/repo/http"},
                      {"prereq_location", "/repo/http-prereq"},
                      {"working_location", "http://host/work"}, {"sessionid", "S1"},
                      {"pseudo_location", "P1"}}));
-        save(record("CBaseLineLocationTable",
+        saveRecord(makeRecord("CBaseLineLocationTable",
                     {{"locationid", "9 OR 1=1"}, {"location_type", "remote_only"},
                      {"location", ""}}));
         for (const char *id : {"BL1", "BL10", "BP_PREREQ_1"})
-            save(record("CBaseLineData", {{"bundle_id", id}, {"location_id", "7"}}));
-        save(record("CComponent", {{"component_id", "cp001"}, {"component_file_name", "cp001.rpm"}}));
-        save(record("CComponent",
+            saveRecord(makeRecord("CBaseLineData", {{"bundle_id", id}, {"location_id", "7"}}));
+        saveRecord(makeRecord("CComponent", {{"component_id", "cp001"}, {"component_file_name", "cp001.rpm"}}));
+        saveRecord(makeRecord("CComponent",
                     {{"component_id", "evil"}, {"component_file_name", "../../etc/passwd"}}));
     }
     void TearDown() override { CDBConnectionPool::getInstance()->reset(); }
@@ -103,7 +89,7 @@ TEST_F(DbLookups, BaselinesAreMatchedExactly)
     EXPECT_FALSE(CGlobal::baselineExists("BL1", "8"));
     EXPECT_FALSE(CGlobal::baselineExists("BL%", "7"));
 
-    EXPECT_EQ(text(CGlobal::getBaselineByObjectId("7//BL10"), "bundle_id"), "BL10");
+    EXPECT_EQ(recordText(CGlobal::getBaselineByObjectId("7//BL10"), "bundle_id"), "BL10");
     EXPECT_FALSE(CGlobal::getBaselineByObjectId("7"));
     EXPECT_FALSE(CGlobal::getBaselineByObjectId("7/BL1/x"));
     EXPECT_FALSE(CGlobal::getBaselineByObjectId("7/BL_"));
@@ -131,8 +117,8 @@ TEST_F(DbLookups, PseudoPathMapSelfUpdateAndThirdPartyServers)
     EXPECT_EQ(CGlobal::g_baselinePseudopathMap.value("P1"), "/repo/http");   // later row wins
     EXPECT_EQ(CGlobal::g_baselinePseudopathMap.value("other"), "kept");
 
-    save(record("CSelfUpdate", {{"current_version", "12.4.0.0"}, {"new_version", "12.5"}}));
-    EXPECT_EQ(text(CGlobal::getSelfUpdateByVersion("12.4.0.0"), "new_version"), "12.5");
+    saveRecord(makeRecord("CSelfUpdate", {{"current_version", "12.4.0.0"}, {"new_version", "12.5"}}));
+    EXPECT_EQ(recordText(CGlobal::getSelfUpdateByVersion("12.4.0.0"), "new_version"), "12.5");
     EXPECT_FALSE(CGlobal::getSelfUpdateByVersion("12.4.0.%"));
     EXPECT_FALSE(CGlobal::getSelfUpdateByVersion("12.4.0.0} OR current_version = {x"));
 
@@ -141,7 +127,7 @@ TEST_F(DbLookups, PseudoPathMapSelfUpdateAndThirdPartyServers)
     int n = 0;
     for (const Case &c : cases) {
         const QString session = QStringLiteral("s%1").arg(++n);
-        save(record("CSessionData", {{"sessionId", session}, {"manufacturer", c.manufacturer}}));
+        saveRecord(makeRecord("CSessionData", {{"sessionId", session}, {"manufacturer", c.manufacturer}}));
         EXPECT_EQ(CGlobal::isThirdPartyServer(session), c.thirdParty) << c.manufacturer;
     }
     EXPECT_FALSE(CGlobal::isThirdPartyServer("none"));
@@ -152,9 +138,9 @@ TEST_F(DbLookups, PseudoPathMapSelfUpdateAndThirdPartyServers)
 HSharedPtr component(const QString &id, const QString &fileName, const QStringList &servers,
                      const QStringList &roms)
 {
-    HSharedPtr c = record("CComponent", {{"component_id", id}, {"component_file_name", fileName}});
+    HSharedPtr c = makeRecord("CComponent", {{"component_id", id}, {"component_file_name", fileName}});
     c->setStringList(QStringLiteral("servers"), servers);
-    HSharedPtr product = record("CProductTable");
+    HSharedPtr product = makeRecord("CProductTable");
     product->setStringList(QStringLiteral("romlist"), roms);
     c->setHSharedPtr(QStringLiteral("component_product_info"), product, true);
     return c;
@@ -162,10 +148,10 @@ HSharedPtr component(const QString &id, const QString &fileName, const QStringLi
 
 TEST_F(DbLookups, ServersAndRomsOfManyFilesComeInBatchesWithoutDuplicates)
 {
-    save(component("n0", "n0.rpm", {"S1", "S2"}, {"u30"}));
-    save(component("n250", "n250.rpm", {"S1", "S3"}, {}));
-    save(component("n449", "n449.rpm", {"S4"}, {"u31", "u30"}));
-    save(component("odd", "a} OR CComponent.component_file_name = {n0.rpm", {"S9"}, {}));
+    saveRecord(component("n0", "n0.rpm", {"S1", "S2"}, {"u30"}));
+    saveRecord(component("n250", "n250.rpm", {"S1", "S3"}, {}));
+    saveRecord(component("n449", "n449.rpm", {"S4"}, {"u31", "u30"}));
+    saveRecord(component("odd", "a} OR CComponent.component_file_name = {n0.rpm", {"S9"}, {}));
 
     QStringList names;
     for (int i = 0; i < 450; ++i)
@@ -191,24 +177,24 @@ TEST_F(DbLookups, ServersAndRomsOfManyFilesComeInBatchesWithoutDuplicates)
 TEST_F(DbLookups, PayloadDevicesAreFoundByGuidAndVersion)
 {
     HSharedPtr c = component("fw1", "fw1.fwpkg", {}, {});
-    HSharedPtr payload = record("CComponentPayload", {{"payload_type", "firmware"}});
+    HSharedPtr payload = makeRecord("CComponentPayload", {{"payload_type", "firmware"}});
     payload->setStringList(QStringLiteral("updatable_by"), {"uefi"});
-    HSharedPtr device = record("CPayloadDevice",
+    HSharedPtr device = makeRecord("CPayloadDevice",
                                {{"target", "00112233-4455-6677-8899-AABBCCDDEEFF"},
                                 {"version", "1.2"}});
     payload->setHIntentList(QStringLiteral("device_list"), HIntentList{device}, true);
     c->setHIntentList(QStringLiteral("payload"), HIntentList{payload}, true);
-    save(c);
+    saveRecord(c);
 
     const HSharedPtr found = CGlobal::getComponentPayload("fw1.fwpkg");
     ASSERT_TRUE(found);
-    EXPECT_EQ(text(found, "payload_type"), "firmware");
+    EXPECT_EQ(recordText(found, "payload_type"), "firmware");
     EXPECT_FALSE(CGlobal::getComponentPayload("cp001.rpm"));    // no payload
     EXPECT_FALSE(CGlobal::getComponentPayload("none.rpm"));
     EXPECT_FALSE(CGlobal::getComponentPayload("fw1.fwpk_"));
 
     QString guid = "00112233-4455-6677-8899-aabbccddeeff";
-    EXPECT_EQ(text(CGlobal::findPayloadDeviceByGuid(guid, found), "version"), "1.2");
+    EXPECT_EQ(recordText(CGlobal::findPayloadDeviceByGuid(guid, found), "version"), "1.2");
     EXPECT_EQ(guid, "00112233-4455-6677-8899-AABBCCDDEEFF");
     // Without dashes: the dashed, byte-swapped form.
     guid = "33221100554477668899aabbccddeeff";
@@ -220,7 +206,7 @@ TEST_F(DbLookups, PayloadDevicesAreFoundByGuidAndVersion)
     EXPECT_EQ(plain, "33221100554477668899aabbccddeeff");
     EXPECT_EQ(CGlobal::getPayloadDeviceVersion(plain, HSharedPtr()), "");
 
-    HSharedPtr empty = record("CComponentPayload");
+    HSharedPtr empty = makeRecord("CComponentPayload");
     guid = "abcd";
     EXPECT_FALSE(CGlobal::findPayloadDeviceByGuid(guid, empty));
     EXPECT_EQ(guid, "ABCD");
@@ -230,10 +216,10 @@ TEST_F(DbLookups, PowerSupplyComponentsByTheirKeys)
 {
     HSharedPtr c = component("ps1", "ps1.rpm", {}, {});
     c->setHIntentList(QStringLiteral("component_sw_key"),
-                      HIntentList{record("CSWKey", {{"sw_key_expected_path", "/fw/disk"}}),
-                                  record("CSWKey", {{"sw_key_expected_path", "/fw/PowerSupply/1"}})},
+                      HIntentList{makeRecord("CSWKey", {{"sw_key_expected_path", "/fw/disk"}}),
+                                  makeRecord("CSWKey", {{"sw_key_expected_path", "/fw/PowerSupply/1"}})},
                       true);
-    save(c);
+    saveRecord(c);
     EXPECT_TRUE(CGlobal::isPowerSupplyComponent("ps1"));
     EXPECT_FALSE(CGlobal::isPowerSupplyComponent("cp001"));
     EXPECT_FALSE(CGlobal::isPowerSupplyComponent("none"));
@@ -245,7 +231,7 @@ HIntentList bays(const QStringList &numbers)
 {
     HIntentList list;
     for (const QString &n : numbers)
-        list << (n == "null" ? HSharedPtr() : record("CHIntent", {{"baynumber", n}}));
+        list << (n == "null" ? HSharedPtr() : makeRecord("CHIntent", {{"baynumber", n}}));
     return list;
 }
 
@@ -264,22 +250,22 @@ TEST(RecordLists, SortByBayNumber)
         CGlobal::sortByBayNumber(list);
         QStringList got;
         for (const HSharedPtr &r : list)
-            got << (r ? text(r, "baynumber") : QStringLiteral("null"));
+            got << (r ? recordText(r, "baynumber") : QStringLiteral("null"));
         EXPECT_EQ(got, c.out) << c.in.join(',').toStdString();
     }
 }
 
 TEST(RecordLists, UniqueByMemberKeepsTheLastRecordOfEachValueAndSkipsNulls)
 {
-    HIntentList in{record("CHIntent", {{"m", "A"}, {"n", "1"}}), record("CHIntent", {{"m", "B"}}),
-                   HSharedPtr(), record("CHIntent", {{"m", "A"}, {"n", "2"}}),
-                   record("CHIntent")};
-    HIntentList out{record("CHIntent")};
+    HIntentList in{makeRecord("CHIntent", {{"m", "A"}, {"n", "1"}}), makeRecord("CHIntent", {{"m", "B"}}),
+                   HSharedPtr(), makeRecord("CHIntent", {{"m", "A"}, {"n", "2"}}),
+                   makeRecord("CHIntent")};
+    HIntentList out{makeRecord("CHIntent")};
     CGlobal::uniqueByMember(in, out, "m");
     ASSERT_EQ(out.size(), 3);
     QStringList got;
     for (const HSharedPtr &r : out)
-        got << text(r, "m") + "/" + text(r, "n");
+        got << recordText(r, "m") + "/" + recordText(r, "n");
     got.sort();
     EXPECT_EQ(got, (QStringList{"/", "A/2", "B/"}));
     CGlobal::uniqueByMember({}, out, "m");
