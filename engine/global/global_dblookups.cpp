@@ -183,9 +183,13 @@ bool CGlobal::isThirdPartyServer(const QString &sessionId)
 QStringList CGlobal::collectServersOrRoms(const QStringList &fileNames, const QString &memberName)
 {
     QStringList result;
-    for (int first = 0; first < fileNames.size(); first += kNamesPerQuery) {
+    // An empty name cannot be written as a value and would break the
+    // condition of its whole batch; no component file has one.
+    QStringList names = fileNames;
+    names.removeAll(QString());
+    for (int first = 0; first < names.size(); first += kNamesPerQuery) {
         QStringList quoted;
-        for (const QString &name : fileNames.mid(first, kNamesPerQuery))
+        for (const QString &name : names.mid(first, kNamesPerQuery))
             quoted << CConditionParser::quoteValue(name);
         const QString condition =
             QStringLiteral("( CComponent.component_file_name = ")

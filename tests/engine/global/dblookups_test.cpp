@@ -157,6 +157,7 @@ TEST_F(DbLookups, ServersAndRomsOfManyFilesComeInBatchesWithoutDuplicates)
     for (int i = 0; i < 450; ++i)
         names << QStringLiteral("n%1.rpm").arg(i);
     names << "n0.rpm";   // a duplicate in the last batch
+    names.insert(210, "");   // an empty name does not cost its batch (n250)
 
     QStringList servers = CGlobal::collectServersOrRoms(names, "servers");
     servers.sort();
