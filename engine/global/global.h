@@ -406,6 +406,68 @@ public:
 
     // ---- end of baseline bookkeeping and database set-up -------------------
 
+    // ---- host administration (engine/common/hostadmin) ---------------------
+    // Firewall: the engine's ACCEPT rules carry the comment below, and only
+    // rules with it are ever deleted. Nothing is made permanent.
+    static const char *const kFirewallRuleComment;
+    static void matchFirewallRule(const QString &line, const QStringList &keywords,
+                                  const QString &port, bool &found);
+    static bool hasIPv4Address();
+    static bool hasIPv6Address();
+    static bool checkFirewallTool(bool ipv4);
+    static bool openFirewallPorts(const QString &httpPort, const QString &httpsPort,
+                                  const QString &ftpPort, bool openFirewall, bool ipv4);
+    static int setupFirewallRules();
+    static bool removeFirewallRules();
+
+    // REST tool folder and the libcrypt link. g_hostRootPrefix (empty in
+    // production) is put in front of the release files and library folders
+    // the create and remove scripts look at.
+    static QString g_hostRootPrefix;
+    static bool checkRestToolDirectory(QString &errorMessage);
+    static void createLibcryptSymlink();
+    static void removeLibcryptSymlink();
+    // Write the script into a fresh owner-only folder under the temp
+    // directory; the link folder reaches the script as its first argument.
+    // Empty when the script could not be written.
+    static QString writeCreateSymlinkScript(const QString &linkFolder);
+    static QString writeRemoveSymlinkScript(const QString &linkFolder);
+    // The folder the link goes into (the REST tool folder, or the local one
+    // when the executable's directory is not writable); empty when the local
+    // folder is not safe to use.
+    static QString chooseLibcryptLinkFolder();
+    static QString localRestToolDirectory();
+
+    // Required utilities and environment checks.
+    static QStringList g_requiredUtilities;
+    static bool checkRequiredUtilities(QString &errorMessage);
+    static bool checkEnvironment(QString &errorMessage);
+
+    // Package-signing keys. Only key files whose every fingerprint is on
+    // g_trustedKeyFingerprints (40 hex digits, blanks and case ignored) are
+    // imported.
+    static QStringList g_trustedKeyFingerprints;
+    static QString parseKeyFingerprint(const QString &line);
+    static QStringList getInstalledPublicKeyFingerprints();
+    static QString getInstalledPublicKeyFingerprint(const QString &keyName);
+    static QString getPublicKeyFileFingerprint(const QString &keyFile);
+    static QStringList getPublicKeyFileFingerprints(const QString &keyFile);
+    static int importPublicKey(const QString &keyFile);
+    static int checkInstalledPublicKeys(const QString &keyPattern, QStringList &keys);
+    static QString getRpmPackageSigningKeyId(const QString &packageFile);
+
+    // Offline lock: waits until no other process holds a lock on
+    // <g_offlineLockDir>/sc-offline.dat.
+    static QString g_offlineLockDir;
+    static void waitForOfflineLock();
+
+    // Process control.
+    static double getServiceStatusValue(const QString &key);
+    static QString getToolVersion(const QString &programPath);
+    static void killProcessWithChildren(quint64 pid, const QString &processName);
+
+    // ---- end of host administration ----------------------------------------
+
     // ---- shared constants (global_constants.cpp) ---------------------------
     // Relative directory of the management processor's channel driver per
     // generation, architecture and operating system; built once at start-up.

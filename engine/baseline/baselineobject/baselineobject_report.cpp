@@ -3,8 +3,6 @@
 
 #include "engine/baseline/baselineobject/baselineobject.h"
 
-#include <algorithm>
-
 #include "engine/common/rrlogger/rrlogger.h"
 #include "engine/global/global.h"
 #include "engine/logger/logger.h"
@@ -34,12 +32,6 @@ int groupOf(int code)
         if (kGroups[i].code == code)
             return i;
     return kGroupCount - 1;
-}
-
-qlonglong idOf(const HSharedPtr &record)
-{
-    bool ok = false;
-    return record ? record->getLongLong(QStringLiteral("h_id"), &ok) : 0;
 }
 
 } // namespace
@@ -111,11 +103,8 @@ void CBaseLineObject::reportDownloadErrors()
                                                 QStringLiteral("object_id"), objectId());
     if (!status)
         return;
-    // In the order they were stored.
-    HIntentList entries = status->getHIntentList(QStringLiteral("missing_components_list"), &ok);
-    std::stable_sort(entries.begin(), entries.end(), [](const HSharedPtr &a, const HSharedPtr &b) {
-        return idOf(a) < idOf(b);
-    });
+    const HIntentList entries =
+        status->getHIntentList(QStringLiteral("missing_components_list"), &ok);
     if (entries.isEmpty())
         return;
 

@@ -2,12 +2,16 @@
 #define FWR_ENGINE_BASELINE_BASELINEOBJECTPROCESSORUTIL_BASELINEOBJECTPROCESSORUTIL_H
 
 #include <atomic>
+#include <memory>
 
+#include <QDir>
 #include <QFileInfo>
 #include <QHash>
 #include <QList>
+#include <QMap>
 #include <QMutex>
 #include <QObject>
+#include <QPair>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -17,6 +21,7 @@
 #include "engine/baseline/capabilities/capability.h"
 
 class CBaselineDeployTimeEstimate;
+class CComponent;
 class CXmlRecordReader;
 
 // Saving a component and RPM linking are one unit against each other; DEB
@@ -369,6 +374,100 @@ public:
     // Component file name -> FTP path, read in working-location mode.
     QHash<QString, QString> m_componentFtpPathHash;
 
+    // --- JSON twins of the component readers --------------------------------
+    // The readers of a component's JSON description. `package` is the
+    // "Package" object of the document (the payload reader alone takes the
+    // whole document); a null record reads as one without the keys. They
+    // fill the component record like their XML twins and save nothing.
+    // (jsonreaders_versions.cpp) component_version, revision and
+    // previous_version from "Files" and "RevisionHistory"; criticality from
+    // the first file's "TypeOfChange"; deployment_time from "Installation",
+    // else the table estimate (populateDeployTime).
+    void populateVersionInfoJson(CHIntent *component, const HSharedPtr &package);
+    void populateCriticalityInfoJson(CHIntent *component, const HSharedPtr &package);
+    bool populateDeploymentTimeFromComponentJson(CHIntent *component,
+                                                 const HSharedPtr &package);
+    void populateDeployTime(CHIntent *component, const HSharedPtr &package);
+    // (jsonreaders_texts.cpp) The one CComponentText child, and the revision
+    // history of that child.
+    void populateCompTextInfoJson(CHIntent *component, const HSharedPtr &package,
+                                  const HIntentList &names);
+    void populateRevisionHistoryInfoJson(CHIntent *component, const HSharedPtr &package);
+    void populateRevisionHistoryJson(const HSharedPtr &textRecord, const HSharedPtr &package,
+                                     CHIntent *component,
+                                     const QList<SCompRevTranslationInfo> &cnRevisions);
+    // (jsonreaders_keys.cpp) Software keys from "SWKeys" (or "SWkeys").
+    void populateSwKeyInfoJson(CHIntent *component, const HSharedPtr &package);
+    void populateSwKeyRowsJson(CHIntent *component, const HIntentList &keys);
+    // (jsonreaders_devices.cpp) Operating systems, supported devices, ROM
+    // families and the product ROM list.
+    void populateOSInfoJson(CHIntent *component, const HSharedPtr &package);
+    void populateOSTableJson(CHIntent *component, const HIntentList &entries);
+    void populateSupportedDevicesInfoJson(CHIntent *component, const HSharedPtr &package);
+    void populateSupportedDevicesJson(CHIntent *component, const HIntentList &devices);
+    void populateSupportedRomFamiliesJson(CHIntent *component, const HSharedPtr &package);
+    void populateProductRomListJson(CHIntent *component, const HSharedPtr &package);
+    // (jsonreaders_install.cpp) Categories, divisions, reboot, disk space and
+    // the package file's information.
+    void populateCategoryInfoJson(CHIntent *component, const HSharedPtr &package);
+    void populateDivisionInfoJson(CHIntent *component, const HSharedPtr &package);
+    void populateRebootRequiredJson(CHIntent *component, const HSharedPtr &package);
+    void populateRebootDetailsJson(CHIntent *component, const HSharedPtr &package);
+    void populateRequiredDiskSpaceJson(CHIntent *component, const HSharedPtr &package);
+    void populateFilesInfoJson(CHIntent *component, const HSharedPtr &package);
+    // (payloads.cpp, beside the XML form) The document is the payload.
+    void populatePayloadInfoJson(CHIntent *component, const HSharedPtr &json);
+    void populatePayloadDevicesJson(CHIntent *payloadRow, const HSharedPtr &devices,
+                                    bool &hasZipImage, bool managementProcessor);
+    void populateFirmwareImagesJson(CHIntent *deviceRow, const HIntentList &images,
+                                    bool &hasZipImage);
+
+    // --- components from product JSON, configuration from metadata ---------
+    // (productjson.cpp) One CComponent row from a component's JSON
+    // description. True when savetodb inserted the row; false, logged, when
+    // the record cannot be made, the document has no "Package" object or
+    // the save failed.
+    bool saveComponentFromProductJSON(const HSharedPtr &json, const QString &fileName,
+                                      bool useWorkingLocation);
+    // (configfrommeta.cpp) The CComponentConfigTable record of a component
+    // file from the configuration elements of its manifest entry and of its
+    // Chinese entry, one child per language (node "GENERIC"); null when the
+    // entry is missing, has no component_config or cannot be converted.
+    // Nothing is saved.
+    HSharedPtr buildComponentConfigTable(const QString &filePath, const QString &packageName,
+                                         const QString &componentVersion, bool &hasConfigTag,
+                                         bool &hasEnglishConfig);
+    bool getComponentConfigFromMeta(const HSharedPtr &meta, QStringList &configTexts,
+                                    QStringList &languages, bool &hasConfigTag,
+                                    const QString &fileName);
+    void getCnComponentConfig(const QString &fileName, QStringList &configTexts,
+                              QStringList &languages);
+    bool collectComponentConfigurations(const HSharedPtr &componentConfig,
+                                        QStringList &configTexts, QStringList &languages,
+                                        const QString &fileName);
+
+    // --- binary firmware discovery (binarydiscovery.cpp) --------------------
+    // The binaries of a component unpacked into <engine temp>/baseline/FOLDER
+    // become its compInfo rows; the unpacked folder (named after the
+    // component id) is removed afterwards unless kept. Folder names must be
+    // one plain name; nothing outside the unpacked folder (and the folder's
+    // ".xml" file in the working location) is renamed or removed, and the
+    // current directory never changes.
+    void populateBinaryComponentFiles(CHIntent *component, const QString &componentId,
+                                      const QString &folderName, bool keepExtractedFolder);
+    QStringList getBinaryComponents(QDir dir, CHIntent *component);
+    void getTypeCBinaries(QDir &dir, QStringList &binaries);
+    void getSwitchBinaries(QDir &dir, CHIntent *component, QStringList &binaries);
+    void getSystemRomBinaries(QDir &dir, CHIntent *component, QStringList &binaries);
+    void getTessarkBinaries(QDir &dir, CHIntent *component, QStringList &binaries, int kind);
+    void createTessarkVersionFile(QDir &dir, CHIntent *component, int kind);
+    void cleanupExtractedFolder(CHIntent *component, const QString &fileName,
+                                const QString &folderName, const QString &baseDir);
+    void removeExtractedMetaXml(const QString &fileName, const QString &folderName);
+    // The directory, relative to `path`, of the first binary file below it;
+    // empty when it lies in `path` itself or none is found.
+    QString findBinaryFileDir(QString &path);
+
     // --- package capabilities (packagecapabilities.cpp) ---------------------
     // Runs the query commands of one package, each appending its standard
     // output to a dump file of this call in the working location, and appends
@@ -439,6 +538,47 @@ public:
     HSharedPtr m_baselineData;
 
 private:
+    // Shared steps of the XML readers and their JSON twins.
+    enum class PayloadForm { Xml, Json };
+    void appendPayloadRow(CHIntent *component, const HSharedPtr &payload, PayloadForm form);
+    void appendPayloadDevices(CHIntent *payloadRow, const HSharedPtr &devices,
+                              bool &hasZipImage, bool managementProcessor, PayloadForm form);
+    static void appendFirmwareImages(CHIntent *deviceRow, const HIntentList &images,
+                                     bool &hasZipImage, PayloadForm form);
+    // One CSWKey (and a CDevice for a firmware path) with the key steps of
+    // both forms; the GUID step only when the key has a guid.
+    void appendSwKeyRow(CHIntent *component, const QString &name, QString path, bool hasGuid,
+                        const QString &guid);
+    // The language rows of one revision: a row per fixes entry (language,
+    // text) with its enhancements, the Chinese row, then enhancements only.
+    static void appendRevisionLanguageRows(CHIntent &row, QMap<QString, QString> enhancements,
+                                           const QList<QPair<QString, QString>> &fixes,
+                                           const SCompRevTranslationInfo &cnEntry);
+    static SCompRevTranslationInfo
+    chineseRevision(const QList<SCompRevTranslationInfo> &cnRevisions, const QString &version);
+    // The Chinese texts of the manifest's translation map, when it knows the
+    // file; "cn" added to a text record's language list.
+    bool applyChineseTranslation(CHIntent &record, const QString &fileName) const;
+    static void addChineseLanguage(CHIntent &record);
+    // The default category and division rows of a component that names none.
+    static void appendDefaultCategory(CHIntent *component);
+    static void appendDefaultDivision(CHIntent *component);
+    // deployment_time from the installation time text of the metadata
+    // (found: the installation element is there; present: it states a
+    // time), logged as the readers of both forms log it.
+    qlonglong recordDeploymentTime(CHIntent *component, const QString &key, bool found,
+                                   bool present, const QString &value);
+    // product_id and product_version of a component (the file name for both
+    // without a product).
+    static void setProductIdentity(CHIntent *component, const QString &product,
+                                   const QString &version);
+    // A new CComponent record; null, logged, when none can be made.
+    std::unique_ptr<CComponent> newComponentRecord();
+    // component_ftp_path in working-location mode and the short name of a
+    // configurable component.
+    void populateFtpPathAndShortName(CHIntent *component, const QString &fileName,
+                                     bool useWorkingLocation);
+
     bool searchManifestFiles(bool fromWorkingLocation);
     HSharedPtr findBaselineData() const;
     HSharedPtr reloadBaselineData();

@@ -12,22 +12,6 @@
 
 using namespace fwrreaders;
 
-namespace {
-
-// Appends one key/language/value row of class T to the component's list.
-template <typename T>
-void appendRow(CHIntent *component, const char *list, const QString &key,
-               const QString &language, const QString &value)
-{
-    T row;
-    row.setString(QStringLiteral("key"), key);
-    row.setString(QStringLiteral("language"), language);
-    row.setString(QStringLiteral("value"), value);
-    component->appendToHIntentList(QLatin1String(list), &row, true);
-}
-
-} // namespace
-
 void CBaseLineObjectProcessorUtil::populateCategories(CHIntent *component,
                                                       const HSharedPtr &tree)
 {
@@ -37,14 +21,12 @@ void CBaseLineObjectProcessorUtil::populateCategories(CHIntent *component,
     // the default row.
     const HSharedPtr category = childRecord(tree, "category");
     if (!category) {
-        appendRow<CComponentCategory>(component, "component_category",
-                                      QStringLiteral("7800032"), QStringLiteral("en"),
-                                      QStringLiteral("Software - Others"));
+        appendDefaultCategory(component);
         return;
     }
     const QString key = text(category, "key__attr");
     for (const HSharedPtr &xlate : recordList(category, "category_xlate"))
-        appendRow<CComponentCategory>(component, "component_category", key,
+        appendKeyedRow<CComponentCategory>(component, "component_category", key,
                                       text(xlate, "lang__attr"),
                                       text(xlate, "category_xlate__value"));
 }
@@ -56,14 +38,13 @@ void CBaseLineObjectProcessorUtil::populateDivisions(CHIntent *component,
         return;
     const HSharedPtr divisions = childRecord(tree, "divisions");
     if (!divisions) {
-        appendRow<CComponentDivision>(component, "component_division", QStringLiteral("68"),
-                                      QStringLiteral("en"), QStringLiteral("ServerOptions"));
+        appendDefaultDivision(component);
         return;
     }
     for (const HSharedPtr &division : recordList(divisions, "division")) {
         const QString key = text(division, "key__attr");
         for (const HSharedPtr &xlate : recordList(division, "division_xlate"))
-            appendRow<CComponentDivision>(component, "component_division", key,
+            appendKeyedRow<CComponentDivision>(component, "component_division", key,
                                           text(xlate, "lang__attr"),
                                           text(xlate, "division_xlate__value"));
     }
@@ -88,4 +69,16 @@ void CBaseLineObjectProcessorUtil::populateRequiredDiskSpace(CHIntent *component
     }
     component->setString(QStringLiteral("required_disk_space_kb"),
                          text(diskSpace, "size_kb__attr"));
+}
+
+void CBaseLineObjectProcessorUtil::appendDefaultCategory(CHIntent *component)
+{
+    appendKeyedRow<CComponentCategory>(component, "component_category", QStringLiteral("7800032"),
+                                       QStringLiteral("en"), QStringLiteral("Software - Others"));
+}
+
+void CBaseLineObjectProcessorUtil::appendDefaultDivision(CHIntent *component)
+{
+    appendKeyedRow<CComponentDivision>(component, "component_division", QStringLiteral("68"),
+                                       QStringLiteral("en"), QStringLiteral("ServerOptions"));
 }

@@ -42,13 +42,9 @@ bool CBaseLineObjectProcessorUtil::saveComponentFromMeta(const HSharedPtr &meta,
                                                          const QString &fileName,
                                                          bool useWorkingLocation)
 {
-    std::unique_ptr<CComponent> record(
-        dynamic_cast<CComponent *>(CHIntent::createObject(QStringLiteral("CComponent"), false)));
-    if (!record) {
-        FWR_LOG8(m_logFile, 2,
-                 QStringLiteral("Unable to allocate memory to create CComponent object"));
+    std::unique_ptr<CComponent> record = newComponentRecord();
+    if (!record)
         return false;
-    }
     CHIntent *component = record.get();
     const QString componentId = CGlobal::removeExtension(fileName);
     component->setString(QStringLiteral("component_file_name"), fileName);
@@ -117,14 +113,7 @@ bool CBaseLineObjectProcessorUtil::saveComponentFromMeta(const HSharedPtr &meta,
     }
 
     populateFileInfo(component, meta);
-    if (useWorkingLocation)
-        component->setString(QStringLiteral("component_ftp_path"),
-                             m_componentFtpPathHash.value(fileName, QStringLiteral("")));
-    bool ok = false;
-    if (component->getBool(QStringLiteral("config_required"), &ok)
-        && !populateShortPackageName(component))
-        FWR_LOG8(m_logFile, 0,
-                 QStringLiteral("No short name added for configurable component %1").arg(fileName));
+    populateFtpPathAndShortName(component, fileName, useWorkingLocation);
     populateDivisions(component, meta);
 
     const bool vmwareBundle =
@@ -133,4 +122,28 @@ bool CBaseLineObjectProcessorUtil::saveComponentFromMeta(const HSharedPtr &meta,
                          vmwareBundle ? vmwareBundleName(fileName) : fileName);
     component->setString(QStringLiteral("component_id"), componentId);
     return savetodb(component) > 0;
+}
+
+void CBaseLineObjectProcessorUtil::populateFtpPathAndShortName(CHIntent *component,
+                                                               const QString &fileName,
+                                                               bool useWorkingLocation)
+{
+    if (useWorkingLocation)
+        component->setString(QStringLiteral("component_ftp_path"),
+                             m_componentFtpPathHash.value(fileName, QStringLiteral("")));
+    bool ok = false;
+    if (component->getBool(QStringLiteral("config_required"), &ok)
+        && !populateShortPackageName(component))
+        FWR_LOG8(m_logFile, 0,
+                 QStringLiteral("No short name added for configurable component %1").arg(fileName));
+}
+
+std::unique_ptr<CComponent> CBaseLineObjectProcessorUtil::newComponentRecord()
+{
+    std::unique_ptr<CComponent> record(
+        dynamic_cast<CComponent *>(CHIntent::createObject(QStringLiteral("CComponent"), false)));
+    if (!record)
+        FWR_LOG8(m_logFile, 2,
+                 QStringLiteral("Unable to allocate memory to create CComponent object"));
+    return record;
 }

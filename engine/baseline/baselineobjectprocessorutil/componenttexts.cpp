@@ -74,15 +74,8 @@ void CBaseLineObjectProcessorUtil::populateCompTextInfo(CHIntent *component,
                          readertext::of(category, QStringLiteral("key__attr")));
 
     // Chinese texts: the manifest's translation wins over the component's own.
-    bool addChinese = false;
-    const auto translation = m_compTranslationHash.constFind(fileName);
-    if (translation != m_compTranslationHash.constEnd()) {
-        record.setString(QStringLiteral("name_cn"), translation->name);
-        record.setString(QStringLiteral("alt_name_cn"), translation->altName);
-        record.setString(QStringLiteral("description_cn"), translation->description);
-        record.setString(QStringLiteral("installation_notes_cn"), translation->installationNotes);
-        addChinese = true;
-    } else {
+    bool addChinese = applyChineseTranslation(record, fileName);
+    if (!addChinese) {
         for (const SLocalizedText *text : {&name, &altName, &description, &notes}) {
             const QString chinese =
                 getXlateValueForLang(text->records, text->valueMember, QStringLiteral("cn"));
@@ -90,24 +83,45 @@ void CBaseLineObjectProcessorUtil::populateCompTextInfo(CHIntent *component,
             addChinese = addChinese || !chinese.isEmpty();
         }
     }
-    if (addChinese) {
-        const QString lang = readertext::of(&record, QStringLiteral("lang"));
-        if (lang.isEmpty())
-            record.setString(QStringLiteral("lang"), QStringLiteral("cn"));
-        else if (!lang.contains(QLatin1String("cn"), Qt::CaseInsensitive))
-            record.setString(QStringLiteral("lang"), lang + QStringLiteral(",cn"));
-    }
+    if (addChinese)
+        addChineseLanguage(record);
 
-    // Product identity; without a product the file name stands for both.
+    // Product identity.
     const HSharedPtr id = root->getHSharedPtr(QStringLiteral("id"), &ok);
-    QString product = readertext::of(id, QStringLiteral("product__attr"));
-    QString version = readertext::of(id, QStringLiteral("version__attr"));
-    if (product.isEmpty()) {
-        product = fileName;
-        version = product;
-    }
-    component->setString(QStringLiteral("product_id"), product);
-    component->setString(QStringLiteral("product_version"), version);
+    setProductIdentity(component, readertext::of(id, QStringLiteral("product__attr")),
+                       readertext::of(id, QStringLiteral("version__attr")));
 
     component->appendToHIntentList(QStringLiteral("compTexts"), &record, true);
+}
+
+bool CBaseLineObjectProcessorUtil::applyChineseTranslation(CHIntent &record,
+                                                           const QString &fileName) const
+{
+    const auto translation = m_compTranslationHash.constFind(fileName);
+    if (translation == m_compTranslationHash.constEnd())
+        return false;
+    record.setString(QStringLiteral("name_cn"), translation->name);
+    record.setString(QStringLiteral("alt_name_cn"), translation->altName);
+    record.setString(QStringLiteral("description_cn"), translation->description);
+    record.setString(QStringLiteral("installation_notes_cn"), translation->installationNotes);
+    return true;
+}
+
+void CBaseLineObjectProcessorUtil::addChineseLanguage(CHIntent &record)
+{
+    const QString lang = readertext::of(&record, QStringLiteral("lang"));
+    if (lang.isEmpty())
+        record.setString(QStringLiteral("lang"), QStringLiteral("cn"));
+    else if (!lang.contains(QLatin1String("cn"), Qt::CaseInsensitive))
+        record.setString(QStringLiteral("lang"), lang + QStringLiteral(",cn"));
+}
+
+void CBaseLineObjectProcessorUtil::setProductIdentity(CHIntent *component, const QString &product,
+                                                      const QString &version)
+{
+    // Without a product the file name stands for both.
+    const QString fileName = readertext::of(component, QStringLiteral("component_file_name"));
+    component->setString(QStringLiteral("product_id"), product.isEmpty() ? fileName : product);
+    component->setString(QStringLiteral("product_version"),
+                         product.isEmpty() ? fileName : version);
 }

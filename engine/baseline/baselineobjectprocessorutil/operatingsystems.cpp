@@ -38,6 +38,14 @@ void buildRange(const QString &name, qlonglong major, qlonglong minor, qlonglong
         min = 26100;
         max = 26100;
     }
+    fwrreaders::fillBuildsFromYear(name, major, minor, min, max);
+}
+
+} // namespace
+
+void fwrreaders::fillBuildsFromYear(const QString &name, qlonglong major, qlonglong minor,
+                                    qlonglong &min, qlonglong &max)
+{
     if (major != 10 || minor != 0)
         return;
     for (const SYearBuilds &row : kYearBuilds) {
@@ -50,8 +58,6 @@ void buildRange(const QString &name, qlonglong major, qlonglong minor, qlonglong
         break;
     }
 }
-
-} // namespace
 
 void CBaseLineObjectProcessorUtil::populateOSTable(CHIntent *component, const HSharedPtr &tree)
 {

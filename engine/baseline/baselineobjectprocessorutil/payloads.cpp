@@ -42,17 +42,35 @@ void CBaseLineObjectProcessorUtil::populatePayloadInfo(CHIntent *component,
     if (!component || !xmlRoot)
         return;
     bool ok = false;
-    const QString fileName = component->getString(QStringLiteral("component_file_name"), &ok);
     const HSharedPtr payload = xmlRoot->getHSharedPtr(QStringLiteral("payload"), &ok);
     if (!payload) {
-        FWR_LOG8(m_logFile, 0, QStringLiteral("Payload not found for component %1.").arg(fileName));
+        FWR_LOG8(m_logFile, 0,
+                 QStringLiteral("Payload not found for component %1.")
+                     .arg(component->getString(QStringLiteral("component_file_name"), &ok)));
         return;
     }
+    appendPayloadRow(component, payload, PayloadForm::Xml);
+}
+
+void CBaseLineObjectProcessorUtil::populatePayloadInfoJson(CHIntent *component,
+                                                           const HSharedPtr &json)
+{
+    if (component && json)
+        appendPayloadRow(component, json, PayloadForm::Json);
+}
+
+void CBaseLineObjectProcessorUtil::appendPayloadRow(CHIntent *component,
+                                                    const HSharedPtr &payload, PayloadForm form)
+{
+    bool ok = false;
+    const QString fileName = component->getString(QStringLiteral("component_file_name"), &ok);
     component->setBool(QStringLiteral("isMk10"), true);
     bool hasZipImage = false;
     HSharedPtr row(new CComponentPayload());
 
-    payload->convertToList(QStringLiteral("UpdatableBy"));
+    // The XML form holds one agent as a text; a JSON array is a list already.
+    if (form == PayloadForm::Xml)
+        payload->convertToList(QStringLiteral("UpdatableBy"));
     QStringList agents = payload->getStringList(QStringLiteral("UpdatableBy"), &ok);
     // An RPM package is not applied by the UEFI agent when the runtime agent
     // can take it.
@@ -79,8 +97,12 @@ void CBaseLineObjectProcessorUtil::populatePayloadInfo(CHIntent *component,
                    text(payload, QStringLiteral("MinimumActiveVersion")));
 
     const HSharedPtr devices = payload->getHSharedPtr(QStringLiteral("Devices"), &ok);
-    if (devices)
-        populatePayloadDevices(row.data(), devices, hasZipImage, managementProcessor);
+    if (devices) {
+        if (form == PayloadForm::Xml)
+            populatePayloadDevices(row.data(), devices, hasZipImage, managementProcessor);
+        else
+            populatePayloadDevicesJson(row.data(), devices, hasZipImage, managementProcessor);
+    }
     if (hasZipImage)
         component->setBool(QStringLiteral("isTypeC"), true);
     component->appendToHIntentList(QStringLiteral("payload"), row, true);
@@ -91,10 +113,29 @@ void CBaseLineObjectProcessorUtil::populatePayloadDevices(CHIntent *payloadRow,
                                                           bool &hasZipImage,
                                                           bool managementProcessor)
 {
+    if (devices)
+        devices->convertToList(QStringLiteral("Device"));
+    appendPayloadDevices(payloadRow, devices, hasZipImage, managementProcessor, PayloadForm::Xml);
+}
+
+void CBaseLineObjectProcessorUtil::populatePayloadDevicesJson(CHIntent *payloadRow,
+                                                              const HSharedPtr &devices,
+                                                              bool &hasZipImage,
+                                                              bool managementProcessor)
+{
+    appendPayloadDevices(payloadRow, devices, hasZipImage, managementProcessor,
+                         PayloadForm::Json);
+}
+
+void CBaseLineObjectProcessorUtil::appendPayloadDevices(CHIntent *payloadRow,
+                                                        const HSharedPtr &devices,
+                                                        bool &hasZipImage,
+                                                        bool managementProcessor,
+                                                        PayloadForm form)
+{
     if (!payloadRow || !devices)
         return;
     bool ok = false;
-    devices->convertToList(QStringLiteral("Device"));
     const HIntentList deviceRecords = devices->getHIntentList(QStringLiteral("Device"), &ok);
     bool first = true;
     for (const HSharedPtr &device : deviceRecords) {
@@ -107,8 +148,12 @@ void CBaseLineObjectProcessorUtil::populatePayloadDevices(CHIntent *payloadRow,
         row->setString(QStringLiteral("version"), text(device, QStringLiteral("Version")));
         device->convertToList(QStringLiteral("FirmwareImages"));
         const HIntentList images = device->getHIntentList(QStringLiteral("FirmwareImages"), &ok);
-        if (!images.isEmpty())
-            populateFirmwareImages(row.data(), images, hasZipImage);
+        if (!images.isEmpty()) {
+            if (form == PayloadForm::Xml)
+                populateFirmwareImages(row.data(), images, hasZipImage);
+            else
+                populateFirmwareImagesJson(row.data(), images, hasZipImage);
+        }
         payloadRow->appendToHIntentList(QStringLiteral("device_list"), row, true);
 
         // The first device of a management-processor payload also stands for
@@ -134,8 +179,29 @@ void CBaseLineObjectProcessorUtil::populateFirmwareImages(CHIntent *deviceRow,
                                                           const HIntentList &images,
                                                           bool &hasZipImage)
 {
+    appendFirmwareImages(deviceRow, images, hasZipImage, PayloadForm::Xml);
+}
+
+void CBaseLineObjectProcessorUtil::populateFirmwareImagesJson(CHIntent *deviceRow,
+                                                              const HIntentList &images,
+                                                              bool &hasZipImage)
+{
+    appendFirmwareImages(deviceRow, images, hasZipImage, PayloadForm::Json);
+}
+
+void CBaseLineObjectProcessorUtil::appendFirmwareImages(CHIntent *deviceRow,
+                                                        const HIntentList &images,
+                                                        bool &hasZipImage, PayloadForm form)
+{
     if (!deviceRow)
         return;
+    // Three keys of an image are spelled differently in the two forms.
+    const bool xml = form == PayloadForm::Xml;
+    const QString uefiFlashable = xml ? QStringLiteral("UefiFlashable")
+                                      : QStringLiteral("UEFIFlashable");
+    const QString directFlash = xml ? QStringLiteral("DirectFlashOk")
+                                    : QStringLiteral("DirectFlashOK");
+    const QString powerOn = xml ? QStringLiteral("SysPowerON") : QStringLiteral("SysPowerOn");
     for (const HSharedPtr &image : images) {
         if (!image)
             continue;
@@ -143,10 +209,8 @@ void CBaseLineObjectProcessorUtil::populateFirmwareImages(CHIntent *deviceRow,
         const QString fileName = text(image, QStringLiteral("FileName"));
         row->setString(QStringLiteral("file_name"), fileName);
         row->setLongLong(QStringLiteral("order"), numberOrZero(image, QStringLiteral("Order")));
-        row->setBool(QStringLiteral("uefi_flashable"),
-                     flag(image, QStringLiteral("UefiFlashable")));
-        row->setBool(QStringLiteral("directflash_ok"),
-                     flag(image, QStringLiteral("DirectFlashOk")));
+        row->setBool(QStringLiteral("uefi_flashable"), flag(image, uefiFlashable));
+        row->setBool(QStringLiteral("directflash_ok"), flag(image, directFlash));
         row->setString(QStringLiteral("type"), text(image, QStringLiteral("Type")));
         row->setBool(QStringLiteral("reset_required"),
                      flag(image, QStringLiteral("ResetRequired")));
@@ -157,7 +221,7 @@ void CBaseLineObjectProcessorUtil::populateFirmwareImages(CHIntent *deviceRow,
         row->setLongLong(QStringLiteral("install_duration_sec"),
                          numberOrZero(image, QStringLiteral("InstallDurationSec")));
         row->setBool(QStringLiteral("pldm_image"), flag(image, QStringLiteral("PLDMImage")));
-        row->setBool(QStringLiteral("sys_poweron"), flag(image, QStringLiteral("SysPowerON")));
+        row->setBool(QStringLiteral("sys_poweron"), flag(image, powerOn));
         row->setBool(QStringLiteral("sys_poweroff"), flag(image, QStringLiteral("ServerPowerOff")));
         row->setBool(QStringLiteral("aux_powercycle_required"),
                      flag(image, QStringLiteral("AuxPowerCycleRequired")));

@@ -87,6 +87,23 @@ inline QStringList attributeOfEach(const HSharedPtr &record, const char *member,
     return values;
 }
 
+// Appends one key/language/value row of class T to the component's list.
+template <typename T>
+void appendKeyedRow(CHIntent *component, const char *list, const QString &key,
+                    const QString &language, const QString &value)
+{
+    T row;
+    row.setString(QStringLiteral("key"), key);
+    row.setString(QStringLiteral("language"), language);
+    row.setString(QStringLiteral("value"), value);
+    component->appendToHIntentList(QLatin1String(list), &row, true);
+}
+
+// Missing build bounds of a 10.0 operating system from the release year in
+// its name (operatingsystems.cpp); bounds above 0 stay.
+void fillBuildsFromYear(const QString &name, qlonglong major, qlonglong minor, qlonglong &min,
+                        qlonglong &max);
+
 } // namespace fwrreaders
 
 #endif

@@ -2,6 +2,7 @@
 // from the installation section of its component XML.
 
 #include "engine/baseline/baselineobjectprocessorutil/baselineobjectprocessorutil.h"
+#include "engine/baseline/baselineobjectprocessorutil/readerreboot.h"
 #include "engine/baseline/baselineobjectprocessorutil/readertree.h"
 
 #include "engine/global/global.h"
@@ -12,43 +13,11 @@ using namespace fwrreaders;
 
 namespace {
 
-bool equalsNoCase(const QString &value, const char *word)
-{
-    return value.compare(QLatin1String(word), Qt::CaseInsensitive) == 0;
-}
-
 HSharedPtr installElement(const HSharedPtr &meta, const char *leaf)
 {
     return meta ? meta->childByPath({QStringLiteral("installation"), QStringLiteral("install"),
                                      QLatin1String(leaf)})
                 : HSharedPtr();
-}
-
-// The stored reboot value of a reboot_details value: "Yes" is "Required",
-// "No" in any case is "No"; anything else is kept as written.
-QString normalisedRebootValue(const QString &value)
-{
-    if (equalsNoCase(value, "Yes"))
-        return QStringLiteral("Required");
-    if (equalsNoCase(value, "No"))
-        return QStringLiteral("No");
-    return value;
-}
-
-int rebootTextCode(const QString &value)
-{
-    if (equalsNoCase(value, "Environment Dependent"))
-        return 9002;
-    if (equalsNoCase(value, "Required"))
-        return 9003;
-    if (equalsNoCase(value, "Optional"))
-        return 9004;
-    return 9000;
-}
-
-bool meansNoReboot(const QString &value)
-{
-    return value.isEmpty() || equalsNoCase(value, "No") || equalsNoCase(value, "false");
 }
 
 } // namespace
@@ -82,15 +51,10 @@ void CBaseLineObjectProcessorUtil::populateRebootDetailsFromMeta(CHIntent *compo
 
     // The value is worked out here and not written back: the metadata tree
     // may be a manifest record that other threads read.
-    QString value = text(details, "value__attr");
-    if (value.isEmpty()) {
-        const HSharedPtr rebootRequired = installElement(meta, "reboot_required");
-        value = !rebootRequired || meansNoReboot(text(rebootRequired, "value__attr"))
-                    ? QStringLiteral("No")
-                    : QStringLiteral("Required");
-    }
-    value = normalisedRebootValue(value);
-    const int code = rebootTextCode(value);
+    const HSharedPtr rebootRequired = installElement(meta, "reboot_required");
+    const QString value =
+        rebootRequirement(text(details, "value__attr"),
+                          !rebootRequired || meansNoReboot(text(rebootRequired, "value__attr")));
 
     bool ok = false;
     for (const HSharedPtr &xlate : xlates) {
@@ -102,10 +66,6 @@ void CBaseLineObjectProcessorUtil::populateRebootDetailsFromMeta(CHIntent *compo
         xlate->getString(QStringLiteral("reboot_details_xlate__value"), &ok);
         if (!ok)
             break;
-        CRebootDetails row;
-        row.setString(QStringLiteral("value"), value);
-        row.setString(QStringLiteral("language"), language);
-        row.setInt(QStringLiteral("text_hcode"), code);
-        component->appendToHIntentList(QStringLiteral("reboot_details"), &row, true);
+        appendRebootRow(component, value, language);
     }
 }

@@ -68,7 +68,6 @@ void CBaseLineObjectProcessorUtil::populateRevisionHistoryRows(
 {
     if (!textRecord || !component)
         return;
-    const QString chinese = QStringLiteral("cn");
     bool ok = false;
     for (int index = 0; index < revisions.size(); ++index) {
         const HSharedPtr revision = revisions.at(index);
@@ -86,13 +85,7 @@ void CBaseLineObjectProcessorUtil::populateRevisionHistoryRows(
             typeOfChange = decimalOrZero(readertext::of(versionRecord, QStringLiteral("type_of_change__attr")));
         }
 
-        SCompRevTranslationInfo cnEntry;
-        for (const SCompRevTranslationInfo &candidate : cnRevisions) {
-            if (candidate.version == version) {
-                cnEntry = candidate;
-                break;
-            }
-        }
+        const SCompRevTranslationInfo cnEntry = chineseRevision(cnRevisions, version);
 
         row.setString(QStringLiteral("version"), version);
         row.setString(QStringLiteral("revision"), revisionNumber);
@@ -107,51 +100,70 @@ void CBaseLineObjectProcessorUtil::populateRevisionHistoryRows(
             enhancements.insert(readertext::of(entry, QStringLiteral("lang__attr")),
                                 entryText(entry, enhancementPart));
 
-        // One row per fixes language, in document order, with the
-        // enhancements of exactly that language.
-        bool chineseSeen = false;
+        QList<QPair<QString, QString>> fixes;
         const QString fixesPart = QStringLiteral("revision_fixes_xlate_part");
-        for (const HSharedPtr &entry : childRecords(revision, QStringLiteral("revision_fixes_xlate"))) {
-            const QString language = readertext::of(entry, QStringLiteral("lang__attr"));
-            CRevisionLangText langRow;
-            langRow.setString(QStringLiteral("language"), language);
-            langRow.setString(QStringLiteral("fixes"), entryText(entry, fixesPart));
-            if (language.compare(chinese, Qt::CaseInsensitive) == 0)
-                chineseSeen = true;
-            const auto enhancement = enhancements.find(language);
-            if (enhancement != enhancements.end()) {
-                langRow.setString(QStringLiteral("enhancement"), enhancement.value());
-                enhancements.erase(enhancement);
-            }
-            row.appendToHIntentList(QStringLiteral("revision_description"), &langRow, true);
-        }
-
-        // The manifest's Chinese translation when the component gave no
-        // Chinese fixes.
-        if (!chineseSeen) {
-            CRevisionLangText langRow;
-            langRow.setString(QStringLiteral("language"), chinese);
-            bool filled = false;
-            if (!cnEntry.fixes.isEmpty()) {
-                langRow.setString(QStringLiteral("fixes"), cnEntry.fixes);
-                filled = true;
-            }
-            if (!cnEntry.enhancements.isEmpty()) {
-                langRow.setString(QStringLiteral("enhancement"), cnEntry.enhancements);
-                filled = true;
-            }
-            if (filled)
-                row.appendToHIntentList(QStringLiteral("revision_description"), &langRow, true);
-        }
-
-        // Languages with enhancements only.
-        for (auto it = enhancements.constBegin(); it != enhancements.constEnd(); ++it) {
-            CRevisionLangText langRow;
-            langRow.setString(QStringLiteral("language"), it.key());
-            langRow.setString(QStringLiteral("enhancement"), it.value());
-            row.appendToHIntentList(QStringLiteral("revision_description"), &langRow, true);
-        }
-
+        for (const HSharedPtr &entry : childRecords(revision, QStringLiteral("revision_fixes_xlate")))
+            fixes.append(qMakePair(readertext::of(entry, QStringLiteral("lang__attr")),
+                                   entryText(entry, fixesPart)));
+        appendRevisionLanguageRows(row, enhancements, fixes, cnEntry);
         textRecord->appendToHIntentList(QStringLiteral("revision_history"), &row, true);
     }
+}
+
+void CBaseLineObjectProcessorUtil::appendRevisionLanguageRows(
+    CHIntent &row, QMap<QString, QString> enhancements,
+    const QList<QPair<QString, QString>> &fixes, const SCompRevTranslationInfo &cnEntry)
+{
+    const QString chinese = QStringLiteral("cn");
+    // One row per fixes language, in document order, with the enhancements
+    // of exactly that language.
+    bool chineseSeen = false;
+    for (const auto &entry : fixes) {
+        CRevisionLangText langRow;
+        langRow.setString(QStringLiteral("language"), entry.first);
+        langRow.setString(QStringLiteral("fixes"), entry.second);
+        if (entry.first.compare(chinese, Qt::CaseInsensitive) == 0)
+            chineseSeen = true;
+        const auto enhancement = enhancements.find(entry.first);
+        if (enhancement != enhancements.end()) {
+            langRow.setString(QStringLiteral("enhancement"), enhancement.value());
+            enhancements.erase(enhancement);
+        }
+        row.appendToHIntentList(QStringLiteral("revision_description"), &langRow, true);
+    }
+    // The manifest's Chinese translation when the component gave no Chinese
+    // fixes.
+    if (!chineseSeen) {
+        CRevisionLangText langRow;
+        langRow.setString(QStringLiteral("language"), chinese);
+        bool filled = false;
+        if (!cnEntry.fixes.isEmpty()) {
+            langRow.setString(QStringLiteral("fixes"), cnEntry.fixes);
+            filled = true;
+        }
+        if (!cnEntry.enhancements.isEmpty()) {
+            langRow.setString(QStringLiteral("enhancement"), cnEntry.enhancements);
+            filled = true;
+        }
+        if (filled)
+            row.appendToHIntentList(QStringLiteral("revision_description"), &langRow, true);
+    }
+    // Languages with enhancements only.
+    for (auto it = enhancements.constBegin(); it != enhancements.constEnd(); ++it) {
+        CRevisionLangText langRow;
+        langRow.setString(QStringLiteral("language"), it.key());
+        langRow.setString(QStringLiteral("enhancement"), it.value());
+        row.appendToHIntentList(QStringLiteral("revision_description"), &langRow, true);
+    }
+}
+
+SCompRevTranslationInfo
+CBaseLineObjectProcessorUtil::chineseRevision(const QList<SCompRevTranslationInfo> &cnRevisions,
+                                              const QString &version)
+{
+    for (const SCompRevTranslationInfo &candidate : cnRevisions) {
+        if (candidate.version == version)
+            return candidate;
+    }
+    return SCompRevTranslationInfo();
 }

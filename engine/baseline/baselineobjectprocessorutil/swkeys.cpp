@@ -60,55 +60,60 @@ void CBaseLineObjectProcessorUtil::populateSwKeyRows(CHIntent *component, const 
 {
     if (!component)
         return;
-    const QString fileName = readertext::of(component, QStringLiteral("component_file_name"));
-    const QString componentId = readertext::of(component, QStringLiteral("component_id"));
     for (const HSharedPtr &keyRecord : keys) {
         if (!keyRecord)
             continue;
-        CSWKey key;
-        const QString name = readertext::of(keyRecord, QStringLiteral("name__attr"));
-        key.setString(QStringLiteral("sw_key_name"), name);
-
         QString path = readertext::of(keyRecord, QStringLiteral("sw_key_expectedpath"));
         path.remove(QStringLiteral("<sw_key_expectedpath>"));
         path.remove(QStringLiteral("</sw_key_expectedpath>"));
-        if (fileName.endsWith(QLatin1String(".fwpkg"), Qt::CaseInsensitive)
-            && isSdFirmwarePath(path)) {
-            path = sdPath(path);
+        const bool hasGuid = keyRecord->hasMember(QStringLiteral("guid__attr"));
+        appendSwKeyRow(component, readertext::of(keyRecord, QStringLiteral("name__attr")), path,
+                       hasGuid, readertext::of(keyRecord, QStringLiteral("guid__attr")));
+    }
+}
+
+void CBaseLineObjectProcessorUtil::appendSwKeyRow(CHIntent *component, const QString &name,
+                                                  QString path, bool hasGuid,
+                                                  const QString &guid)
+{
+    const QString fileName = readertext::of(component, QStringLiteral("component_file_name"));
+    const QString componentId = readertext::of(component, QStringLiteral("component_id"));
+    CSWKey key;
+    key.setString(QStringLiteral("sw_key_name"), name);
+    if (fileName.endsWith(QLatin1String(".fwpkg"), Qt::CaseInsensitive) && isSdFirmwarePath(path)) {
+        path = sdPath(path);
+        FWR_LOG8(m_logFile, 0,
+                 QStringLiteral("Expected path for component [%1] changed to [%2]")
+                     .arg(fileName, path));
+    }
+    const bool stored = key.setString(QStringLiteral("sw_key_expected_path"), path);
+    if (path == QLatin1String("firmware"))
+        FWR_LOG8(m_logFile, 1,
+                 QStringLiteral("Component expected path <firmware> isn't valid for %1")
+                     .arg(fileName));
+
+    if (hasGuid) {
+        if (!guid.isEmpty()) {
+            if (!areRomFamiliesSupported(component))
+                component->setBool(QStringLiteral("isMk10"), true);
+            key.setString(QStringLiteral("sw_key_guid"), guid);
+        } else {
             FWR_LOG8(m_logFile, 0,
-                     QStringLiteral("Expected path for component [%1] changed to [%2]")
-                         .arg(fileName, path));
+                     QStringLiteral("GUID Attribute of %1 is empty.").arg(componentId));
         }
-        const bool stored = key.setString(QStringLiteral("sw_key_expected_path"), path);
-        if (path == QLatin1String("firmware"))
-            FWR_LOG8(m_logFile, 1,
-                     QStringLiteral("Component expected path <firmware> isn't valid for %1")
-                         .arg(fileName));
+    }
 
-        if (keyRecord->hasMember(QStringLiteral("guid__attr"))) {
-            const QString guid = readertext::of(keyRecord, QStringLiteral("guid__attr"));
-            if (!guid.isEmpty()) {
-                if (!areRomFamiliesSupported(component))
-                    component->setBool(QStringLiteral("isMk10"), true);
-                key.setString(QStringLiteral("sw_key_guid"), guid);
-            } else {
-                FWR_LOG8(m_logFile, 0,
-                         QStringLiteral("GUID Attribute of %1 is empty.").arg(componentId));
-            }
-        }
+    FWR_LOG8(m_logFile, 3,
+             QStringLiteral("SW_key is updated for %1. addModifyMember return status is %2")
+                 .arg(componentId)
+                 .arg(stored ? 1 : 0));
+    component->appendToHIntentList(QStringLiteral("component_sw_key"), &key, true);
 
-        FWR_LOG8(m_logFile, 3,
-                 QStringLiteral("SW_key is updated for %1. addModifyMember return status is %2")
-                     .arg(componentId)
-                     .arg(stored ? 1 : 0));
-        component->appendToHIntentList(QStringLiteral("component_sw_key"), &key, true);
-
-        if (path.contains(QLatin1String("firmware"), Qt::CaseInsensitive)) {
-            CDevice device;
-            device.setString(QStringLiteral("device_type"), path);
-            device.setString(QStringLiteral("vendor"), name);
-            component->appendToHIntentList(QStringLiteral("supported_devices"), &device, true);
-        }
+    if (path.contains(QLatin1String("firmware"), Qt::CaseInsensitive)) {
+        CDevice device;
+        device.setString(QStringLiteral("device_type"), path);
+        device.setString(QStringLiteral("vendor"), name);
+        component->appendToHIntentList(QStringLiteral("supported_devices"), &device, true);
     }
 }
 

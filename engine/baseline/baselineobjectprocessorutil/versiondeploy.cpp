@@ -90,33 +90,14 @@ bool CBaseLineObjectProcessorUtil::populateDeploymentTimeFromMeta(CHIntent *comp
     component->setString(QStringLiteral("package_schema_version"),
                          getPackageSchemaVersion(component, meta));
 
-    qlonglong seconds = 0;
     const HSharedPtr install =
         meta ? meta->childByPath({QStringLiteral("installation"), QStringLiteral("install")})
              : HSharedPtr();
-    if (install) {
-        bool present = false;
-        const QString value = elementText(install, kInstallTimeElement, &present);
-        if (present) {
-            bool converted = false;
-            seconds = value.toLongLong(&converted, 10);
-            if (!converted) {
-                seconds = 0;
-                FWR_LOG8(m_logFile, 2,
-                         QStringLiteral("%1: \"<%2> : %3\" could not be converted")
-                             .arg(fileName, QLatin1String(kInstallTimeElement), value));
-            }
-        } else {
-            FWR_LOG8(m_logFile, 0,
-                     QStringLiteral("%1: \"<%2>\" not found in component xml")
-                         .arg(fileName, QLatin1String(kInstallTimeElement)));
-        }
-    }
-    FWR_LOG8(m_logFile, 0,
-             QStringLiteral("%1: \"<%2> : %3\"")
-                 .arg(fileName, QLatin1String(kInstallTimeElement))
-                 .arg(seconds));
-    component->setLongLong(QStringLiteral("deployment_time"), seconds);
+    bool present = false;
+    const QString value =
+        install ? elementText(install, kInstallTimeElement, &present) : QString();
+    const qlonglong seconds = recordDeploymentTime(component, QLatin1String(kInstallTimeElement),
+                                                   install != nullptr, present, value);
     return seconds > 0;
 }
 
@@ -125,4 +106,28 @@ void CBaseLineObjectProcessorUtil::populateDeploymentTime(CHIntent *component, H
     if (meta && populateDeploymentTimeFromMeta(component, meta))
         return;
     populateEstimatedDeployTime(component);
+}
+
+qlonglong CBaseLineObjectProcessorUtil::recordDeploymentTime(CHIntent *component,
+                                                             const QString &key, bool found,
+                                                             bool present, const QString &value)
+{
+    const QString fileName = text(component, "component_file_name");
+    qlonglong seconds = 0;
+    if (found && present) {
+        bool converted = false;
+        seconds = value.toLongLong(&converted, 10);
+        if (!converted) {
+            seconds = 0;
+            FWR_LOG8(m_logFile, 2,
+                     QStringLiteral("%1: \"<%2> : %3\" could not be converted")
+                         .arg(fileName, key, value));
+        }
+    } else if (found) {
+        FWR_LOG8(m_logFile, 0,
+                 QStringLiteral("%1: \"<%2>\" not found in component xml").arg(fileName, key));
+    }
+    FWR_LOG8(m_logFile, 0, QStringLiteral("%1: \"<%2> : %3\"").arg(fileName, key).arg(seconds));
+    component->setLongLong(QStringLiteral("deployment_time"), seconds);
+    return seconds;
 }
