@@ -4,7 +4,6 @@
 #include <QThread>
 #include <QTimer>
 
-#include <cstdio>
 #include <cstdlib>
 
 #include "engine/baseline/baselineobjectroprocessor/baselineobjectroprocessor.h"
@@ -178,13 +177,8 @@ void CBaseLineObject::revalidate()
 
 void CBaseLineObject::slot_close_BL_process()
 {
-    // Everything logged so far must be on disk before the process ends.
-    if (CGlobal::gp_logger)
-        CGlobal::gp_logger->sync();
-    std::fflush(nullptr);
-    // Package workers may still be busy on their threads: the process ends
-    // without running the static destructors under their feet.
-    std::_Exit(0);
+    // Everything logged so far reaches the disk before the process ends.
+    CGlobal::endProcess(0);
 }
 
 void CBaseLineObject::markRunFailed()

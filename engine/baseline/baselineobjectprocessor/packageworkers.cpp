@@ -79,29 +79,59 @@ QString primaryXmlPath(const CBaseLineObjectProcessorUtil *util)
 }
 } // namespace
 
+namespace {
+
+// The signals and slots of one side's repository-metadata worker.
+template <typename Worker>
+struct SMetaWiring
+{
+    void (Worker::*populate)();
+    void (Worker::*rowsDone)();
+    void (Worker::*skipped)();
+    void (Worker::*failed)();
+    void (Worker::*cleanup)();
+    void (CBaseLineObjectProcessor::*rowsReady)();
+    void (CBaseLineObjectProcessorUtil::*linked)();
+    void (CBaseLineObjectProcessor::*metaDone)();
+    void (CBaseLineObjectProcessor::*failedSlot)();
+};
+
+template <typename Worker>
+void startMetaWorker(CBaseLineObjectProcessor *processor, CBaseLineObjectProcessorUtil *util,
+                     Worker *worker, const SMetaWiring<Worker> &w)
+{
+    QThread *thread = new QThread;
+    worker->moveToThread(thread);
+    QObject::connect(thread, &QThread::started, worker, w.populate);
+    QObject::connect(worker, w.rowsDone, processor, w.rowsReady);
+    QObject::connect(util, w.linked, processor, w.metaDone, Qt::UniqueConnection);
+    QObject::connect(worker, w.skipped, processor, w.metaDone);
+    QObject::connect(worker, w.failed, processor, w.failedSlot);
+    QObject::connect(processor, &CBaseLineObjectProcessor::cleanupMetaObject, worker, w.cleanup);
+    QObject::connect(worker, &Worker::finished, thread, &QThread::quit);
+    QObject::connect(worker, &Worker::finished, worker, &QObject::deleteLater);
+    QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    thread->start(QThread::InheritPriority);
+}
+
+} // namespace
+
 void CBaseLineObjectProcessor::processRPMFromPrimaryXML()
 {
     FWR_LOG8(m_logFile, 0, QStringLiteral("processRPMFromPrimaryXML started"));
     auto *worker = new CRpmMetaProcessing(m_util->params(), primaryXmlPath(m_util), m_logFile, m_util);
     worker->setProcessRPMComponents();
-    QThread *thread = new QThread;
-    worker->moveToThread(thread);
-    connect(thread, &QThread::started, worker, &CRpmMetaProcessing::populateRpmInformation);
-    connect(worker, &CRpmMetaProcessing::RPM_Processing_done, this,
-            &CBaseLineObjectProcessor::rpmRowsReady);
-    connect(m_util, &CBaseLineObjectProcessorUtil::linkRPMFinished, this,
-            &CBaseLineObjectProcessor::rpmMetaDone, Qt::UniqueConnection);
-    connect(worker, &CRpmMetaProcessing::skipRPMLinking, this,
-            &CBaseLineObjectProcessor::rpmMetaDone);
-    connect(worker, &CRpmMetaProcessing::RPM_Processing_failed, this,
-            &CBaseLineObjectProcessor::setRPM_Proc_failed);
-    connect(this, &CBaseLineObjectProcessor::cleanupMetaObject, worker,
-            &CRpmMetaProcessing::slot_cleanupMetaObject);
-    connect(worker, &CRpmMetaProcessing::finished, thread, &QThread::quit);
-    connect(worker, &CRpmMetaProcessing::finished, worker, &QObject::deleteLater);
-    connect(thread, &QThread::finished, thread, &QObject::deleteLater);
     expectReport(Side::Rpm);
-    thread->start(QThread::InheritPriority);
+    startMetaWorker(this, m_util, worker,
+                    SMetaWiring<CRpmMetaProcessing>{
+                        &CRpmMetaProcessing::populateRpmInformation,
+                        &CRpmMetaProcessing::RPM_Processing_done, &CRpmMetaProcessing::skipRPMLinking,
+                        &CRpmMetaProcessing::RPM_Processing_failed,
+                        &CRpmMetaProcessing::slot_cleanupMetaObject,
+                        &CBaseLineObjectProcessor::rpmRowsReady,
+                        &CBaseLineObjectProcessorUtil::linkRPMFinished,
+                        &CBaseLineObjectProcessor::rpmMetaDone,
+                        &CBaseLineObjectProcessor::setRPM_Proc_failed});
 }
 
 void CBaseLineObjectProcessor::processDEBFromPrimaryXML()
@@ -109,22 +139,15 @@ void CBaseLineObjectProcessor::processDEBFromPrimaryXML()
     FWR_LOG8(m_logFile, 0, QStringLiteral("processDEBFromPrimaryXML started"));
     auto *worker = new CDebMetaProcessing(m_util->params(), primaryXmlPath(m_util), m_logFile, m_util);
     worker->setProcessDebComponents();
-    QThread *thread = new QThread;
-    worker->moveToThread(thread);
-    connect(thread, &QThread::started, worker, &CDebMetaProcessing::populateDebInformation);
-    connect(worker, &CDebMetaProcessing::DEB_Processing_done, this,
-            &CBaseLineObjectProcessor::debRowsReady);
-    connect(m_util, &CBaseLineObjectProcessorUtil::linkDEBFinished, this,
-            &CBaseLineObjectProcessor::debMetaDone, Qt::UniqueConnection);
-    connect(worker, &CDebMetaProcessing::skipDEBLinking, this,
-            &CBaseLineObjectProcessor::debMetaDone);
-    connect(worker, &CDebMetaProcessing::DEB_Processing_failed, this,
-            &CBaseLineObjectProcessor::setDEB_Proc_failed);
-    connect(this, &CBaseLineObjectProcessor::cleanupMetaObject, worker,
-            &CDebMetaProcessing::slot_cleanupMetaObject);
-    connect(worker, &CDebMetaProcessing::finished, thread, &QThread::quit);
-    connect(worker, &CDebMetaProcessing::finished, worker, &QObject::deleteLater);
-    connect(thread, &QThread::finished, thread, &QObject::deleteLater);
     expectReport(Side::Deb);
-    thread->start(QThread::InheritPriority);
+    startMetaWorker(this, m_util, worker,
+                    SMetaWiring<CDebMetaProcessing>{
+                        &CDebMetaProcessing::populateDebInformation,
+                        &CDebMetaProcessing::DEB_Processing_done, &CDebMetaProcessing::skipDEBLinking,
+                        &CDebMetaProcessing::DEB_Processing_failed,
+                        &CDebMetaProcessing::slot_cleanupMetaObject,
+                        &CBaseLineObjectProcessor::debRowsReady,
+                        &CBaseLineObjectProcessorUtil::linkDEBFinished,
+                        &CBaseLineObjectProcessor::debMetaDone,
+                        &CBaseLineObjectProcessor::setDEB_Proc_failed});
 }
