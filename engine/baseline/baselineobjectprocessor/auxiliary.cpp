@@ -102,12 +102,7 @@ bool CBaseLineObjectProcessor::checkDefaultLocInventoryCompleted()
 
 void CBaseLineObjectProcessor::executeReValidate()
 {
-    const SBaseLineParams &params = m_util->params();
-    bool ok = false;
-    const HSharedPtr row = CHIntent::findOne(
-        QStringLiteral("CBaseLineData"), &ok,
-        QStringList{QStringLiteral("bundle_id"), QStringLiteral("location_id")},
-        QStringList{params.baselineId, params.locationId});
+    const HSharedPtr row = m_util->findBaselineData();
     if (row) {
         bool got = false;
         const QStringList files =
@@ -154,23 +149,14 @@ int CBaseLineObjectProcessor::filterFpexeComponentByOs(const QString &componentP
 {
     const SBaseLineParams &params = m_util->params();
     const QString base = QFileInfo(componentPath).baseName();
-    const QString xmlName = base + QStringLiteral(".xml");
-    if (!CBaseLineObjectProcessorUtil::isPlainFileName(base)) {
-        FWR_LOG8(m_logFile, 2,
-                 QStringLiteral("Unable to create HIntent object for %1 xml file").arg(xmlName));
-        return kXmlUnreadable;
-    }
     // The description is read from its folder directly: the current
     // directory of the process stays as it is.
     const QString folder = params.workingLocation + QLatin1Char('/') + base;
     const QString package = params.workingLocation + QLatin1Char('/') + base + QStringLiteral(".fpexe");
 
-    const HSharedPtr tree = CHIntent::fromXmlFile(folder + QLatin1Char('/') + xmlName);
-    if (!tree) {
-        FWR_LOG8(m_logFile, 2,
-                 QStringLiteral("Unable to create HIntent object for %1 xml file").arg(xmlName));
+    const HSharedPtr tree = readDescription(folder, base);
+    if (!tree)
         return kXmlUnreadable;
-    }
     bool ok = false;
     const HSharedPtr prerequisites = tree->getHSharedPtr(QStringLiteral("prerequisites"), &ok);
     if (!prerequisites) {

@@ -170,6 +170,10 @@ protected:
     virtual void populateConfigInfoForComponent(const QString &fileName, QStringList &servers);
     virtual void addServerTypeApplicability(const QString &fileName, const QStringList &servers);
 
+    // <folder>/<base>.xml read as a record tree; null, with an ERROR entry,
+    // when it cannot be read or base is no plain name.
+    HSharedPtr readDescription(const QString &folder, const QString &base);
+
     // "<location id>/<baseline id>", the object id of the run's CStatus row.
     QString objectId() const;
     bool isPrerequisiteBaseline() const;

@@ -30,11 +30,7 @@ int CBaseLineObjectProcessor::saveBundleFile()
     m_util->setComponentList(m_processedFiles);
     const SBaseLineParams &params = m_util->params();
 
-    bool ok = false;
-    const HSharedPtr row = CHIntent::findOne(
-        QStringLiteral("CBaseLineData"), &ok,
-        QStringList{QStringLiteral("bundle_id"), QStringLiteral("location_id")},
-        QStringList{params.baselineId, params.locationId});
+    const HSharedPtr row = m_util->findBaselineData();
     if (row) {
         row->setStringList(QStringLiteral("comp_list"), m_processedFiles);
         row->setInt(QStringLiteral("total_no_of_component"), m_processedFiles.size());
@@ -96,12 +92,6 @@ int CBaseLineObjectProcessor::populateComponentFromExtractedMetadata(const QStri
     const SBaseLineParams &params = m_util->params();
     const QString base = QFileInfo(fileName).completeBaseName();
     const QString jsonPath = params.workingLocation + QLatin1Char('/') + base + QStringLiteral(".json");
-    const QString xmlName = base + QStringLiteral(".xml");
-    if (!CBaseLineObjectProcessorUtil::isPlainFileName(base)) {
-        FWR_LOG8(m_logFile, 2,
-                 QStringLiteral("Unable to create HIntent object for %1 xml file").arg(xmlName));
-        return kMetadataFailure;
-    }
     // Paths are built on the folders themselves: the current directory of
     // the process stays as it is.
     const QString packedFolder = params.workingLocation + QLatin1Char('/') + base;
@@ -128,12 +118,9 @@ int CBaseLineObjectProcessor::populateComponentFromExtractedMetadata(const QStri
     for (const char *ext : {".fpexe", ".zip", ".exe", ".fwpkg"})
         packed = packed || fileName.contains(QLatin1String(ext));
     const QString folder = packed ? packedFolder : params.workingLocation;
-    const HSharedPtr tree = CHIntent::fromXmlFile(folder + QLatin1Char('/') + xmlName);
-    if (!tree) {
-        FWR_LOG8(m_logFile, 2,
-                 QStringLiteral("Unable to create HIntent object for %1 xml file").arg(xmlName));
+    const HSharedPtr tree = readDescription(folder, base);
+    if (!tree)
         return kMetadataFailure;
-    }
     if (saveComponentFromMeta(tree, fileName))
         return kDone;
     if (fileName.contains(QLatin1String(".zip"))) {
@@ -141,4 +128,17 @@ int CBaseLineObjectProcessor::populateComponentFromExtractedMetadata(const QStri
         m_failedFiles.append(fileName);
     }
     return kMetadataFailure;
+}
+
+HSharedPtr CBaseLineObjectProcessor::readDescription(const QString &folder, const QString &base)
+{
+    const QString xmlName = base + QStringLiteral(".xml");
+    // A base name that is no plain name could lead out of the folder.
+    const HSharedPtr tree = CBaseLineObjectProcessorUtil::isPlainFileName(base)
+                                ? CHIntent::fromXmlFile(folder + QLatin1Char('/') + xmlName)
+                                : HSharedPtr();
+    if (!tree)
+        FWR_LOG8(m_logFile, 2,
+                 QStringLiteral("Unable to create HIntent object for %1 xml file").arg(xmlName));
+    return tree;
 }

@@ -122,6 +122,9 @@ public:
     void loadBaselineData();
     // The last loaded row (null when none); safe from any thread.
     HSharedPtr baselineData() const;
+    // The baseline's CBaseLineData row read afresh (null when none); the
+    // loaded row is left as it is.
+    HSharedPtr findBaselineData() const;
     bool isComponentInXRef(const QString &componentFileName);
     // (componentxref.cpp) Deletes the cross-reference rows of this baseline
     // at this location whose component the baseline no longer lists. Reads
@@ -585,7 +588,6 @@ private:
                                      bool useWorkingLocation);
 
     bool searchManifestFiles(bool fromWorkingLocation);
-    HSharedPtr findBaselineData() const;
     HSharedPtr reloadBaselineData();
 
     mutable QMutex m_baselineDataMutex;   // guards m_baselineData

@@ -67,6 +67,15 @@ protected:
             p, QStringLiteral("http://127.0.0.1:%1/loc/packages").arg(m_port));
     }
 
+    // Runs the slot and counts the two signals it may emit.
+    static void processManifest(CBaseLineObjectROprocessor &p, int *done, int *failed)
+    {
+        QObject::connect(&p, &CBaseLineObjectROprocessor::doneProcessingManifest, [done] { ++*done; });
+        QObject::connect(&p, &CBaseLineObjectROprocessor::ProcessingManifestFailed,
+                         [failed] { ++*failed; });
+        p.processManifest();
+    }
+
     QString m_site;
     QProcess m_server;
     int m_port = 0;
@@ -78,9 +87,7 @@ TEST_F(ManifestDownload, AllFilesLandInTheWorkingFolder)
     auto p = make();
     int done = 0;
     int failed = 0;
-    QObject::connect(p.get(), &CBaseLineObjectROprocessor::doneProcessingManifest, [&] { ++done; });
-    QObject::connect(p.get(), &CBaseLineObjectROprocessor::ProcessingManifestFailed, [&] { ++failed; });
-    p->processManifest();
+    processManifest(*p, &done, &failed);
     EXPECT_EQ(done, 1);
     EXPECT_EQ(failed, 0);
     for (const QString &name : g_remoteManifestFileList + g_remotePrereqFileList)
@@ -106,9 +113,7 @@ TEST_F(ManifestDownload, MissingManifestFileFails)
     auto p = make();
     int done = 0;
     int failed = 0;
-    QObject::connect(p.get(), &CBaseLineObjectROprocessor::doneProcessingManifest, [&] { ++done; });
-    QObject::connect(p.get(), &CBaseLineObjectROprocessor::ProcessingManifestFailed, [&] { ++failed; });
-    p->processManifest();
+    processManifest(*p, &done, &failed);
     EXPECT_EQ(done, 0);
     EXPECT_EQ(failed, 1);
     // The files after it are not tried.
