@@ -104,11 +104,8 @@ void CBlProc::slot_shutdown()
     delete mp_baselineObject;
     mp_baselineObject = nullptr;
 
-    if (CGlobal::gp_logger) {
+    if (CGlobal::gp_logger)
         CGlobal::gp_logger->removeLogFile(m_baselineLogDir.filePath(QLatin1String(kBaselineLogName)));
-        // Every entry handed to the logger so far reaches the disk first.
-        CGlobal::gp_logger->sync();
-    }
-    std::fflush(nullptr);
-    std::exit(0);
+    // Every entry handed to the logger so far reaches the disk first.
+    CGlobal::endProcess(0);
 }

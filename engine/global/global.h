@@ -223,6 +223,11 @@ public:
 
     // Waits while processing the calling thread's events.
     static void waitMsecs(int msecs);
+    // Ends the process with the given status: every log entry written, the
+    // logger's thread ended, standard streams flushed. Other threads (package
+    // workers, the pipeline) may still be busy, so the static objects are not
+    // destroyed: that would race with them.
+    [[noreturn]] static void endProcess(int status);
 
     // ---- end of command runner ---------------------------------------------
 
@@ -331,6 +336,80 @@ public:
     static QSet<QString> getSupportedRomFamilies();
 
     // ---- end of supported System-ROM families ------------------------------
+
+    // ---- baseline, location and component look-ups (global_dblookups.cpp) --
+    // Read-only queries on the baseline database. Every id, version and file
+    // name is compared exactly (bound values); nothing is written. An object
+    // id is "<location id>/<baseline id>".
+    static QString getLocationPath(const QString &locationId, const QString &baselineId);
+    // The folder a location's component files are taken from: the working
+    // location of an HTTP location, the prerequisite location of a
+    // "BP_PREREQ_" baseline, the location otherwise; "\" written as "/".
+    static QString getBaselineWorkingPath(const QString &locationId, const QString &baselineId);
+    // Base path + "/" + the component's file name; empty when the stored file
+    // name is not a plain name (holds "/" or "\", or is "." or "..").
+    static QString getComponentPath(const QString &objectId, const QString &componentId);
+    static QString getBaselineType(const QString &objectId);
+    static bool baselineExists(const QString &baselineId, const QString &locationId);
+    static QSharedPointer<CHIntent> getBaselineByObjectId(const QString &objectId);
+    static void getBaselineIdsForLocation(const QString &locationId, QStringList &baselineIds);
+    static void loadBaselinePseudopathMap(const QString &sessionId);
+    static QSharedPointer<CHIntent> getSelfUpdateByVersion(const QString &version);
+    static bool isThirdPartyServer(const QString &sessionId);
+
+    // The servers ("servers") or System-ROM families ("component_product_info")
+    // of the given component files, without duplicates; queried 200 names at
+    // a time.
+    static QStringList collectServersOrRoms(const QStringList &fileNames, const QString &member);
+    static QSharedPointer<CHIntent> getComponentPayload(const QString &fileName);
+    // The payload's device whose target is the GUID (upper-cased in place; a
+    // GUID without dashes is first brought into the dashed, byte-swapped form).
+    static QSharedPointer<CHIntent> findPayloadDeviceByGuid(QString &guid,
+                                                            const QSharedPointer<CHIntent> &payload);
+    static QString getPayloadDeviceVersion(const QString &guid,
+                                           const QSharedPointer<CHIntent> &payload);
+    static bool isPowerSupplyComponent(const QString &componentId);
+    // In place, by the decimal "baynumber" member; records without one, and
+    // null entries, keep their positions.
+    static void sortByBayNumber(QList<QSharedPointer<CHIntent>> &records);
+    // One record per text of the member, the last one of each; null records
+    // are skipped.
+    static void uniqueByMember(const QList<QSharedPointer<CHIntent>> &records,
+                               QList<QSharedPointer<CHIntent>> &unique, const QString &member);
+
+    // ---- end of look-ups ---------------------------------------------------
+
+    // ---- baseline bookkeeping and database set-up (global_dbbookkeeping.cpp)
+    // Active nodes (phase 5 to 7, busy state) whose "baselines" name the
+    // baseline id as one whole entry (entries separated by ",", ";" or blanks).
+    static int countNodesUsingBaseline(const QString &baselineId);
+    // Takes a component with an invalid signature out of a baseline; the
+    // cross-reference delete and the read-modify-save of the baseline's lists
+    // are one transaction.
+    static void updateBaselineForInvalidSignature(const QString &componentFileName,
+                                                  const QString &baselineId,
+                                                  const QString &locationId);
+    // Records a failed download on the status record and the baseline's
+    // missing-component list (one transaction), and posts a task when the
+    // status has a session.
+    static void addMissingComponent(const QString &componentPath, const QString &errorMessage,
+                                    int errorCode, const QSharedPointer<CHIntent> &status);
+    static void addTaskEntry(const QString &resource, const QString &status, const QString &state,
+                             const QString &sessionId, int criticality);
+    static void reportCompletedBaselines();
+
+    // The database version folder name: the version with its last character
+    // replaced by "20", dots as "_" (12.4.0.0 gives 12_4_0_20).
+    static QString databaseVersionFolderName();
+    static void setDatabaseDir();
+    static bool databaseFileExists();
+    // Creates the folder, points the pool at "fwr.pdb" and creates the tables.
+    // After a failure the pool's free connections are closed after a WAL
+    // checkpoint, which lets the database library remove its -wal and -shm
+    // files itself once no connection is left.
+    static void initDatabase();
+
+    // ---- end of baseline bookkeeping and database set-up -------------------
 
     // ---- host administration (engine/common/hostadmin) ---------------------
     // Firewall: the engine's ACCEPT rules carry the comment below, and only

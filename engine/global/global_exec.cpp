@@ -361,3 +361,11 @@ void CGlobal::waitMsecs(int msecs)
     QTimer::singleShot(msecs, &loop, &QEventLoop::quit);
     loop.exec();
 }
+
+void CGlobal::endProcess(int status)
+{
+    if (gp_logger)
+        gp_logger->shutdown();
+    std::fflush(nullptr);
+    std::_Exit(status);
+}

@@ -4,6 +4,8 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QLocale>
+#include <QLoggingCategory>
+#include <QDateTime>
 #include <QMutexLocker>
 #include <QThread>
 
@@ -110,6 +112,13 @@ CLogger::~CLogger()
     mp_thread = nullptr;
 }
 
+void CLogger::prepareSharedQtData()
+{
+    (void)QLocale::system().toString(QDateTime::currentDateTime(), QString::fromLatin1(kTimeFormat));
+    (void)QLocale().name();
+    (void)QLoggingCategory::defaultCategory();
+}
+
 bool CLogger::init()
 {
     QMutexLocker lock(&m_mutex);
@@ -122,6 +131,12 @@ bool CLogger::init()
 
     QThread *thread = nullptr;
     if (!m_synchronous) {
+        // Qt 5 sets up its locale and logging-category data lazily, without a
+        // lock, on first use; the worker formats times through the system
+        // locale while this thread may reach the same data (file names,
+        // warnings). Settle it here, before a second thread exists, or the two
+        // first uses race and corrupt the heap.
+        prepareSharedQtData();
         thread = new (std::nothrow) QThread();
         if (!thread) {
             delete worker;
@@ -222,6 +237,35 @@ void CLogger::sync()
 {
     QMutexLocker lock(&m_mutex);
     drainWorker();
+}
+
+void CLogger::shutdown()
+{
+    QMutexLocker lock(&m_mutex);
+    drainWorker();
+    if (!mp_worker)
+        return;
+    QThread *const thread = mp_thread;
+    if (!thread || !thread->isRunning()) {
+        disconnect(this, nullptr, mp_worker, nullptr);
+        mp_worker->slot_close();
+    } else {
+        // The worker's own thread cannot wait for itself to end.
+        if (QThread::currentThread() == thread)
+            return;
+        // Close the files on the worker's thread, then end that thread and
+        // wait for it: the process may end right after this returns, and a
+        // thread still running while the statics are destroyed can crash it.
+        disconnect(this, nullptr, mp_worker, nullptr);
+        QMetaObject::invokeMethod(mp_worker, &CLoggerPrivate::slot_close,
+                                  Qt::BlockingQueuedConnection);
+        disconnect(thread, &QThread::finished, thread, &QObject::deleteLater);
+        thread->quit();
+        thread->wait();
+        delete thread;
+    }
+    mp_worker = nullptr;
+    mp_thread = nullptr;
 }
 
 void CLogger::drainWorker()

@@ -39,6 +39,9 @@ public:
     // disk (it waits for the worker to drain its queue). A synchronous logger
     // waits only when called on the thread that ran init().
     void sync();
+    // Writes every entry handed over so far, closes the files and ends the
+    // worker thread (waiting for it); later entries are dropped.
+    void shutdown();
     void sync(const QString &, int, const QString &, int, int);
 
     void setDebugEnabled(bool enabled);
@@ -64,6 +67,7 @@ Q_SIGNALS:
     void closeWorker();
 
 private:
+    static void prepareSharedQtData();
     void drainWorker();
 
     CLoggerPrivate *mp_worker = nullptr;

@@ -89,8 +89,8 @@ TEST_F(WorkerRun, TooFewArgumentsPrintUsageAndSetNothingUp)
     }
 }
 
-// Every location type takes the same road for now: the start is recorded and
-// the process ends with status 0.
+// A location that is not "remote_only" (or no location row): the start is
+// recorded and the process ends with status 0. Remote runs: remote_run_test.
 TEST_F(WorkerRun, StartIsRecordedAndTheProcessEnds)
 {
     struct Case {
@@ -101,7 +101,6 @@ TEST_F(WorkerRun, StartIsRecordedAndTheProcessEnds)
     const Case cases[] = {
         {"HTTP", {}, 0},
         {"file_share", {QStringLiteral("gone.rpm")}, 2},
-        {"REMOTE_ONLY", {}, 0},
         {nullptr, {}, 0},
     };
     for (const Case &c : cases) {

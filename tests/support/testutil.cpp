@@ -9,7 +9,12 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/global/global.h"
+#include "engine/logger/logger.h"
+
 #include <memory>
+#include <mutex>
+#include <vector>
 #include <string>
 
 namespace fwrtest {
@@ -81,6 +86,42 @@ void ensureApp()
     static char name[] = "fwr_tests";
     static char *argv[] = {name, nullptr};
     new QCoreApplication(argc, argv);
+}
+
+} // namespace fwrtest
+
+namespace fwrtest {
+namespace {
+
+std::mutex g_endLoggersMutex;
+std::vector<CLogger *> g_endLoggers;
+
+class LoggerShutdown : public ::testing::Environment
+{
+public:
+    void TearDown() override
+    {
+        std::vector<CLogger *> loggers;
+        {
+            std::lock_guard<std::mutex> lock(g_endLoggersMutex);
+            loggers.swap(g_endLoggers);
+        }
+        if (CGlobal::gp_logger)
+            loggers.push_back(CGlobal::gp_logger);
+        for (CLogger *logger : loggers)
+            logger->shutdown();
+    }
+};
+
+::testing::Environment *const kLoggerShutdown =
+    ::testing::AddGlobalTestEnvironment(new LoggerShutdown);
+
+} // namespace
+
+void shutDownAtEnd(CLogger *logger)
+{
+    std::lock_guard<std::mutex> lock(g_endLoggersMutex);
+    g_endLoggers.push_back(logger);
 }
 
 } // namespace fwrtest

@@ -7,7 +7,15 @@
 
 #include <json/json.h>
 
+class CLogger;
+
 namespace fwrtest {
+
+// Loggers with a worker thread that a test keeps for the whole program: they
+// are shut down (entries written, thread ended) once every test has run, with
+// CGlobal::gp_logger, so that no logger thread is still running while the
+// program's statics are destroyed.
+void shutDownAtEnd(CLogger *logger);
 
 // Reads a whole file; empty when it cannot be read.
 QByteArray readFile(const QString &path);

@@ -1,10 +1,12 @@
 #include "engine/baseline/baselineobject/baselineobject.h"
 
 #include <QDir>
+#include <QThread>
 #include <QTimer>
 
 #include <cstdlib>
 
+#include "engine/baseline/baselineobjectroprocessor/baselineobjectroprocessor.h"
 #include "engine/common/rrlogger/rrlogger.h"
 #include "engine/global/global.h"
 #include "engine/logger/logger.h"
@@ -138,12 +140,21 @@ void CBaseLineObject::startInventory()
 
 bool CBaseLineObject::startProcessor()
 {
-    // The remote-location processor (CBaseLineObjectROprocessor) is created
-    // here, from a copy of m_params and m_remoteLocation, moved to a new
-    // QThread and started with the inherited priority; its doneProcessing()
-    // reaches slot_close_BL_process. Until the processor exists no thread is
-    // started, and a "remote_only" run ends with its start like any other.
-    return false;
+    // The processor and its utility are built here on the main thread; the
+    // processor alone moves to a thread of its own.
+    auto *processor = new CBaseLineObjectROprocessor(m_params, m_remoteLocation);
+    auto *thread = new QThread;
+    processor->moveToThread(thread);
+    connect(thread, &QThread::started, processor, &CBaseLineObjectProcessor::execute);
+    connect(processor, &CBaseLineObjectROprocessor::ProcessingManifestFailed, this,
+            &CBaseLineObject::ProcessingFailed);
+    connect(processor, &CBaseLineObjectProcessor::finished, processor, &QObject::deleteLater);
+    connect(processor, &CBaseLineObjectProcessor::doneProcessing, this,
+            &CBaseLineObject::slot_close_BL_process);
+    connect(processor, &CBaseLineObjectProcessor::finished, thread, &QThread::quit);
+    connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    thread->start(QThread::InheritPriority);
+    return true;
 }
 
 void CBaseLineObject::emitFinished()
@@ -166,10 +177,8 @@ void CBaseLineObject::revalidate()
 
 void CBaseLineObject::slot_close_BL_process()
 {
-    // Everything logged so far must be on disk before the process ends.
-    if (CGlobal::gp_logger)
-        CGlobal::gp_logger->sync();
-    std::exit(0);
+    // Everything logged so far reaches the disk before the process ends.
+    CGlobal::endProcess(0);
 }
 
 void CBaseLineObject::markRunFailed()

@@ -143,10 +143,13 @@ public Q_SLOTS:
     void ProcessingFailed();
     void slot_close_BL_process();
 
-private:
+protected:
     // Hands the run of a "remote_only" location to the inventory processor on
-    // a thread of its own; false when no processor was started.
-    bool startProcessor();
+    // a thread of its own; false when no processor was started. Tests of the
+    // object alone replace it.
+    virtual bool startProcessor();
+
+private:
     // The object id of the run's status row: location id, "/", baseline id.
     QString objectId() const;
     void markRunFailed();

@@ -1,6 +1,8 @@
 #include "engine/baseline/baselineobjectprocessor/baselineobjectprocessor.h"
 
 #include "engine/baseline/baselineobjectprocessorutil/baselineobjectprocessorutil.h"
+#include "engine/baseline/capabilities/capability.h"
+#include "engine/baseline/componentconfigutility/componentconfigutility.h"
 #include "engine/global/global.h"
 
 QMutex g_overridedb_mutex;
@@ -8,6 +10,20 @@ QMutex g_overridedb_mutex;
 namespace {
 const char kAblMarker[] = "BP_ABL";
 const char kPrereqMarker[] = "BP_PREREQ_";
+
+// The record types that travel through queued connections between the main
+// thread, the processor thread and the package workers' threads.
+void registerQueuedTypes()
+{
+    static const bool registered = [] {
+        qRegisterMetaType<SBaseLineParams>("SBaseLineParams");
+        qRegisterMetaType<Command>("Command");
+        qRegisterMetaType<SCapability>("SCapability");
+        qRegisterMetaType<HSharedPtr>("HSharedPtr");
+        return true;
+    }();
+    (void)registered;
+}
 } // namespace
 
 CBaseLineObjectProcessor::CBaseLineObjectProcessor(SBaseLineParams params)
@@ -16,6 +32,7 @@ CBaseLineObjectProcessor::CBaseLineObjectProcessor(SBaseLineParams params)
       m_logFile(CGlobal::g_engineTmpDir.absolutePath()
                 + QStringLiteral("/baseline/baseline_app.log"))
 {
+    registerQueuedTypes();
     connect(this, &CBaseLineObjectProcessor::inventoryfinished, this,
             &CBaseLineObjectProcessor::inventoryComplete);
 }
@@ -34,6 +51,7 @@ void CBaseLineObjectProcessor::onManifestComponentFile(QString, HSharedPtr)
 
 void CBaseLineObjectProcessor::autoImportComponentConfig()
 {
+    CComponentConfigUtility::autoImportComponentConfig(m_util->params(), m_logFile);
 }
 
 QString CBaseLineObjectProcessor::objectId() const
@@ -59,74 +77,4 @@ bool CBaseLineObjectProcessor::inComponentList(const QString &fileName)
         m_componentSetBuilt = true;
     }
     return m_componentSet.contains(fileName);
-}
-
-// --- flag slots -------------------------------------------------------------
-
-void CBaseLineObjectProcessor::setRPMDone()
-{
-    m_rpmDone = true;
-}
-
-void CBaseLineObjectProcessor::setDEBDone()
-{
-    m_debDone = true;
-}
-
-void CBaseLineObjectProcessor::setRPM_Proc_failed()
-{
-    m_rpmDone = false;
-    emit inventoryfinished();
-}
-
-void CBaseLineObjectProcessor::setDEB_Proc_failed()
-{
-    m_debDone = false;
-    emit inventoryfinished();
-}
-
-void CBaseLineObjectProcessor::processLinkRPMFinish()
-{
-    setRPMDone();
-    emit inventoryfinished();
-}
-
-void CBaseLineObjectProcessor::processLinkDEBFinish()
-{
-    setDEBDone();
-    emit inventoryfinished();
-}
-
-void CBaseLineObjectProcessor::primaryXMLProcessingDone()
-{
-    m_rpmDone = true;
-    m_debDone = true;
-    if (m_componentsProcessed)
-        emit inventoryfinished();
-    emit cleanupMetaObject();
-}
-
-// --- the pipeline driver and the end of a run ---------------------------------
-// The driver, the completion and the worker start are not part of this
-// stage of the processor: these slots do nothing yet.
-
-void CBaseLineObjectProcessor::execute()
-{
-}
-
-void CBaseLineObjectProcessor::inventoryComplete()
-{
-}
-
-void CBaseLineObjectProcessor::bl_process_execute()
-{
-}
-
-bool CBaseLineObjectProcessor::checkDefaultLocInventoryCompleted()
-{
-    return false;
-}
-
-void CBaseLineObjectProcessor::executeReValidate()
-{
 }

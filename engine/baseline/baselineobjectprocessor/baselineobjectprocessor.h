@@ -73,7 +73,19 @@ public:
     // path: letters, digits and ._+~- only, not "." or "..".
     static bool isPlainPackageName(const QString &name);
 
+    // --- package workers (packageworkers.cpp) ------------------------------
+    // Each starts one worker on a thread of its own; worker and thread delete
+    // themselves once the worker has finished. The package-tool workers are
+    // not started while the baseline is being aborted.
+    void startRpmProcessing();
+    void startDebProcessing();
+    void processRPMFromPrimaryXML();
+    void processDEBFromPrimaryXML();
+
     CBaseLineObjectProcessorUtil *util() const { return m_util; }
+    // Whether the run has ended (end signals emitted); later completions
+    // change nothing.
+    bool runEnded() const { return m_runEnded; }
     const QStringList &processedFiles() const { return m_processedFiles; }
     const QStringList &failedFiles() const { return m_failedFiles; }
 
@@ -100,7 +112,32 @@ public slots:
     bool checkDefaultLocInventoryCompleted();
     void executeReValidate();
 
+private slots:
+    // A package worker's rows are ready: they are linked on the utility's
+    // thread once the component pass has returned.
+    void rpmRowsReady();
+    void debRowsReady();
+    // A repository-metadata worker has linked or skipped its rows.
+    void rpmMetaDone();
+    void debMetaDone();
+
 protected:
+    enum class Side { Rpm, Deb };
+    // Marks one side as started: the run then waits for its report.
+    void expectReport(Side side);
+    // Records the side's report once; false for a duplicate or a report
+    // after the end of the run.
+    bool acceptReport(Side side, bool ok);
+    // Whether every started worker has reported and the component pass has
+    // returned, so that the run may complete.
+    bool allReportsIn() const;
+    // Ends the run: logs synced, doneProcessing() then finished(), once.
+    void endRun();
+    // Ends a run that cannot go on: "inventory_Failed" in the status and
+    // baseline rows that exist, the reason logged as an ERROR.
+    void failRun(const QString &reason);
+    void requestLinking(Side side);
+
     // Seams of the component loop onto the utility's table population.
     virtual bool saveComponentFromMeta(const HSharedPtr &description, const QString &fileName);
     virtual void populateConfigInfoForComponent(const QString &fileName, QStringList &servers);
@@ -124,6 +161,15 @@ protected:
     bool m_manifestFound = false;
     QString m_defaultRemoteLocation;   // filled by the remote subclass
     int m_processorKind = 1;
+
+    // Run bookkeeping beyond the flags above.
+    bool m_runEnded = false;
+    bool m_rpmExpected = false;
+    bool m_debExpected = false;
+    bool m_rpmReported = false;
+    bool m_debReported = false;
+    bool m_rpmLinkPending = false;   // rows ready before the component pass returned
+    bool m_debLinkPending = false;
 
 private:
     // The component list as a set, built on first use.

@@ -122,6 +122,10 @@ public:
     // The last loaded row (null when none); safe from any thread.
     HSharedPtr baselineData() const;
     bool isComponentInXRef(const QString &componentFileName);
+    // (componentxref.cpp) Deletes the cross-reference rows of this baseline
+    // at this location whose component the baseline no longer lists. Reads
+    // every row, page by page, before deleting any.
+    void updateComponentXRefTable();
     void updateBaselineDataStatus(const QString &status);
     void isAbortInProgress();
     bool isAbortCompleted();

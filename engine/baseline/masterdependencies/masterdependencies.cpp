@@ -97,11 +97,8 @@ void CMasterDependencies::parseFile(const QString &path)
         FWR_LOG(logFilePath, 0, QStringLiteral("Not a valid master dependency file %1").arg(path));
         FWR_LOG(logFilePath, 0, QStringLiteral("The error message thrown is %1").arg(error));
         std::fprintf(stderr, "%s\n", error.toLocal8Bit().constData());
-        // The entries above must reach the disk before the process ends.
-        if (CGlobal::gp_logger)
-            CGlobal::gp_logger->sync();
-        std::fflush(nullptr);
-        std::exit(kParseFailureExitStatus);
+        // The entries above reach the disk before the process ends.
+        CGlobal::endProcess(kParseFailureExitStatus);
     }
 }
 

@@ -4,6 +4,18 @@
 
 namespace {
 
+// The baseline object without its inventory processor: the run stays with
+// the object, no processor thread writes the rows meanwhile.
+class ObjectWithoutProcessor : public CBaseLineObject
+{
+public:
+    using CBaseLineObject::CBaseLineObject;
+
+protected:
+    bool startProcessor() override { return true; }
+};
+
+
 using fwrtest::BaselineRow;
 using fwrtest::LocationRow;
 
@@ -142,7 +154,7 @@ TEST_F(Report, LocalProcessingEndsByTheCommandStatus)
         ASSERT_TRUE(fwrtest::saveLocationRow(l));
         ASSERT_TRUE(saveStatus(QString::fromLatin1(c.status), {}));
 
-        CBaseLineObject object(QStringLiteral("LOC1"), QStringLiteral("BL1"));
+        ObjectWithoutProcessor object(QStringLiteral("LOC1"), QStringLiteral("BL1"));
         object.startInventory();
         int finished = 0;
         QStringList removed;

@@ -11,6 +11,18 @@
 
 namespace {
 
+// The baseline object without its inventory processor: the run stays with
+// the object, no processor thread writes the rows meanwhile.
+class ObjectWithoutProcessor : public CBaseLineObject
+{
+public:
+    using CBaseLineObject::CBaseLineObject;
+
+protected:
+    bool startProcessor() override { return true; }
+};
+
+
 using fwrtest::BaselineObject;
 using fwrtest::BaselineRow;
 using fwrtest::LocationRow;
@@ -145,7 +157,7 @@ TEST_F(BaselineObject, StartRecordsStatusAndTaskOnceAndRefusesASecondStart)
     l.type = QStringLiteral("REMOTE_ONLY");
     ASSERT_TRUE(fwrtest::saveLocationRow(l));
 
-    CBaseLineObject object(QStringLiteral("LOC1"), QStringLiteral("BL1"));
+    ObjectWithoutProcessor object(QStringLiteral("LOC1"), QStringLiteral("BL1"));
     EXPECT_EQ(object.completePendingAbort(), 3015);
     object.startInventory();
     EXPECT_TRUE(object.isInventoryRunning());

@@ -73,7 +73,11 @@ protected:
         p.bundleLocation = m_bundle;
         p.workingLocation = m_work;
         p.componentList = components;
-        return std::make_unique<TestProcessor>(p);
+        auto made = std::make_unique<TestProcessor>(p);
+        // The pass alone: its end signal does not complete the run here.
+        QObject::disconnect(made.get(), &CBaseLineObjectProcessor::inventoryfinished, made.get(),
+                            &CBaseLineObjectProcessor::inventoryComplete);
+        return made;
     }
 
     void addToBundle(const QString &name, const QByteArray &data)

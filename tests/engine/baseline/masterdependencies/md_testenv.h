@@ -36,6 +36,7 @@ inline void ensureLogger()
     if (!logger) {
         logger = new CLogger(QStringLiteral("General"), false);
         logger->init();
+        fwrtest::shutDownAtEnd(logger);
     }
     CGlobal::gp_logger = logger;
 }

@@ -1,0 +1,404 @@
+// The pipeline driver, the worker reports and the end of a run.
+//
+// A run ends exactly once: every started package worker has reported (in
+// whatever order, a repeated report counts once) and the component pass has
+// returned; or a step that cannot go on ends it at once. Worker reports are
+// queued to this thread, so they are handled only after execute() returns.
+#include "engine/baseline/baselineobjectprocessor/baselineobjectprocessor.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QMetaObject>
+#include <QMutexLocker>
+#include <QProcess>
+
+#include "common/hintent/dbconnectionpool.h"
+#include "engine/baseline/baselineobjectprocessorutil/baselineobjectprocessorutil.h"
+#include "engine/common/device_family_map/devicefamilymap.h"
+#include "engine/global/global.h"
+#include "engine/localizer/localizer.h"
+#include "engine/logger/logger.h"
+
+namespace {
+
+const char kCompleted[] = "inventory_completed";
+const char kFailed[] = "inventory_Failed";
+
+QString translated(const char *text)
+{
+    return QCoreApplication::translate("QObject", text);
+}
+
+HSharedPtr findStatusRow(const QString &objectId)
+{
+    bool ok = false;
+    return CHIntent::findOne(QStringLiteral("CStatus"), &ok, QStringLiteral("object_id"), objectId);
+}
+
+QString sessionOf(const HSharedPtr &row)
+{
+    bool ok = false;
+    return row->getString(QStringLiteral("object_session"), &ok);
+}
+
+} // namespace
+
+// --- worker reports -----------------------------------------------------------
+
+void CBaseLineObjectProcessor::expectReport(Side side)
+{
+    if (side == Side::Rpm)
+        m_rpmExpected = true;
+    else
+        m_debExpected = true;
+}
+
+bool CBaseLineObjectProcessor::acceptReport(Side side, bool ok)
+{
+    if (m_runEnded)
+        return false;
+    bool &reported = side == Side::Rpm ? m_rpmReported : m_debReported;
+    if (reported) {
+        FWR_LOG8(m_logFile, 0,
+                 QStringLiteral("Repeated %1 report ignored.")
+                     .arg(side == Side::Rpm ? QStringLiteral("RPM") : QStringLiteral("DEB")));
+        return false;
+    }
+    reported = true;
+    if (side == Side::Rpm)
+        m_rpmDone = ok;
+    else
+        m_debDone = ok;
+    return true;
+}
+
+bool CBaseLineObjectProcessor::allReportsIn() const
+{
+    if (!m_rpmExpected && !m_debExpected)
+        return true;
+    return m_componentsProcessed && (!m_rpmExpected || m_rpmReported)
+           && (!m_debExpected || m_debReported);
+}
+
+void CBaseLineObjectProcessor::setRPMDone()
+{
+    m_rpmDone = true;
+}
+
+void CBaseLineObjectProcessor::setDEBDone()
+{
+    m_debDone = true;
+}
+
+void CBaseLineObjectProcessor::setRPM_Proc_failed()
+{
+    if (acceptReport(Side::Rpm, false))
+        emit inventoryfinished();
+}
+
+void CBaseLineObjectProcessor::setDEB_Proc_failed()
+{
+    if (!acceptReport(Side::Deb, false))
+        return;
+    FWR_LOG8(m_logFile, 2,
+             QStringLiteral("DEB package processing failed for baseline %1.").arg(objectId()));
+    emit inventoryfinished();
+}
+
+void CBaseLineObjectProcessor::processLinkRPMFinish()
+{
+    if (acceptReport(Side::Rpm, true))
+        emit inventoryfinished();
+}
+
+void CBaseLineObjectProcessor::processLinkDEBFinish()
+{
+    if (acceptReport(Side::Deb, true))
+        emit inventoryfinished();
+}
+
+void CBaseLineObjectProcessor::primaryXMLProcessingDone()
+{
+    acceptReport(Side::Rpm, true);
+    acceptReport(Side::Deb, true);
+    if (m_componentsProcessed)
+        emit inventoryfinished();
+    emit cleanupMetaObject();
+}
+
+void CBaseLineObjectProcessor::rpmMetaDone()
+{
+    const bool accepted = acceptReport(Side::Rpm, true);
+    emit cleanupMetaObject();
+    if (accepted && m_componentsProcessed)
+        emit inventoryfinished();
+}
+
+void CBaseLineObjectProcessor::debMetaDone()
+{
+    const bool accepted = acceptReport(Side::Deb, true);
+    emit cleanupMetaObject();
+    if (accepted && m_componentsProcessed)
+        emit inventoryfinished();
+}
+
+void CBaseLineObjectProcessor::rpmRowsReady()
+{
+    if (m_runEnded)
+        return;
+    if (!m_componentsProcessed)
+        m_rpmLinkPending = true;
+    else
+        requestLinking(Side::Rpm);
+}
+
+void CBaseLineObjectProcessor::debRowsReady()
+{
+    if (m_runEnded)
+        return;
+    if (!m_componentsProcessed)
+        m_debLinkPending = true;
+    else
+        requestLinking(Side::Deb);
+}
+
+void CBaseLineObjectProcessor::requestLinking(Side side)
+{
+    // The utility lives on the main thread: the linking runs there.
+    if (side == Side::Rpm) {
+        m_rpmLinkPending = false;
+        QMetaObject::invokeMethod(m_util, "linkRPMCompWithDeviceTable", Qt::QueuedConnection);
+    } else {
+        m_debLinkPending = false;
+        QMetaObject::invokeMethod(m_util, "linkDEBCompWithDeviceTable", Qt::QueuedConnection);
+    }
+}
+
+// --- the driver -----------------------------------------------------------------
+
+void CBaseLineObjectProcessor::execute()
+{
+    if (!m_util) {
+        FWR_LOG8(m_logFile, 2,
+                 QStringLiteral("Baseline Processor Utility object is NULL. Cannot proceed with "
+                                "inventory"));
+        endRun();
+        return;
+    }
+    m_util->updateComponentXRefTable();
+
+    m_manifestFound = m_util->locateManifestFiles(m_downloadMode);
+    // The workers' threads only read the server maps and flags settled here.
+    m_util->loadFirmwareIdSystemMap();
+
+    if (m_manifestFound) {
+        if (!isAblBaseline() && !isPrerequisiteBaseline() && !m_util->isOverrideDbDefaultLocation()) {
+            if (m_util->m_primaryXmlMode) {
+                processComponentsFromManifest();
+                processRPMFromPrimaryXML();
+                processDEBFromPrimaryXML();
+            } else {
+                startRpmProcessing();
+                startDebProcessing();
+                processComponentsFromManifest();
+            }
+        } else if (isPrerequisiteBaseline()) {
+            processComponentsFromManifest();
+        }
+    }
+
+    const bool passed = ProcessComponents();
+    m_componentsProcessed = true;
+    if (!passed) {
+        failRun(QStringLiteral("Inventory of baseline %1 stopped: its components cannot be "
+                               "processed.")
+                    .arg(objectId()));
+        return;
+    }
+
+    if (!m_runEnded && m_util->isAbortCompleted()) {
+        FWR_LOG8(m_logFile, 0,
+                 QStringLiteral("Inventory of baseline %1 was aborted.").arg(objectId()));
+        endRun();
+    }
+
+    // Rows that became ready during the component pass are linked now.
+    if (m_rpmLinkPending && !m_runEnded)
+        requestLinking(Side::Rpm);
+    if (m_debLinkPending && !m_runEnded)
+        requestLinking(Side::Deb);
+
+    if (!m_runEnded && allReportsIn()) {
+        FWR_LOG8(m_logFile, 0, QStringLiteral("Emitting inventoryfinished() signal."));
+        emit inventoryfinished();
+    }
+    FWR_LOG8(m_logFile, 0, QStringLiteral("Baseline Processor execute() completed."));
+}
+
+// --- the end of a run ---------------------------------------------------------
+
+void CBaseLineObjectProcessor::endRun()
+{
+    if (m_runEnded)
+        return;
+    m_runEnded = true;
+    if (CGlobal::gp_logger)
+        CGlobal::gp_logger->sync();
+    emit doneProcessing();
+    emit finished();
+}
+
+void CBaseLineObjectProcessor::failRun(const QString &reason)
+{
+    if (m_runEnded)
+        return;
+    FWR_LOG8(m_logFile, 2, reason);
+    if (m_util && !m_util->isAbortCompleted()) {
+        const HSharedPtr row = findStatusRow(objectId());
+        if (row) {
+            row->setString(QStringLiteral("status_description"),
+                           CLocalizer::getInstance().localize(sessionOf(row),
+                                                              translated("Inventory failed.")));
+            row->setString(QStringLiteral("command_status"), QLatin1String(kFailed));
+            row->update(true);
+        }
+        m_util->updateBaselineDataStatus(QLatin1String(kFailed));
+    }
+    endRun();
+}
+
+void CBaseLineObjectProcessor::inventoryComplete()
+{
+    if (m_runEnded)
+        return;
+    if (!m_util) {
+        endRun();
+        return;
+    }
+    if (!allReportsIn()) {
+        FWR_LOG8(m_logFile, 0,
+                 QStringLiteral("Inventory of baseline %1 waits for the package workers.")
+                     .arg(objectId()));
+        return;
+    }
+    // An aborted run keeps its "abort_completed".
+    if (m_util->checkAbort() || m_util->isAbortCompleted()) {
+        FWR_LOG8(m_logFile, 0,
+                 QStringLiteral("Inventory of baseline %1 was aborted.").arg(objectId()));
+        endRun();
+        return;
+    }
+
+    const int count = m_util->params().componentList.size();
+    HSharedPtr row = findStatusRow(objectId());
+    if (!row) {
+        failRun(QStringLiteral("No status record for %1; the inventory cannot be completed.")
+                    .arg(objectId()));
+        return;
+    }
+
+    const bool override = m_util->isOverrideDbDefaultLocation();
+    if (!override) {
+        const bool plainManifest = m_manifestFound && !isAblBaseline() && !isPrerequisiteBaseline();
+        if (plainManifest) {
+            if (m_debExpected && m_debReported && !m_debDone)
+                FWR_LOG8(m_logFile, 1,
+                         QStringLiteral("The DEB Linking is Not performed for baseline %1.")
+                             .arg(objectId()));
+            if (!m_rpmDone) {
+                FWR_LOG8(m_logFile, 1, QStringLiteral("The RPM Linking is Not performed"));
+                m_util->updateBaselineDataStatus(QLatin1String(kFailed));
+                row->setString(QStringLiteral("status_description"),
+                               CLocalizer::getInstance().localize(
+                                   sessionOf(row),
+                                   translated("Inventory failed due to error in RPM processing.")));
+                row->setString(QStringLiteral("command_status"), QLatin1String(kFailed));
+                row->update(true);
+                endRun();
+                return;
+            }
+            FWR_LOG8(m_logFile, 0, QStringLiteral("Inventory completed"));
+        }
+        FWR_LOG8(m_logFile, 0, QStringLiteral("Populating hardware info started"));
+        m_util->populateBaselineServerTable();
+        FWR_LOG8(m_logFile, 0, QStringLiteral("Populating hardware info finished"));
+        CGlobal::g_supportedProductIDList.clear();
+        CGlobal::g_supportedServerList.clear();
+    }
+
+    autoImportComponentConfig();
+
+    if (m_util->checkAbort() || m_util->isAbortCompleted()) {
+        FWR_LOG8(m_logFile, 0,
+                 QStringLiteral("Inventory of baseline %1 was aborted.").arg(objectId()));
+        endRun();
+        return;
+    }
+    if (const HSharedPtr fresh = findStatusRow(objectId()))
+        row = fresh;
+    row->setString(QStringLiteral("status_description"),
+                   CLocalizer::getInstance().localize(
+                       sessionOf(row), translated("%1 components processed.").arg(count)));
+    row->setString(QStringLiteral("command_status"), QLatin1String(kCompleted));
+    row->update(true);
+    m_util->updateBaselineDataStatus(QLatin1String(kCompleted));
+
+    m_rpmDone = false;
+    m_componentsProcessed = false;
+
+    if (override) {
+        QMutexLocker lock(&g_overridedb_mutex);
+        if (checkDefaultLocInventoryCompleted())
+            CGlobal::resetOverrideDb();
+    }
+    endRun();
+}
+
+// --- running the worker program for the same baseline ---------------------------
+
+void CBaseLineObjectProcessor::bl_process_execute()
+{
+    const QString program =
+        QCoreApplication::applicationDirPath() + QStringLiteral("/fwr_bl_proc_x64");
+    if (!QFileInfo::exists(program)) {
+        FWR_LOG8(m_logFile, 2, QStringLiteral("File does not exists - %1.").arg(program));
+        return;
+    }
+    // The database of this process, not a file in an unset folder.
+    const QString database = CDBConnectionPool::getInstance()->databasePath();
+    QProcess *process = new QProcess;
+    process->start(program,
+                   QStringList{database, m_util->params().locationId, m_util->params().baselineId},
+                   QIODevice::ReadWrite);
+    if (!process->waitForStarted(30000)) {
+        FWR_LOG8(m_logFile, 2,
+                 QStringLiteral("Failed to start new process execution with process exit code %1.")
+                     .arg(process->exitCode()));
+        delete process;
+        return;
+    }
+    if (!process->waitForFinished(-1))
+        FWR_LOG8(m_logFile, 2, QStringLiteral("Process execution completed with failure"));
+    const QString out = QString::fromLocal8Bit(process->readAllStandardOutput());
+    const QString err = QString::fromLocal8Bit(process->readAllStandardError());
+    FWR_LOG8(m_logFile, 0,
+             QStringLiteral("fwr_bl_proc Response = [%1] StdError = [%2] exitStatus = [%3] "
+                            "exitCode = [%4] ")
+                 .arg(out, err)
+                 .arg(static_cast<int>(process->exitStatus()))
+                 .arg(process->exitCode()));
+    delete process;
+    CDeviceFamilyMap *map = CDeviceFamilyMap::getInstance();
+    if (map)
+        map->loadFamilyRecords();
+    emit doneProcessing();
+}
+
+bool CBaseLineObjectProcessor::checkDefaultLocInventoryCompleted()
+{
+    return false;
+}
+
+void CBaseLineObjectProcessor::executeReValidate()
+{
+}
