@@ -34,8 +34,10 @@ class CRunRecord : public QObject
     Q_OBJECT
 public:
     // Run-record message codes; the message table gives each its level, type
-    // and text. 15, 20 and 33 have no entry.
-    enum MessageCode {
+    // and text. 15, 20 and 33 have no entry. The type is fixed so that any
+    // number a record line carries is a value of it (then found in no table
+    // entry) rather than undefined behaviour.
+    enum MessageCode : int {
         RR_GENERIC_L0_INFO = 0,
         RR_GENERIC_L0_WARN = 1,
         RR_GENERIC_L0_ERROR = 2,

@@ -1,0 +1,48 @@
+// Replays every input kept under tests/data/fuzz/<target>/ (crashes and
+// hangs the fuzz targets found, each with its fix) and every seed under
+// tests/data/fuzz-seeds/<target>/ through the target's entry function: a
+// fault that comes back aborts here or trips the test's timeout.
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+
+#include "fuzz/fuzz_entries.h"
+
+namespace {
+
+// Runs every file of root/<target>/; the target names found.
+QStringList replay(const QString &rootPath)
+{
+    fwrfuzz::initialize();
+    const QDir root(rootPath);
+    const QStringList targets = root.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString &target : targets) {
+        const fwrfuzz::EntryFunction entry = fwrfuzz::entryFor(target.toUtf8().constData());
+        const QDir folder(root.filePath(target));
+        for (const QString &name : folder.entryList(QDir::Files)) {
+            SCOPED_TRACE((target + QLatin1Char('/') + name).toStdString());
+            QFile file(folder.filePath(name));
+            EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+            const QByteArray input = file.readAll();
+            entry(reinterpret_cast<const uint8_t *>(input.constData()),
+                  static_cast<size_t>(input.size()));
+        }
+    }
+    return targets;
+}
+
+TEST(FuzzReplay, EveryKeptInputRunsThroughItsTarget)
+{
+    replay(QStringLiteral(FWR_TEST_DATA_DIR "/fuzz"));
+}
+
+TEST(FuzzReplay, EverySeedRunsThroughItsTargetAndEveryTargetHasSeeds)
+{
+    const QStringList targets = replay(QStringLiteral(FWR_TEST_DATA_DIR "/fuzz-seeds"));
+    for (const fwrfuzz::SEntry *e = fwrfuzz::entries(); e->name; ++e)
+        EXPECT_TRUE(targets.contains(QString::fromLatin1(e->name))) << e->name << " has no seeds";
+}
+
+} // namespace
