@@ -46,29 +46,19 @@ void CBaseLineObjectProcessorUtil::populateOSTableJson(CHIntent *component,
         if (!entry)
             continue;
         COperatingSystem os;
+        fillOsRow(os, entry.data(), {"Name", "Platform", "Major", "Minor", "Sr", "Edition"});
         const QString name = text(entry, "Name");
-        os.setString(QStringLiteral("operating_system_name"), name);
-        os.setString(QStringLiteral("platform"), text(entry, "Platform"));
-        const qlonglong major = number(text(entry, "Major"));
-        const qlonglong minor = number(text(entry, "Minor"));
-        os.setLongLong(QStringLiteral("major"), major);
-        os.setLongLong(QStringLiteral("minor"), minor);
-        os.setString(QStringLiteral("service_release"), text(entry, "Sr"));
         // Only Windows entries have a build range in this form.
         if (containsNoCase(name, "windows")) {
             qlonglong min = number(text(entry, "Minimumbuild"));
             qlonglong max = number(text(entry, "Maximumbuild"));
             if (max == 0)
                 max = -1;
-            fillBuildsFromYear(name, major, minor, min, max);
+            fillBuildsFromYear(name, number(text(entry, "Major")), number(text(entry, "Minor")),
+                               min, max);
             os.setLongLong(QStringLiteral("minimumbuild"), min);
             os.setLongLong(QStringLiteral("maximumbuild"), max);
         }
-        const QString edition = text(entry, "Edition");
-        if (!edition.isEmpty())
-            os.setString(QStringLiteral("edition"), edition);
-        os.setLongLong(QStringLiteral("product_type"),
-                       containsNoCase(name, "Server") || containsNoCase(name, "Azure") ? 3 : 1);
         component->appendToHIntentList(QStringLiteral("oses"), &os, true);
     }
 }

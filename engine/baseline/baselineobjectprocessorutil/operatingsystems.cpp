@@ -59,6 +59,21 @@ void fwrreaders::fillBuildsFromYear(const QString &name, qlonglong major, qlongl
     }
 }
 
+void fwrreaders::fillOsRow(CHIntent &os, const CHIntent *entry, const SOsEntryKeys &keys)
+{
+    const QString name = text(entry, keys.name);
+    os.setString(QStringLiteral("operating_system_name"), name);
+    os.setString(QStringLiteral("platform"), text(entry, keys.platform));
+    os.setLongLong(QStringLiteral("major"), number(text(entry, keys.major)));
+    os.setLongLong(QStringLiteral("minor"), number(text(entry, keys.minor)));
+    os.setString(QStringLiteral("service_release"), text(entry, keys.serviceRelease));
+    const QString edition = text(entry, keys.edition);
+    if (!edition.isEmpty())
+        os.setString(QStringLiteral("edition"), edition);
+    os.setLongLong(QStringLiteral("product_type"),
+                   containsNoCase(name, "Server") || containsNoCase(name, "Azure") ? 3 : 1);
+}
+
 void CBaseLineObjectProcessorUtil::populateOSTable(CHIntent *component, const HSharedPtr &tree)
 {
     HIntentList translations;
@@ -86,28 +101,18 @@ void CBaseLineObjectProcessorUtil::populateOSRows(CHIntent *component,
         if (!entry)
             continue;
         COperatingSystem os;
+        fwrreaders::fillOsRow(os, entry.data(),
+                              {"name__attr", "platform__attr", "major__attr", "minor__attr",
+                               "sr__attr", "edition__attr"});
         const QString name = text(entry, "name__attr");
-        os.setString(QStringLiteral("operating_system_name"), name);
-        os.setString(QStringLiteral("platform"), text(entry, "platform__attr"));
-        const qlonglong major = number(text(entry, "major__attr"));
-        const qlonglong minor = number(text(entry, "minor__attr"));
-        os.setLongLong(QStringLiteral("major"), major);
-        os.setLongLong(QStringLiteral("minor"), minor);
-        os.setString(QStringLiteral("service_release"), text(entry, "sr__attr"));
-
         if (containsNoCase(name, "windows") || containsNoCase(name, "Azure")) {
             qlonglong min = number(text(entry, "minimumbuild__attr"));
             qlonglong max = number(text(entry, "maximumbuild__attr"));
-            buildRange(name, major, minor, min, max);
+            buildRange(name, number(text(entry, "major__attr")), number(text(entry, "minor__attr")),
+                       min, max);
             os.setLongLong(QStringLiteral("minimumbuild"), min);
             os.setLongLong(QStringLiteral("maximumbuild"), max);
         }
-
-        const QString edition = text(entry, "edition__attr");
-        if (!edition.isEmpty())
-            os.setString(QStringLiteral("edition"), edition);
-        os.setLongLong(QStringLiteral("product_type"),
-                       containsNoCase(name, "Server") || containsNoCase(name, "Azure") ? 3 : 1);
 
         // Every translation is compared, so the last one that names the
         // system exactly gives the key.

@@ -104,6 +104,22 @@ void appendKeyedRow(CHIntent *component, const char *list, const QString &key,
 void fillBuildsFromYear(const QString &name, qlonglong major, qlonglong minor, qlonglong &min,
                         qlonglong &max);
 
+// Member names of one operating-system entry: the component XML's attributes
+// or the product JSON's keys.
+struct SOsEntryKeys {
+    const char *name;
+    const char *platform;
+    const char *major;
+    const char *minor;
+    const char *serviceRelease;
+    const char *edition;
+};
+
+// The columns every operating-system row takes from its entry (name,
+// platform, version, service release, edition, product type; operatingsystems.cpp);
+// the build range and the key are the caller's.
+void fillOsRow(CHIntent &os, const CHIntent *entry, const SOsEntryKeys &keys);
+
 } // namespace fwrreaders
 
 #endif
