@@ -357,7 +357,8 @@ def build_rpm_batch(batch, cache):
                  "--define", "clamp_mtime_to_source_date_epoch 1",
                  "--define", "source_date_epoch_from_changelog 0",
                  "--define", "_build_id_links none",
-                 "--define", "_binary_payload w9.gzdio",
+                 "--define", "_binary_payload w1.gzdio",
+                 "--define", "_smp_build_nthreads 1",
                  "--define", "__os_install_post %{nil}",
                  spec_path])
             built = os.path.join(top, "RPMS", "noarch")
