@@ -2,8 +2,9 @@
 // scripts/bench-inventory.sh). A plain program: no Qt, no engine code, so
 // that starting it as a tool wrapper costs little.
 //
-//   inventory_bench run [--record FILE --wrappers DIR] -- PROGRAM [ARG ...]
-//       Runs PROGRAM once and prints its wall time and peak memory. With
+//   inventory_bench run [--log FILE] [--record FILE --wrappers DIR] -- PROGRAM [ARG ...]
+//       Runs PROGRAM once (its output into the log FILE, when given) and
+//       prints its wall time and peak memory. With
 //       --record, DIR (a folder of links to this program, named like the
 //       tools) goes first on PATH, and every tool the program starts is
 //       recorded in FILE.
@@ -175,6 +176,55 @@ pid_t waitFor(pid_t pid, int *status, rusage *usage)
 
 // --- the tool wrapper ----------------------------------------------------------
 
+// The absolute paths a command names: arguments that are paths, and the
+// single-quoted words of a shell line ('it'\''s' is one word).
+std::vector<std::string> namedPaths(char **argv)
+{
+    std::vector<std::string> paths;
+    for (int i = 1; argv[i]; ++i) {
+        const std::string arg = argv[i];
+        if (!arg.empty() && arg[0] == '/')
+            paths.push_back(arg);
+        std::string word;
+        bool inWord = false;
+        for (size_t p = 0; p < arg.size(); ++p) {
+            if (arg[p] != '\'' ) {
+                if (inWord)
+                    word += arg[p];
+                continue;
+            }
+            if (!inWord) {
+                inWord = true;
+                continue;
+            }
+            // The closing quote; "'\''" continues the word with a quote.
+            if (arg.compare(p, 4, "'\\''") == 0) {
+                word += '\'';
+                p += 3;
+                continue;
+            }
+            inWord = false;
+            if (!word.empty() && word[0] == '/')
+                paths.push_back(word);
+            word.clear();
+        }
+    }
+    return paths;
+}
+
+// Record lines of the links the worker made for a command (a package linked
+// into a run folder): "L <path> <target>". The replay makes them first.
+std::string linkLines(char **argv)
+{
+    std::string lines;
+    for (const std::string &path : namedPaths(argv)) {
+        struct stat st{};
+        if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode))
+            lines += "L\t" + escapeField(path) + '\t' + escapeField(readLink(path.c_str())) + '\n';
+    }
+    return lines;
+}
+
 int wrapTool(int argc, char **argv)
 {
     (void)argc;
@@ -197,6 +247,10 @@ int wrapTool(int argc, char **argv)
     const int64_t start = nowNs();
     const std::string cwd = currentDir();
     const std::string input = readLink("/proc/self/fd/0");
+    const char *worker = std::getenv(kWorkerVar);
+    const pid_t parent = ::getppid();
+    const bool top = worker && std::atol(worker) == static_cast<long>(parent);
+    const std::string links = top ? linkLines(argv) : std::string();
     pid_t child = -1;
     const int spawned = ::posix_spawn(&child, real.c_str(), nullptr, nullptr, argv, environ);
     if (spawned != 0) {
@@ -208,10 +262,7 @@ int wrapTool(int argc, char **argv)
         status = 127 << 8;
     const int64_t end = nowNs();
 
-    const char *worker = std::getenv(kWorkerVar);
-    const pid_t parent = ::getppid();
-    const bool top = worker && std::atol(worker) == static_cast<long>(parent);
-    std::string line = std::to_string(start) + '\t' + std::to_string(end) + '\t'
+    std::string line = links + std::to_string(start) + '\t' + std::to_string(end) + '\t'
                        + std::to_string(::getpid()) + '\t' + std::to_string(parent) + '\t'
                        + (top ? "1" : "0") + '\t' + std::to_string(status) + '\t'
                        + escapeField(name) + '\t' + escapeField(real) + '\t' + escapeField(cwd)
@@ -250,7 +301,13 @@ struct SCommand
     std::vector<std::string> argv;
 };
 
-bool readRecord(const char *path, std::vector<SCommand> &commands)
+struct SLink
+{
+    std::string path;
+    std::string target;
+};
+
+bool readRecord(const char *path, std::vector<SCommand> &commands, std::vector<SLink> *links = nullptr)
 {
     FILE *file = std::fopen(path, "r");
     if (!file) {
@@ -268,6 +325,11 @@ bool readRecord(const char *path, std::vector<SCommand> &commands)
         if (!line.empty() && line.back() == '\n')
             line.pop_back();
         const std::vector<std::string> fields = splitTabs(line);
+        if (fields.size() == 3 && fields[0] == "L") {
+            if (links)
+                links->push_back(SLink{fields[1], fields[2]});
+            continue;
+        }
         if (fields.size() < 11) {
             std::fprintf(stderr, "%s:%d: malformed record line\n", path, lineNo);
             ok = false;
@@ -309,8 +371,18 @@ void makeDirs(const std::string &path)
 int replay(const char *recordPath)
 {
     std::vector<SCommand> all;
-    if (!readRecord(recordPath, all))
+    std::vector<SLink> links;
+    if (!readRecord(recordPath, all, &links))
         return 2;
+    // What the worker prepared for its commands, made before the clock starts.
+    for (const SLink &link : links) {
+        const size_t slash = link.path.find_last_of('/');
+        if (slash != std::string::npos && slash > 0)
+            makeDirs(link.path.substr(0, slash));
+        struct stat st{};
+        if (::lstat(link.path.c_str(), &st) != 0 && ::symlink(link.target.c_str(), link.path.c_str()) != 0)
+            std::fprintf(stderr, "cannot link %s: %s\n", link.path.c_str(), std::strerror(errno));
+    }
     std::vector<SCommand> commands;
     for (SCommand &command : all) {
         if (command.top)
@@ -319,6 +391,8 @@ int replay(const char *recordPath)
     std::stable_sort(commands.begin(), commands.end(),
                      [](const SCommand &a, const SCommand &b) { return a.start < b.start; });
     const size_t count = commands.size();
+    for (const SCommand &command : commands)
+        makeDirs(command.cwd);
 
     // need[i]: how many commands had ended before command i started; they all
     // end before it starts again. done is kept in the order of the recorded ends.
@@ -362,7 +436,6 @@ int replay(const char *recordPath)
     while (next < count || !running.empty()) {
         while (next < count && prefix >= need[next]) {
             const SCommand &command = commands[next];
-            makeDirs(command.cwd);
             std::vector<char *> argv;
             for (const std::string &arg : command.argv)
                 argv.push_back(const_cast<char *>(arg.c_str()));
@@ -448,20 +521,31 @@ int runProgram(int argc, char **argv)
 {
     std::string record;
     std::string wrappers;
+    std::string log;
     int i = 0;
     for (; i < argc && std::strcmp(argv[i], "--") != 0; ++i) {
         if (std::strcmp(argv[i], "--record") == 0 && i + 1 < argc)
             record = argv[++i];
         else if (std::strcmp(argv[i], "--wrappers") == 0 && i + 1 < argc)
             wrappers = argv[++i];
+        else if (std::strcmp(argv[i], "--log") == 0 && i + 1 < argc)
+            log = argv[++i];
         else {
             std::fprintf(stderr, "run: unknown option %s\n", argv[i]);
             return 2;
         }
     }
     if (i + 1 >= argc || record.empty() != wrappers.empty()) {
-        std::fprintf(stderr, "usage: inventory_bench run [--record FILE --wrappers DIR] -- PROGRAM [ARG ...]\n");
+        std::fprintf(stderr, "usage: inventory_bench run [--log FILE] [--record FILE --wrappers DIR] -- PROGRAM [ARG ...]\n");
         return 2;
+    }
+    int logFd = -1;
+    if (!log.empty()) {
+        logFd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+        if (logFd < 0) {
+            std::fprintf(stderr, "cannot open %s: %s\n", log.c_str(), std::strerror(errno));
+            return 2;
+        }
     }
     char **program = argv + i + 1;
     if (!record.empty()) {
@@ -477,6 +561,10 @@ int runProgram(int argc, char **argv)
     if (pid == 0) {
         if (!record.empty())
             ::setenv(kWorkerVar, std::to_string(::getpid()).c_str(), 1);
+        if (logFd >= 0) {
+            ::dup2(logFd, 1);
+            ::dup2(logFd, 2);
+        }
         ::execv(program[0], program);
         std::fprintf(stderr, "cannot start %s: %s\n", program[0], std::strerror(errno));
         ::_exit(127);
@@ -546,7 +634,7 @@ int main(int argc, char **argv)
     if (mode == "tools" && argc == 3)
         return toolSummary(argv[2]);
     std::fprintf(stderr,
-                 "usage: inventory_bench run [--record FILE --wrappers DIR] -- PROGRAM [ARG ...]\n"
+                 "usage: inventory_bench run [--log FILE] [--record FILE --wrappers DIR] -- PROGRAM [ARG ...]\n"
                  "       inventory_bench replay FILE\n"
                  "       inventory_bench tools FILE\n");
     return 2;

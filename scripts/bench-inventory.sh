@@ -1,0 +1,191 @@
+#!/usr/bin/env bash
+# Inventory benchmark: the worker against the external tools alone.
+#
+#   scripts/bench-inventory.sh [N ...]        (default: 100 1000 10000)
+#
+# For every N, on tmpfs and on disk: generates a sample of N packages
+# (scripts/gen-sample.sh), runs the worker once with tool wrappers first on
+# PATH that record every command it starts (tool, arguments, working folder,
+# standard input, start and end), then on a fresh copy of the sample runs the
+# worker alone (the measured run), and on another fresh copy replays the
+# recorded commands without the worker (the floor: same order, commands that
+# overlapped in the run overlapping again). Prints a table of wall time, peak
+# memory (the largest process: RUSAGE_CHILDREN maxrss), the ratio of the
+# worker to the floor and the cost per component.
+#
+# Environment:
+#   BUILD_DIR          build folder (default <repo>/build); the worker and the
+#                      measuring program are taken from there
+#   BLPROC, INVENTORY_BENCH   the worker and bench/inventory_bench, if elsewhere
+#   FWR_BENCH_FS       "tmpfs disk" (default), or one of them
+#   FWR_BENCH_TMPFS    tmpfs folder (default /dev/shm)
+#   FWR_BENCH_DISK     disk folder (default <build>/bench-inventory)
+#   FWR_BENCH_REPEAT   measured runs and replays per row, the best kept (default 1)
+#   FWR_BENCH_TOOLS=1  also prints the time per tool of every recorded run
+#   FWR_BENCH_KEEP=1   keeps the samples, records and logs
+#   FWR_SAMPLE_CACHE, JOBS   passed to gen-sample.sh
+# Exits 1 when a run fails (the worker does not end "inventory_completed",
+# or a step cannot be taken).
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+export LC_ALL=C.UTF-8 TZ=UTC
+build=${BUILD_DIR:-$root/build}
+blproc=${BLPROC:-$build/blproc}
+bench=${INVENTORY_BENCH:-$build/bench/inventory_bench}
+filesystems=${FWR_BENCH_FS:-tmpfs disk}
+repeat=${FWR_BENCH_REPEAT:-1}
+sizes=("$@")
+[ ${#sizes[@]} -gt 0 ] || sizes=(100 1000 10000)
+
+die() { echo "bench-inventory: $*" >&2; exit 1; }
+note() { echo "bench-inventory: $*" >&2; }
+for n in "${sizes[@]}"; do
+    [[ $n =~ ^[1-9][0-9]*$ ]] || die "N must be a positive number: $n"
+done
+[[ $repeat =~ ^[1-9][0-9]*$ ]] || die "FWR_BENCH_REPEAT must be a positive number"
+[ -x "$blproc" ] || die "no worker at $blproc (run scripts/build.sh or set BLPROC)"
+[ -x "$bench" ] || die "no measuring program at $bench (run scripts/build.sh or set INVENTORY_BENCH)"
+command -v sqlite3 >/dev/null || die "sqlite3 is missing (scripts/setup.sh installs it)"
+export BLPROC=$blproc
+
+# The folder of each file system, a fresh one for this call below it.
+declare -A fsroot
+for fs in $filesystems; do
+    case $fs in
+    tmpfs)
+        base=${FWR_BENCH_TMPFS:-/dev/shm}
+        [ "$(stat -f -c %T -- "$base" 2>/dev/null)" = tmpfs ] || die "$base is not a tmpfs (set FWR_BENCH_TMPFS)"
+        ;;
+    disk) base=${FWR_BENCH_DISK:-$build/bench-inventory} ;;
+    *) die "unknown file system '$fs' in FWR_BENCH_FS (tmpfs, disk)" ;;
+    esac
+    mkdir -p -- "$base"
+    fsroot[$fs]=$(mktemp -d -- "$base/fwr-bench-inventory.XXXXXX")
+done
+cleanup() {
+    if [ "${FWR_BENCH_KEEP:-0}" = 1 ]; then
+        note "kept: ${fsroot[*]}"
+    else
+        for dir in "${fsroot[@]}"; do rm -rf -- "$dir"; done
+    fi
+}
+trap cleanup EXIT
+
+# Tool wrappers: links to the measuring program named like the tools. The
+# worker starts 7-Zip from tools/7-Zip beside its executable, so the recorded
+# run uses a copy of the worker with the wrapper there.
+first=${fsroot[${filesystems%% *}]}
+wrap=$first/wrappers
+mkdir -p -- "$wrap/path" "$wrap/tools/7-Zip"
+for tool in sh bash dash rpm rpm2cpio cpio dpkg-deb dpkg dpkg-query strings grep egrep \
+            7zz 7z 7za tar gzip xz zstd unzip ar wget curl df sed awk find file; do
+    ln -s -- "$bench" "$wrap/path/$tool"
+done
+ln -s -- "$bench" "$wrap/tools/7-Zip/7zzs"
+cp -- "$blproc" "$wrap/blproc"
+
+value() {   # <key> <line of key=value words>
+    local word
+    for word in $2; do
+        [ "${word%%=*}" = "$1" ] && { echo "${word#*=}"; return; }
+    done
+    echo "?"
+}
+status_of() {   # <database>
+    sqlite3 "$1" "SELECT status_h_STRING FROM CBaseLineData WHERE bundle_id_h_STRING = 'SAMPLE_BL';"
+}
+components_of() {   # <database>
+    sqlite3 "$1" "SELECT count(*) FROM CComponent;"
+}
+fresh() {   # <row folder>: the sample again as generated
+    rm -rf -- "$1/sample"
+    cp -a -- "$1/pristine" "$1/sample"
+}
+run_worker() {   # <row folder> <log> [run options]: prints the measurement
+    local dir=$1 log=$2
+    shift 2
+    (
+        set -a
+        . "$dir/sample/sample.env"
+        set +a
+        "$bench" run --log "$log" "$@" -- "${worker:-$blproc}" "$SAMPLE_DB" "$SAMPLE_LOC" "$SAMPLE_BL"
+    )
+}
+best() {   # <previous line> <new line>: the one with the lower wall time
+    if [ -z "$1" ] || awk -v a="$(value wall_s "$1")" -v b="$(value wall_s "$2")" 'BEGIN { exit !(b < a) }'; then
+        echo "$2"
+    else
+        echo "$1"
+    fi
+}
+mib() { awk -v kb="$1" 'BEGIN { printf "%.0f", kb / 1024 }'; }
+
+table=$(mktemp)
+trap 'cleanup; rm -f -- "$table"' EXIT
+printf '%-6s %-5s %9s %9s %6s %10s %9s %11s %10s %9s %6s\n' \
+    N fs worker_s floor_s ratio worker_MiB floor_MiB worker_ms/c floor_ms/c own_ms/c cmds >"$table"
+failed=0
+for n in "${sizes[@]}"; do
+    for fs in $filesystems; do
+        dir=${fsroot[$fs]}/n$n
+        mkdir -p -- "$dir"
+        note "N=$n on $fs: generating the sample in $dir"
+        if ! bash "$root/scripts/gen-sample.sh" "$dir/sample" "$n" >"$dir/gen.log" 2>&1; then
+            cat -- "$dir/gen.log" >&2
+            die "the sample of N=$n could not be generated"
+        fi
+        cp -a -- "$dir/sample" "$dir/pristine"
+
+        note "N=$n on $fs: recorded run"
+        worker=$wrap/blproc run_worker "$dir" "$dir/record-run.log" \
+            --record "$dir/record.tsv" --wrappers "$wrap/path" >"$dir/record-run.out"
+        recorded=$(status_of "$dir/sample/engine.db")
+        expected=$(components_of "$dir/sample/engine.db")
+        if [ "$recorded" != inventory_completed ]; then
+            note "N=$n on $fs: the recorded run ended '$recorded'"
+            failed=1
+            continue
+        fi
+        [ -s "$dir/record.tsv" ] || { note "N=$n on $fs: no tool command was recorded"; failed=1; continue; }
+        [ "${FWR_BENCH_TOOLS:-0}" = 1 ] && "$bench" tools "$dir/record.tsv" >&2
+
+        run=""
+        floor=""
+        for ((i = 0; i < repeat; i++)); do
+            note "N=$n on $fs: worker run"
+            fresh "$dir"
+            line=$(worker="" run_worker "$dir" "$dir/run.log")
+            status=$(status_of "$dir/sample/engine.db")
+            count=$(components_of "$dir/sample/engine.db")
+            if [ "$status" != inventory_completed ] || [ "$count" != "$expected" ]; then
+                note "N=$n on $fs: the worker run ended '$status' with $count components ($expected expected)"
+                failed=1
+                continue 2
+            fi
+            run=$(best "$run" "$line")
+
+            note "N=$n on $fs: replay without the worker"
+            fresh "$dir"
+            line=$("$bench" replay "$dir/record.tsv" 2>"$dir/replay.err") || {
+                cat -- "$dir/replay.err" >&2
+                note "N=$n on $fs: the replay failed"
+                failed=1
+                continue 2
+            }
+            [ -s "$dir/replay.err" ] && cat -- "$dir/replay.err" >&2
+            differs=$(value status_differs "$line")
+            [ "$differs" = 0 ] || note "N=$n on $fs: $differs replayed commands ended otherwise than in the run"
+            floor=$(best "$floor" "$line")
+        done
+
+        awk -v n="$n" -v fs="$fs" -v ws="$(value wall_s "$run")" -v fl="$(value wall_s "$floor")" \
+            -v wm="$(mib "$(value maxrss_kb "$run")")" -v fm="$(mib "$(value maxrss_kb "$floor")")" \
+            -v cmds="$(value commands "$floor")" 'BEGIN {
+                printf "%-6s %-5s %9.2f %9.2f %6.2f %10s %9s %11.2f %10.2f %9.2f %6s\n",
+                    n, fs, ws, fl, (fl > 0 ? ws / fl : 0), wm, fm,
+                    ws * 1000 / n, fl * 1000 / n, (ws - fl) * 1000 / n, cmds }' >>"$table"
+        [ "${FWR_BENCH_KEEP:-0}" = 1 ] || rm -rf -- "$dir"
+    done
+done
+cat -- "$table"
+exit $failed
