@@ -77,9 +77,20 @@ void CBaseLineObjectProcessorUtil::updateBaselineDataStatus(const QString &statu
 
 void CBaseLineObjectProcessorUtil::isAbortInProgress()
 {
-    const HSharedPtr row = reloadBaselineData();
+    // Asked once a component: only the status column is read, not the whole
+    // row with its component list (that made the check grow with the
+    // baseline). Readers of baselineData() load the row themselves.
+    QStringList items{QStringLiteral("CBaseLineData.status")};
+    const QString condition =
+        QStringLiteral("CBaseLineData.bundle_id == %1 AND CBaseLineData.location_id == %2")
+            .arg(CConditionParser::quoteValue(m_params.baselineId),
+                 CConditionParser::quoteValue(m_params.locationId));
+    QString groupBy;
+    QString orderBy;
     bool ok = false;
-    if (row && sameWord(row->getString(QStringLiteral("status"), &ok), kAbortInProgress))
+    const HIntentList rows = CHIntent::select(items, &ok, condition, groupBy, orderBy, false, 0, 1);
+    if (!rows.isEmpty() &&
+        sameWord(rows.first()->getString(QStringLiteral("status"), &ok), kAbortInProgress))
         m_abortRequested = true;
 }
 
