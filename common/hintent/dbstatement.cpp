@@ -36,11 +36,17 @@ int hintentdb::firstStep(sqlite3_stmt *statement)
         return resultCode;
     QElapsedTimer waited;
     waited.start();
+    // The worker's own threads hold their write locks for milliseconds: the
+    // first retries come soon, later ones back off (doubling, with jitter, up
+    // to a quarter of a second) so that a long hold by another process is
+    // not polled hard.
+    unsigned int backOffMs = 1;
     while (resultCode == SQLITE_BUSY || resultCode == SQLITE_LOCKED) {
         const int limit = g_busyWaitLimitMs.load();
         if (limit >= 0 && waited.elapsed() >= limit)
             break;
-        sleepMs(static_cast<int>(QRandomGenerator::global()->bounded(250u)));
+        sleepMs(static_cast<int>(backOffMs / 2 + QRandomGenerator::global()->bounded(backOffMs / 2 + 1)));
+        backOffMs = qMin(backOffMs * 2, 250u);
         resultCode = sqlite3_step(statement);
     }
     return resultCode;
