@@ -5,6 +5,7 @@
 
 #include "engine/logger/logger.h"
 
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
@@ -14,13 +15,18 @@
 #include <QTimer>
 
 #include <cerrno>
+#include <climits>
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <vector>
 
 extern char **environ;
 
@@ -84,6 +90,168 @@ const QRegularExpression &schemeExpression()
     return re;
 }
 
+
+// What became of a shell line run by runShellCaptured.
+struct SShellRun
+{
+    bool finished = false;   // started and ended within the limit
+    int exitCode = 0;        // exit status, or the number of the signal that ended it
+    QByteArray output;       // standard output (standard error is read and dropped)
+};
+
+void closeFd(int &fd)
+{
+    if (fd >= 0)
+        ::close(fd);
+    fd = -1;
+}
+
+// Reads what the descriptor has now into `into` (null: dropped); false at
+// end of file or on an error.
+bool readAvailable(int fd, QByteArray *into)
+{
+    char buffer[16384];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n > 0) {
+            if (into)
+                into->append(buffer, static_cast<int>(n));
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        return n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
+    }
+}
+
+// Runs `sh -c command` in a process group of its own with standard input on
+// /dev/null and collects its standard output. The child is started with
+// posix_spawn (no copy of this process's memory map, which a fork of a large
+// worker pays for every command). env: "NAME,VALUE" entries that replace the
+// environment (empty: inherited). A run that overruns timeoutMs (negative:
+// no limit) is killed with everything it started. As with a process runner
+// that waits for its child: the run ends when the shell has ended, what its
+// leftovers still write is not waited for.
+SShellRun runShellCaptured(const QString &command, const QString &workingDir, int timeoutMs,
+                           const QStringList &env)
+{
+    SShellRun run;
+    int outPipe[2] = {-1, -1};
+    int errPipe[2] = {-1, -1};
+    if (::pipe2(outPipe, O_CLOEXEC) != 0)
+        return run;
+    if (::pipe2(errPipe, O_CLOEXEC) != 0) {
+        closeFd(outPipe[0]);
+        closeFd(outPipe[1]);
+        return run;
+    }
+
+    posix_spawn_file_actions_t actions;
+    posix_spawnattr_t attributes;
+    ::posix_spawn_file_actions_init(&actions);
+    ::posix_spawnattr_init(&attributes);
+    ::posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    ::posix_spawn_file_actions_adddup2(&actions, outPipe[1], STDOUT_FILENO);
+    ::posix_spawn_file_actions_adddup2(&actions, errPipe[1], STDERR_FILENO);
+    const QByteArray dir = QFile::encodeName(workingDir);
+    if (!workingDir.isEmpty())
+        ::posix_spawn_file_actions_addchdir_np(&actions, dir.constData());
+    // A group of its own (so that a kill reaches everything it started), no
+    // blocked signals and every signal at its default, as in a fresh process.
+    sigset_t none;
+    sigset_t all;
+    sigemptyset(&none);
+    sigfillset(&all);
+    ::posix_spawnattr_setpgroup(&attributes, 0);
+    ::posix_spawnattr_setsigmask(&attributes, &none);
+    ::posix_spawnattr_setsigdefault(&attributes, &all);
+    ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK
+                                                | POSIX_SPAWN_SETSIGDEF);
+
+    QList<QByteArray> envTexts;
+    std::vector<char *> envp;
+    if (!env.isEmpty()) {
+        for (const QString &entry : buildEnvironment(env).toStringList())
+            envTexts.append(entry.toLocal8Bit());
+        for (QByteArray &text : envTexts)
+            envp.push_back(text.data());
+        envp.push_back(nullptr);
+    }
+    QByteArray line = command.toUtf8();
+    char shell[] = "sh";
+    char dashC[] = "-c";
+    char *argv[] = {shell, dashC, line.data(), nullptr};
+    pid_t pid = -1;
+    const int spawned = ::posix_spawnp(&pid, "sh", &actions, &attributes, argv,
+                                       env.isEmpty() ? environ : envp.data());
+    ::posix_spawn_file_actions_destroy(&actions);
+    ::posix_spawnattr_destroy(&attributes);
+    closeFd(outPipe[1]);
+    closeFd(errPipe[1]);
+    if (spawned != 0) {
+        closeFd(outPipe[0]);
+        closeFd(errPipe[0]);
+        return run;
+    }
+    ::fcntl(outPipe[0], F_SETFL, ::fcntl(outPipe[0], F_GETFL) | O_NONBLOCK);
+    ::fcntl(errPipe[0], F_SETFL, ::fcntl(errPipe[0], F_GETFL) | O_NONBLOCK);
+
+    // The shell's end wakes the wait through a process descriptor where the
+    // kernel has them; elsewhere it is looked for between short waits.
+    const int pidFd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+    QElapsedTimer clock;
+    clock.start();
+    int status = 0;
+    bool ended = false;
+    for (;;) {
+        // The run ends with the shell, even when a process it left behind
+        // still holds the pipes open.
+        const pid_t done = ::waitpid(pid, &status, WNOHANG);
+        if (done == pid) {
+            ended = true;
+            break;
+        }
+        if (done < 0 && errno != EINTR)
+            break;
+        int wait = pidFd >= 0 ? -1 : (outPipe[0] < 0 && errPipe[0] < 0 ? 1 : 50);
+        if (timeoutMs >= 0) {
+            const qint64 left = timeoutMs - clock.elapsed();
+            if (left <= 0)
+                break;
+            wait = wait < 0 ? int(qMin<qint64>(left, INT_MAX)) : int(qMin<qint64>(wait, left));
+        }
+        pollfd fds[3];
+        nfds_t count = 0;
+        for (int fd : {outPipe[0], errPipe[0], pidFd}) {
+            if (fd >= 0)
+                fds[count++] = pollfd{fd, POLLIN, 0};
+        }
+        if (::poll(fds, count, wait) < 0 && errno != EINTR)
+            break;
+        if (outPipe[0] >= 0 && !readAvailable(outPipe[0], &run.output))
+            closeFd(outPipe[0]);
+        if (errPipe[0] >= 0 && !readAvailable(errPipe[0], nullptr))
+            closeFd(errPipe[0]);
+    }
+    if (pidFd >= 0)
+        ::close(pidFd);
+
+    if (ended) {
+        // What is already in the pipes belongs to the run.
+        if (outPipe[0] >= 0)
+            readAvailable(outPipe[0], &run.output);
+        run.finished = true;
+        run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status)
+                                         : (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    } else {
+        ::kill(-pid, SIGKILL);
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+    }
+    closeFd(outPipe[0]);
+    closeFd(errPipe[0]);
+    return run;
+}
 } // namespace
 
 QString CGlobal::shellQuote(const QString &value)
@@ -150,27 +318,18 @@ bool CGlobal::execCmdWithExitcode(const QString &command, QByteArray &output, in
     const QString logCopy = maskCommandCredentials(command);
     FWR_LOG(CGlobal::g_gLogFilepath, 3, QStringLiteral("exec command: %1").arg(logCopy));
 
-    CGroupProcess process;
-    if (!env.isEmpty())
-        process.setProcessEnvironment(buildEnvironment(env));
-    if (!workingDir.isEmpty())
-        process.setWorkingDirectory(workingDir);
     // No caller writes to the child: its standard input is empty, so a tool
     // that asks a question (a password) fails at once instead of waiting
     // out the limit.
-    process.setStandardInputFile(QProcess::nullDevice());
-    process.start(QStringLiteral("sh"), QStringList() << QStringLiteral("-c") << command,
-                  QIODevice::ReadWrite);
-
-    if (!process.waitForFinished(timeoutMs)) {
+    const SShellRun run = runShellCaptured(command, workingDir, timeoutMs, env);
+    if (!run.finished) {
         FWR_LOG(CGlobal::g_gLogFilepath, 1,
                 QStringLiteral("Warning: Failed to exec %1.").arg(logCopy));
-        exitCode = process.exitCode();
-        process.killGroup();
+        exitCode = 0;
         return false;
     }
-    output = process.readAllStandardOutput().trimmed();
-    exitCode = process.exitCode();
+    output = run.output.trimmed();
+    exitCode = run.exitCode;
     return true;
 }
 
