@@ -18,7 +18,8 @@
 #                      measuring program are taken from there
 #   BLPROC, INVENTORY_BENCH   the worker and bench/inventory_bench, if elsewhere
 #   FWR_BENCH_FS       "tmpfs disk" (default), or one of them
-#   FWR_BENCH_TMPFS    tmpfs folder (default /dev/shm)
+#   FWR_BENCH_TMPFS    tmpfs folder (default /dev/shm; by default the tmpfs
+#                      rows are left out when it is not a writable tmpfs)
 #   FWR_BENCH_DISK     disk folder (default <build>/bench-inventory)
 #   FWR_BENCH_REPEAT   measured runs and replays per row, the best kept (default 1)
 #   FWR_BENCH_TOOLS=1  also prints the time per tool of every recorded run
@@ -33,6 +34,7 @@ build=${BUILD_DIR:-$root/build}
 blproc=${BLPROC:-$build/blproc}
 bench=${INVENTORY_BENCH:-$build/bench/inventory_bench}
 filesystems=${FWR_BENCH_FS:-tmpfs disk}
+tmpfs_given=${FWR_BENCH_FS:+1}
 repeat=${FWR_BENCH_REPEAT:-1}
 sizes=("$@")
 [ ${#sizes[@]} -gt 0 ] || sizes=(100 1000 10000)
@@ -54,7 +56,13 @@ for fs in $filesystems; do
     case $fs in
     tmpfs)
         base=${FWR_BENCH_TMPFS:-/dev/shm}
-        [ "$(stat -f -c %T -- "$base" 2>/dev/null)" = tmpfs ] || die "$base is not a tmpfs (set FWR_BENCH_TMPFS)"
+        if [ "$(stat -f -c %T -- "$base" 2>/dev/null)" != tmpfs ] || [ ! -w "$base" ]; then
+            # Asked for by name it must be there; by default it is left out.
+            [ -z "$tmpfs_given$FWR_BENCH_TMPFS" ] || die "$base is not a writable tmpfs (set FWR_BENCH_TMPFS)"
+            note "$base is not a writable tmpfs: the tmpfs rows are left out"
+            filesystems=${filesystems//tmpfs/}
+            continue
+        fi
         ;;
     disk) base=${FWR_BENCH_DISK:-$build/bench-inventory} ;;
     *) die "unknown file system '$fs' in FWR_BENCH_FS (tmpfs, disk)" ;;
@@ -74,6 +82,8 @@ trap cleanup EXIT
 # Tool wrappers: links to the measuring program named like the tools. The
 # worker starts 7-Zip from tools/7-Zip beside its executable, so the recorded
 # run uses a copy of the worker with the wrapper there.
+filesystems=$(echo $filesystems)
+[ -n "$filesystems" ] || die "no file system to measure on"
 first=${fsroot[${filesystems%% *}]}
 wrap=$first/wrappers
 mkdir -p -- "$wrap/path" "$wrap/tools/7-Zip"
@@ -120,10 +130,10 @@ best() {   # <previous line> <new line>: the one with the lower wall time
 }
 mib() { awk -v kb="$1" 'BEGIN { printf "%.0f", kb / 1024 }'; }
 
-table=$(mktemp)
-trap 'cleanup; rm -f -- "$table"' EXIT
+# The table on standard output, a row as soon as it is measured (progress
+# notes go to standard error).
 printf '%-6s %-5s %9s %9s %6s %10s %9s %11s %10s %9s %6s\n' \
-    N fs worker_s floor_s ratio worker_MiB floor_MiB worker_ms/c floor_ms/c own_ms/c cmds >"$table"
+    N fs worker_s floor_s ratio worker_MiB floor_MiB worker_ms/c floor_ms/c own_ms/c cmds
 failed=0
 for n in "${sizes[@]}"; do
     for fs in $filesystems; do
@@ -183,9 +193,8 @@ for n in "${sizes[@]}"; do
             -v cmds="$(value commands "$floor")" 'BEGIN {
                 printf "%-6s %-5s %9.2f %9.2f %6.2f %10s %9s %11.2f %10.2f %9.2f %6s\n",
                     n, fs, ws, fl, (fl > 0 ? ws / fl : 0), wm, fm,
-                    ws * 1000 / n, fl * 1000 / n, (ws - fl) * 1000 / n, cmds }' >>"$table"
+                    ws * 1000 / n, fl * 1000 / n, (ws - fl) * 1000 / n, cmds }'
         [ "${FWR_BENCH_KEEP:-0}" = 1 ] || rm -rf -- "$dir"
     done
 done
-cat -- "$table"
 exit $failed
