@@ -301,7 +301,17 @@ protected:
         CDBConnectionPool::getInstance()->setDatabase(m_db);
         ASSERT_TRUE(CHIntent::createTables());
     }
-    void TearDown() override { CDBConnectionPool::getInstance()->reset(); }
+    void TearDown() override
+    {
+        // A reader still waiting on a FIFO (a worker that hung) gets its end
+        // of file instead of outliving the test.
+        for (const QByteArray &fifo : qAsConst(m_fifos)) {
+            const int fd = ::open(fifo.constData(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0)
+                ::close(fd);
+        }
+        CDBConnectionPool::getInstance()->reset();
+    }
 
     void addRows(const QStringList &components)
     {
@@ -424,6 +434,7 @@ protected:
         QByteArray data;
         if (c.source == QLatin1String("@fifo")) {
             ASSERT_EQ(::mkfifo(path.constData(), 0644), 0) << c.id.toStdString();
+            m_fifos.append(path);
             return;
         }
         if (c.source == QLatin1String("@link-out")) {
@@ -486,6 +497,7 @@ protected:
     QTemporaryDir m_dir;
     QString m_sentinel, m_run, m_root, m_base, m_bundle, m_work, m_db;
     QMap<QString, QString> m_before;
+    QList<QByteArray> m_fifos;
 };
 
 // Lines of the log that hold the text.
@@ -521,6 +533,10 @@ TEST_F(HostileRun, PackagesNamesAndArchives)
     list.append(QString::fromLatin1(kGoodDeb));
     addRows(list);
     const QString log = runWorker({QString::fromLatin1(kGoodRpm), QString::fromLatin1(kGoodDeb)});
+    // Every package was unpacked in a folder of its own, removed afterwards.
+    const QStringList left =
+        QDir(m_work).entryList({QStringLiteral("extract-*")}, QDir::AllEntries | QDir::System);
+    EXPECT_TRUE(left.isEmpty()) << left.join(QLatin1Char(' ')).toStdString();
     for (const Case &c : cases) {
         SCOPED_TRACE(c.id.toStdString());
         EXPECT_EQ(stored(c.fileName()), c.stored);
@@ -543,8 +559,12 @@ TEST_F(HostileRun, ManifestProducts)
     for (const Case &c : loadCases()) {
         if (c.place != QLatin1String("manifest-product"))
             continue;
-        ASSERT_TRUE(fwrtest::writeFile(bundleFile(c.fileName()), "MZ firmware image\n"));
-        products += productsOf(source(c));
+        if (c.source.startsWith(QLatin1Char('@'))) {
+            placeInBundle(c);
+        } else {
+            ASSERT_TRUE(fwrtest::writeFile(bundleFile(c.fileName()), "MZ firmware image\n"));
+            products += productsOf(source(c));
+        }
         cases.append(c);
         list.append(c.fileName());
     }
