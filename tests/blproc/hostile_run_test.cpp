@@ -22,6 +22,7 @@
 #include "blproc/baseline_rows.h"
 #include "common/hintent/dbconnectionpool.h"
 #include "engine/baseline/baselineobjectprocessor/processor_testenv.h"
+#include "support/dbcheck.h"
 #include "support/testutil.h"
 
 namespace {
@@ -351,10 +352,7 @@ protected:
         EXPECT_EQ(fwrtest::text(fwrtest::baselineRow(), "status"), "inventory_completed")
             << log.toStdString();
         expectSentinelUnchanged();
-        const fwrtest::ProcessResult check = fwrtest::runProcess(
-            QStringLiteral("bash"),
-            {QStringLiteral(FWR_TEST_DATA_DIR "/../../scripts/consistency.sh"), m_db});
-        EXPECT_EQ(check.exitCode, 0) << check.out.constData() << check.err.constData();
+        EXPECT_EQ(fwrtest::consistencyViolations(m_db), QString());
         for (const QString &good : goodFiles)
             EXPECT_TRUE(stored(good)) << good.toStdString() << " not stored\n" << log.toStdString();
         return log;
@@ -543,7 +541,7 @@ TEST_F(HostileRun, PackagesNamesAndArchives)
         EXPECT_TRUE(logHas(log, c.expectedLog(m_bundle, m_work)))
             << "no log line [" << c.expectedLog(m_bundle, m_work).toStdString() << "]";
     }
-    if (HasFailure())
+    if (HasFailure() || qEnvironmentVariableIsSet("HOSTILE_DUMP"))
         std::cerr << log.toStdString();
 }
 
