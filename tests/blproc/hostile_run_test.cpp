@@ -314,20 +314,6 @@ protected:
         CDBConnectionPool::getInstance()->reset();
     }
 
-    void addRows(const QStringList &components)
-    {
-        fwrtest::BaselineRow baseline;
-        baseline.bundleLocation = m_bundle;
-        baseline.compList = components;
-        ASSERT_TRUE(fwrtest::saveBaselineRow(baseline));
-        fwrtest::LocationRow location;
-        location.type = QStringLiteral("remote_only");
-        location.location = QStringLiteral("https://downloads.example.invalid/repo/hostile");
-        location.working = m_work;
-        ASSERT_TRUE(fwrtest::saveLocationRow(location));
-        ASSERT_TRUE(fwrtest::saveStatusRow(QStringLiteral("LOC1/BL1"), QStringLiteral("queued")));
-    }
-
     void addGoodPackages()
     {
         ASSERT_TRUE(fwrtest::writeFile(bundleFile(kGoodRpm), proctest::testPackages().rpm));
@@ -367,6 +353,24 @@ protected:
         for (auto it = m_before.cbegin(); it != m_before.cend(); ++it)
             EXPECT_TRUE(after.contains(it.key())) << "removed beside the run: "
                                                   << it.key().toStdString();
+    }
+
+    // Stored or not as the table says, and named in the log; a manifest
+    // case (the manifest is no component) only by its log line. The log is
+    // printed when something failed (or HOSTILE_DUMP is set).
+    void expectOutcomes(const QList<Case> &cases, const QString &log, const Case &manifest = {})
+    {
+        for (const Case &c : cases) {
+            SCOPED_TRACE(c.id.toStdString());
+            EXPECT_EQ(stored(c.fileName()), c.stored);
+            EXPECT_TRUE(log.contains(c.expectedLog(m_bundle, m_work)))
+                << "no log line [" << c.expectedLog(m_bundle, m_work).toStdString() << "]";
+        }
+        if (!manifest.id.isEmpty())
+            EXPECT_TRUE(log.contains(manifest.expectedLog(m_bundle, m_work)))
+                << "no log line [" << manifest.expectedLog(m_bundle, m_work).toStdString() << "]";
+        if (HasFailure() || qEnvironmentVariableIsSet("HOSTILE_DUMP"))
+            std::cerr << log.toStdString();
     }
 
     static bool stored(const QString &fileName)
@@ -498,12 +502,6 @@ protected:
     QList<QByteArray> m_fifos;
 };
 
-// Lines of the log that hold the text.
-bool logHas(const QString &log, const QString &text)
-{
-    return log.contains(text);
-}
-
 // The <product> elements of a component XML document.
 QByteArray productsOf(const QByteArray &document)
 {
@@ -529,20 +527,13 @@ TEST_F(HostileRun, PackagesNamesAndArchives)
     }
     ASSERT_FALSE(cases.isEmpty());
     list.append(QString::fromLatin1(kGoodDeb));
-    addRows(list);
+    ASSERT_TRUE(fwrtest::saveRemoteOnlyRows(m_bundle, m_work, list));
     const QString log = runWorker({QString::fromLatin1(kGoodRpm), QString::fromLatin1(kGoodDeb)});
     // Every package was unpacked in a folder of its own, removed afterwards.
     const QStringList left =
         QDir(m_work).entryList({QStringLiteral("extract-*")}, QDir::AllEntries | QDir::System);
     EXPECT_TRUE(left.isEmpty()) << left.join(QLatin1Char(' ')).toStdString();
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.id.toStdString());
-        EXPECT_EQ(stored(c.fileName()), c.stored);
-        EXPECT_TRUE(logHas(log, c.expectedLog(m_bundle, m_work)))
-            << "no log line [" << c.expectedLog(m_bundle, m_work).toStdString() << "]";
-    }
-    if (HasFailure() || qEnvironmentVariableIsSet("HOSTILE_DUMP"))
-        std::cerr << log.toStdString();
+    expectOutcomes(cases, log);
 }
 
 // Products of a manifest whose metadata paths lead out of their folders, in
@@ -568,16 +559,9 @@ TEST_F(HostileRun, ManifestProducts)
     }
     ASSERT_FALSE(cases.isEmpty());
     writeManifest(Case(), products);
-    addRows(list);
+    ASSERT_TRUE(fwrtest::saveRemoteOnlyRows(m_bundle, m_work, list));
     const QString log = runWorker({QString::fromLatin1(kGoodRpm)});
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.id.toStdString());
-        EXPECT_EQ(stored(c.fileName()), c.stored);
-        EXPECT_TRUE(logHas(log, c.expectedLog(m_bundle, m_work)))
-            << "no log line [" << c.expectedLog(m_bundle, m_work).toStdString() << "]";
-    }
-    if (HasFailure() || qEnvironmentVariableIsSet("HOSTILE_DUMP"))
-        std::cerr << log.toStdString();
+    expectOutcomes(cases, log);
 }
 
 // Each manifest case in a run of its own (the manifest has one name).
@@ -590,11 +574,8 @@ TEST_F(HostileRun, Manifests)
         newRun(c.id);
         addGoodPackages();
         writeManifest(c);
-        addRows({QString::fromLatin1(kGoodRpm)});
-        const QString log = runWorker({QString::fromLatin1(kGoodRpm)});
-        EXPECT_TRUE(logHas(log, c.expectedLog(m_bundle, m_work)));
-        if (HasFailure() || qEnvironmentVariableIsSet("HOSTILE_DUMP"))
-            std::cerr << log.toStdString();
+        ASSERT_TRUE(fwrtest::saveRemoteOnlyRows(m_bundle, m_work, {QString::fromLatin1(kGoodRpm)}));
+        expectOutcomes({}, runWorker({QString::fromLatin1(kGoodRpm)}), c);
     }
 }
 
