@@ -9,17 +9,17 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include "support/dbcheck.h"
 #include "support/testutil.h"
 
 namespace {
 
-const QString kRepo = QDir::cleanPath(QStringLiteral(FWR_TEST_DATA_DIR "/../.."));
 const int kPackages = 16;
 
 fwrtest::ProcessResult generate(const QString &dir, const QString &cache, const QString &seed)
 {
     return fwrtest::runProcess(QStringLiteral("bash"),
-                               {kRepo + QStringLiteral("/scripts/gen-sample.sh"), dir,
+                               {fwrtest::sourceDir() + QStringLiteral("/scripts/gen-sample.sh"), dir,
                                 QString::number(kPackages), seed},
                                {QStringLiteral("BLPROC=" FWR_BLPROC_PATH),
                                 QStringLiteral("FWR_SAMPLE_CACHE=") + cache, QStringLiteral("JOBS=2")});
@@ -135,9 +135,7 @@ TEST_F(GenSample, WorkerInventoriesTheSample)
                                        "'AutoImport configuration.'")),
               QStringLiteral("0"));
 
-    const auto consistency =
-        fwrtest::runProcess(QStringLiteral("bash"), {kRepo + QStringLiteral("/scripts/consistency.sh"), db});
-    EXPECT_EQ(consistency.exitCode, 0) << consistency.out.constData();
+    EXPECT_EQ(fwrtest::consistencyViolations(db), QString());
 }
 
 // The same arguments give the same files, also when every package is built
