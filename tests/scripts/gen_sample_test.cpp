@@ -137,6 +137,9 @@ TEST_F(GenSample, WorkerInventoriesTheSample)
               QStringLiteral("0"));
 
     EXPECT_EQ(fwrtest::consistencyViolations(db), QString());
+    // Nothing was written beside the sample's folder.
+    EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList({"cache", "sample 'q' [1] *"}));
 }
 
 // The same arguments give the same files, also when every package is built
