@@ -118,6 +118,14 @@ std::unique_ptr<CExtractionFolder> prepareExtraction(const CBaseLineObjectProces
                      .arg(fileName));
         return nullptr;
     }
+    if (CBaseLineObjectProcessorUtil::isNoPackageFile(util.params().bundleLocation, fileName)) {
+        FWR_LOG8(logFile, 1,
+                 QStringLiteral("Component %1 is not a regular file of the bundle folder; it is "
+                                "not extracted")
+                     .arg(fileName));
+        package.clear();
+        return nullptr;
+    }
     auto folder = std::make_unique<CExtractionFolder>(util.workingLocation(), logFile, fileName);
     if (!folder->isValid()) {
         FWR_LOG8(logFile, 2,
@@ -222,9 +230,11 @@ HSharedPtr CBaseLineObjectProcessor::extractDebComponentXml(const QString &fileN
         return HSharedPtr();
     const CExtractionFolder &folder = *folderPtr;
     const QString program = CGlobal::shellQuote(sevenZipProgram());
-    // -spd: names are names, not wildcards; -y: no overwrite questions.
-    const QString archive = program + QStringLiteral(" x -y -spd -o")
-                            + CGlobal::shellQuote(folder.path()) + QStringLiteral(" -- ")
+    // -spd: names are names, not wildcards; -y: no overwrite questions. The
+    // commands run in the extraction folder and name their output folders
+    // relative to it: 7-Zip replaces a "*" in an -o path with the archive's
+    // name, so the working location's path never goes into one.
+    const QString archive = program + QStringLiteral(" x -y -spd -o. -- ")
                             + CGlobal::shellQuote(package);
     QByteArray output;
     int exitCode = -1;
@@ -248,10 +258,7 @@ HSharedPtr CBaseLineObjectProcessor::extractDebComponentXml(const QString &fileN
                  .arg(exitCode)
                  .arg(QString::fromUtf8(output)));
 
-    const QString data = program + QStringLiteral(" x -y -spd -o")
-                         + CGlobal::shellQuote(folder.path() + QStringLiteral("/data"))
-                         + QStringLiteral(" -- ")
-                         + CGlobal::shellQuote(folder.path() + QStringLiteral("/data.tar"));
+    const QString data = program + QStringLiteral(" x -y -spd -odata -- data.tar");
     const bool dataFinished = runCommand(data, folder.path(), output, exitCode);
     if (sevenZipSucceeded(dataFinished, exitCode))
         FWR_LOG8(m_logFile, 0,
