@@ -157,14 +157,16 @@ SShellRun runShellCaptured(const QString &command, const QString &workingDir, in
     if (!workingDir.isEmpty())
         ::posix_spawn_file_actions_addchdir_np(&actions, dir.constData());
     // A group of its own (so that a kill reaches everything it started), no
-    // blocked signals and every signal at its default, as in a fresh process.
+    // blocked signals, and SIGPIPE at its default should this process ignore
+    // it (a pipeline's writer ends when its reader has gone).
     sigset_t none;
-    sigset_t all;
+    sigset_t pipeSignal;
     sigemptyset(&none);
-    sigfillset(&all);
+    sigemptyset(&pipeSignal);
+    sigaddset(&pipeSignal, SIGPIPE);
     ::posix_spawnattr_setpgroup(&attributes, 0);
     ::posix_spawnattr_setsigmask(&attributes, &none);
-    ::posix_spawnattr_setsigdefault(&attributes, &all);
+    ::posix_spawnattr_setsigdefault(&attributes, &pipeSignal);
     ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK
                                                 | POSIX_SPAWN_SETSIGDEF);
 

@@ -115,6 +115,37 @@ TEST_F(ExecTest, TimeoutKillsTheWholeProcessGroup)
     EXPECT_TRUE(processGone(grandchild));
 }
 
+TEST_F(ExecTest, ShellRunnerEndsWithTheShell)
+{
+    // The shell leaves a process behind that holds its standard output and
+    // error open: the run ends with the shell (not with the pipes, which
+    // would be past the limit), with what the shell printed and its status.
+    const QString pidFile = tmpPath("leftover.pid");
+    QByteArray out;
+    int code = -1;
+    EXPECT_TRUE(CGlobal::execCmdWithExitcode(
+        QStringLiteral("echo before; sleep 300 & echo $! > %1; exit 4").arg(CGlobal::shellQuote(pidFile)),
+        out, code, QString(), 5000));
+    EXPECT_EQ(out, "before");
+    EXPECT_EQ(code, 4);
+    bool ok = false;
+    const pid_t leftover = fwrtest::readFile(pidFile).trimmed().toInt(&ok);
+    ASSERT_TRUE(ok);
+    ::kill(leftover, SIGKILL);
+
+    // A shell ended by a signal reports the signal's number; a pipeline's
+    // writer ends when its reader has gone.
+    EXPECT_TRUE(CGlobal::execCmdWithExitcode("kill -9 $$", out, code, QString(), 30000));
+    EXPECT_EQ(code, SIGKILL);
+    const QString writerStatus = tmpPath("writer.status");
+    EXPECT_TRUE(CGlobal::execCmdWithExitcode(
+        QStringLiteral("(yes; echo $? > %1) | head -n 1").arg(CGlobal::shellQuote(writerStatus)),
+        out, code, QString(), 30000));
+    EXPECT_EQ(out, "y");
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(fwrtest::readFile(writerStatus).trimmed(), QByteArray::number(128 + SIGPIPE));
+}
+
 TEST_F(ExecTest, TimeoutRunnerKeepsExitCodeAndErrorOutput)
 {
     QByteArray out;
