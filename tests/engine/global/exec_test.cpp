@@ -133,14 +133,18 @@ TEST_F(ExecTest, ShellRunnerEndsWithTheShell)
     ASSERT_TRUE(ok);
     ::kill(leftover, SIGKILL);
 
-    // A shell ended by a signal reports the signal's number; a pipeline's
-    // writer ends when its reader has gone.
+    // A shell ended by a signal reports the signal's number.
     EXPECT_TRUE(CGlobal::execCmdWithExitcode("kill -9 $$", out, code, QString(), 30000));
     EXPECT_EQ(code, SIGKILL);
+
+    // A pipeline's writer ends by SIGPIPE when its reader has gone, even
+    // where this process ignores the signal (as QProcess makes it do).
     const QString writerStatus = tmpPath("writer.status");
+    const auto previous = std::signal(SIGPIPE, SIG_IGN);
     EXPECT_TRUE(CGlobal::execCmdWithExitcode(
         QStringLiteral("(yes; echo $? > %1) | head -n 1").arg(CGlobal::shellQuote(writerStatus)),
         out, code, QString(), 30000));
+    std::signal(SIGPIPE, previous);
     EXPECT_EQ(out, "y");
     EXPECT_EQ(code, 0);
     EXPECT_EQ(fwrtest::readFile(writerStatus).trimmed(), QByteArray::number(128 + SIGPIPE));
