@@ -90,7 +90,6 @@ const QRegularExpression &schemeExpression()
     return re;
 }
 
-
 // What became of a shell line run by runShellCaptured.
 struct SShellRun
 {
@@ -254,6 +253,7 @@ SShellRun runShellCaptured(const QString &command, const QString &workingDir, in
     closeFd(errPipe[0]);
     return run;
 }
+
 } // namespace
 
 QString CGlobal::shellQuote(const QString &value)
