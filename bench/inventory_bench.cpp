@@ -176,19 +176,18 @@ pid_t waitFor(pid_t pid, int *status, rusage *usage)
 
 // --- the tool wrapper ----------------------------------------------------------
 
-// The absolute paths a command names: arguments that are paths, and the
-// single-quoted words of a shell line ('it'\''s' is one word).
-std::vector<std::string> namedPaths(char **argv)
+// The paths a command may name: its arguments, and the single-quoted words
+// of a shell line ('it'\''s' is one word).
+std::vector<std::string> namedWords(char **argv)
 {
-    std::vector<std::string> paths;
+    std::vector<std::string> words;
     for (int i = 1; argv[i]; ++i) {
         const std::string arg = argv[i];
-        if (!arg.empty() && arg[0] == '/')
-            paths.push_back(arg);
+        words.push_back(arg);
         std::string word;
         bool inWord = false;
         for (size_t p = 0; p < arg.size(); ++p) {
-            if (arg[p] != '\'' ) {
+            if (arg[p] != '\'') {
                 if (inWord)
                     word += arg[p];
                 continue;
@@ -197,27 +196,30 @@ std::vector<std::string> namedPaths(char **argv)
                 inWord = true;
                 continue;
             }
-            // The closing quote; "'\''" continues the word with a quote.
+            // The closing quote; "'\\''" continues the word with a quote.
             if (arg.compare(p, 4, "'\\''") == 0) {
                 word += '\'';
                 p += 3;
                 continue;
             }
             inWord = false;
-            if (!word.empty() && word[0] == '/')
-                paths.push_back(word);
+            words.push_back(word);
             word.clear();
         }
     }
-    return paths;
+    return words;
 }
 
-// Record lines of the links the worker made for a command (a package linked
-// into a run folder): "L <path> <target>". The replay makes them first.
-std::string linkLines(char **argv)
+// Record lines of the links the worker made for a command (packages linked
+// into a run folder, named absolutely or from the working folder):
+// "L <absolute path> <target>". The replay makes them first.
+std::string linkLines(char **argv, const std::string &cwd)
 {
     std::string lines;
-    for (const std::string &path : namedPaths(argv)) {
+    for (const std::string &word : namedWords(argv)) {
+        if (word.empty() || word.size() > 4096 || word.find('\n') != std::string::npos)
+            continue;
+        const std::string path = word[0] == '/' ? word : cwd + '/' + word;
         struct stat st{};
         if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode))
             lines += "L\t" + escapeField(path) + '\t' + escapeField(readLink(path.c_str())) + '\n';
@@ -250,7 +252,7 @@ int wrapTool(int argc, char **argv)
     const char *worker = std::getenv(kWorkerVar);
     const pid_t parent = ::getppid();
     const bool top = worker && std::atol(worker) == static_cast<long>(parent);
-    const std::string links = top ? linkLines(argv) : std::string();
+    const std::string links = top ? linkLines(argv, cwd) : std::string();
     pid_t child = -1;
     const int spawned = ::posix_spawn(&child, real.c_str(), nullptr, nullptr, argv, environ);
     if (spawned != 0) {

@@ -26,7 +26,8 @@
 #   FWR_BENCH_KEEP=1   keeps the samples, records and logs
 #   FWR_SAMPLE_CACHE, JOBS   passed to gen-sample.sh
 # Exits 1 when a run fails (the worker does not end "inventory_completed",
-# or a step cannot be taken).
+# a replayed command ends otherwise than in the run, or a step cannot be
+# taken).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 export LC_ALL=C.UTF-8 TZ=UTC
@@ -184,7 +185,11 @@ for n in "${sizes[@]}"; do
             }
             [ -s "$dir/replay.err" ] && cat -- "$dir/replay.err" >&2
             differs=$(value status_differs "$line")
-            [ "$differs" = 0 ] || note "N=$n on $fs: $differs replayed commands ended otherwise than in the run"
+            if [ "$differs" != 0 ]; then
+                # The floor is then no replay of the run: the row is given, the call fails.
+                note "N=$n on $fs: $differs replayed commands ended otherwise than in the run"
+                failed=1
+            fi
             floor=$(best "$floor" "$line")
         done
 
