@@ -4,10 +4,9 @@
 //
 //   inventory_bench run [--log FILE] [--record FILE --wrappers DIR] -- PROGRAM [ARG ...]
 //       Runs PROGRAM once (its output into the log FILE, when given) and
-//       prints its wall time and peak memory. With
-//       --record, DIR (a folder of links to this program, named like the
-//       tools) goes first on PATH, and every tool the program starts is
-//       recorded in FILE.
+//       prints its wall time and peak memory. With --record, DIR (a folder
+//       of links to this program, named like the tools) goes first on PATH,
+//       and every tool the program starts is recorded in FILE.
 //   inventory_bench replay FILE
 //       Runs the commands the program itself started in a recorded run again,
 //       without the program: in the recorded order, each one after every
@@ -26,6 +25,9 @@
 //   start_ns end_ns pid ppid top wait_status name real_path cwd stdin argv...
 // top is 1 when the measured program started the command itself; commands
 // that a shell line started are recorded as well (top 0) but not replayed.
+// Before the line of a command the program started come the links it had
+// made for it (a package linked into a run folder): "L path target"; the
+// replay makes them before its clock starts.
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
