@@ -106,13 +106,11 @@ QString linkRowStatement(const QString &c)
         .arg(c);
 }
 
-bool runStatement(const QString &logFile, QString sql, const HIntentList &prototypeList,
+void runStatement(const QString &logFile, QString sql, const HIntentList &prototypeList,
                   const QStringList &values, const char *error)
 {
-    if (CHIntent::executeSql(sql, prototypeList, values))
-        return true;
-    FWR_LOG(logFile, 2, QLatin1String(error));
-    return false;
+    if (!CHIntent::executeSql(sql, prototypeList, values))
+        FWR_LOG(logFile, 2, QLatin1String(error));
 }
 
 } // namespace
@@ -151,32 +149,25 @@ static void linkPackageRows(CBaseLineObjectProcessorUtil &util, const SLinking &
 
     // Attaching the rows, marking the lists and adding the link rows are one
     // transaction: a run that ends in between would leave attached rows
-    // without their link rows. A step that fails undoes all three; the rows
-    // stay unattached for the next run.
+    // without their link rows. A failing statement undoes only itself; the
+    // others still run and are committed with the rest.
     CHIntentTxScope transaction;
-    bool linked = transaction.isOpen();
-    if (!linked)
-        FWR_LOG(logFile, 2,
-                QStringLiteral("The %1 Linking could not begin a transaction.").arg(kind));
 
-    for (const SLinkedClass &entry : linking.classes) {
-        if (linked)
-            linked = runStatement(logFile, attachStatement(QLatin1String(entry.className)),
-                                  prototypeList, {component}, entry.linkError);
-    }
+    for (const SLinkedClass &linked : linking.classes)
+        runStatement(logFile, attachStatement(QLatin1String(linked.className)), prototypeList,
+                     {component}, linked.linkError);
     FWR_LOG(logFile, 0,
             QStringLiteral("The %1 Linking function of CDevice, %2 and %3 completed. Time taken = "
                            "[%4] msecs")
                 .arg(kind, QLatin1String(linking.prereqWord), QLatin1String(linking.providesWord))
                 .arg(timer.restart()));
 
-    for (const SLinkedClass &entry : linking.classes) {
-        if (linked && *entry.listError)
-            linked = runStatement(logFile,
-                                  markStatement(QLatin1String(entry.className),
-                                                QLatin1String(entry.memberName)),
-                                  prototypeList, {QLatin1String(entry.className)},
-                                  entry.listError);
+    for (const SLinkedClass &linked : linking.classes) {
+        if (*linked.listError)
+            runStatement(logFile,
+                         markStatement(QLatin1String(linked.className),
+                                       QLatin1String(linked.memberName)),
+                         prototypeList, {QLatin1String(linked.className)}, linked.listError);
     }
     FWR_LOG(logFile, 0,
             QStringLiteral("The %1 Linking function of CComponent completed. Time taken = [%2] "
@@ -184,20 +175,14 @@ static void linkPackageRows(CBaseLineObjectProcessorUtil &util, const SLinking &
                 .arg(kind)
                 .arg(timer.restart()));
 
-    for (const SLinkedClass &entry : linking.classes) {
-        const QString className = QLatin1String(entry.className);
-        const QString member = QLatin1String(entry.memberName);
-        if (linked)
-            linked = runStatement(logFile, linkRowStatement(className), prototypeList,
-                                  {className, member, className, member},
-                                  entry.linkRowError);
+    for (const SLinkedClass &linked : linking.classes) {
+        const QString className = QLatin1String(linked.className);
+        const QString member = QLatin1String(linked.memberName);
+        runStatement(logFile, linkRowStatement(className), prototypeList,
+                     {className, member, className, member}, linked.linkRowError);
     }
-    if (linked && !transaction.commit()) {
-        linked = false;
+    if (transaction.isOpen() && !transaction.commit())
         FWR_LOG(logFile, 2, QStringLiteral("The %1 Linking could not be committed.").arg(kind));
-    }
-    if (!linked)
-        transaction.rollback();
     lock.unlock();
     FWR_LOG(logFile, 0,
             QStringLiteral("The %1 Linking function is completed. Time taken = [%2] msecs")
