@@ -7,7 +7,7 @@ packages=(
   g++ cmake ninja-build pkg-config
   qtbase5-dev libsqlite3-dev sqlite3 libjsoncpp-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  rpm rpm2cpio cpio dpkg 7zip wget binutils grep ccache gnupg
+  rpm rpm2cpio cpio dpkg 7zip wget binutils grep ccache gnupg python3
   clang
 )
 
