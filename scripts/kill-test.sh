@@ -65,6 +65,7 @@ calls=$(cat "$state/count")
 echo "uninterrupted run: ${elapsed} ms, $calls tool calls, $(wc -l <"$work/reference1.txt") rows"
 [ "$failures" = 0 ] || { echo "kill-test: the uninterrupted runs failed"; exit 1; }
 [ "$calls" -gt 0 ] || { echo "kill-test: the run called no package tool"; exit 1; }
+grep -q '^CComponent\[' "$work/reference1.txt" || { echo "kill-test: the run stored no component"; exit 1; }
 
 RANDOM=$seed
 killed=0
@@ -114,13 +115,15 @@ for p in $(seq 1 "$points"); do
     [ "$status" = 0 ] || fail "$label: rerun exit status $status"
     [ "$(baseline_status)" = inventory_completed ] ||
         fail "$label: rerun ended with baseline status $(baseline_status)"
-    check_stored "$label, after the rerun" || failures=$((failures + 1))
+    # Rows equal to the consistent reference's are consistent themselves.
+    check_intact "$label, after the rerun" || failures=$((failures + 1))
     dump "$work/point$p.txt"
     if same_dump "$label" "$work/reference1.txt" "$work/point$p.txt"; then
         echo "$label: killed ($left); rerun complete, same rows"
         rm -f -- "$work/point$p.txt"
     else
         failures=$((failures + 1))
+        check_stored "$label, after the rerun" || true
     fi
 done
 bundle_unchanged || fail "the bundle folder was changed"

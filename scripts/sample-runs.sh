@@ -103,15 +103,21 @@ baseline_status() {
         "SELECT status_h_STRING FROM CBaseLineData WHERE bundle_id_h_STRING = '$SAMPLE_BL'")
 }
 
+# check_intact <label>: PRAGMA integrity_check says "ok"; prints what it
+# says otherwise, false then.
+check_intact() {
+    local integrity
+    integrity=$(sqlite3 -batch -noheader "$SAMPLE/engine.db" "PRAGMA integrity_check" 2>&1) || true
+    [ "$integrity" = ok ] && return 0
+    echo "$1: integrity_check: $integrity"
+    return 1
+}
+
 # check_stored <label>: the database file is intact and holds no partial
 # record tree. Prints what is wrong; false then.
 check_stored() {
-    local label=$1 integrity out
-    integrity=$(sqlite3 -batch -noheader "$SAMPLE/engine.db" "PRAGMA integrity_check" 2>&1) || true
-    if [ "$integrity" != ok ]; then
-        echo "$label: integrity_check: $integrity"
-        return 1
-    fi
+    local label=$1 out
+    check_intact "$label" || return 1
     if ! out=$(bash "$root/scripts/consistency.sh" "$SAMPLE/engine.db" 2>&1); then
         echo "$label: consistency:"
         printf '%s\n' "$out" | head -20 | sed 's/^/    /'
