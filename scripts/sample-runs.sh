@@ -82,6 +82,19 @@ start_worker() {
     done
 }
 
+# session_members <sid>: the pids of the processes in the session (from
+# /proc: the session is the fourth field after the command's closing ")").
+session_members() {
+    local stat line fields
+    for stat in /proc/[0-9]*/stat; do
+        line=$(cat "$stat" 2>/dev/null) || continue
+        read -r -a fields <<<"${line##*) }"
+        [ "${fields[3]:-}" = "$1" ] || continue
+        stat=${stat#/proc/}
+        echo "${stat%/stat}"
+    done
+}
+
 # end_session <pid file>: kills what is left of a killed worker's session
 # (package tools it had started), by pid, and waits until they are gone.
 end_session() {
@@ -89,14 +102,13 @@ end_session() {
     sid=$(cat "$1" 2>/dev/null) || return 0
     [ -n "$sid" ] || return 0
     for i in $(seq 1 100); do
-        pids=$(ps -o pid= -s "$sid" 2>/dev/null | tr -d ' ') || true
+        pids=$(session_members "$sid")
         [ -n "$pids" ] || return 0
         for pid in $pids; do kill -KILL "$pid" 2>/dev/null || true; done
         sleep 0.05
     done
 }
 
-db_query() { sqlite3 -batch -noheader "$SAMPLE/engine.db" "$@"; }
 
 baseline_status() {
     (sample_env; sqlite3 -batch -noheader "$SAMPLE_DB" \
