@@ -29,20 +29,9 @@ work=${KILL_TEST_DIR:-$root/build/kill-test}
 # shellcheck source=sample-runs.sh
 . "$root/scripts/sample-runs.sh"
 
-rm -rf -- "$work"
-mkdir -p -- "$work"
-work=$(cd "$work" && pwd)
 echo "kill-test: N=$n points=$points seed=$seed in $work"
-sample_create "$work" "$n" "$seed"
-
-state=$work/hook
-wrappers=$work/wrappers
-make_wrappers "$wrappers" "$root/scripts/tool-hook.sh"
-hooked=(TOOLHOOK_STATE="$state" TOOLHOOK_PATH="$PATH" PATH="$wrappers:$PATH")
+prepare "$work" "$n" "$seed"
 reset_hook() { rm -rf -- "$state"; mkdir -p -- "$state"; echo 0 >"$state/count"; }
-
-failures=0
-fail() { echo "$1"; failures=$((failures + 1)); }
 
 # Two uninterrupted runs: the reference rows, the number of tool calls and
 # the duration of a run.

@@ -26,18 +26,8 @@ short_ms=${LOCK_SHORT_WAIT_MS:-1000}
 # shellcheck source=sample-runs.sh
 . "$root/scripts/sample-runs.sh"
 
-rm -rf -- "$work"
-mkdir -p -- "$work"
-work=$(cd "$work" && pwd)
 echo "lock-test: N=$n seed=$seed, lock held ${hold_s} s, short wait ${short_ms} ms, in $work"
-sample_create "$work" "$n" "$seed"
-
-state=$work/hook
-wrappers=$work/wrappers
-make_wrappers "$wrappers" "$root/scripts/tool-hook.sh"
-hooked=(TOOLHOOK_STATE="$state" TOOLHOOK_PATH="$PATH" PATH="$wrappers:$PATH")
-failures=0
-fail() { echo "$1"; failures=$((failures + 1)); }
+prepare "$work" "$n" "$seed"
 
 # The holder: takes the write lock (waiting up to 20 s for it), marks the
 # state folder, keeps the lock for the hold, commits.

@@ -9,6 +9,23 @@ export BLPROC
 # The tools the worker starts through PATH that the wrappers stand in for.
 WRAPPED_TOOLS=(rpm rpm2cpio cpio dpkg-deb dpkg strings)
 
+failures=0
+fail() { echo "$1"; failures=$((failures + 1)); }
+
+# prepare <work folder> <N> <seed>: empties the work folder, generates the
+# sample in it and links the tool wrappers (scripts/tool-hook.sh). Sets work
+# (absolute), state (the wrappers' folder of counts and orders) and hooked
+# (the environment of a run through the wrappers).
+prepare() {
+    rm -rf -- "$1"
+    mkdir -p -- "$1"
+    work=$(cd "$1" && pwd)
+    sample_create "$work" "$2" "$3"
+    state=$work/hook
+    make_wrappers "$work/wrappers" "$root/scripts/tool-hook.sh"
+    hooked=(TOOLHOOK_STATE="$state" TOOLHOOK_PATH="$PATH" PATH="$work/wrappers:$PATH")
+}
+
 # sample_create <work folder> <N> <seed>: generates the sample into
 # <work>/sample and keeps what a run changes (everything but the bundle) in
 # <work>/pristine. The sample keeps its place: its rows hold its paths.
