@@ -64,7 +64,8 @@ protected:
 // package kind leaves its rows, and the database is consistent.
 TEST_F(GenSample, WorkerInventoriesTheSample)
 {
-    const QString dir = path("sample");
+    // A folder name the shell, rpm and 7-Zip would read as more than a name.
+    const QString dir = path("sample 'q' [1] *");
     const auto gen = generate(dir, path("cache"), QStringLiteral("7"));
     ASSERT_EQ(gen.exitCode, 0) << gen.err.constData();
 
@@ -136,6 +137,9 @@ TEST_F(GenSample, WorkerInventoriesTheSample)
               QStringLiteral("0"));
 
     EXPECT_EQ(fwrtest::consistencyViolations(db), QString());
+    // Nothing was written beside the sample's folder.
+    EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList({"cache", "sample 'q' [1] *"}));
 }
 
 // The same arguments give the same files, also when every package is built

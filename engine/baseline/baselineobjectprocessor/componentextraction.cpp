@@ -222,9 +222,11 @@ HSharedPtr CBaseLineObjectProcessor::extractDebComponentXml(const QString &fileN
         return HSharedPtr();
     const CExtractionFolder &folder = *folderPtr;
     const QString program = CGlobal::shellQuote(sevenZipProgram());
-    // -spd: names are names, not wildcards; -y: no overwrite questions.
-    const QString archive = program + QStringLiteral(" x -y -spd -o")
-                            + CGlobal::shellQuote(folder.path()) + QStringLiteral(" -- ")
+    // -spd: names are names, not wildcards; -y: no overwrite questions. The
+    // commands run in the extraction folder and name their output folders
+    // relative to it: 7-Zip replaces a "*" in an -o path with the archive's
+    // name, so the working location's path never goes into one.
+    const QString archive = program + QStringLiteral(" x -y -spd -o. -- ")
                             + CGlobal::shellQuote(package);
     QByteArray output;
     int exitCode = -1;
@@ -248,10 +250,7 @@ HSharedPtr CBaseLineObjectProcessor::extractDebComponentXml(const QString &fileN
                  .arg(exitCode)
                  .arg(QString::fromUtf8(output)));
 
-    const QString data = program + QStringLiteral(" x -y -spd -o")
-                         + CGlobal::shellQuote(folder.path() + QStringLiteral("/data"))
-                         + QStringLiteral(" -- ")
-                         + CGlobal::shellQuote(folder.path() + QStringLiteral("/data.tar"));
+    const QString data = program + QStringLiteral(" x -y -spd -odata -- data.tar");
     const bool dataFinished = runCommand(data, folder.path(), output, exitCode);
     if (sevenZipSucceeded(dataFinished, exitCode))
         FWR_LOG8(m_logFile, 0,

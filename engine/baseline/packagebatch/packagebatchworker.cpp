@@ -232,8 +232,13 @@ bool CPackageBatchWorker::prepareRunFolder()
 
 QString CPackageBatchWorker::linkPath(int position) const
 {
-    return m_runFolder + QStringLiteral("/p%1%2").arg(position).arg(
-                             QLatin1String(textsOf(m_tool == Tool::Rpm).extension));
+    return m_runFolder + linkName(position).mid(1);
+}
+
+QString CPackageBatchWorker::linkName(int position) const
+{
+    return QStringLiteral("./p%1%2").arg(position).arg(
+        QLatin1String(textsOf(m_tool == Tool::Rpm).extension));
 }
 
 QString CPackageBatchWorker::dumpPath(bool provides, int batchStart) const
@@ -320,13 +325,16 @@ CPackageBatchWorker::SToolRun CPackageBatchWorker::runQuery(const QString &comma
                                                             const QString &errorPath)
 {
     // Standard error comes back through the runner (2>&1 comes first),
-    // standard output goes to the dump, emptied first.
+    // standard output goes to the dump, emptied first. The query runs in the
+    // run folder and names the packages by their links there: rpm splits its
+    // file arguments at blanks and expands quotes and glob characters in
+    // them, so no part of the working location's path may reach it.
     const QString line =
         QStringLiteral("{ %1\n} 2>&1 > %2").arg(command, CGlobal::shellQuote(dumpPath));
     FWR_LOG(m_logFile, 3, message(QStringLiteral("command: %1")).arg(line));
     SToolRun run;
     QByteArray errorOutput;
-    run.finished = CGlobal::execCmdWithExitcode(line, errorOutput, run.exitCode, QString(),
+    run.finished = CGlobal::execCmdWithExitcode(line, errorOutput, run.exitCode, m_runFolder,
                                                 kQueryTimeoutMs);
     run.errorText = QString::fromUtf8(errorOutput);
     if (!errorOutput.isEmpty()) {
@@ -346,9 +354,9 @@ CPackageBatchWorker::SToolRun CPackageBatchWorker::runQuery(const QString &comma
 
 bool CPackageBatchWorker::namesFile(const QString &text, int position) const
 {
-    // The link paths of a run differ before their extension ("/p1.rpm",
-    // "/p12.rpm"), so none is part of another.
-    return text.contains(linkPath(position));
+    // The link names of a run differ before their extension ("./p1.rpm",
+    // "./p12.rpm"), so none is part of another.
+    return text.contains(linkName(position));
 }
 
 bool CPackageBatchWorker::toolFailed(const SToolRun &run, const QList<int> &positions) const
@@ -391,7 +399,7 @@ bool CPackageBatchWorker::queryRpm(bool provides, const QList<int> &positions,
     const QString errors = errorPath(provides);
     QStringList links;
     for (int position : positions)
-        links << CGlobal::shellQuote(linkPath(position));
+        links << CGlobal::shellQuote(linkName(position));
 
     const SToolRun run = runQuery(prefix + links.join(QLatin1Char(' ')), dumpPath, errors);
     if (toolFailed(run, positions))
@@ -431,7 +439,7 @@ bool CPackageBatchWorker::queryRpm(bool provides, const QList<int> &positions,
                 .arg(dumpPath));
     for (int position : read) {
         const SToolRun single =
-            runQuery(prefix + CGlobal::shellQuote(linkPath(position)), dumpPath, errors);
+            runQuery(prefix + CGlobal::shellQuote(linkName(position)), dumpPath, errors);
         if (toolFailed(single, {position}))
             return false;
         QList<SDumpBlock> own;
@@ -458,7 +466,7 @@ bool CPackageBatchWorker::queryDeb(bool provides, int position, const QString &d
     if (fields == m_debFields.constEnd()) {
         const QString errors = errorPath(provides);
         const SToolRun run = runQuery(
-            QStringLiteral("dpkg-deb -f -- %1 Provides Depends").arg(CGlobal::shellQuote(linkPath(position))),
+            QStringLiteral("dpkg-deb -f -- %1 Provides Depends").arg(CGlobal::shellQuote(linkName(position))),
             dumpPath, errors);
         if (toolFailed(run, {position}))
             return false;

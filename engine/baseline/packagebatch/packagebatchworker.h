@@ -111,6 +111,8 @@ private:
     void appendBlock(const SDumpBlock &block, int position, QList<SCapability> &capabilities) const;
     void writeRows(bool provides, const QString &dumpPath, const QList<SCapability> &capabilities);
     QString linkPath(int position) const;
+    // The link as the tools are given it: relative to the run folder.
+    QString linkName(int position) const;
     QString dumpPath(bool provides, int batchStart) const;
     QString errorPath(bool provides) const;
 

@@ -98,6 +98,27 @@ TEST_F(ComponentExtraction, DebWithAnOddNameAndDefaultCompression)
     expectCleanFolders();
 }
 
+// Bundle and working folders whose paths hold a blank, quotes, glob
+// characters and the "*" that 7-Zip would replace in an output folder: both
+// kinds are read, and nothing lands beside the folders.
+TEST_F(ComponentExtraction, FoldersWithOddPaths)
+{
+    const QString parent = tmpPath(QStringLiteral("odd"));
+    m_bundle = parent + QStringLiteral("/bundle 'q' [1] *");
+    m_work = parent + QStringLiteral("/work 'q' [1] *");
+    ASSERT_TRUE(QDir().mkpath(m_bundle));
+    addToBundle(QStringLiteral("d.deb"), s_deb);
+    addToBundle(QStringLiteral("r.rpm"), s_rpm);
+    auto p = processor();
+    EXPECT_EQ(productId(p->extractDebComponentXml(QStringLiteral("d.deb"))),
+              QStringLiteral("P-Zeph Deb"));
+    EXPECT_EQ(productId(p->extractRpmComponentXml(QStringLiteral("r.rpm"))),
+              QStringLiteral("P-Zeph Driver"));
+    EXPECT_EQ(QDir(parent).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+              QStringList({"bundle 'q' [1] *", "work 'q' [1] *"}));
+    expectCleanFolders();
+}
+
 // A name starting with "firmware" (any case) takes the CP*.xml description.
 TEST_F(ComponentExtraction, FirmwareDebTakesTheCpFile)
 {

@@ -269,6 +269,30 @@ TEST_F(RpmProcessing, DumpLinesOutsideAFilesBlockAreNotItsRows)
     }
 }
 
+// rpm splits its file arguments at blanks and expands quotes and glob
+// characters: a working location with them in its path reads its packages
+// all the same, in one query.
+TEST_F(RpmProcessing, WorkingLocationWithBlanksQuotesAndGlobCharacters)
+{
+    freshCase(QStringLiteral("odd working location"));
+    m_work = tmpPath(QStringLiteral("odd working location/work dir 'q' [1] *"));
+    ASSERT_TRUE(QDir().mkpath(m_work));
+    QStringList compList;
+    for (int i = 0; i < 3; ++i) {
+        compList << QStringLiteral("pkg%1.rpm").arg(i);
+        ASSERT_TRUE(fwrtest::writeFile(m_bundle + '/' + compList.last(), s_rpms.at(i)));
+    }
+    addBaseline(compList);
+    EXPECT_EQ(run(), QStringList({"done", "finished"})) << caseLog().toStdString();
+    QStringList files;
+    for (const QString &row : rowsOf(QStringLiteral("CRPMProvides")))
+        if (row.contains(QStringLiteral("|cap")))
+            files << row.section('|', 0, 0);
+    EXPECT_EQ(files, compList);
+    EXPECT_FALSE(caseLog().contains(QStringLiteral("each file is queried alone")));
+    EXPECT_TRUE(workFiles().isEmpty()) << workFiles().join(' ').toStdString();
+}
+
 TEST_F(RpmProcessing, ToolsTheWorkerCarries)
 {
     CRpmProcessing worker(workerParams(), workerLog());
