@@ -27,6 +27,7 @@ import hashlib
 import json
 import sqlite3
 import sys
+import urllib.parse
 
 DROPPED = {"h_id", "attachable_id", "created_at", "update_at", "time_stamp", "task_datetime"}
 
@@ -45,7 +46,7 @@ def text(value):
     return str(value)
 
 try:
-    con = sqlite3.connect("file:%s?mode=ro" % sys.argv[1], uri=True)
+    con = sqlite3.connect("file:%s?mode=ro" % urllib.parse.quote(sys.argv[1]), uri=True)
     tables = [r[0] for r in con.execute(
         "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%'")]
 except sqlite3.Error as e:

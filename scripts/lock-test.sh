@@ -30,18 +30,24 @@ echo "lock-test: N=$n seed=$seed, lock held ${hold_s} s, short wait ${short_ms} 
 prepare "$work" "$n" "$seed"
 
 # The holder: takes the write lock (waiting up to 20 s for it), marks the
-# state folder, keeps the lock for the hold, commits.
+# state folder, keeps the lock for the hold, commits. It finds the database
+# and the hold in its folder (paths reach sqlite3's shell commands through
+# the environment only).
 reset_hook() {
     rm -rf -- "$state"
     mkdir -p -- "$state"
     echo 0 >"$state/count"
-    cat >"$state/hold" <<HOLD
-sqlite3 -batch "$SAMPLE/engine.db" <<'SQL' && touch "$state/released"
+    printf '%s' "$SAMPLE/engine.db" >"$state/db"
+    echo "$hold_s" >"$state/seconds"
+    cat >"$state/hold" <<'HOLD'
+st=$(cd "$(dirname "$0")" && pwd)
+export HOLD_HELD=$st/held HOLD_SECONDS=$(cat "$st/seconds")
+sqlite3 -batch "$(cat "$st/db")" <<'SQL' && touch "$st/released"
 .bail on
 .timeout 20000
 BEGIN IMMEDIATE;
-.system touch "$state/held"
-.system sleep $hold_s
+.system touch '"$HOLD_HELD"'
+.system sleep '"$HOLD_SECONDS"'
 COMMIT;
 SQL
 HOLD
