@@ -2,13 +2,11 @@
 
 #include <sqlite3.h>
 
-#include <QFileInfo>
-
 #include <cstdlib>
 #include <ostream>
-#include <unistd.h>
 
 #include "support/dbcheck.h"
+#include "support/sqlexit.h"
 #include "support/testutil.h"
 #include "support/utilfixture.h"
 
@@ -213,17 +211,6 @@ TEST_F(PackageLinking, AFailingStatementIsLoggedAndTheOthersStillRun)
 // transaction. The linking runs in a child process, PackageLinkingChild.Run.
 const char kLinkChildDb[] = "FWR_LINK_CHILD_DB";
 
-void endProcessNow(sqlite3_context *, int, sqlite3_value **)
-{
-    _exit(77);
-}
-
-int addEndFunction(sqlite3 *db, const char **, const struct sqlite3_api_routines *)
-{
-    return sqlite3_create_function(db, "fwr_end_process", 0, SQLITE_UTF8, nullptr, endProcessNow,
-                                   nullptr, nullptr);
-}
-
 TEST_F(PackageLinking, AProcessKilledMidwayLeavesNoAttachedRowWithoutItsLinkRow)
 {
     EXPECT_TRUE(query("CREATE TRIGGER end_midway AFTER INSERT ON CComponent_polymorphic WHEN "
@@ -232,11 +219,10 @@ TEST_F(PackageLinking, AProcessKilledMidwayLeavesNoAttachedRowWithoutItsLinkRow)
     const QStringList before = attachments();
     // (The fixture's second c.rpm row has no cross reference of its own.)
     const QString violations = fwrtest::consistencyViolations(tmpPath("engine.db"));
-    const auto child = fwrtest::runProcess(QFileInfo("/proc/self/exe").canonicalFilePath(),
-                                           {"--gtest_filter=PackageLinkingChild.Run"},
-                                           {QString(kLinkChildDb) + "=" + tmpPath("engine.db")});
-    ASSERT_TRUE(child.finished);
-    ASSERT_EQ(child.exitCode, 77) << child.out.constData() << child.err.constData();
+    QString output;
+    ASSERT_TRUE(fwrtest::runChildUntilSqlExit("PackageLinkingChild.Run", kLinkChildDb,
+                                              tmpPath("engine.db"), &output))
+        << output.toStdString();
 
     EXPECT_EQ(fwrtest::consistencyViolations(tmpPath("engine.db")), violations);
     EXPECT_EQ(attachments(), before);   // nothing of the linking was written
@@ -260,7 +246,7 @@ TEST_F(PackageLinkingChild, Run)
         GTEST_SKIP() << "run by AProcessKilledMidwayLeavesNoAttachedRowWithoutItsLinkRow";
     // Every connection opened from here on knows the function.
     CDBConnectionPool::getInstance()->reset();
-    sqlite3_auto_extension(reinterpret_cast<void (*)()>(addEndFunction));
+    fwrtest::installSqlExit();
     CDBConnectionPool::getInstance()->setDatabase(QString::fromUtf8(db));
     CBaseLineObjectProcessorUtil util(params());
     util.linkRPMCompWithDeviceTable();
