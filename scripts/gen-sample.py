@@ -445,6 +445,38 @@ def write_manifest(mdir, packages, sizes):
     write_lines(os.path.join(mdir, "device.xml"), lines)
 
 
+def write_primary(mdir, rpms, sizes, bundle):
+    """Repository metadata of the RPMs (the seventh manifest file)."""
+    lines = ['<?xml version="1.0" encoding="UTF-8"?>',
+             f'<metadata xmlns="http://linux.duke.edu/metadata/common" '
+             f'xmlns:rpm="http://linux.duke.edu/metadata/rpm" packages="{len(rpms)}">']
+    for pkg in rpms:
+        with open(os.path.join(bundle, pkg.file), "rb") as f:
+            sha = hashlib.sha256(f.read()).hexdigest()
+        size = sizes[pkg.file][0]
+        provides = [(f"firmware({pkg.modalias()})", None), (f"{pkg.name}-api", pkg.version)]
+        requires = [(f"modalias({pkg.modalias()})", None), ("/bin/sh", None)]
+
+        def entry(name, version):
+            if version is None:
+                return f'<rpm:entry name="{esc(name)}"/>'
+            return f'<rpm:entry name="{esc(name)}" flags="EQ" epoch="0" ver="{version}" rel="{pkg.release}"/>'
+        lines.append(
+            f'<package type="rpm"><name>{pkg.name}</name><arch>noarch</arch>'
+            f'<version epoch="0" ver="{pkg.version}" rel="{pkg.release}"/>'
+            f'<checksum type="sha256" pkgid="YES">{sha}</checksum>'
+            f'<summary>{esc(pkg.title)}</summary><description>{esc(pkg.title)}.</description>'
+            f'<packager/><url/><time file="1700000000" build="1700000000"/>'
+            f'<size package="{size}" installed="{len(pkg.payload)}" archive="0"/>'
+            f'<location href="{esc(pkg.file)}"/>'
+            f'<format><rpm:license>MIT</rpm:license><rpm:group>Unspecified</rpm:group>'
+            f'<rpm:provides>{"".join(entry(n, v) for n, v in provides)}</rpm:provides>'
+            f'<rpm:requires>{"".join(entry(n, v) for n, v in requires)}</rpm:requires>'
+            f'</format></package>')
+    lines.append("</metadata>")
+    write_lines(os.path.join(mdir, "primary.xml"), lines)
+
+
 # --- main -----------------------------------------------------------------------------
 
 def main():
@@ -481,6 +513,8 @@ def main():
             data = f.read()
         sizes[pkg.file] = (len(data), hashlib.md5(data).hexdigest())
     write_manifest(mdir, everything, sizes)
+    if os.environ.get("SAMPLE_PRIMARY") == "1":
+        write_primary(mdir, rpms, sizes, bundle)
 
     for pkg in everything:
         if pkg.config:

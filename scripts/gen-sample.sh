@@ -14,7 +14,8 @@
 #                .fpexe) and one VMware bundle, each with its own component id;
 #   manifest/    meta-ja.xml, meta-cn.xml, revision_history-ja.xml,
 #                revision_history-cn.xml, system.xml, device.xml (one element a
-#                line) describing every package;
+#                line) describing every package; with SAMPLE_PRIMARY=1 also
+#                primary.xml, the repository metadata of the RPMs;
 #   import/      <id>_conf folders of the configurable components;
 #   root/, tmp/  the worker's FWR_ROOT and FWR_TEMP_BASE;
 #   sample.env   FWR_ROOT, FWR_TEMP_BASE, SAMPLE_DB, SAMPLE_LOC, SAMPLE_BL.

@@ -76,6 +76,22 @@ inline bool saveStatusRow(const QString &objectId, const QString &commandStatus)
     return r->save(-1, QString()) > 0;
 }
 
+// A baseline BL1 with its "remote_only" location LOC1 (working folder given)
+// and, unless told otherwise, the run's status row "queued".
+inline bool saveRemoteOnlyRows(const QString &bundle, const QString &working,
+                               const QStringList &components, bool statusRow = true)
+{
+    BaselineRow baseline;
+    baseline.bundleLocation = bundle;
+    baseline.compList = components;
+    LocationRow location;
+    location.type = QStringLiteral("remote_only");
+    location.location = QStringLiteral("https://downloads.example.invalid/repo/demo");
+    location.working = working;
+    return saveBaselineRow(baseline) && saveLocationRow(location)
+           && (!statusRow || saveStatusRow(QStringLiteral("LOC1/BL1"), QStringLiteral("queued")));
+}
+
 inline QString text(const HSharedPtr &row, const char *member)
 {
     bool ok = false;

@@ -40,17 +40,7 @@ protected:
     // Baseline, remote_only location and the run's status row.
     void addRows(const QStringList &components, bool statusRow = true)
     {
-        fwrtest::BaselineRow baseline;
-        baseline.bundleLocation = m_bundle;
-        baseline.compList = components;
-        ASSERT_TRUE(fwrtest::saveBaselineRow(baseline));
-        fwrtest::LocationRow location;
-        location.type = QStringLiteral("remote_only");
-        location.location = QStringLiteral("https://downloads.example.invalid/repo/demo");
-        location.working = m_work;
-        ASSERT_TRUE(fwrtest::saveLocationRow(location));
-        if (statusRow)
-            ASSERT_TRUE(fwrtest::saveStatusRow(QStringLiteral("LOC1/BL1"), QStringLiteral("queued")));
+        ASSERT_TRUE(fwrtest::saveRemoteOnlyRows(m_bundle, m_work, components, statusRow));
     }
 
     void addPackages()

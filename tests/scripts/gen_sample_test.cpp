@@ -16,13 +16,27 @@ namespace {
 
 const int kPackages = 16;
 
-fwrtest::ProcessResult generate(const QString &dir, const QString &cache, const QString &seed)
+fwrtest::ProcessResult generate(const QString &dir, const QString &cache, const QString &seed,
+                                const QStringList &env = {})
 {
     return fwrtest::runProcess(QStringLiteral("bash"),
                                {fwrtest::sourceDir() + QStringLiteral("/scripts/gen-sample.sh"), dir,
                                 QString::number(kPackages), seed},
-                               {QStringLiteral("BLPROC=" FWR_BLPROC_PATH),
-                                QStringLiteral("FWR_SAMPLE_CACHE=") + cache, QStringLiteral("JOBS=2")});
+                               QStringList{QStringLiteral("BLPROC=" FWR_BLPROC_PATH),
+                                           QStringLiteral("FWR_SAMPLE_CACHE=") + cache,
+                                           QStringLiteral("JOBS=2")}
+                                   + env);
+}
+
+// The worker on a generated sample, started as sample.env says.
+fwrtest::ProcessResult runSample(const QString &dir)
+{
+    return fwrtest::runProcess(
+        QStringLiteral("bash"),
+        {QStringLiteral("-c"),
+         QStringLiteral("set -a; . \"$1/sample.env\"; exec \"$2\" \"$SAMPLE_DB\" \"$SAMPLE_LOC\" "
+                        "\"$SAMPLE_BL\""),
+         QStringLiteral("run"), dir, QStringLiteral(FWR_BLPROC_PATH)});
 }
 
 // One line per file below dir: relative path and checksum.
@@ -69,12 +83,7 @@ TEST_F(GenSample, WorkerInventoriesTheSample)
     const auto gen = generate(dir, path("cache"), QStringLiteral("7"));
     ASSERT_EQ(gen.exitCode, 0) << gen.err.constData();
 
-    const auto run = fwrtest::runProcess(
-        QStringLiteral("bash"),
-        {QStringLiteral("-c"),
-         QStringLiteral("set -a; . \"$1/sample.env\"; exec \"$2\" \"$SAMPLE_DB\" \"$SAMPLE_LOC\" "
-                        "\"$SAMPLE_BL\""),
-         QStringLiteral("run"), dir, QStringLiteral(FWR_BLPROC_PATH)});
+    const auto run = runSample(dir);
     ASSERT_TRUE(run.finished);
     EXPECT_EQ(run.exitCode, 0) << run.err.constData();
 
@@ -164,6 +173,32 @@ TEST_F(GenSample, SameSeedSameFiles)
     const auto refused = generate(path("a"), path("cache-a"), QStringLiteral("3"));
     EXPECT_NE(refused.exitCode, 0);
     EXPECT_TRUE(refused.err.contains("not empty")) << refused.err.constData();
+}
+
+// With the seventh manifest file (primary.xml, the RPMs' repository
+// metadata) every package, DEBs included, is a component, and the package
+// capabilities are left to the repository-metadata road, which a
+// "remote_only" location skips.
+TEST_F(GenSample, PrimaryXmlSample)
+{
+    const QString dir = path("primary");
+    const auto gen = generate(dir, path("cache"), QStringLiteral("5"), {QStringLiteral("SAMPLE_PRIMARY=1")});
+    ASSERT_EQ(gen.exitCode, 0) << gen.err.constData();
+    const QString primary = QString::fromUtf8(fwrtest::readFile(dir + QStringLiteral("/manifest/primary.xml")));
+    EXPECT_EQ(primary.count(QStringLiteral("<package type=\"rpm\">")),
+              QDir(dir + QStringLiteral("/bundle")).entryList({QStringLiteral("*.rpm")}).size());
+
+    const auto run = runSample(dir);
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exitCode, 0) << run.err.constData();
+    const QString db = dir + QStringLiteral("/engine.db");
+    EXPECT_EQ(query(db, QStringLiteral("SELECT status_h_STRING FROM CBaseLineData")),
+              QStringLiteral("inventory_completed"));
+    EXPECT_EQ(query(db, QStringLiteral("SELECT count(*) FROM CComponent")), QString::number(kPackages + 1));
+    EXPECT_EQ(query(db, QStringLiteral("SELECT (SELECT count(*) FROM CRPMProvides) + "
+                                       "(SELECT count(*) FROM CDEBProvides)")),
+              QStringLiteral("0"));
+    EXPECT_EQ(fwrtest::consistencyViolations(db), QString());
 }
 
 } // namespace

@@ -118,6 +118,14 @@ std::unique_ptr<CExtractionFolder> prepareExtraction(const CBaseLineObjectProces
                      .arg(fileName));
         return nullptr;
     }
+    if (CBaseLineObjectProcessorUtil::isNoPackageFile(util.params().bundleLocation, fileName)) {
+        FWR_LOG8(logFile, 1,
+                 QStringLiteral("Component %1 is not a regular file of the bundle folder; it is "
+                                "not extracted")
+                     .arg(fileName));
+        package.clear();
+        return nullptr;
+    }
     auto folder = std::make_unique<CExtractionFolder>(util.workingLocation(), logFile, fileName);
     if (!folder->isValid()) {
         FWR_LOG8(logFile, 2,

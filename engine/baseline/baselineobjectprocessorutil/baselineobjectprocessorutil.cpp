@@ -1,6 +1,11 @@
 #include "engine/baseline/baselineobjectprocessorutil/baselineobjectprocessorutil.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QMutexLocker>
+
+#include <sys/stat.h>
 
 #include "engine/baseline/baselineobjectprocessorutil/baselinedeploytimeestimate.h"
 #include "engine/global/global.h"
@@ -53,6 +58,26 @@ bool CBaseLineObjectProcessorUtil::isPlainFileName(const QString &name)
 {
     return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..")
            && !name.contains(QLatin1Char('/')) && !name.contains(QChar(0));
+}
+
+bool CBaseLineObjectProcessorUtil::isNoPackageFile(const QString &bundleLocation,
+                                                   const QString &name)
+{
+    if (!isPlainFileName(name) || bundleLocation.isEmpty())
+        return false;
+    const QString path = QDir(bundleLocation).absoluteFilePath(name);
+    struct stat st;
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+        return false;
+    if (S_ISREG(st.st_mode))
+        return false;
+    if (!S_ISLNK(st.st_mode))
+        return true;
+    const QString target = QFileInfo(path).canonicalFilePath();
+    const QString folder = QFileInfo(bundleLocation).canonicalFilePath();
+    if (target.isEmpty() || folder.isEmpty() || !target.startsWith(folder + QLatin1Char('/')))
+        return true;
+    return ::stat(QFile::encodeName(target).constData(), &st) != 0 || !S_ISREG(st.st_mode);
 }
 
 // Signature files are not checked by this worker.

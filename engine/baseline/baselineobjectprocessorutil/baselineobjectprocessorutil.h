@@ -87,6 +87,13 @@ public:
     // the bundle folder: not empty, not "." or "..", no "/". Check a name
     // with it before building a path from it.
     static bool isPlainFileName(const QString &name);
+    // Whether the bundle folder holds something under a plain name that must
+    // not be read as a package: a FIFO, device, socket or folder, or a link
+    // that leads out of the folder or to no regular file. Reading a FIFO
+    // would block for good, a link out would read what the bundle does not
+    // hold. False when nothing is there (the tools report the missing file)
+    // and for names that are not plain (check those with isPlainFileName).
+    static bool isNoPackageFile(const QString &bundleLocation, const QString &name);
     void verifySignature(const QString &componentFileName, bool flag, bool signatureCheck);
     const SBaseLineParams &params() const { return m_params; }
     void setComponentList(const QStringList &list) { m_params.componentList = list; }

@@ -102,10 +102,12 @@ void CBaseLineObjectProcessorUtil::populateMd5Checksum(CHIntent *component)
     bool ok = false;
     const QString path = m_params.bundleLocation + QLatin1Char('/')
                          + component->getString(QStringLiteral("component_file_name"), &ok);
-    // Only a regular file is read: a FIFO or device of that name would block
-    // or never end.
+    // Only a regular file of the bundle is read: a FIFO or device of that
+    // name would block or never end, a link out of the folder is not ours.
     QString digest;
-    if (QFileInfo(path).isFile())
+    if (QFileInfo(path).isFile()
+        && !isNoPackageFile(m_params.bundleLocation,
+                            component->getString(QStringLiteral("component_file_name"), &ok)))
         digest =
             QString::fromLatin1(CGlobal::getFileChecksum(path, QCryptographicHash::Md5).toHex());
     component->setString(QStringLiteral("md5_cksum"), digest);

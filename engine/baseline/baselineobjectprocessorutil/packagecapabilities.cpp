@@ -328,6 +328,12 @@ bool readPackage(CBaseLineObjectProcessorUtil &util, PackageKind kind, CHIntent 
                  const QString &fileName, const QString &listType)
 {
     const QString logFile = util.logFile();
+    if (CBaseLineObjectProcessorUtil::isNoPackageFile(util.params().bundleLocation, fileName)) {
+        FWR_LOG(logFile, 2,
+                QStringLiteral("%1 is not a regular file of the bundle folder; its %2 are not read")
+                    .arg(fileName, listType));
+        return false;
+    }
     const QString packagePath = util.params().bundleLocation + QLatin1Char('/') + fileName;
     const QString quoted = CGlobal::shellQuote(packagePath);
     const bool providesList = listType.contains(QLatin1String("provides"), Qt::CaseInsensitive);

@@ -167,6 +167,13 @@ void CPackageBatchWorker::collectFiles()
                         .arg(entry));
             continue;
         }
+        if (CBaseLineObjectProcessorUtil::isNoPackageFile(m_params.bundleLocation, entry)) {
+            FWR_LOG(m_logFile, 1,
+                    message(QStringLiteral("%1 is not a regular file of the bundle folder; it is "
+                                           "not queried"))
+                        .arg(entry));
+            continue;
+        }
         entries << entry;
     }
     if (entries.isEmpty())

@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QTextCodec>
 
 #include <string_view>
 
@@ -89,13 +90,13 @@ QString CXmlRecordReader::readNextRecord()
     auto finished = [&]() {
         if (wrapped)
             result.append(rootEnd);
-        return QString::fromUtf8(result);
+        return recordText(result);
     };
 
     for (;;) {
         if (mp_file->atEnd()) {
             m_atEnd = true;
-            return QString::fromUtf8(result);
+            return recordText(result);
         }
         // Room left for this line: the record with its wrapping stays within
         // what the XML reader accepts.
@@ -105,7 +106,7 @@ QString CXmlRecordReader::readNextRecord()
         const LineRead read = readLine(&m_line, budget);
         if (read == LineRead::End) {
             m_atEnd = true;
-            return QString::fromUtf8(result);
+            return recordText(result);
         }
         if (read == LineRead::TooLong) {
             logError(QStringLiteral("A record of the xml [%1] is longer than the XML input "
@@ -139,7 +140,7 @@ QString CXmlRecordReader::readNextRecord()
         if (hasRoot && contains(line, rootEnd)) {
             m_closed = true;
             m_atEnd = true;
-            return QString::fromUtf8(result);
+            return recordText(result);
         }
         if (hasRoot && contains(line, rootStart)) {
             if (contains(line, QByteArrayLiteral("xmlns"))) {
@@ -153,13 +154,33 @@ QString CXmlRecordReader::readNextRecord()
     }
 }
 
+// The text of a record's bytes; empty, with an ERROR entry, when they are
+// not UTF-8 (the text would hold replacement characters in place of what
+// the file says).
+QString CXmlRecordReader::recordText(const QByteArray &bytes) const
+{
+    QTextCodec::ConverterState state;
+    const QString text =
+        QTextCodec::codecForMib(106)->toUnicode(bytes.constData(), bytes.size(), &state);
+    if (state.invalidChars > 0 || state.remainingChars > 0) {
+        logError(QStringLiteral("A %1 record of the xml [%2] is not valid UTF-8; it is skipped")
+                     .arg(m_recordTag.trimmed(), m_filePath));
+        return QString();
+    }
+    return text;
+}
+
 HSharedPtr CXmlRecordReader::parseRecord(const QString &recordText) const
 {
     if (recordText.isEmpty())
         return HSharedPtr();
     const HSharedPtr parsed = CHIntent::fromXml(recordText);
-    if (!parsed)
+    if (!parsed) {
+        logError(QStringLiteral("A %1 record of the xml [%2] could not be read as XML; it is "
+                                "skipped")
+                     .arg(m_recordTag.trimmed(), m_filePath));
         return HSharedPtr();
+    }
     const bool wrapped = m_namespacedRoot && !m_rootStartLine.isEmpty()
                          && recordText.startsWith(QString::fromUtf8(m_rootStartLine));
     if (!wrapped)

@@ -24,6 +24,8 @@ class QFile;
 // A record is never gathered past the XML input limit of the record layer
 // (CHIntent::xmlInputLimit()): a record without its end line ends the reading
 // there with an ERROR entry instead of growing with the rest of the file.
+// A record whose bytes are not UTF-8 is skipped with an ERROR entry (empty
+// text), as is one that parseRecord() cannot read as XML.
 //
 // One reader reads its file once, on one thread at a time; it has no locks.
 class CXmlRecordReader
@@ -45,7 +47,8 @@ public:
     // The record element of a text that readNextRecord() gave, as a record
     // tree (CHIntent::fromXml): for a wrapped record the child of the root
     // named by the record tag, else the parsed element itself. Null for an
-    // empty or malformed text, or a wrapping without the record element.
+    // empty or malformed text (an ERROR entry), or a wrapping without the
+    // record element.
     HSharedPtr parseRecord(const QString &recordText) const;
 
     bool isOpened() const { return m_opened; }
@@ -73,6 +76,7 @@ private:
     LineRead readLine(QByteArray *line, qint64 budget);
     void stop();
     void logError(const QString &message) const;
+    QString recordText(const QByteArray &bytes) const;
 
     QString m_filePath;
     QFile *mp_file = nullptr;            // owned

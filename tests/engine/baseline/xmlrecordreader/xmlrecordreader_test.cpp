@@ -153,6 +153,31 @@ TEST_F(XmlRecordReaderTest, ParseRecordUnwrapsTheRecordElement)
     EXPECT_FALSE(reader.parseRecord(QString()));
 }
 
+// A record that is not UTF-8 or not XML is skipped with an ERROR entry that
+// names the file; the records around it are still read.
+TEST_F(XmlRecordReaderTest, UnreadableRecordsAreSkippedAndNamed)
+{
+    const QString path = write("<meta >\n<product id=\"a\"></product>\n"
+                               "<product id=\"caf\xe9\"></product>\n<product id=\"b\"><x></product>\n"
+                               "<product id=\"c\"></product>\n</meta>\n");
+    CXmlRecordReader reader(path);
+    reader.m_recordTag = QStringLiteral("product");
+    reader.m_rootTag = QStringLiteral("meta ");
+    QStringList ids;
+    for (const QString &text : readAll(reader)) {
+        const HSharedPtr product = reader.parseRecord(text);
+        bool ok = false;
+        if (product)
+            ids << product->getString(QStringLiteral("id__attr"), &ok);
+    }
+    EXPECT_EQ(ids, QStringList({QStringLiteral("a"), QStringLiteral("c")}));
+    EXPECT_TRUE(log().contains(
+        QStringLiteral("A product record of the xml [%1] is not valid UTF-8; it is skipped").arg(path)));
+    EXPECT_TRUE(log().contains(
+        QStringLiteral("A product record of the xml [%1] could not be read as XML; it is skipped")
+            .arg(path)));
+}
+
 TEST_F(XmlRecordReaderTest, UnopenableFilesAreAtTheirEnd)
 {
     const QString fifo = tmpPath("fifo.xml");

@@ -1,0 +1,611 @@
+// Hostile inputs through the built worker: the cases of
+// tests/data/hostile/cases.tsv. Every run must end with status 0, change
+// nothing beside the run's folders (a sentinel tree next to them is compared
+// before and after), leave a consistent database and name each hostile file
+// in the baseline log; the good packages of the run are still stored.
+#include <gtest/gtest.h>
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QMap>
+#include <QTemporaryDir>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+
+#include "blproc/baseline_rows.h"
+#include "common/hintent/dbconnectionpool.h"
+#include "engine/baseline/baselineobjectprocessor/processor_testenv.h"
+#include "support/dbcheck.h"
+#include "support/testutil.h"
+
+namespace {
+
+const char kGoodRpm[] = "zephdrv-2.0-1.noarch.rpm";
+const char kGoodDeb[] = "zeph-deb_3.1-2_all.deb";
+const qint64 kHugeBytes = 65 * 1024 * 1024;
+
+QString dataPath(const QString &name)
+{
+    return QStringLiteral(FWR_TEST_DATA_DIR "/hostile/") + name;
+}
+
+struct Case
+{
+    QString id, source, place;
+    QByteArray name;   // file name bytes
+    bool stored = false;
+    QString log;
+
+    QString fileName() const { return QFile::decodeName(name); }
+    QString expectedLog(const QString &bundle, const QString &work) const
+    {
+        QString text = log;
+        text.replace(QStringLiteral("{name}"), fileName());
+        text.replace(QStringLiteral("{path}"), bundle + QLatin1Char('/') + fileName());
+        text.replace(QStringLiteral("{manifest}"), work + QStringLiteral("/meta-ja.xml"));
+        text.replace(QStringLiteral("{json}"),
+                     work + QLatin1Char('/') + QFileInfo(fileName()).completeBaseName()
+                         + QStringLiteral(".json"));
+        return text;
+    }
+};
+
+// "\n" and "\xHH" in a name of the table stand for those bytes.
+QByteArray unescape(const QByteArray &text)
+{
+    QByteArray out;
+    for (int i = 0; i < text.size(); ++i) {
+        if (text.at(i) == '\\' && i + 1 < text.size() && text.at(i + 1) == 'n') {
+            out += '\n';
+            ++i;
+        } else if (text.at(i) == '\\' && i + 3 < text.size() && text.at(i + 1) == 'x') {
+            out += char(text.mid(i + 2, 2).toInt(nullptr, 16));
+            i += 3;
+        } else {
+            out += text.at(i);
+        }
+    }
+    return out;
+}
+
+QList<Case> loadCases()
+{
+    QList<Case> cases;
+    for (const QByteArray &line : fwrtest::readFile(dataPath(QStringLiteral("cases.tsv"))).split('\n')) {
+        if (line.isEmpty() || line.startsWith('#'))
+            continue;
+        const QList<QByteArray> f = line.split('\t');
+        if (f.size() != 6) {
+            ADD_FAILURE() << "bad line in cases.tsv: " << line.constData();
+            continue;
+        }
+        Case c;
+        c.id = QString::fromUtf8(f.at(0));
+        c.source = QString::fromUtf8(f.at(1));
+        c.place = QString::fromUtf8(f.at(2));
+        c.name = unescape(f.at(3));
+        c.stored = f.at(4) == "yes";
+        c.log = QString::fromUtf8(f.at(5));
+        cases.append(c);
+    }
+    return cases;
+}
+
+// --- archives ------------------------------------------------------------------
+
+QByteArray octal(qint64 value, int width)
+{
+    return QByteArray::number(value, 8).rightJustified(width - 1, '0') + '\0';
+}
+
+// One ustar entry: type '0' file, '2' symbolic link, '1' hard link, '5' folder.
+QByteArray tarEntry(const QByteArray &name, char type, const QByteArray &data = {},
+                    const QByteArray &link = {})
+{
+    QByteArray h(512, '\0');
+    auto put = [&h](int offset, const QByteArray &value) {
+        std::memcpy(h.data() + offset, value.constData(), size_t(value.size()));
+    };
+    // A long name is split at a "/" into the prefix field and the name.
+    const int split = name.size() < 100 ? -1 : name.indexOf('/', name.size() - 99);
+    EXPECT_TRUE(name.size() < 100 || (split > 0 && split <= 155)) << name.constData();
+    put(0, split < 0 ? name : name.mid(split + 1));
+    if (split > 0)
+        put(345, name.left(split));
+    put(100, octal(type == '5' ? 0755 : 0644, 8));
+    put(108, octal(0, 8));
+    put(116, octal(0, 8));
+    put(124, octal(type == '0' ? data.size() : 0, 12));
+    put(136, octal(0, 12));
+    put(148, QByteArray(8, ' '));
+    h[156] = type;
+    put(157, link);
+    put(257, QByteArray("ustar\0" "00", 8));
+    unsigned sum = 0;
+    for (char ch : h)
+        sum += uchar(ch);
+    put(148, QByteArray::number(sum, 8).rightJustified(6, '0') + QByteArray("\0 ", 2));
+    QByteArray out = h;
+    if (type == '0')
+        out += data + QByteArray((512 - data.size() % 512) % 512, '\0');
+    return out;
+}
+
+QByteArray tarEnd()
+{
+    return QByteArray(1024, '\0');
+}
+
+QByteArray arMember(const QByteArray &name, const QByteArray &data)
+{
+    QByteArray h = name.leftJustified(16, ' ') + QByteArray("0").leftJustified(12, ' ')
+                   + QByteArray("0").leftJustified(6, ' ') + QByteArray("0").leftJustified(6, ' ')
+                   + QByteArray("100644").leftJustified(8, ' ')
+                   + QByteArray::number(data.size()).leftJustified(10, ' ') + "`\n";
+    return h + data + (data.size() % 2 ? QByteArray("\n") : QByteArray());
+}
+
+// A DEB whose data.tar holds the given entries (uncompressed members).
+QByteArray deb(const QByteArray &package, const QByteArray &dataEntries)
+{
+    const QByteArray control = "Package: " + package
+                               + "\nVersion: 1.0\nArchitecture: all\nMaintainer: Test "
+                                 "<test@example.invalid>\nDescription: hostile\n";
+    const QByteArray controlTar = tarEntry("./control", '0', control) + tarEnd();
+    return "!<arch>\n" + arMember("debian-binary", "2.0\n") + arMember("control.tar", controlTar)
+           + arMember("data.tar", dataEntries + tarEnd());
+}
+
+QByteArray componentEntry(const QByteArray &package, const QByteArray &xml)
+{
+    return tarEntry("./usr/share/fleetwright/" + package + "/component.xml", '0', xml);
+}
+
+quint32 crc32(const QByteArray &data)
+{
+    quint32 c = 0xFFFFFFFFu;
+    for (char ch : data) {
+        c ^= uchar(ch);
+        for (int k = 0; k < 8; ++k)
+            c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1u)));
+    }
+    return ~c;
+}
+
+// A zip of stored entries; mode is the Unix mode (0120777: symbolic link).
+struct ZipEntry
+{
+    QByteArray name, data;
+    quint32 mode;
+};
+QByteArray zip(const QList<ZipEntry> &entries)
+{
+    auto le = [](QByteArray &out, quint32 value, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            out += char((value >> (8 * i)) & 0xFF);
+    };
+    QByteArray local, central;
+    for (const ZipEntry &e : entries) {
+        const quint32 offset = quint32(local.size());
+        const quint32 crc = crc32(e.data);
+        le(local, 0x04034b50, 4);
+        le(local, 10, 2);
+        le(local, 0, 2);
+        le(local, 0, 2);
+        le(local, 0, 2);
+        le(local, 0x21, 2);
+        le(local, crc, 4);
+        le(local, quint32(e.data.size()), 4);
+        le(local, quint32(e.data.size()), 4);
+        le(local, quint32(e.name.size()), 2);
+        le(local, 0, 2);
+        local += e.name + e.data;
+        le(central, 0x02014b50, 4);
+        le(central, (3u << 8) | 10u, 2);
+        le(central, 10, 2);
+        le(central, 0, 2);
+        le(central, 0, 2);
+        le(central, 0, 2);
+        le(central, 0x21, 2);
+        le(central, crc, 4);
+        le(central, quint32(e.data.size()), 4);
+        le(central, quint32(e.data.size()), 4);
+        le(central, quint32(e.name.size()), 2);
+        le(central, 0, 2);
+        le(central, 0, 2);
+        le(central, 0, 2);
+        le(central, 0, 2);
+        le(central, e.mode << 16, 4);
+        le(central, offset, 4);
+        central += e.name;
+    }
+    QByteArray out = local + central;
+    le(out, 0x06054b50, 4);
+    le(out, 0, 2);
+    le(out, 0, 2);
+    le(out, quint32(entries.size()), 2);
+    le(out, quint32(entries.size()), 2);
+    le(out, quint32(central.size()), 4);
+    le(out, quint32(local.size()), 4);
+    le(out, 0, 2);
+    return out;
+}
+
+// --- the tree beside the run -----------------------------------------------------
+
+// Path, type, mode, size and content hash (link target) of every entry below
+// a folder, links not followed.
+QMap<QString, QString> snapshot(const QString &root)
+{
+    QMap<QString, QString> out;
+    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        struct stat st;
+        if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+            continue;
+        QString value = QStringLiteral("%1 %2").arg(st.st_mode, 0, 8).arg(qint64(st.st_size));
+        if (S_ISREG(st.st_mode))
+            value += QLatin1Char(' ')
+                     + QString::fromLatin1(QCryptographicHash::hash(fwrtest::readFile(path),
+                                                                    QCryptographicHash::Sha256)
+                                               .toHex());
+        else if (S_ISLNK(st.st_mode))
+            value += QStringLiteral(" -> ") + QFileInfo(path).symLinkTarget();
+        out.insert(path.mid(root.size()), value);
+    }
+    return out;
+}
+
+class HostileRun : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        fwrtest::ensureApp();
+        ASSERT_TRUE(m_dir.isValid());
+        m_sentinel = m_dir.filePath(QStringLiteral("sentinel"));
+        ASSERT_TRUE(fwrtest::writeFile(m_sentinel + QStringLiteral("/secret.txt"), "secret\n"));
+        ASSERT_TRUE(fwrtest::writeFile(m_sentinel + QStringLiteral("/target.txt"), "target\n"));
+        ASSERT_TRUE(fwrtest::writeFile(m_sentinel + QStringLiteral("/x"), "x\n"));
+        ASSERT_TRUE(fwrtest::writeFile(m_sentinel + QStringLiteral("/d/f.txt"), "f\n"));
+        ASSERT_TRUE(fwrtest::writeFile(m_sentinel + QStringLiteral("/outside.deb"),
+                                       proctest::testPackages().deb));
+        ASSERT_TRUE(fwrtest::writeFile(m_sentinel + QStringLiteral("/outside.rpm"),
+                                       proctest::testPackages().rpm));
+        QFile::setPermissions(m_sentinel + QStringLiteral("/target.txt"),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup);
+        m_before = snapshot(m_sentinel);
+    }
+
+    // A fresh run folder: database with the tables, bundle, working folder,
+    // application root and temp base.
+    void newRun(const QString &name)
+    {
+        CDBConnectionPool::getInstance()->reset();
+        m_run = m_dir.filePath(QStringLiteral("run-") + name);
+        m_root = m_run + QStringLiteral("/root");
+        m_base = m_run + QStringLiteral("/tmpbase");
+        m_bundle = m_run + QStringLiteral("/repo/bundle");
+        m_work = m_run + QStringLiteral("/work");
+        ASSERT_TRUE(QDir().mkpath(m_root) && QDir().mkpath(m_base) && QDir().mkpath(m_bundle)
+                    && QDir().mkpath(m_work));
+        m_db = m_run + QStringLiteral("/engine.db");
+        CDBConnectionPool::getInstance()->setDatabase(m_db);
+        ASSERT_TRUE(CHIntent::createTables());
+    }
+    void TearDown() override
+    {
+        // A reader still waiting on a FIFO (a worker that hung) gets its end
+        // of file instead of outliving the test.
+        for (const QByteArray &fifo : qAsConst(m_fifos)) {
+            const int fd = ::open(fifo.constData(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0)
+                ::close(fd);
+        }
+        CDBConnectionPool::getInstance()->reset();
+    }
+
+    void addGoodPackages()
+    {
+        ASSERT_TRUE(fwrtest::writeFile(bundleFile(kGoodRpm), proctest::testPackages().rpm));
+        ASSERT_TRUE(fwrtest::writeFile(bundleFile(kGoodDeb), proctest::testPackages().deb));
+    }
+    QString bundleFile(const QString &name) const { return m_bundle + QLatin1Char('/') + name; }
+
+    // The worker on the run folder; status, stability of the sentinel tree,
+    // consistency of the database and the good packages checked.
+    QString runWorker(const QStringList &goodFiles)
+    {
+        CDBConnectionPool::getInstance()->closeAllConnections();
+        const fwrtest::ProcessResult r = fwrtest::runProcess(
+            FWR_BLPROC_PATH, {m_db, QStringLiteral("LOC1"), QStringLiteral("BL1")},
+            {QStringLiteral("FWR_ROOT=") + m_root, QStringLiteral("FWR_TEMP_BASE=") + m_base,
+             QStringLiteral("HOSTILE_SENTINEL=") + m_sentinel},
+            m_run, 60000);
+        const QString log = QString::fromUtf8(
+            fwrtest::readFile(m_base + QStringLiteral("/fwr/baseline/baseline_app.log")));
+        EXPECT_TRUE(r.finished) << "the worker did not end within 60 s";
+        EXPECT_EQ(r.exitCode, 0) << r.err.constData();
+        EXPECT_EQ(fwrtest::text(fwrtest::baselineRow(), "status"), "inventory_completed")
+            << log.toStdString();
+        expectSentinelUnchanged();
+        EXPECT_EQ(fwrtest::consistencyViolations(m_db), QString());
+        for (const QString &good : goodFiles)
+            EXPECT_TRUE(stored(good)) << good.toStdString() << " not stored\n" << log.toStdString();
+        return log;
+    }
+
+    void expectSentinelUnchanged()
+    {
+        const QMap<QString, QString> after = snapshot(m_sentinel);
+        for (auto it = after.cbegin(); it != after.cend(); ++it)
+            EXPECT_EQ(m_before.value(it.key(), QStringLiteral("(absent before)")), it.value())
+                << "changed beside the run: " << it.key().toStdString();
+        for (auto it = m_before.cbegin(); it != m_before.cend(); ++it)
+            EXPECT_TRUE(after.contains(it.key())) << "removed beside the run: "
+                                                  << it.key().toStdString();
+    }
+
+    // Stored or not as the table says, and named in the log; a manifest
+    // case (the manifest is no component) only by its log line. The log is
+    // printed when something failed (or HOSTILE_DUMP is set).
+    void expectOutcomes(const QList<Case> &cases, const QString &log, const Case &manifest = {})
+    {
+        for (const Case &c : cases) {
+            SCOPED_TRACE(c.id.toStdString());
+            EXPECT_EQ(stored(c.fileName()), c.stored);
+            EXPECT_TRUE(log.contains(c.expectedLog(m_bundle, m_work)))
+                << "no log line [" << c.expectedLog(m_bundle, m_work).toStdString() << "]";
+        }
+        if (!manifest.id.isEmpty())
+            EXPECT_TRUE(log.contains(manifest.expectedLog(m_bundle, m_work)))
+                << "no log line [" << manifest.expectedLog(m_bundle, m_work).toStdString() << "]";
+        if (HasFailure() || qEnvironmentVariableIsSet("HOSTILE_DUMP"))
+            std::cerr << log.toStdString();
+    }
+
+    static bool stored(const QString &fileName)
+    {
+        bool ok = false;
+        return bool(CHIntent::findOne(QStringLiteral("CComponent"), &ok,
+                                      QStringLiteral("component_file_name"), fileName));
+    }
+
+    QByteArray source(const Case &c) const
+    {
+        QByteArray data = fwrtest::readFile(dataPath(c.source));
+        data.replace("@SENTINEL@", QFile::encodeName(m_sentinel));
+        return data;
+    }
+
+    // An archive whose entries reach the sentinel folder: "../x" far enough
+    // up, an absolute path, a link out followed by a file through it, a hard
+    // link to a file outside followed by a file of the same name.
+    QByteArray hostileArchive(const Case &c) const
+    {
+        const QByteArray sentinel = QFile::encodeName(m_sentinel);
+        const QByteArray up = QByteArray("../").repeated(24);
+        const bool isZip = c.fileName().endsWith(QLatin1String(".zip"));
+        const QByteArray package = "hostile-" + c.id.toUtf8();
+        if (isZip) {
+            QList<ZipEntry> e;
+            if (c.source == QLatin1String("@dotdot"))
+                e = {{up + sentinel.mid(1) + "/zipdotdot", "escaped\n", 0100644},
+                     {"../x", "escaped\n", 0100644}};
+            else if (c.source == QLatin1String("@absolute"))
+                e = {{sentinel + "/zipabsolute", "escaped\n", 0100644}};
+            else
+                e = {{"evil", sentinel, 0120777}, {"evil/zipthrough", "escaped\n", 0100644}};
+            return zip(e);
+        }
+        QByteArray entries = componentEntry(package, proctest::componentXml(c.id, "1.0"));
+        if (c.source == QLatin1String("@dotdot")) {
+            entries += tarEntry(up + sentinel.mid(1) + "/dotdot", '0', "escaped\n");
+            entries += tarEntry("../x", '0', "escaped\n");
+        } else if (c.source == QLatin1String("@absolute")) {
+            entries += tarEntry(sentinel + "/absolute", '0', "escaped\n");
+            entries += tarEntry(sentinel + "/x", '0', "overwritten\n");
+        } else if (c.source == QLatin1String("@link-through")) {
+            entries += tarEntry("./evil", '2', {}, sentinel);
+            entries += tarEntry("./evil/through", '0', "escaped\n");
+            entries += tarEntry("./evil/x", '0', "overwritten\n");
+            entries += tarEntry("./rel", '2', {}, up + sentinel.mid(1));
+            entries += tarEntry("./rel/through", '0', "escaped\n");
+        } else {
+            entries += tarEntry("./hard", '1', {}, sentinel + "/target.txt");
+            entries += tarEntry("./hard", '0', "overwritten\n");
+            entries += tarEntry("./hard2", '1', {}, up + sentinel.mid(1) + "/target.txt");
+            entries += tarEntry("./hard2", '0', "overwritten\n");
+        }
+        return deb(package, entries);
+    }
+
+    // Writes the case's file into the bundle folder.
+    void placeInBundle(const Case &c)
+    {
+        const QByteArray path = QFile::encodeName(m_bundle) + '/' + c.name;
+        QByteArray data;
+        if (c.source == QLatin1String("@fifo")) {
+            ASSERT_EQ(::mkfifo(path.constData(), 0644), 0) << c.id.toStdString();
+            m_fifos.append(path);
+            return;
+        }
+        if (c.source == QLatin1String("@link-out")) {
+            const QString target = m_sentinel + QStringLiteral("/outside")
+                                   + c.fileName().mid(c.fileName().lastIndexOf(QLatin1Char('.')));
+            ASSERT_EQ(::symlink(QFile::encodeName(target).constData(), path.constData()), 0);
+            return;
+        }
+        if (c.source == QLatin1String("@good-deb"))
+            data = proctest::testPackages().deb;
+        else if (c.source == QLatin1String("@good-rpm"))
+            data = proctest::testPackages().rpm;
+        else if (c.source.startsWith(QLatin1Char('@')))
+            data = hostileArchive(c);
+        else if (c.place == QLatin1String("component-xml"))
+            data = deb("hostile-" + c.id.toUtf8(), componentEntry("hostile-" + c.id.toUtf8(), source(c)));
+        else
+            data = source(c);
+        // Raw bytes: names that are not UTF-8 must keep their bytes.
+        const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+        ASSERT_GE(fd, 0) << c.id.toStdString();
+        ASSERT_EQ(::write(fd, data.constData(), size_t(data.size())), data.size());
+        ::close(fd);
+    }
+
+    // A manifest that lists the good RPM in its first product, followed by
+    // the case's document.
+    void writeManifest(const Case &c, const QByteArray &extraProducts = {})
+    {
+        const QByteArray good =
+            "  <product id=\"P-GOOD\">\n    <product_version>\n"
+            "      <id product=\"P-GOOD\" version=\"2.0\"/>\n"
+            "      <name><name_xlate lang=\"en\">Zeph Driver</name_xlate></name>\n"
+            "      <version value=\"2.0\" revision=\"A\" type_of_change=\"1\"/>\n"
+            "      <files><file version=\"2.0\" release=\"1\"><name>"
+            + QByteArray(kGoodRpm) + "</name></file></files>\n    </product_version>\n  </product>\n"
+            + extraProducts;
+        QFile out(m_work + QStringLiteral("/meta-ja.xml"));
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        if (c.source == QLatin1String("@huge")) {
+            out.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<meta version=\"1.0\">\n" + good
+                      + "  <product id=\"P-HUGE\"><product_version><name><name_xlate lang=\"en\">");
+            const QByteArray chunk(1024 * 1024, 'A');
+            for (qint64 written = 0; written <= kHugeBytes; written += chunk.size())
+                out.write(chunk);
+            out.write("</name_xlate></name></product_version></product>\n</meta>\n");
+            return;
+        }
+        QByteArray doc = c.source.isEmpty()
+                             ? QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                                          "<meta version=\"1.0\">\n</meta>\n")
+                             : source(c);
+        const int meta = doc.indexOf("<meta");
+        ASSERT_GE(meta, 0);
+        const int lineEnd = doc.indexOf('\n', meta);
+        doc.insert(lineEnd + 1, good);
+        out.write(doc);
+    }
+
+    QTemporaryDir m_dir;
+    QString m_sentinel, m_run, m_root, m_base, m_bundle, m_work, m_db;
+    QMap<QString, QString> m_before;
+    QList<QByteArray> m_fifos;
+};
+
+// The <product> elements of a component XML document.
+QByteArray productsOf(const QByteArray &document)
+{
+    const int meta = document.indexOf("<meta");
+    const int from = document.indexOf('\n', meta) + 1;
+    const int to = document.lastIndexOf("</meta>");
+    return meta >= 0 && to > from ? document.mid(from, to - from) : QByteArray();
+}
+
+// Every package-folder case in one run, between the two good packages.
+TEST_F(HostileRun, PackagesNamesAndArchives)
+{
+    newRun(QStringLiteral("packages"));
+    addGoodPackages();
+    QList<Case> cases;
+    QStringList list{QString::fromLatin1(kGoodRpm)};
+    for (const Case &c : loadCases()) {
+        if (c.place != QLatin1String("package") && c.place != QLatin1String("component-xml"))
+            continue;
+        placeInBundle(c);
+        cases.append(c);
+        list.append(c.fileName());
+    }
+    ASSERT_FALSE(cases.isEmpty());
+    list.append(QString::fromLatin1(kGoodDeb));
+    ASSERT_TRUE(fwrtest::saveRemoteOnlyRows(m_bundle, m_work, list));
+    const QString log = runWorker({QString::fromLatin1(kGoodRpm), QString::fromLatin1(kGoodDeb)});
+    // Every package was unpacked in a folder of its own, removed afterwards.
+    const QStringList left =
+        QDir(m_work).entryList({QStringLiteral("extract-*")}, QDir::AllEntries | QDir::System);
+    EXPECT_TRUE(left.isEmpty()) << left.join(QLatin1Char(' ')).toStdString();
+    expectOutcomes(cases, log);
+}
+
+// Products of a manifest whose metadata paths lead out of their folders, in
+// one run: the component is stored without the refused rows.
+TEST_F(HostileRun, ManifestProducts)
+{
+    newRun(QStringLiteral("products"));
+    addGoodPackages();
+    QList<Case> cases;
+    QByteArray products;
+    QStringList list{QString::fromLatin1(kGoodRpm)};
+    for (const Case &c : loadCases()) {
+        if (c.place != QLatin1String("manifest-product"))
+            continue;
+        if (c.source.startsWith(QLatin1Char('@'))) {
+            placeInBundle(c);
+        } else {
+            ASSERT_TRUE(fwrtest::writeFile(bundleFile(c.fileName()), "MZ firmware image\n"));
+            products += productsOf(source(c));
+        }
+        cases.append(c);
+        list.append(c.fileName());
+    }
+    ASSERT_FALSE(cases.isEmpty());
+    writeManifest(Case(), products);
+    ASSERT_TRUE(fwrtest::saveRemoteOnlyRows(m_bundle, m_work, list));
+    const QString log = runWorker({QString::fromLatin1(kGoodRpm)});
+    expectOutcomes(cases, log);
+}
+
+// Each manifest case in a run of its own (the manifest has one name).
+TEST_F(HostileRun, Manifests)
+{
+    for (const Case &c : loadCases()) {
+        if (c.place != QLatin1String("manifest"))
+            continue;
+        SCOPED_TRACE(c.id.toStdString());
+        newRun(c.id);
+        addGoodPackages();
+        writeManifest(c);
+        ASSERT_TRUE(fwrtest::saveRemoteOnlyRows(m_bundle, m_work, {QString::fromLatin1(kGoodRpm)}));
+        expectOutcomes({}, runWorker({QString::fromLatin1(kGoodRpm)}), c);
+    }
+}
+
+// The product JSON of a .fwpkg, read in process by the worker's reader of
+// unpacked product JSON (the worker's run does not unpack packages).
+class HostileProductJson : public proctest::ProcessorTest
+{
+};
+
+TEST_F(HostileProductJson, RefusedWithoutRows)
+{
+    ASSERT_TRUE(QDir().mkpath(m_work));
+    int seen = 0;
+    for (const Case &c : loadCases()) {
+        if (c.place != QLatin1String("product-json"))
+            continue;
+        SCOPED_TRACE(c.id.toStdString());
+        ++seen;
+        const QString json = m_work + QLatin1Char('/') + QFileInfo(c.fileName()).completeBaseName()
+                             + QStringLiteral(".json");
+        ASSERT_TRUE(fwrtest::writeFile(json, fwrtest::readFile(dataPath(c.source))));
+        auto p = processor({c.fileName()});
+        const int result = p->populateComponentFromExtractedMetadata(c.fileName());
+        EXPECT_EQ(result == 0, c.stored) << result;
+        EXPECT_EQ(bool(storedComponent(c.fileName())), c.stored);
+        EXPECT_TRUE(utilLog().contains(c.expectedLog(m_bundle, m_work)))
+            << c.expectedLog(m_bundle, m_work).toStdString() << "\n"
+            << utilLog().toStdString();
+    }
+    EXPECT_GT(seen, 0);
+}
+
+} // namespace
