@@ -5,6 +5,7 @@
 #include <new>
 
 #include "common/hintent/dbconnectionpool.h"
+#include "common/hintent/dbstatement.h"
 #include "common/hintent/hintent.h"
 #include "engine/baseline/baselineobject/baselineobject.h"
 #include "engine/global/global.h"
@@ -14,6 +15,10 @@ namespace {
 
 const char kBaselineFolder[] = "baseline";
 const char kBaselineLogName[] = "baseline_app.log";
+// How long a statement waits for a database that another process holds
+// locked, in milliseconds (negative: without end); unset, the persistence
+// layer's own limit holds.
+const char kBusyWaitVariable[] = "FWR_DB_BUSY_WAIT_MS";
 
 } // namespace
 
@@ -81,6 +86,19 @@ void CBlProc::slot_start()
 
 void CBlProc::initializeProcessing()
 {
+    const QByteArray busyWait = qgetenv(kBusyWaitVariable).trimmed();
+    if (!busyWait.isEmpty()) {
+        bool ok = false;
+        const int limit = busyWait.toInt(&ok);
+        if (ok)
+            CDBStatement::setBusyWaitLimit(limit);
+        else
+            logError(__LINE__, QStringLiteral("%1 is not a number of milliseconds: %2; the limit "
+                                              "stays at %3 ms")
+                                   .arg(QLatin1String(kBusyWaitVariable),
+                                        QString::fromLocal8Bit(busyWait))
+                                   .arg(CDBStatement::busyWaitLimit()));
+    }
     CDBConnectionPool::getInstance()->setDatabase(m_dbPath);
 
     if (!CHIntent::createTables()) {

@@ -12,67 +12,82 @@
 set -euo pipefail
 db=${1:?usage: consistency.sh <engine.db>}
 [ -f "$db" ] || { echo "no database at $db" >&2; exit 2; }
+exec python3 - "$db" <<'PY'
+import sqlite3
+import sys
+import urllib.parse
 
-q() { sqlite3 -batch -noheader "file:$db?mode=ro" "$@"; }
-lit() { printf "'%s'" "${1//\'/\'\'}"; }   # an SQL text literal
-ident() { printf '"%s"' "${1//\"/\"\"}"; }   # an SQL identifier
+path = sys.argv[1]
+try:
+    con = sqlite3.connect("file:" + urllib.parse.quote(path) + "?mode=ro", uri=True)
+    tables = {r[0] for r in con.execute("SELECT name FROM sqlite_master WHERE type = 'table'")}
+except sqlite3.Error as e:
+    print(f"cannot read {path}: {e}", file=sys.stderr)
+    sys.exit(2)
 
-tables=$(q "SELECT name FROM sqlite_master WHERE type = 'table'") || exit 2
-has_table() { grep -qxF -- "$1" <<<"$tables"; }
-has_column() { q "SELECT 1 FROM pragma_table_info($(lit "$1")) WHERE name = $(lit "$2")" | grep -q 1; }
 
-sql=""
-add() { sql+="$1"$'\n'; }
+def ident(name):
+    return '"' + name.replace('"', '""') + '"'
 
-while IFS= read -r link; do
-    [ -n "$link" ] || continue
-    parent=${link%_polymorphic}
-    has_table "$parent" || { echo "link table $link without table $parent"; continue; }
-    add "SELECT 'link row ' || p.h_id || ' of $link: parent $parent ' || p.parent_id || ' missing'
-           FROM $(ident "$link") p WHERE NOT EXISTS
-           (SELECT 1 FROM $(ident "$parent") t WHERE t.h_id_h_LONGLONG = p.parent_id);"
-    while IFS= read -r child; do
-        [ -n "$child" ] || continue
-        if ! has_table "$child"; then
-            echo "link rows of $link name the unknown table $child"
+
+def columns(table):
+    return {r[1] for r in con.execute(f"SELECT * FROM pragma_table_info(?)", (table,))}
+
+
+out = []
+try:
+    for link in sorted(t for t in tables if t.endswith("_polymorphic")):
+        parent = link[: -len("_polymorphic")]
+        if parent not in tables:
+            out.append(f"link table {link} without table {parent}")
             continue
-        fi
-        add "SELECT 'link row ' || p.h_id || ' of $link: child $child ' || p.child_id || ' missing'
-               FROM $(ident "$link") p WHERE p.child_type = $(lit "$child") AND NOT EXISTS
-               (SELECT 1 FROM $(ident "$child") c WHERE c.h_id_h_LONGLONG = p.child_id);"
-    done < <(q "SELECT DISTINCT child_type FROM $(ident "$link")")
-done < <(grep '_polymorphic$' <<<"$tables" || true)
+        for (h,) in con.execute(
+                f"SELECT p.h_id FROM {ident(link)} p WHERE NOT EXISTS "
+                f"(SELECT 1 FROM {ident(parent)} t WHERE t.h_id_h_LONGLONG = p.parent_id)"):
+            pid = con.execute(f"SELECT parent_id FROM {ident(link)} WHERE h_id = ?", (h,)).fetchone()[0]
+            out.append(f"link row {h} of {link}: parent {parent} {pid} missing")
+        for (child,) in con.execute(f"SELECT DISTINCT child_type FROM {ident(link)}").fetchall():
+            if child not in tables:
+                out.append(f"link rows of {link} name the unknown table {child}")
+                continue
+            for h, cid in con.execute(
+                    f"SELECT p.h_id, p.child_id FROM {ident(link)} p WHERE p.child_type = ? AND NOT EXISTS "
+                    f"(SELECT 1 FROM {ident(child)} c WHERE c.h_id_h_LONGLONG = p.child_id)", (child,)):
+                out.append(f"link row {h} of {link}: child {child} {cid} missing")
 
-while IFS= read -r table; do
-    [ -n "$table" ] && [[ $table != *_polymorphic ]] || continue
-    has_column "$table" attachable_id_h_LONGLONG || continue
-    has_column "$table" attachable_type_h_STRING || continue
-    while IFS= read -r parent; do
-        [ -n "$parent" ] || continue
-        if ! has_table "$parent" || ! has_table "${parent}_polymorphic"; then
-            echo "rows of $table are attached to the unknown table $parent"
+    for table in sorted(t for t in tables if not t.endswith("_polymorphic")):
+        if not {"attachable_id_h_LONGLONG", "attachable_type_h_STRING"} <= columns(table):
             continue
-        fi
-        add "SELECT '$table ' || c.h_id_h_LONGLONG || ': parent $parent ' || c.attachable_id_h_LONGLONG || ' missing'
-               FROM $(ident "$table") c WHERE c.attachable_type_h_STRING = $(lit "$parent")
-               AND c.attachable_id_h_LONGLONG > 0 AND NOT EXISTS
-               (SELECT 1 FROM $(ident "$parent") t WHERE t.h_id_h_LONGLONG = c.attachable_id_h_LONGLONG);"
-        add "SELECT '$table ' || c.h_id_h_LONGLONG || ': no link row to $parent ' || c.attachable_id_h_LONGLONG
-               FROM $(ident "$table") c WHERE c.attachable_type_h_STRING = $(lit "$parent")
-               AND c.attachable_id_h_LONGLONG > 0 AND NOT EXISTS
-               (SELECT 1 FROM $(ident "${parent}_polymorphic") p WHERE p.parent_id = c.attachable_id_h_LONGLONG
-                AND p.child_id = c.h_id_h_LONGLONG AND p.child_type = $(lit "$table"));"
-    done < <(q "SELECT DISTINCT attachable_type_h_STRING FROM $(ident "$table")
-                WHERE attachable_id_h_LONGLONG > 0 AND attachable_type_h_STRING <> ''")
-done <<<"$tables"
+        parents = con.execute(
+            f"SELECT DISTINCT attachable_type_h_STRING FROM {ident(table)} "
+            f"WHERE attachable_id_h_LONGLONG > 0 AND attachable_type_h_STRING <> ''").fetchall()
+        for (parent,) in parents:
+            if parent not in tables or parent + "_polymorphic" not in tables:
+                out.append(f"rows of {table} are attached to the unknown table {parent}")
+                continue
+            for h, pid in con.execute(
+                    f"SELECT c.h_id_h_LONGLONG, c.attachable_id_h_LONGLONG FROM {ident(table)} c "
+                    f"WHERE c.attachable_type_h_STRING = ? AND c.attachable_id_h_LONGLONG > 0 AND NOT EXISTS "
+                    f"(SELECT 1 FROM {ident(parent)} t WHERE t.h_id_h_LONGLONG = c.attachable_id_h_LONGLONG)",
+                    (parent,)):
+                out.append(f"{table} {h}: parent {parent} {pid} missing")
+            for h, pid in con.execute(
+                    f"SELECT c.h_id_h_LONGLONG, c.attachable_id_h_LONGLONG FROM {ident(table)} c "
+                    f"WHERE c.attachable_type_h_STRING = ? AND c.attachable_id_h_LONGLONG > 0 AND NOT EXISTS "
+                    f"(SELECT 1 FROM {ident(parent + '_polymorphic')} p WHERE p.parent_id = c.attachable_id_h_LONGLONG "
+                    f"AND p.child_id = c.h_id_h_LONGLONG AND p.child_type = ?)", (parent, table)):
+                out.append(f"{table} {h}: no link row to {parent} {pid}")
 
-if has_table CComponent && has_table CBaseLineComponentXRef; then
-    add "SELECT 'component ' || c.h_id_h_LONGLONG || ' (' || c.component_file_name_h_STRING
-               || ') without cross-reference row'
-           FROM CComponent c WHERE NOT EXISTS
-           (SELECT 1 FROM CBaseLineComponentXRef x WHERE x.component_id_h_STRING = c.component_id_h_STRING);"
-fi
+    if "CComponent" in tables and "CBaseLineComponentXRef" in tables:
+        for h, name in con.execute(
+                "SELECT c.h_id_h_LONGLONG, c.component_file_name_h_STRING FROM CComponent c WHERE NOT EXISTS "
+                "(SELECT 1 FROM CBaseLineComponentXRef x WHERE x.component_id_h_STRING = c.component_id_h_STRING)"):
+            out.append(f"component {h} ({name}) without cross-reference row")
+except sqlite3.Error as e:
+    print(f"cannot read {path}: {e}", file=sys.stderr)
+    sys.exit(2)
 
-out=$(q <<<"$sql") || exit 2
-[ -z "$out" ] || { printf '%s\n' "$out"; exit 1; }
-exit 0
+for line in out:
+    print(line)
+sys.exit(1 if out else 0)
+PY

@@ -13,6 +13,7 @@
 #include <QProcess>
 
 #include "common/hintent/dbconnectionpool.h"
+#include "common/hintent/hintent_txscope.h"
 #include "engine/baseline/baselineobjectprocessorutil/baselineobjectprocessorutil.h"
 #include "engine/common/device_family_map/devicefamilymap.h"
 #include "engine/global/global.h"
@@ -326,9 +327,14 @@ void CBaseLineObjectProcessor::inventoryComplete()
         CGlobal::g_supportedServerList.clear();
     }
 
+    // The import (its rows and its task row) and the end of the run are
+    // committed together: a run that ended in between would import again
+    // when it is run again and leave a second task row.
+    CHIntentTxScope completion;
     autoImportComponentConfig();
 
     if (m_util->checkAbort() || m_util->isAbortCompleted()) {
+        completion.commit();
         FWR_LOG8(m_logFile, 0,
                  QStringLiteral("Inventory of baseline %1 was aborted.").arg(objectId()));
         endRun();
@@ -342,6 +348,10 @@ void CBaseLineObjectProcessor::inventoryComplete()
     row->setString(QStringLiteral("command_status"), QLatin1String(kCompleted));
     row->update(true);
     m_util->updateBaselineDataStatus(QLatin1String(kCompleted));
+    if (completion.isOpen() && !completion.commit())
+        FWR_LOG8(m_logFile, 2,
+                 QStringLiteral("The end of the inventory of baseline %1 could not be committed.")
+                     .arg(objectId()));
 
     m_rpmDone = false;
     m_componentsProcessed = false;

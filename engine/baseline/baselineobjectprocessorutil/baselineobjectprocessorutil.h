@@ -101,10 +101,13 @@ public:
 
     // --- saving a component (savetodb.cpp) ----------------------------------
     // Inserts the record with its children unless a row with its file name
-    // exists; answers the new h_id, or 0 when nothing was inserted.
+    // exists; answers the new h_id, or 0 when nothing was inserted. The
+    // tree and the cross-reference row are committed together or not at all.
     int savetodb(CHIntent *component);
     bool isComponentInDb(const QString &componentFileName);
-    void updateXRefSigFileLocation(const QString &componentId, const QString &sigFileLocation);
+    // Sets the baseline's cross-reference row of the component, adding it
+    // when there is none; false when it could not be written.
+    bool updateXRefSigFileLocation(const QString &componentId, const QString &sigFileLocation);
     bool isOverrideDbDefaultLocation() const;
 
     // --- file acceptance and short package names (componentfilenames.cpp) ---

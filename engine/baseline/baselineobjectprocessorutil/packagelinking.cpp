@@ -3,6 +3,7 @@
 #include <QElapsedTimer>
 #include <QMutexLocker>
 
+#include "common/hintent/hintent_txscope.h"
 #include "engine/global/global.h"
 #include "engine/localizer/localizer.h"
 #include "engine/logger/logger.h"
@@ -146,6 +147,12 @@ static void linkPackageRows(CBaseLineObjectProcessorUtil &util, const SLinking &
     const HIntentList prototypeList = prototypes(linking);
     const QString component = QStringLiteral("CComponent");
 
+    // Attaching the rows, marking the lists and adding the link rows are one
+    // transaction: a run that ends in between would leave attached rows
+    // without their link rows. A failing statement undoes only itself; the
+    // others still run and are committed with the rest.
+    CHIntentTxScope transaction;
+
     for (const SLinkedClass &linked : linking.classes)
         runStatement(logFile, attachStatement(QLatin1String(linked.className)), prototypeList,
                      {component}, linked.linkError);
@@ -174,6 +181,8 @@ static void linkPackageRows(CBaseLineObjectProcessorUtil &util, const SLinking &
         runStatement(logFile, linkRowStatement(className), prototypeList,
                      {className, member, className, member}, linked.linkRowError);
     }
+    if (transaction.isOpen() && !transaction.commit())
+        FWR_LOG(logFile, 2, QStringLiteral("The %1 Linking could not be committed.").arg(kind));
     lock.unlock();
     FWR_LOG(logFile, 0,
             QStringLiteral("The %1 Linking function is completed. Time taken = [%2] msecs")

@@ -6,6 +6,7 @@
 
 #include <memory>
 
+#include "common/hintent/hintent_txscope.h"
 #include "engine/global/global.h"
 #include "engine/logger/logger.h"
 
@@ -26,6 +27,19 @@ int CBaseLineObjectProcessorUtil::savetodb(CHIntent *component)
         const QString fileName = component->getString(QStringLiteral("component_file_name"), &ok);
         const QString baseName = CGlobal::removeExtension(fileName);
 
+        // The component tree and its cross-reference row are written in one
+        // transaction: a run that ends between the two (killed, power lost)
+        // would leave a component that no baseline refers to, and the next
+        // run would take the stored row for a finished one.
+        CHIntentTxScope transaction;
+        if (!transaction.isOpen()) {
+            FWR_LOG8(m_logFile, 2,
+                     QStringLiteral("No transaction could be begun for component %1 (file %2); it is "
+                                    "not saved")
+                         .arg(componentId, fileName));
+            return 0;
+        }
+
         // A row with this file name is shared by every baseline and location
         // that holds the package; it is never replaced.
         bool insertFailed = false;
@@ -45,6 +59,7 @@ int CBaseLineObjectProcessorUtil::savetodb(CHIntent *component)
             }
         }
 
+        bool written = !insertFailed;
         const bool remoteOnly =
             m_params.locationType.compare(QLatin1String("remote_only"), Qt::CaseInsensitive) == 0;
         if (!CGlobal::g_isServiceOnlyMode && !CGlobal::g_tarselMode && !remoteOnly) {
@@ -54,8 +69,23 @@ int CBaseLineObjectProcessorUtil::savetodb(CHIntent *component)
                      QStringLiteral("Skipping Signature verification in service only/tarsel mode"));
             // Without a stored component a cross reference would make later
             // runs skip the file for good.
-            if (!insertFailed)
-                updateXRefSigFileLocation(baseName, QStringLiteral("SIGFILE_NOTNEEDED"));
+            if (written && !updateXRefSigFileLocation(baseName, QStringLiteral("SIGFILE_NOTNEEDED"))) {
+                written = false;
+                FWR_LOG8(m_logFile, 2,
+                         QStringLiteral("The cross reference of component %1 (file %2) could not be "
+                                        "written; the component is not saved")
+                             .arg(componentId, fileName));
+            }
+        }
+        if (written && !transaction.commit()) {
+            written = false;
+            FWR_LOG8(m_logFile, 2,
+                     QStringLiteral("The save of component %1 (file %2) could not be committed")
+                         .arg(componentId, fileName));
+        }
+        if (!written) {
+            transaction.rollback();
+            status = 0;
         }
         FWR_LOG8(m_logFile, 0,
                  QStringLiteral("Component table update for component %1 success status = %2")
@@ -76,7 +106,7 @@ bool CBaseLineObjectProcessorUtil::isComponentInDb(const QString &componentFileN
                             QStringList{componentFileName});
 }
 
-void CBaseLineObjectProcessorUtil::updateXRefSigFileLocation(const QString &componentId,
+bool CBaseLineObjectProcessorUtil::updateXRefSigFileLocation(const QString &componentId,
                                                              const QString &sigFileLocation)
 {
     bool ok = false;
@@ -87,18 +117,17 @@ void CBaseLineObjectProcessorUtil::updateXRefSigFileLocation(const QString &comp
         QStringList{m_params.baselineId, m_params.locationId, componentId});
     if (xref) {
         xref->setString(QStringLiteral("sigfile_location"), sigFileLocation);
-        xref->update(true);
-        return;
+        return xref->update(true) != 0;
     }
     std::unique_ptr<CHIntent> row(
         CHIntent::createObject(QStringLiteral("CBaseLineComponentXRef"), false));
     if (!row)
-        return;
+        return false;
     row->setString(QStringLiteral("bundle_id"), m_params.baselineId);
     row->setString(QStringLiteral("component_id"), componentId);
     row->setString(QStringLiteral("location_id"), m_params.locationId);
     row->setString(QStringLiteral("sigfile_location"), sigFileLocation);
-    row->save(-1, QString());
+    return row->save(-1, QString()) > 0;
 }
 
 bool CBaseLineObjectProcessorUtil::isOverrideDbDefaultLocation() const

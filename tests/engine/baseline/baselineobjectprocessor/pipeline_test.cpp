@@ -5,10 +5,13 @@
 #include <QProcess>
 #include <QUrl>
 
+#include <cstdlib>
+
 #include "common/hintent/dbconnectionpool.h"
 
 #include "engine/baseline/baselineobjectprocessor/processor_testenv.h"
 #include "engine/baseline/baselineobjectroprocessor/baselineobjectroprocessor.h"
+#include "support/sqlexit.h"
 
 namespace {
 
@@ -137,6 +140,47 @@ TEST_F(Pipeline, AbortIsNotOverwritten)
     EXPECT_EQ(done, 1);
     EXPECT_EQ(baselineStatus(), QStringLiteral("abort_completed"));
     EXPECT_NE(commandStatus(), QStringLiteral("inventory_completed"));
+}
+
+// A process that ends while it completes a run (here: when the baseline row
+// is set to "inventory_completed", through an SQL function that ends the
+// process) leaves neither the import's task row nor a completed status row:
+// a rerun would otherwise import again and add a second task row. The run
+// ends in a child process, PipelineChild.Run.
+const char kCompletionChildDb[] = "FWR_COMPLETION_CHILD_DB";
+
+TEST_F(Pipeline, AProcessEndingWhileItCompletesLeavesTheRunToBeDoneAgain)
+{
+    rawSql("CREATE TRIGGER end_midway AFTER UPDATE ON CBaseLineData WHEN "
+           "NEW.status_h_STRING = 'inventory_completed' BEGIN SELECT fwr_end_process(); END");
+    QString output;
+    ASSERT_TRUE(fwrtest::runChildUntilSqlExit("PipelineChild.Run", kCompletionChildDb,
+                                              tmpPath("engine.db"), &output))
+        << output.toStdString();
+
+    EXPECT_EQ(commandStatus(), QString());
+    EXPECT_EQ(baselineStatus(), QStringLiteral("inventory_in_progress"));
+    EXPECT_EQ(CHIntent::count(QStringLiteral("CTasks")), 0);
+}
+
+class PipelineChild : public Pipeline
+{
+};
+
+TEST_F(PipelineChild, Run)
+{
+    const QByteArray db = qgetenv(kCompletionChildDb);
+    if (db.isEmpty())
+        GTEST_SKIP() << "run by AProcessEndingWhileItCompletesLeavesTheRunToBeDoneAgain";
+    // Every connection opened from here on knows the function.
+    CDBConnectionPool::getInstance()->reset();
+    fwrtest::installSqlExit();
+    CDBConnectionPool::getInstance()->setDatabase(QString::fromUtf8(db));
+    auto p = packageToolRun();
+    p->m_componentsProcessed = true;
+    p->processLinkRPMFinish();
+    p->processLinkDEBFinish();
+    std::_Exit(3);   // the run did not reach the trigger
 }
 
 TEST(RemoteProcessor, ManifestUrl)

@@ -2,8 +2,12 @@
 
 #include <sqlite3.h>
 
+#include <cstdlib>
 #include <ostream>
 
+#include "support/dbcheck.h"
+#include "support/sqlexit.h"
+#include "support/testutil.h"
 #include "support/utilfixture.h"
 
 // Linking the stand-alone package rows of the workers with their components.
@@ -199,6 +203,54 @@ TEST_F(PackageLinking, AFailingStatementIsLoggedAndTheOthersStillRun)
                               "Error in updating CComponent_polymorphic Table with CRPMPrereq."})
         EXPECT_TRUE(log.contains(QLatin1String(error))) << error;
     EXPECT_EQ(linkRows().filter("CRPMProvides").size(), 2);
+}
+
+// A process that dies in the middle of the linking (here: at the first link
+// row of a CRPMProvides row, through an SQL function that ends the process)
+// leaves no attached row without its link row: the statements are one
+// transaction. The linking runs in a child process, PackageLinkingChild.Run.
+const char kLinkChildDb[] = "FWR_LINK_CHILD_DB";
+
+TEST_F(PackageLinking, AProcessKilledMidwayLeavesNoAttachedRowWithoutItsLinkRow)
+{
+    EXPECT_TRUE(query("CREATE TRIGGER end_midway AFTER INSERT ON CComponent_polymorphic WHEN "
+                      "NEW.child_type = 'CRPMProvides' BEGIN SELECT fwr_end_process(); END")
+                    .isEmpty());
+    const QStringList before = attachments();
+    // (The fixture's second c.rpm row has no cross reference of its own.)
+    const QString violations = fwrtest::consistencyViolations(tmpPath("engine.db"));
+    QString output;
+    ASSERT_TRUE(fwrtest::runChildUntilSqlExit("PackageLinkingChild.Run", kLinkChildDb,
+                                              tmpPath("engine.db"), &output))
+        << output.toStdString();
+
+    EXPECT_EQ(fwrtest::consistencyViolations(tmpPath("engine.db")), violations);
+    EXPECT_EQ(attachments(), before);   // nothing of the linking was written
+    EXPECT_TRUE(linkRows().filter("CRPMPrereq").isEmpty());
+
+    // The next run links everything.
+    EXPECT_TRUE(query("DROP TRIGGER end_midway").isEmpty());
+    m_util->linkRPMCompWithDeviceTable();
+    EXPECT_EQ(fwrtest::consistencyViolations(tmpPath("engine.db")), violations);
+    EXPECT_EQ(linkRows().filter("CRPMProvides").size(), 2);
+}
+
+class PackageLinkingChild : public UtilTest
+{
+};
+
+TEST_F(PackageLinkingChild, Run)
+{
+    const QByteArray db = qgetenv(kLinkChildDb);
+    if (db.isEmpty())
+        GTEST_SKIP() << "run by AProcessKilledMidwayLeavesNoAttachedRowWithoutItsLinkRow";
+    // Every connection opened from here on knows the function.
+    CDBConnectionPool::getInstance()->reset();
+    fwrtest::installSqlExit();
+    CDBConnectionPool::getInstance()->setDatabase(QString::fromUtf8(db));
+    CBaseLineObjectProcessorUtil util(params());
+    util.linkRPMCompWithDeviceTable();
+    std::_Exit(3);   // the linking did not reach the trigger
 }
 
 } // namespace

@@ -150,6 +150,31 @@ TEST_F(SaveToDb, FailedInsertIsAnErrorAndLeavesNoCrossReference)
     EXPECT_FALSE(log.contains("already has a row"));
 }
 
+// The tree and its cross reference are one transaction: when the cross
+// reference cannot be written, no component row is left that a later run
+// would take for a finished one.
+TEST_F(SaveToDb, FailedCrossReferenceLeavesNoComponent)
+{
+    rawSql("CREATE TRIGGER refuse BEFORE INSERT ON CBaseLineComponentXRef "
+           "WHEN NEW.component_id_h_STRING = 'bad' BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    CBaseLineObjectProcessorUtil util(params("remote_only"));
+    auto c = component("bad.rpm");
+    addChild(*c, "oses", "COperatingSystem", {{"operating_system_name", "linux"}});
+    EXPECT_EQ(util.savetodb(c.get()), 0);
+
+    EXPECT_FALSE(util.isComponentInDb("bad.rpm"));
+    EXPECT_FALSE(xref("bad"));
+    EXPECT_EQ(rowCount("CComponent"), 0);
+    EXPECT_EQ(rowCount("COperatingSystem"), 0);
+    EXPECT_TRUE(utilLog().contains("The cross reference of component bad (file bad.rpm) could not "
+                                   "be written; the component is not saved"));
+
+    // The next file is saved as usual.
+    auto good = component("good.rpm");
+    EXPECT_GT(util.savetodb(good.get()), 0);
+    EXPECT_TRUE(xref("good"));
+}
+
 // Two savers of one package file (the processor and a repository worker, or
 // two baselines): one inserts, the other finds the row; both cross-reference it.
 TEST_F(SaveToDb, ConcurrentSavesOfOneFileInsertOnce)
