@@ -130,7 +130,7 @@ protected:
         for (const auto &entry : metaMap) {
             const HSharedPtr meta = CHIntent::fromXml(entry.second);
             EXPECT_TRUE(meta) << entry.first.toStdString();
-            util->m_componentMetaHash.insert(entry.first, meta);
+            util->m_componentMetaHash.insert(entry.first, SManifestRecord{entry.second.toUtf8(), {}});
         }
         return util;
     }

@@ -190,7 +190,7 @@ void CBaseLineObjectProcessor::populateSingleComponent(const QString &fileName)
 
     HSharedPtr description;
     if (m_util->m_componentMetaHash.contains(fileName)) {
-        description = m_util->m_componentMetaHash.value(fileName);
+        description = m_util->getComponentIntent(fileName);
         if (!description) {
             m_processedFiles.removeOne(fileName);
             m_failedFiles.append(fileName);

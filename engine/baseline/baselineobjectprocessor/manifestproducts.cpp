@@ -56,11 +56,19 @@ void CBaseLineObjectProcessor::processComponentsFromManifest()
             const QStringList names = getComponentListFromProductXml(productVersion);
             if (names.isEmpty())
                 FWR_LOG8(m_logFile, 3, QStringLiteral("Component list empty"));
+            // The text is kept, not the tree: the files of a product share it.
+            SManifestRecord record;
+            record.text = text.toUtf8();
+            record.text.squeeze();   // the conversion leaves room for three bytes a character
+            const QString wrappedTag = reader.wrappedRecordTag(text);
+            if (!wrappedTag.isEmpty())
+                record.childPath.append(wrappedTag);
+            record.childPath.append(QStringLiteral("product_version"));
             for (const QString &name : names) {
                 if (m_util->checkAbort())
                     break;
                 if (inComponentList(name))
-                    m_util->m_componentMetaHash.insert(name, productVersion);
+                    m_util->m_componentMetaHash.insert(name, record);
             }
         }
     }

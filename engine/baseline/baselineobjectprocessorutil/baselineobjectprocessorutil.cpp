@@ -44,9 +44,24 @@ void CBaseLineObjectProcessorUtil::clearCachedMaps()
     m_compRevTranslationHash.clear();
 }
 
+HSharedPtr SManifestRecord::tree() const
+{
+    if (text.isEmpty())
+        return HSharedPtr();
+    HSharedPtr element = CHIntent::fromXml(QString::fromUtf8(text));
+    for (const QString &tag : childPath) {
+        if (!element)
+            break;
+        bool found = false;
+        const HSharedPtr next = element->getHSharedPtr(tag, &found);
+        element = found ? next : HSharedPtr();
+    }
+    return element;
+}
+
 HSharedPtr CBaseLineObjectProcessorUtil::getComponentIntent(const QString &componentName) const
 {
-    return m_componentMetaHash.value(componentName);
+    return m_componentMetaHash.value(componentName).tree();
 }
 
 bool CBaseLineObjectProcessorUtil::isComponentToBeSkipped(const QString &) const

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <memory>
 
+#include <QByteArray>
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
@@ -47,6 +48,17 @@ struct SCompRevTranslationInfo
     QString version;
     QString fixes;
     QString enhancements;
+};
+
+// A manifest product as the text of its record, kept in m_componentMetaHash
+// for the whole run: a parsed record takes over ten times the memory of its
+// UTF-8 text, so each use parses the text again and gets a tree of its own.
+struct SManifestRecord
+{
+    QByteArray text;         // the record as its reader gave it, in UTF-8
+    QStringList childPath;   // the element to take out of the parsed text, tag by tag
+    // The element, or null when the text or an element on the path is missing.
+    HSharedPtr tree() const;
 };
 
 // The configuration files of one component for one node of one baseline:
@@ -545,7 +557,7 @@ public:
     QString m_deviceFilePath;
     bool m_isZephManifest = false;
     QHash<QString, HSharedPtr> m_revisionHistoryHash;
-    QHash<QString, HSharedPtr> m_componentMetaHash;
+    QHash<QString, SManifestRecord> m_componentMetaHash;
     QHash<QString, QString> m_componentVersionHash;
     bool m_primaryXmlMode = false;
     QStringList m_slesComponentList;

@@ -165,7 +165,7 @@ void CMetaProcessingWorker::processComponents()
     }
 
     // The map was filled before this thread started and is only read here.
-    const QHash<QString, HSharedPtr> &metaMap = mp_util->m_componentMetaHash;
+    const QHash<QString, SManifestRecord> &metaMap = mp_util->m_componentMetaHash;
     QStringList names;
     for (auto it = metaMap.constBegin(); it != metaMap.constEnd(); ++it) {
         if (it.key().contains(QLatin1String(m_texts.pattern), Qt::CaseSensitive))
@@ -177,7 +177,7 @@ void CMetaProcessingWorker::processComponents()
         if (isSkippedPackage(name))
             continue;
         kept.append(name);
-        const HSharedPtr meta = metaMap.value(name);
+        const HSharedPtr meta = metaMap.value(name).tree();
         if (meta)
             mp_util->saveComponentFromMeta(meta, name, false);
     }

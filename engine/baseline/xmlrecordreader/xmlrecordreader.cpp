@@ -181,13 +181,19 @@ HSharedPtr CXmlRecordReader::parseRecord(const QString &recordText) const
                      .arg(m_recordTag.trimmed(), m_filePath));
         return HSharedPtr();
     }
-    const bool wrapped = m_namespacedRoot && !m_rootStartLine.isEmpty()
-                         && recordText.startsWith(QString::fromUtf8(m_rootStartLine));
-    if (!wrapped)
+    const QString tag = wrappedRecordTag(recordText);
+    if (tag.isEmpty())
         return parsed;
     bool found = false;
-    const HSharedPtr record = parsed->getHSharedPtr(m_recordTag.trimmed(), &found);
+    const HSharedPtr record = parsed->getHSharedPtr(tag, &found);
     return found ? record : HSharedPtr();
+}
+
+QString CXmlRecordReader::wrappedRecordTag(const QString &recordText) const
+{
+    const bool wrapped = m_namespacedRoot && !m_rootStartLine.isEmpty()
+                         && recordText.startsWith(QString::fromUtf8(m_rootStartLine));
+    return wrapped ? m_recordTag.trimmed() : QString();
 }
 
 // Reads one line without its line end ("\n" or "\r\n") into *line. A line

@@ -50,6 +50,9 @@ public:
     // empty or malformed text (an ERROR entry), or a wrapping without the
     // record element.
     HSharedPtr parseRecord(const QString &recordText) const;
+    // The tag of the record element that parseRecord() takes out of a text
+    // readNextRecord() gave: the record tag for a wrapped record, else empty.
+    QString wrappedRecordTag(const QString &recordText) const;
 
     bool isOpened() const { return m_opened; }
     // True once the file has no more text, the root's end tag was read, the

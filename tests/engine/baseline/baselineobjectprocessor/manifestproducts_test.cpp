@@ -98,8 +98,8 @@ TEST_F(ManifestProducts, MapsFromPlainAndNamespacedRoots)
         described.sort();
         EXPECT_EQ(described, QStringList({"cp0a.fpexe", "cp0b.zip", "cp0c.fpexe",
                                           "tool-1.2-3.x86_64.rpm"}));
-        EXPECT_EQ(productName(util.m_componentMetaHash.value("cp0a.fpexe")), QStringLiteral("Second"));
-        EXPECT_EQ(productName(util.m_componentMetaHash.value("cp0b.zip")), QStringLiteral("First"));
+        EXPECT_EQ(productName(util.getComponentIntent("cp0a.fpexe")), QStringLiteral("Second"));
+        EXPECT_EQ(productName(util.getComponentIntent("cp0b.zip")), QStringLiteral("First"));
 
         const QHash<QString, QString> versions = {
             {"cp0a", "1.2"},                       // not a package: no release; first one stays

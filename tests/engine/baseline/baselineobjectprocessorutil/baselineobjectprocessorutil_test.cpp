@@ -35,11 +35,23 @@ TEST_F(ProcessorUtil, ComponentIntentsAndSkippedComponents)
     EXPECT_FALSE(util.getComponentIntent("cp1.exe"));
     EXPECT_TRUE(util.m_componentMetaHash.isEmpty());
 
-    HSharedPtr meta(CHIntent::createObject("product", true));
-    util.m_componentMetaHash.insert("cp1.exe", meta);
-    EXPECT_EQ(util.getComponentIntent("cp1.exe"), meta);
+    // Records are kept as text; each use parses a tree of its own.
+    const QByteArray product = "<product><product_version><id product=\"P1\"/></product_version></product>";
+    util.m_componentMetaHash.insert("cp1.exe", SManifestRecord{product, {"product_version"}});
+    const HSharedPtr meta = util.getComponentIntent("cp1.exe");
+    ASSERT_TRUE(meta);
+    bool ok = false;
+    const HSharedPtr id = meta->getHSharedPtr("id", &ok);
+    ASSERT_TRUE(id);
+    EXPECT_EQ(id->getString("product__attr", &ok), "P1");
+    EXPECT_NE(util.getComponentIntent("cp1.exe"), meta);
     EXPECT_FALSE(util.getComponentIntent("CP1.EXE"));   // exact key
     EXPECT_EQ(util.m_componentMetaHash.size(), 1);
+    // A missing element on the path, or no text at all, gives no tree.
+    util.m_componentMetaHash.insert("cp2.exe", SManifestRecord{product, {"product_version", "files"}});
+    util.m_componentMetaHash.insert("cp3.exe", SManifestRecord{});
+    EXPECT_FALSE(util.getComponentIntent("cp2.exe"));
+    EXPECT_FALSE(util.getComponentIntent("cp3.exe"));
 
     EXPECT_FALSE(util.isComponentToBeSkipped(""));
     EXPECT_FALSE(util.isComponentToBeSkipped("zeph-qlgc-utils.deb"));

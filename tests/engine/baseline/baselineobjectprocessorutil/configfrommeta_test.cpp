@@ -28,7 +28,7 @@ protected:
     }
     void addEntry(const QString &fileName, const QString &xml)
     {
-        m_util->m_componentMetaHash.insert(fileName, tree(xml));
+        m_util->m_componentMetaHash.insert(fileName, SManifestRecord{xml.toUtf8(), {}});
     }
     void addChineseConfig(const QString &fileName, const QString &xml)
     {
