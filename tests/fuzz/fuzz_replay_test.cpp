@@ -45,4 +45,37 @@ TEST(FuzzReplay, EverySeedRunsThroughItsTargetAndEveryTargetHasSeeds)
         EXPECT_TRUE(targets.contains(QString::fromLatin1(e->name))) << e->name << " has no seeds";
 }
 
+// The hostile inputs of the end-to-end runs go through the parsers' fuzz
+// entries too (in the sanitizer build as in the normal one): every XML file
+// through the XML forms, the master-dependency parser and the record reader,
+// every JSON file through the JSON form.
+TEST(FuzzReplay, HostileFilesRunThroughTheParsers)
+{
+    fwrfuzz::initialize();
+    const QDir hostile(QStringLiteral(FWR_TEST_DATA_DIR "/hostile"));
+    const struct {
+        const char *pattern;
+        QStringList targets;
+    } routes[] = {
+        {"*.xml", {QStringLiteral("xml"), QStringLiteral("xmlparse"), QStringLiteral("recordreader")}},
+        {"*.json", {QStringLiteral("json")}},
+    };
+    int files = 0;
+    for (const auto &route : routes) {
+        for (const QString &name : hostile.entryList({QString::fromLatin1(route.pattern)}, QDir::Files)) {
+            QFile file(hostile.filePath(name));
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            const QByteArray input = file.readAll();
+            ++files;
+            for (const QString &target : route.targets) {
+                SCOPED_TRACE((target + QLatin1Char('/') + name).toStdString());
+                fwrfuzz::entryFor(target.toUtf8().constData())(
+                    reinterpret_cast<const uint8_t *>(input.constData()),
+                    static_cast<size_t>(input.size()));
+            }
+        }
+    }
+    EXPECT_GE(files, 10);
+}
+
 } // namespace
