@@ -31,13 +31,12 @@ work=${KILL_TEST_DIR:-$root/build/kill-test}
 
 echo "kill-test: N=$n points=$points seed=$seed in $work"
 prepare "$work" "$n" "$seed"
-reset_hook() { rm -rf -- "$state"; mkdir -p -- "$state"; echo 0 >"$state/count"; }
 
 # Two uninterrupted runs: the reference rows, the number of tool calls and
 # the duration of a run.
 for i in 1 2; do
     sample_restore
-    reset_hook
+    reset_state
     start=$(now_ms)
     status=0
     run_worker "${hooked[@]}" || status=$?
@@ -60,7 +59,7 @@ RANDOM=$seed
 killed=0
 for p in $(seq 1 "$points"); do
     sample_restore
-    reset_hook
+    reset_state
     if [ $((p % 4)) = 0 ]; then
         delay=$(( elapsed / 20 + (RANDOM * 32768 + RANDOM) % (elapsed * 9 / 10 + 1) ))
         what="at ${delay} ms"

@@ -34,9 +34,7 @@ prepare "$work" "$n" "$seed"
 # and the hold in its folder (paths reach sqlite3's shell commands through
 # the environment only).
 reset_hook() {
-    rm -rf -- "$state"
-    mkdir -p -- "$state"
-    echo 0 >"$state/count"
+    reset_state
     printf '%s' "$SAMPLE/engine.db" >"$state/db"
     echo "$hold_s" >"$state/seconds"
     cat >"$state/hold" <<'HOLD'

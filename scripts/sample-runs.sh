@@ -176,3 +176,5 @@ make_wrappers() {
 }
 
 now_ms() { date +%s%3N; }
+# The wrappers' state folder emptied, its call count at 0.
+reset_state() { rm -rf -- "$state"; mkdir -p -- "$state"; echo 0 >"$state/count"; }

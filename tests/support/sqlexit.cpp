@@ -5,6 +5,7 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include "common/hintent/dbconnectionpool.h"
 #include "support/testutil.h"
 
 namespace {
@@ -27,6 +28,13 @@ namespace fwrtest {
 void installSqlExit()
 {
     sqlite3_auto_extension(reinterpret_cast<void (*)()>(addEndFunction));
+}
+
+void useDatabaseWithSqlExit(const QByteArray &dbPath)
+{
+    CDBConnectionPool::getInstance()->reset();
+    installSqlExit();
+    CDBConnectionPool::getInstance()->setDatabase(QString::fromUtf8(dbPath));
 }
 
 bool runChildUntilSqlExit(const QString &testName, const QString &variable, const QString &value,

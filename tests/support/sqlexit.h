@@ -4,6 +4,7 @@
 #ifndef FWR_TESTS_SUPPORT_SQLEXIT_H
 #define FWR_TESTS_SUPPORT_SQLEXIT_H
 
+#include <QByteArray>
 #include <QString>
 
 namespace fwrtest {
@@ -16,6 +17,10 @@ constexpr int kSqlExitStatus = 77;
 // clean-up, as a kill would) with kSqlExitStatus. Call it before the
 // connection pool opens its connections.
 void installSqlExit();
+
+// For a child test: the connection pool starts again on the database file,
+// every connection with fwr_end_process().
+void useDatabaseWithSqlExit(const QByteArray &dbPath);
 
 // Runs this test program again with only the named test, the variable set
 // to the value; true when the child ended through fwr_end_process().

@@ -100,14 +100,12 @@ void CBaseLineObjectProcessorUtil::populateMd5Checksum(CHIntent *component)
     if (!component)
         return;
     bool ok = false;
-    const QString path = m_params.bundleLocation + QLatin1Char('/')
-                         + component->getString(QStringLiteral("component_file_name"), &ok);
+    const QString name = component->getString(QStringLiteral("component_file_name"), &ok);
+    const QString path = m_params.bundleLocation + QLatin1Char('/') + name;
     // Only a regular file of the bundle is read: a FIFO or device of that
     // name would block or never end, a link out of the folder is not ours.
     QString digest;
-    if (QFileInfo(path).isFile()
-        && !isNoPackageFile(m_params.bundleLocation,
-                            component->getString(QStringLiteral("component_file_name"), &ok)))
+    if (QFileInfo(path).isFile() && !isNoPackageFile(m_params.bundleLocation, name))
         digest =
             QString::fromLatin1(CGlobal::getFileChecksum(path, QCryptographicHash::Md5).toHex());
     component->setString(QStringLiteral("md5_cksum"), digest);

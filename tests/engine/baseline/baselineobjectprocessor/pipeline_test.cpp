@@ -172,10 +172,7 @@ TEST_F(PipelineChild, Run)
     const QByteArray db = qgetenv(kCompletionChildDb);
     if (db.isEmpty())
         GTEST_SKIP() << "run by AProcessEndingWhileItCompletesLeavesTheRunToBeDoneAgain";
-    // Every connection opened from here on knows the function.
-    CDBConnectionPool::getInstance()->reset();
-    fwrtest::installSqlExit();
-    CDBConnectionPool::getInstance()->setDatabase(QString::fromUtf8(db));
+    fwrtest::useDatabaseWithSqlExit(db);
     auto p = packageToolRun();
     p->m_componentsProcessed = true;
     p->processLinkRPMFinish();

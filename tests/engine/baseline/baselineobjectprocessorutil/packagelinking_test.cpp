@@ -244,10 +244,7 @@ TEST_F(PackageLinkingChild, Run)
     const QByteArray db = qgetenv(kLinkChildDb);
     if (db.isEmpty())
         GTEST_SKIP() << "run by AProcessKilledMidwayLeavesNoAttachedRowWithoutItsLinkRow";
-    // Every connection opened from here on knows the function.
-    CDBConnectionPool::getInstance()->reset();
-    fwrtest::installSqlExit();
-    CDBConnectionPool::getInstance()->setDatabase(QString::fromUtf8(db));
+    fwrtest::useDatabaseWithSqlExit(db);
     CBaseLineObjectProcessorUtil util(params());
     util.linkRPMCompWithDeviceTable();
     std::_Exit(3);   // the linking did not reach the trigger
