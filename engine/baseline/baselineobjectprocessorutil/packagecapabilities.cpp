@@ -213,20 +213,24 @@ void applyCapabilities(CBaseLineObjectProcessorUtil &util, CHIntent *component,
                 const QString upper = parts.at(0).toUpper();
                 QString key;
                 QString type;
+                bool keyed = true;
                 if (upper == QLatin1String("SAS") || upper == QLatin1String("SATA")) {
                     key = parts.at(1);
                     type = upper;
                 } else if (upper == QLatin1String("SWITCH") || upper == QLatin1String("SD")) {
                     // The key is the third part; without one there is no key.
-                    if (parts.size() >= 3) {
+                    keyed = parts.size() >= 3;
+                    if (keyed) {
                         key = parts.at(2);
                         type = parts.at(0) + QLatin1Char(':') + parts.at(1);
                     }
                 } else {
+                    // An empty first part ("firmware(zeph::E1)") is a key
+                    // of the empty type, with the expected path "firmware:".
                     key = parts.at(1);
                     type = parts.at(0);
                 }
-                if (!type.isEmpty()) {
+                if (keyed) {
                     swKeys.insert(key, type);
                     hasSwKeys = true;
                 }

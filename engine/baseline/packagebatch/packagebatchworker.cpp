@@ -467,14 +467,17 @@ bool CPackageBatchWorker::queryRpm(bool provides, const QList<int> &positions,
 bool CPackageBatchWorker::queryDeb(bool provides, int position, const QString &dumpPath,
                                    QList<SCapability> &capabilities)
 {
-    // One run reads both fields; the other query of the batch takes its
-    // field from here.
+    // One run reads the relation fields of both queries; the other query of
+    // the batch takes its fields from here. Pre-Depends are prerequisites as
+    // much as Depends (dpkg sees to them before unpacking), as the reader of
+    // one package takes them.
     auto fields = m_debFields.constFind(position);
     if (fields == m_debFields.constEnd()) {
         const QString errors = errorPath(provides);
-        const SToolRun run = runQuery(
-            QStringLiteral("dpkg-deb -f -- %1 Provides Depends").arg(CGlobal::shellQuote(linkName(position))),
-            dumpPath, errors);
+        const SToolRun run =
+            runQuery(QStringLiteral("dpkg-deb -f -- %1 Provides Depends Pre-Depends")
+                         .arg(CGlobal::shellQuote(linkName(position))),
+                     dumpPath, errors);
         if (toolFailed(run, {position}))
             return false;
         QFile dump(dumpPath);
@@ -493,9 +496,11 @@ bool CPackageBatchWorker::queryDeb(bool provides, int position, const QString &d
         fields = m_debFields.insert(position, run.exitCode == 0 ? splitDebFields(text)
                                                                 : QHash<QString, QByteArray>());
     }
-    for (SCapability capability :
-         parseDebRelationFields(fields->value(provides ? QStringLiteral("Provides")
-                                                       : QStringLiteral("Depends")))) {
+    const QByteArray relations =
+        provides ? fields->value(QStringLiteral("Provides"))
+                 : fields->value(QStringLiteral("Depends")) +
+                       fields->value(QStringLiteral("Pre-Depends"));
+    for (SCapability capability : parseDebRelationFields(relations)) {
         capability.componentFileName = m_pending.at(position).name;
         capabilities << capability;
     }

@@ -36,9 +36,11 @@ struct SDumpBlock
 // package it read and none for one it could not, so a batch's blocks are
 // taken in order only when they are exactly one per file that rpm did not
 // name in an error; otherwise each file is queried alone. dpkg-deb reads one
-// package per run, both fields at once. A package the tool cannot read (missing, not a package)
-// gets no rows and is no failure; a query whose tool does not run, does not
-// finish or fails without naming a package of the query is one.
+// package per run, its Provides, Depends and Pre-Depends at once; Depends
+// and Pre-Depends are both prerequisites. A package the tool cannot read
+// (missing, not a package) gets no rows and is no failure; a query whose
+// tool does not run, does not finish or fails without naming a package of
+// the query is one.
 class CPackageBatchWorker : public QObject
 {
 public:

@@ -27,6 +27,7 @@ const QString kStarRpm = QStringLiteral("*.rpm");
 const QString kSlesRpm = QStringLiteral("zeph-kmp-SLES15.noarch.rpm");
 const QString kKeysRpm = QStringLiteral("zeph-keys.rpm");
 const QString kDeb = QStringLiteral("q'b $(y) *.deb");
+const QString kEmptyTypeRpm = QStringLiteral("zeph-emptytype.rpm");
 
 const char kZephSpec[] = "Name: zephdrv\nVersion: 1.0\nRelease: 1\n"
                          "Requires: modalias(pci:v00008086d000010FBsv*sd*bc*sc*i*)\n"
@@ -50,6 +51,11 @@ const char kKeysSpec[] = "Name: zephkeys\nVersion: 1\nRelease: 1\n"
                          "Provides: firmware(zeph:nic:DUP)\n"
                          "Provides: firmware(zeph:sd:9)\n"
                          "Provides: firmware(zeph:solo)\n";
+// A key whose type part is empty, beside a two-part switch capability,
+// which has no key.
+const char kEmptyTypeSpec[] = "Name: zephempty\nVersion: 1\nRelease: 1\n"
+                              "Provides: firmware(zeph::E1)\n"
+                              "Provides: firmware(zeph:SWITCH:9)\n";
 
 const char kDebControl[] = "Package: zeph-deb\nVersion: 3.1-2\nArchitecture: all\n"
                            "Maintainer: Test <test@example.invalid>\n"
@@ -103,15 +109,17 @@ protected:
         const QByteArray decoy = buildRpm(root, QStringLiteral("decoy"), kDecoySpec);
         const QByteArray sles = buildRpm(root, QStringLiteral("sles"), kSlesSpec);
         const QByteArray keys = buildRpm(root, QStringLiteral("keys"), kKeysSpec);
+        const QByteArray emptyType = buildRpm(root, QStringLiteral("emptytype"), kEmptyTypeSpec);
         const QByteArray deb = fwrtest::buildDeb(root, QStringLiteral("zeph"), kDebControl);
         ASSERT_FALSE(zeph.isEmpty() || decoy.isEmpty() || sles.isEmpty() || keys.isEmpty() ||
-                     deb.isEmpty());
+                     emptyType.isEmpty() || deb.isEmpty());
         // The decoys are what rpm would read if it expanded the odd names as globs.
         ASSERT_TRUE(fwrtest::writeFile(s_bundle + '/' + kOddRpm, zeph));
         ASSERT_TRUE(fwrtest::writeFile(s_bundle + '/' + kGlobMatchOfOddRpm, decoy));
         ASSERT_TRUE(fwrtest::writeFile(s_bundle + '/' + kStarRpm, decoy));
         ASSERT_TRUE(fwrtest::writeFile(s_bundle + '/' + kSlesRpm, sles));
         ASSERT_TRUE(fwrtest::writeFile(s_bundle + '/' + kKeysRpm, keys));
+        ASSERT_TRUE(fwrtest::writeFile(s_bundle + '/' + kEmptyTypeRpm, emptyType));
         ASSERT_TRUE(fwrtest::writeFile(s_bundle + '/' + kDeb, deb));
         ASSERT_TRUE(fwrtest::writeFile(s_bundle + QStringLiteral("/not-a-package.rpm"),
                                        "plain text\n"));
@@ -220,6 +228,37 @@ TEST_F(PackageCapabilities, FirmwareCapabilitiesBecomeSoftwareKeys)
               sorted({f + "|X1||||SATA", "|X1||||firmware:SATA", "|14e4||||firmware:nic",
                       "|id7||||firmware:firmware(acme", "|DUP||||firmware:nic"}));
     EXPECT_EQ(rows(*c, QStringLiteral("rpm_provides"), {QStringLiteral("szDepName")}).size(), 8);
+}
+
+TEST_F(PackageCapabilities, AKeyOfEmptyTypeReplacesTheFirstKeyWithAFirmwareDevice)
+{
+    auto c = component(kEmptyTypeRpm);
+    for (const char *name : {"first", "second"}) {
+        CSWKey key;
+        key.setString(QStringLiteral("sw_key_name"), QLatin1String(name));
+        key.setString(QStringLiteral("sw_key_expected_path"), QStringLiteral("software:rpm"));
+        c->appendToHIntentList(QStringLiteral("component_sw_key"), &key, true);
+    }
+    ASSERT_TRUE(
+        m_util->parseRpmPrereqProvides(c.get(), kEmptyTypeRpm, QStringLiteral("provides")));
+    ASSERT_GT(m_util->savetodb(c.get()), 0);
+    bool ok = false;
+    const HSharedPtr stored = CHIntent::findOne(QStringLiteral("CComponent"), &ok,
+                                                QStringLiteral("component_file_name"),
+                                                kEmptyTypeRpm);
+    ASSERT_TRUE(stored);
+
+    // The empty type stays empty: "firmware:" alone is the expected path and
+    // the device type; the two-part SWITCH capability gives no key.
+    EXPECT_EQ(sorted(rows(*stored, QStringLiteral("component_sw_key"), kKeyFields)),
+              sorted({"second|software:rpm", "E1|firmware:"}));
+    EXPECT_EQ(rows(*stored, QStringLiteral("supported_devices"), kDeviceFields),
+              QStringList({"|E1||||firmware:"}));
+    const QString f = kEmptyTypeRpm;
+    EXPECT_EQ(sorted(rows(*stored, QStringLiteral("rpm_provides"), kCapFields)),
+              sorted({f + "|firmware(zeph::E1)|package|*|NA",
+                      f + "|firmware(zeph:SWITCH:9)|package|*|NA",
+                      f + "|zephempty|package|1-1|EQ"}));
 }
 
 TEST_F(PackageCapabilities, SlesDriverDevicesComeFromItsModaliasProvides)

@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "engine/baseline/baselineobjectprocessorutil/baselineobjectprocessorutil.h"
 #include "engine/baseline/debprocessing/debprocessing.h"
 #include "support/packagebuild.h"
 #include "support/packageworkerfixture.h"
@@ -103,6 +104,74 @@ TEST_F(DebProcessing, EachFileGetsTheRelationsOfItsOwnPackage)
     EXPECT_EQ(rowsOf(QStringLiteral("CDEBProvides")).size(), expectedProvides.size());
     EXPECT_EQ(caseLog().mid(before).count(QStringLiteral("dpkg-deb -f")), 3)
         << "deb4 (no relations), missing and corrupt, each read once for both fields";
+}
+
+TEST_F(DebProcessing, PreDependsArePrerequisitesAsForOnePackage)
+{
+    // Like perl-base: prerequisites in Pre-Depends only; and one with both.
+    const QString root = tmpPath(QStringLiteral("predepends"));
+    const QByteArray onlyPre = fwrtest::buildDeb(
+        root, QStringLiteral("onlypre"),
+        "Package: zeph-base\nVersion: 5.36\nArchitecture: all\n"
+        "Maintainer: Test <test@example.invalid>\n"
+        "Pre-Depends: libc6 (>= 2.35), libcrypt1 (>= 1:4.4.10-10)\n"
+        "Provides: zeph-api-5.36\nDescription: test\n");
+    const QByteArray both = fwrtest::buildDeb(
+        root, QStringLiteral("both"),
+        "Package: zeph-tools\nVersion: 2\nArchitecture: all\n"
+        "Maintainer: Test <test@example.invalid>\n"
+        "Pre-Depends: dpkg (>= 1.19)\nDepends: zeph-base (= 5.36), zeph-a | zeph-b\n"
+        "Description: test\n");
+    ASSERT_FALSE(onlyPre.isEmpty() || both.isEmpty());
+    const QString onlyPreFile = QStringLiteral("zeph-base_5.36_all.deb");
+    const QString bothFile = QStringLiteral("zeph tools's.deb");
+    ASSERT_TRUE(fwrtest::writeFile(m_bundle + '/' + onlyPreFile, onlyPre));
+    ASSERT_TRUE(fwrtest::writeFile(m_bundle + '/' + bothFile, both));
+    addBaseline({onlyPreFile, bothFile});
+
+    EXPECT_EQ(run(), QStringList({"done", "finished"}));
+    const QStringList batchPrerequisites = rowsOf(QStringLiteral("CDEBPrereq"));
+    const QStringList batchProvides = rowsOf(QStringLiteral("CDEBProvides"));
+    QStringList expected = {onlyPreFile + "|libc6|package|2.35|GTE",
+                            onlyPreFile + "|libcrypt1|package|1:4.4.10-10|GTE",
+                            bothFile + "|zeph-base|package|5.36|EQ",
+                            bothFile + "|zeph-a|package|*|NA", bothFile + "|zeph-b|package|*|NA",
+                            bothFile + "|dpkg|package|1.19|GTE"};
+    expected.sort();
+    EXPECT_EQ(batchPrerequisites, expected);
+
+    // The reader of one package gives the same rows.
+    CBaseLineObjectProcessorUtil util(workerParams());
+    QStringList onePrerequisites;
+    QStringList oneProvides;
+    for (const QString &file : {onlyPreFile, bothFile}) {
+        auto c = component(file);
+        ASSERT_TRUE(util.parseDebPrereqProvides(c.get(), file, QStringLiteral("prerequisite")));
+        ASSERT_TRUE(util.parseDebPrereqProvides(c.get(), file, QStringLiteral("provides")));
+        bool ok = false;
+        for (const auto &list : {std::make_pair(QStringLiteral("rpm_prereq"), &onePrerequisites),
+                                 std::make_pair(QStringLiteral("rpm_provides"), &oneProvides)}) {
+            for (const HSharedPtr &child : c->getHIntentList(list.first, &ok)) {
+                QStringList values;
+                for (const char *member : {"component_file_name", "szDepName", "szType",
+                                           "szVersion", "szCompareType"})
+                    values << child->getString(QLatin1String(member), &ok);
+                *list.second << values.join(QLatin1Char('|'));
+            }
+        }
+    }
+    onePrerequisites.sort();
+    oneProvides.sort();
+    EXPECT_EQ(onePrerequisites, batchPrerequisites);
+    EXPECT_EQ(oneProvides, batchProvides);
+    EXPECT_EQ(batchProvides, QStringList({onlyPreFile + "|zeph-api-5.36|package|*|NA"}));
+
+    // Both files now have prerequisite rows: a second run queries neither.
+    const int before = caseLog().size();
+    EXPECT_EQ(run(), QStringList({"done", "finished"}));
+    EXPECT_EQ(caseLog().mid(before).count(QStringLiteral("dpkg-deb -f")), 1)
+        << "only the file without provides is read again";
+    EXPECT_EQ(rowsOf(QStringLiteral("CDEBPrereq")), batchPrerequisites);
 }
 
 TEST_F(DebProcessing, AToolThatRefusesTheQueryIsAFailure)
