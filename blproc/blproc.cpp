@@ -96,8 +96,8 @@ void CBlProc::initializeProcessing()
             logError(__LINE__, QStringLiteral("%1 is not a number of milliseconds: %2; the limit "
                                               "stays at %3 ms")
                                    .arg(QLatin1String(kBusyWaitVariable),
-                                        QString::fromLocal8Bit(busyWait))
-                                   .arg(CDBStatement::busyWaitLimit()));
+                                        QString::fromLocal8Bit(busyWait),
+                                        QString::number(CDBStatement::busyWaitLimit())));
     }
     CDBConnectionPool::getInstance()->setDatabase(m_dbPath);
 

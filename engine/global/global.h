@@ -308,6 +308,14 @@ public:
     static bool matchesRegExp(const QString &text, const QString &pattern);
     // Removes C0 controls except BS, TAB, LF, VT and CR, and DEL, in place.
     static QString &removeControlCharacters(QString &text);
+    // Fills the markers "%1" to "%99" of a message in one pass: the first
+    // argument replaces every occurrence of the lowest-numbered marker of the
+    // text, the second those of the next one, and so on, as chained
+    // QString::arg calls would, but text an argument brings in is never read
+    // for markers. A marker takes both of its digits ("%10" is marker 10,
+    // never "%1" and a "0"); a marker left without an argument stays as
+    // written. For every message whose arguments can hold outside text.
+    static QString fillMarkers(const QString &text, const QStringList &args);
     // Abbreviation of the local time zone ("UTC").
     static QString getTimeZoneName();
     // Host addresses.

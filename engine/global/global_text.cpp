@@ -10,6 +10,7 @@
 #include <QRegularExpression>
 #include <QtEndian>
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <clocale>
@@ -319,6 +320,70 @@ QString &CGlobal::removeControlCharacters(QString &text)
     }
     text = kept;
     return text;
+}
+
+namespace {
+
+bool isAsciiDigit(QChar c)
+{
+    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+}
+
+// The number (1 to 99) of the marker that starts at i, with its length in
+// characters; 0 when no marker starts there.
+int markerAt(const QString &text, int i, int &length)
+{
+    length = 0;
+    if (text.at(i) != QLatin1Char('%') || i + 1 >= text.size() || !isAsciiDigit(text.at(i + 1)))
+        return 0;
+    int number = text.at(i + 1).unicode() - '0';
+    int size = 2;
+    if (i + 2 < text.size() && isAsciiDigit(text.at(i + 2))) {
+        number = number * 10 + (text.at(i + 2).unicode() - '0');
+        size = 3;
+    }
+    if (number == 0)
+        return 0;
+    length = size;
+    return number;
+}
+
+} // namespace
+
+QString CGlobal::fillMarkers(const QString &text, const QStringList &args)
+{
+    if (args.isEmpty())
+        return text;
+    QList<int> numbers;
+    for (int i = 0; i < text.size(); ++i) {
+        int length = 0;
+        const int number = markerAt(text, i, length);
+        if (number == 0)
+            continue;
+        if (!numbers.contains(number))
+            numbers << number;
+        i += length - 1;
+    }
+    std::sort(numbers.begin(), numbers.end());
+    QHash<int, int> argumentOf;
+    for (int k = 0; k < numbers.size() && k < args.size(); ++k)
+        argumentOf.insert(numbers.at(k), k);
+
+    QString result;
+    result.reserve(text.size());
+    for (int i = 0; i < text.size();) {
+        int length = 0;
+        const int number = markerAt(text, i, length);
+        const auto found = number == 0 ? argumentOf.constEnd() : argumentOf.constFind(number);
+        if (found != argumentOf.constEnd()) {
+            result += args.at(found.value());
+            i += length;
+        } else {
+            result += text.at(i);
+            ++i;
+        }
+    }
+    return result;
 }
 
 QString CGlobal::getTimeZoneName()

@@ -200,7 +200,7 @@ void CLogger::log(const QString &logFile, int level, const QByteArray &sourceFil
     const int nul = sourceFile.indexOf('\0');
     QString source = QString::fromUtf8(nul >= 0 ? sourceFile.left(nul) : sourceFile);
     source = source.mid(source.lastIndexOf(QLatin1Char('/')) + 1);
-    const QString fileDetail = QStringLiteral("%1:%2").arg(source).arg(line);
+    const QString fileDetail = QStringLiteral("%1:%2").arg(source, QString::number(line));
     Q_EMIT postToWorker(logFile, levelText(level), QDateTime::currentDateTime(), fileDetail,
                         threadDetail, message, vytLog);
 }

@@ -21,8 +21,7 @@ void CBaseLineObject::receiveMessage(Command command)
     }
     FWR_LOG(m_logFile, 0,
             QStringLiteral("Received the command=%1 from baseline manager for baseline %2")
-                .arg(command.code)
-                .arg(m_params.baselineId));
+                .arg(QString::number(command.code), m_params.baselineId));
     m_commandQueue.append(command);
     processCommandQueue();
 }

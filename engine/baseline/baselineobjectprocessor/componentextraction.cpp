@@ -210,8 +210,7 @@ HSharedPtr CBaseLineObjectProcessor::extractRpmComponentXml(const QString &fileN
         FWR_LOG8(m_logFile, 1,
                  QStringLiteral("Command [%1] did not succeed.Command execution completed with "
                                 "exit code [%2]")
-                     .arg(extract)
-                     .arg(exitCode));
+                     .arg(extract, QString::number(exitCode)));
         return HSharedPtr();
     }
     FWR_LOG8(m_logFile, 0, QStringLiteral("Command [%1] excecuted successfully").arg(extract));
@@ -247,31 +246,23 @@ HSharedPtr CBaseLineObjectProcessor::extractDebComponentXml(const QString &fileN
     if (!sevenZipSucceeded(archiveFinished, exitCode)) {
         FWR_LOG8(m_logFile, 1,
                  QStringLiteral("DEB package extraction failed = [%1] with %2 and output - %3")
-                     .arg(archive)
-                     .arg(exitCode)
-                     .arg(QString::fromUtf8(output)));
+                     .arg(archive, QString::number(exitCode), QString::fromUtf8(output)));
         return HSharedPtr();
     }
     FWR_LOG8(m_logFile, 0,
              QStringLiteral("DEB package extraction successful = [%1] with %2 and output - %3")
-                 .arg(archive)
-                 .arg(exitCode)
-                 .arg(QString::fromUtf8(output)));
+                 .arg(archive, QString::number(exitCode), QString::fromUtf8(output)));
 
     const QString data = program + QStringLiteral(" x -y -spd -odata -- data.tar");
     const bool dataFinished = runCommand(data, folder.path(), output, exitCode);
     if (sevenZipSucceeded(dataFinished, exitCode))
         FWR_LOG8(m_logFile, 0,
                  QStringLiteral("Data Extraction successful = [%1] with %2 and output - %3")
-                     .arg(data)
-                     .arg(dataFinished ? 1 : 0)
-                     .arg(QString::fromUtf8(output)));
+                     .arg(data, QString::number(dataFinished ? 1 : 0), QString::fromUtf8(output)));
     else
         FWR_LOG8(m_logFile, 2,
                  QStringLiteral("Data Extraction failed = [%1] with %2 and output - %3")
-                     .arg(data)
-                     .arg(dataFinished ? 1 : 0)
-                     .arg(QString::fromUtf8(output)));
+                     .arg(data, QString::number(dataFinished ? 1 : 0), QString::fromUtf8(output)));
 
     // Only this package's own folder is searched.
     const QString found =

@@ -89,8 +89,7 @@ void CBaseLineObjectProcessor::processComponentsFromManifest()
     }
     FWR_LOG8(m_logFile, 0,
              QCoreApplication::translate("QObject", "Done Reading %1 file. Time taken = [%2] msecs ")
-                 .arg(metaPath)
-                 .arg(timer.elapsed()));
+                 .arg(metaPath, QString::number(timer.elapsed())));
 
     if (!prerequisite) {
         FWR_LOG8(m_logFile, 0,
@@ -99,8 +98,7 @@ void CBaseLineObjectProcessor::processComponentsFromManifest()
         m_util->populateCompTranslationMap();
         FWR_LOG8(m_logFile, 0,
                  QStringLiteral("Done Reading %1 file. Time taken = [%2] msecs ")
-                     .arg(m_util->m_metaCnFilePath)
-                     .arg(timer.elapsed()));
+                     .arg(m_util->m_metaCnFilePath, QString::number(timer.elapsed())));
         if (!m_util->checkAbort()) {
             m_util->populateRevisionHistoryMap();
             m_util->populateProductSystemMap();

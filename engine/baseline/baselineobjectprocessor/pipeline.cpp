@@ -394,9 +394,8 @@ void CBaseLineObjectProcessor::bl_process_execute()
     FWR_LOG8(m_logFile, 0,
              QStringLiteral("fwr_bl_proc Response = [%1] StdError = [%2] exitStatus = [%3] "
                             "exitCode = [%4] ")
-                 .arg(out, err)
-                 .arg(static_cast<int>(process->exitStatus()))
-                 .arg(process->exitCode()));
+                 .arg(out, err, QString::number(static_cast<int>(process->exitStatus())),
+                      QString::number(process->exitCode())));
     delete process;
     CDeviceFamilyMap *map = CDeviceFamilyMap::getInstance();
     if (map)

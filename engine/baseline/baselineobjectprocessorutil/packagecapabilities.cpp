@@ -72,8 +72,8 @@ bool runCommandsIntoDump(const SBaseLineParams &params, const QString &logFile,
             FWR_LOG(logFile, 2, QStringLiteral("GenerateCapabiltyList Error:  %1").arg(text));
             FWR_LOG(logFile, 2,
                     finished ? QStringLiteral("GenerateCapabiltyList exit status %1: %2")
-                                   .arg(exitCode)
-                                   .arg(QString::fromUtf8(errorOutput).left(1000))
+                                   .arg(QString::number(exitCode),
+                                        QString::fromUtf8(errorOutput).left(1000))
                              : QStringLiteral("GenerateCapabiltyList: the command did not finish "
                                               "within %1 s")
                                    .arg(kCapabilityCommandTimeoutMs / 1000));
@@ -268,8 +268,7 @@ void applyCapabilities(CBaseLineObjectProcessorUtil &util, CHIntent *component,
                 : QStringLiteral("firmware:") + type);
         FWR_LOG(logFile, 3,
                 QStringLiteral("SW_key is updated for %1. addModifyMember return status is %2")
-                    .arg(componentId)
-                    .arg(set ? 1 : 0));
+                    .arg(componentId, QString::number(set ? 1 : 0)));
         component->appendToHIntentList(QStringLiteral("component_sw_key"), swKey, true);
 
         if (type.contains(QLatin1String("lkv"), Qt::CaseInsensitive))

@@ -44,8 +44,8 @@ void appendPackageSwKey(CHIntent *component, const QString &fileName,
                                                                           : softwarePath);
     FWR_LOG8(logFile, 3,
              QStringLiteral("SW_key is updated for %1. addModifyMember return status is %2")
-                 .arg(readertext::of(component, QStringLiteral("component_id")))
-                 .arg(stored ? 1 : 0));
+                 .arg(readertext::of(component, QStringLiteral("component_id")),
+                      QString::number(stored ? 1 : 0)));
     component->appendToHIntentList(QStringLiteral("component_sw_key"), &key, true);
 }
 

@@ -89,8 +89,7 @@ int CBaseLineObjectProcessorUtil::savetodb(CHIntent *component)
         }
         FWR_LOG8(m_logFile, 0,
                  QStringLiteral("Component table update for component %1 success status = %2")
-                     .arg(componentId)
-                     .arg(status));
+                     .arg(componentId, QString::number(status)));
     }
     FWR_LOG8(m_logFile, 0, QStringLiteral("After the Lock component name=%1").arg(componentId));
     FWR_LOG8(m_logFile, 0,

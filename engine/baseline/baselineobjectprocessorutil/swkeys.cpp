@@ -105,8 +105,7 @@ void CBaseLineObjectProcessorUtil::appendSwKeyRow(CHIntent *component, const QSt
 
     FWR_LOG8(m_logFile, 3,
              QStringLiteral("SW_key is updated for %1. addModifyMember return status is %2")
-                 .arg(componentId)
-                 .arg(stored ? 1 : 0));
+                 .arg(componentId, QString::number(stored ? 1 : 0)));
     component->appendToHIntentList(QStringLiteral("component_sw_key"), &key, true);
 
     if (path.contains(QLatin1String("firmware"), Qt::CaseInsensitive)) {

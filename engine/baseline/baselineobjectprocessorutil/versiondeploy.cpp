@@ -127,7 +127,7 @@ qlonglong CBaseLineObjectProcessorUtil::recordDeploymentTime(CHIntent *component
         FWR_LOG8(m_logFile, 0,
                  QStringLiteral("%1: \"<%2>\" not found in component xml").arg(fileName, key));
     }
-    FWR_LOG8(m_logFile, 0, QStringLiteral("%1: \"<%2> : %3\"").arg(fileName, key).arg(seconds));
+    FWR_LOG8(m_logFile, 0, QStringLiteral("%1: \"<%2> : %3\"").arg(fileName, key, QString::number(seconds)));
     component->setLongLong(QStringLiteral("deployment_time"), seconds);
     return seconds;
 }

@@ -253,8 +253,8 @@ QString CPackageBatchWorker::dumpPath(bool provides, int batchStart) const
     return m_runFolder + QStringLiteral("/%1_%2_%3%4%5.out")
                              .arg(m_params.locationId, m_params.baselineId,
                                   QLatin1String(textsOf(m_tool == Tool::Rpm).fileTag),
-                                  provides ? QStringLiteral("prov") : QStringLiteral("preq"))
-                             .arg(batchStart);
+                                  provides ? QStringLiteral("prov") : QStringLiteral("preq"),
+                                  QString::number(batchStart));
 }
 
 QString CPackageBatchWorker::errorPath(bool provides) const
@@ -354,8 +354,7 @@ CPackageBatchWorker::SToolRun CPackageBatchWorker::runQuery(const QString &comma
     if (!run.finished)
         FWR_LOG(m_logFile, 2,
                 message(QStringLiteral("the query did not finish within %1 s: %2"))
-                    .arg(kQueryTimeoutMs / 1000)
-                    .arg(line));
+                    .arg(QString::number(kQueryTimeoutMs / 1000), line));
     return run;
 }
 
@@ -441,9 +440,7 @@ bool CPackageBatchWorker::queryRpm(bool provides, const QList<int> &positions,
 
     FWR_LOG(m_logFile, 1,
             message(QStringLiteral("%1 blocks for %2 files in %3; each file is queried alone"))
-                .arg(blocks.size())
-                .arg(read.size())
-                .arg(dumpPath));
+                .arg(QString::number(blocks.size()), QString::number(read.size()), dumpPath));
     for (int position : read) {
         const SToolRun single =
             runQuery(prefix + CGlobal::shellQuote(linkName(position)), dumpPath, errors);
@@ -457,9 +454,7 @@ bool CPackageBatchWorker::queryRpm(bool provides, const QList<int> &positions,
         else
             FWR_LOG(m_logFile, 1,
                     message(QStringLiteral("%1 could not be read (%2 blocks); see %3"))
-                        .arg(m_pending.at(position).name)
-                        .arg(own.size())
-                        .arg(errors));
+                        .arg(m_pending.at(position).name, QString::number(own.size()), errors));
     }
     return true;
 }
@@ -551,8 +546,7 @@ bool CPackageBatchWorker::readCapabilityDump(const QString &dumpPath, QList<SDum
         FWR_LOG(m_logFile, 1,
                 message(QStringLiteral("%1 lines before the first block of %2 belong to no "
                                        "file; dropped"))
-                    .arg(stray)
-                    .arg(dumpPath));
+                    .arg(QString::number(stray), dumpPath));
     return true;
 }
 

@@ -101,8 +101,7 @@ QStringList run(const QString &toolWord, const QString &toolPath, const QStringL
         return QStringList();
     case CGlobal::eProgramTimedOut:
         FWR_THROW_REXCEPTION(QStringLiteral("The %1 tool '%2' did not finish within %3 ms!")
-                                 .arg(toolWord, toolPath)
-                                 .arg(timeLimitMs));
+                                 .arg(toolWord, toolPath, QString::number(timeLimitMs)));
     default:
         FWR_THROW_REXCEPTION(missingToolMessage(toolWord, toolPath));
     }

@@ -68,9 +68,8 @@ CXmlParse::CXmlParse(const QString &path, bool countMode)
     if (mp_reader->hasError()) {
         FWR_LOG(logFilePath, 0,
                 QStringLiteral("Not a valid xml format as specified by [%1] [%2], [%3].")
-                    .arg(mp_reader->errorString())
-                    .arg(mp_reader->lineNumber())
-                    .arg(mp_reader->columnNumber()));
+                    .arg(mp_reader->errorString(), QString::number(mp_reader->lineNumber()),
+                         QString::number(mp_reader->columnNumber())));
         isValid = false;
     }
 }
@@ -124,8 +123,7 @@ void CXmlParse::enterList()
     if (++listDepth > kMaxListDepth)
         throw QStringLiteral("The xml file [ %1] has error. The error message is = "
                              "prerequisite lists nested deeper than %2 levels.")
-            .arg(filePath)
-            .arg(kMaxListDepth);
+            .arg(filePath, QString::number(kMaxListDepth));
 }
 
 namespace {

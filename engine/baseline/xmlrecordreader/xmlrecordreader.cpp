@@ -111,8 +111,7 @@ QString CXmlRecordReader::readNextRecord()
         if (read == LineRead::TooLong) {
             logError(QStringLiteral("A record of the xml [%1] is longer than the XML input "
                                     "limit of %2 bytes; the rest of the file is not read")
-                         .arg(m_filePath)
-                         .arg(limit));
+                         .arg(m_filePath, QString::number(limit)));
             stop();
             return QString();
         }

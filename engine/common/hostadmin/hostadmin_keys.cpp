@@ -38,7 +38,7 @@ bool runKeyCommand(const QString &command, int timeoutMs, QString &output, int &
     }
     output = outputText(bytes);
     if (exitCode != 0) {
-        FWR_LOG(CGlobal::g_gLogFilepath, 2, failureText.arg(command).arg(exitCode).arg(output));
+        FWR_LOG(CGlobal::g_gLogFilepath, 2, failureText.arg(command, QString::number(exitCode), output));
         return false;
     }
     return true;
@@ -125,7 +125,7 @@ QStringList CGlobal::getInstalledPublicKeyFingerprints()
     if (exitCode != 0) {
         FWR_LOG(g_gLogFilepath, 0,
                 QStringLiteral("The command [%1] returned with error %2. Command output: %3.")
-                    .arg(query).arg(exitCode).arg(outputText(bytes)));
+                    .arg(query, QString::number(exitCode), outputText(bytes)));
         FWR_LOG(g_gLogFilepath, 0,
                 QStringLiteral(" No keys were found installed on the system, FWR will import the keys"));
         return QStringList();
@@ -200,7 +200,7 @@ int CGlobal::importPublicKey(const QString &keyFile)
     if (exitCode != 0) {
         FWR_LOG(g_gLogFilepath, 1,
                 QStringLiteral("Failed to import the public keys using command=[%1, error code: %2")
-                    .arg(command).arg(exitCode));
+                    .arg(command, QString::number(exitCode)));
         return exitCode;
     }
     FWR_LOG(g_gLogFilepath, 0, QStringLiteral("Successfully imported public key %1").arg(shellQuote(keyFile)));
@@ -235,7 +235,7 @@ int CGlobal::checkInstalledPublicKeys(const QString &keyPattern, QStringList &ke
         return 1;
     }
     FWR_LOG(g_gLogFilepath, 0,
-            QStringLiteral("Command %1 failed with error code %2").arg(command).arg(exitCode));
+            QStringLiteral("Command %1 failed with error code %2").arg(command, QString::number(exitCode)));
     return exitCode;
 }
 
@@ -270,7 +270,7 @@ QString CGlobal::getRpmPackageSigningKeyId(const QString &packageFile)
     output = outputText(bytes);
     if (exitCode != 0) {
         FWR_LOG(g_gLogFilepath, 2, QStringLiteral("The command %1 failed with error code %2. Command output: %3")
-                                       .arg(command).arg(exitCode).arg(output));
+                                       .arg(command, QString::number(exitCode), output));
         return QString();
     }
     if (output.isEmpty())

@@ -135,7 +135,7 @@ void CGlobal::killProcessWithChildren(quint64 pid, const QString &processName_)
     // (kill(2) would take it for a process group or for every process).
     if (pid <= 1 || pid > static_cast<quint64>(INT_MAX)) {
         FWR_LOG(g_gLogFilepath, 2, QStringLiteral("Refusing to end process %1 with pid:%2")
-                                       .arg(processName_).arg(pid));
+                                       .arg(processName_, QString::number(pid)));
         return;
     }
     const qint64 target = static_cast<qint64>(pid);
@@ -146,7 +146,7 @@ void CGlobal::killProcessWithChildren(quint64 pid, const QString &processName_)
         if (comm.isEmpty() || !comm.contains(processName_.left(kCommLength)))
             continue;
         const qint64 parent = parentPid(candidate);
-        listing += QStringLiteral("%1 %2 %3$").arg(candidate).arg(parent).arg(comm);
+        listing += QStringLiteral("%1 %2 %3$").arg(QString::number(candidate), QString::number(parent), comm);
         if (parent == target && sameName(comm, processName_))
             children << candidate;
     }
@@ -156,11 +156,12 @@ void CGlobal::killProcessWithChildren(quint64 pid, const QString &processName_)
     for (const qint64 child : children) {
         if (::kill(static_cast<pid_t>(child), SIGKILL) == 0)
             FWR_LOG(g_gLogFilepath, 2,
-                    QStringLiteral("Killed Process %1 with pid:%2").arg(processName_).arg(child));
+                    QStringLiteral("Killed Process %1 with pid:%2")
+                        .arg(processName_, QString::number(child)));
     }
     // The process itself only when it still carries the name.
     if (sameName(processName(target), processName_)
         && ::kill(static_cast<pid_t>(target), SIGKILL) == 0)
         FWR_LOG(g_gLogFilepath, 2,
-                QStringLiteral("Killed Process %1 with ppid:%2").arg(processName_).arg(target));
+                QStringLiteral("Killed Process %1 with ppid:%2").arg(processName_, QString::number(target)));
 }

@@ -1,5 +1,7 @@
 #include "engine/common/rrlogger/hcode.h"
 
+#include "engine/global/global.h"
+
 #include <QCoreApplication>
 
 namespace {
@@ -491,9 +493,7 @@ QString CHCode::matchArgsToPlaceholders(QString text, QStringList &args)
         args.removeLast();
     for (int k = args.size() + 1; k <= n; ++k)
         text.replace(QLatin1Char('%') + QString::number(k), QString::fromLatin1(kNone));
-    for (const QString &arg : qAsConst(args))
-        text = text.arg(arg);
-    return text;
+    return CGlobal::fillMarkers(text, args);
 }
 
 QString CHCode::getSetupReturnMessage(int returnCode)

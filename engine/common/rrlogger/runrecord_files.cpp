@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <QLocale>
+#include <QRegularExpression>
 
 // The raw record gets one machine-readable line per message:
 //   <line timestamp>|<write timestamp>|<record type>|<origin>|<type>|<level>|<text>
@@ -14,41 +15,6 @@ namespace {
 
 const int kMaxMarker = 99;
 const QString kNone = QStringLiteral("<none>");
-
-// Puts the arguments into the text in one pass: argument i replaces every
-// "%i". Text that an argument brings in is never scanned again, so an
-// argument holding "%20" stays as it is.
-QString fillArguments(const QString &text, const QStringList &args)
-{
-    const int count = args.size();
-    if (count == 0)
-        return text;
-    QString result;
-    result.reserve(text.size());
-    int i = 0;
-    while (i < text.size()) {
-        const QChar c = text.at(i);
-        if (c == QLatin1Char('%') && i + 1 < text.size() && text.at(i + 1).isDigit()) {
-            const int first = text.at(i + 1).digitValue();
-            if (i + 2 < text.size() && text.at(i + 2).isDigit()) {
-                const int two = first * 10 + text.at(i + 2).digitValue();
-                if (two >= 10 && two <= count) {
-                    result += args.at(two - 1);
-                    i += 3;
-                    continue;
-                }
-            }
-            if (first >= 1 && first <= count) {
-                result += args.at(first - 1);
-                i += 2;
-                continue;
-            }
-        }
-        result += c;
-        ++i;
-    }
-    return result;
-}
 
 // "[Information]", "[Warning]    ", "[Error]      ": the bracketed word
 // takes 13 characters.
@@ -84,9 +50,22 @@ QString CRunRecord::alignArguments(QString text, QStringList &fields) const
 
     const int args = fields.size() - 5;
     if (args < markers) {
-        // Highest first, so that "%1" never eats the start of "%10".
-        for (int k = markers; k > args && k >= 1; --k)
-            text.replace(QLatin1Char('%') + QString::number(k), kNone);
+        // Marker by marker, so that "%1" never eats the start of "%10".
+        static const QRegularExpression marker(QStringLiteral("%([0-9][0-9]?)"));
+        QString marked;
+        int done = 0;
+        QRegularExpressionMatchIterator found = marker.globalMatch(text);
+        while (found.hasNext()) {
+            const QRegularExpressionMatch match = found.next();
+            const int k = match.captured(1).toInt();
+            if (k <= args || k > markers)
+                continue;
+            marked += text.midRef(done, match.capturedStart() - done);
+            marked += kNone;
+            done = match.capturedEnd();
+        }
+        marked += text.midRef(done);
+        text = marked;
     } else {
         while (fields.size() - 5 > markers)
             fields.removeLast();
@@ -123,7 +102,7 @@ void CRunRecord::logMessagetoFile(const QString &line)
     QStringList args;
     for (int i = 5; i < fields.size(); ++i)
         args << QString(fields.at(i)).remove(QLatin1Char('\''));
-    text = fillArguments(text, args);
+    text = CGlobal::fillMarkers(text, args);
 
     const QString written = recordTimestamp();
     const QString rawLine = QStringList{fields.at(4), written, fields.at(2), fields.at(3),

@@ -160,12 +160,11 @@ bool wgetDownloadFile(const QString &url, const QString &directory, const QStrin
             CGlobal::waitMsecs(waitMs);
         if (attempt == 1)
             FWR_LOG(CGlobal::g_gLogFilepath, 0,
-                    QStringLiteral("Downloading file: %1, Count :%2 ").arg(shown).arg(attempt));
+                    QStringLiteral("Downloading file: %1, Count :%2 ").arg(shown, QString::number(attempt)));
         else
             FWR_LOG(CGlobal::g_gLogFilepath, 0,
                     QStringLiteral("Retrying download file: %1, Count :%2 ")
-                        .arg(shown)
-                        .arg(attempt));
+                        .arg(shown, QString::number(attempt)));
         if (wgetRunDownload(url, directory, acceptPattern, timeoutMs)) {
             FWR_LOG(CGlobal::g_gLogFilepath, 0,
                     QStringLiteral("Downloaded file: %1 successfully").arg(shown));

@@ -266,6 +266,37 @@ TEST(TextUtil, RemoveControlCharacters)
     EXPECT_EQ(text, QStringLiteral("\b\t\n\x0b\rab\u00e9"));
 }
 
+TEST(TextUtil, FillMarkersInOnePass)
+{
+    const struct {
+        const char *text;
+        QStringList args;
+        const char *filled;
+    } cases[] = {
+        // Markers an argument brings in are never filled.
+        {"%1 failed with %2: %3", {"/tmp/p%1%2.rpm", "5", "out %3"}, "/tmp/p%1%2.rpm failed with 5: out %3"},
+        {"%1 %2", {"a%2", "b%1"}, "a%2 b%1"},
+        // Lowest marker first, wherever it stands; repeats get the same text.
+        {"%2 then %1", {"x", "y"}, "y then x"},
+        {"%1%1 %3", {"a", "b"}, "aa b"},
+        // Two digits are one marker: "%10" is never "%1" and a "0".
+        {"A %1 B %10", {"x"}, "A x B %10"},
+        {"A %1 B %10", {"x", "y"}, "A x B y"},
+        {"%10 %2", {"x", "y"}, "y x"},
+        {"%123", {"x"}, "x3"},
+        // No marker, no argument, or more arguments than markers.
+        {"100% %0 %a", {"x"}, "100% %0 %a"},
+        {"%1 %2", {}, "%1 %2"},
+        {"%1", {"a", "b"}, "a"},
+        {"%%1%", {"x"}, "%x%"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(CGlobal::fillMarkers(QString::fromUtf8(c.text), c.args), QString::fromUtf8(c.filled)) << c.text;
+    // Marker-free arguments give what chained QString::arg calls give.
+    const QString text = QStringLiteral("Host %2: %1 closed with %3 (%1)");
+    EXPECT_EQ(CGlobal::fillMarkers(text, {"p", "h", "3"}), text.arg("p").arg("h").arg("3"));
+}
+
 TEST(TextUtil, TimeZoneNameFollowsTheEnvironment)
 {
     // CTest runs the tests with TZ=UTC.

@@ -99,12 +99,12 @@ TEST_F(ComponentExtraction, DebWithAnOddNameAndDefaultCompression)
 }
 
 // Bundle and working folders whose paths hold a blank, quotes, glob
-// characters and the "*" that 7-Zip would replace in an output folder: both
-// kinds are read, and nothing lands beside the folders.
+// characters, markers and the "*" that 7-Zip would replace in an output
+// folder: both kinds are read, and nothing lands beside the folders.
 TEST_F(ComponentExtraction, FoldersWithOddPaths)
 {
     const QString parent = tmpPath(QStringLiteral("odd"));
-    m_bundle = parent + QStringLiteral("/bundle 'q' [1] *");
+    m_bundle = parent + QStringLiteral("/bundle 'q' [1] * %1%2");
     m_work = parent + QStringLiteral("/work 'q' [1] *");
     ASSERT_TRUE(QDir().mkpath(m_bundle));
     addToBundle(QStringLiteral("d.deb"), s_deb);
@@ -115,7 +115,12 @@ TEST_F(ComponentExtraction, FoldersWithOddPaths)
     EXPECT_EQ(productId(p->extractRpmComponentXml(QStringLiteral("r.rpm"))),
               QStringLiteral("P-Zeph Driver"));
     EXPECT_EQ(QDir(parent).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
-              QStringList({"bundle 'q' [1] *", "work 'q' [1] *"}));
+              QStringList({"bundle 'q' [1] * %1%2", "work 'q' [1] *"}));
+    EXPECT_TRUE(logged("INFO", QStringLiteral("DEB package extraction successful = [")
+                                   + CGlobal::shellQuote(CBaseLineObjectProcessor::sevenZipProgram())
+                                   + QStringLiteral(" x -y -spd -o. -- ")
+                                   + CGlobal::shellQuote(m_bundle + QStringLiteral("/d.deb"))
+                                   + QStringLiteral("] with 0 and output - ")));
     expectCleanFolders();
 }
 

@@ -151,12 +151,12 @@ TEST_F(FakeToolTest, WarningLogNeverFollowsALinkNorLeavesTheRunFolder)
 TEST_F(FakeToolTest, ATimedOutToolIsKilledWithItsChildrenAndThrows)
 {
     // The tool starts a child that would outlive it and records its pid.
-    writeTool(QStringLiteral("slowrpm"), "sleep 60 & echo $! > \"$d/child\"\nwait\n");
-    CRpmTool rpm(QStringLiteral("slowrpm"));
+    writeTool(QStringLiteral("slow%1rpm%2"), "sleep 60 & echo $! > \"$d/child\"\nwait\n");
+    CRpmTool rpm(QStringLiteral("slow%1rpm%2"));
     rpm.setTimeLimit(500);
     const SThrown e = thrownBy([&] { rpm.runCommand({"-qa"}); });
     EXPECT_TRUE(e.thrown);
-    EXPECT_EQ(e.message, QStringLiteral("The rpm tool 'slowrpm' did not finish within 500 ms!"));
+    EXPECT_EQ(e.message, QStringLiteral("The rpm tool 'slow%1rpm%2' did not finish within 500 ms!"));
     const QByteArray child = fwrtest::readFile(path("child")).trimmed();
     ASSERT_FALSE(child.isEmpty());
     QThread::msleep(100);

@@ -197,4 +197,128 @@ TEST_F(KeysTest, SigningKeyIsGivenOnlyForAVerifiedPackage)
     EXPECT_TRUE(log().contains("The rpm file " + suitePath("missing.rpm") + " does not exist"));
 }
 
+// Stand-ins for rpm, rpmkeys and gpg first on PATH: each records its name and
+// arguments, one a line, reads its standard input, prints a text with markers
+// of its own and exits with the status in <state>/<tool>.exit (5 without one).
+const char kFakeKeyTool[] = R"SH(#!/bin/sh
+tool=$(basename "$0")
+printf '%s\n' "@@$tool" "$@" >> "$FAKE_STATE/calls"
+cat > /dev/null
+if [ -f "$FAKE_STATE/$tool.out" ]; then cat "$FAKE_STATE/$tool.out"; else echo "$tool says %1 and %2"; fi
+code=5
+[ -f "$FAKE_STATE/$tool.exit" ] && code=$(cat "$FAKE_STATE/$tool.exit")
+exit "$code"
+)SH";
+
+class KeyMessagesTest : public fwrtest::LoggedTest
+{
+protected:
+    void SetUp() override
+    {
+        m_path = qgetenv("PATH");
+        m_trusted = CGlobal::g_trustedKeyFingerprints;
+        m_state = tmpPath("state");
+        const QString bin = tmpPath("fakebin");
+        ASSERT_TRUE(QDir().mkpath(m_state));
+        ASSERT_TRUE(QDir().mkpath(bin));
+        for (const QString &tool : kTools) {
+            ASSERT_TRUE(fwrtest::writeFile(bin + "/" + tool, kFakeKeyTool));
+            QFile::setPermissions(bin + "/" + tool, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+        }
+        qputenv("PATH", (bin + ":").toLocal8Bit() + m_path);
+        qputenv("FAKE_STATE", m_state.toLocal8Bit());
+        for (const QString &tool : kTools)
+            ASSERT_EQ(sh("command -v " + tool).out.trimmed(), (bin + "/" + tool).toLocal8Bit())
+                << tool.toStdString() << " does not resolve into the stand-in";
+    }
+    void TearDown() override
+    {
+        qputenv("PATH", m_path);
+        qunsetenv("FAKE_STATE");
+        CGlobal::g_trustedKeyFingerprints = m_trusted;
+    }
+    void exitWith(const QString &tool, int code)
+    {
+        ASSERT_TRUE(fwrtest::writeFile(m_state + "/" + tool + ".exit", QByteArray::number(code)));
+    }
+    // The recorded runs, each as its tool's name followed by its arguments.
+    QList<QStringList> calls() const
+    {
+        QList<QStringList> runs;
+        for (const QString &line : QString::fromUtf8(fwrtest::readFile(m_state + "/calls")).split('\n')) {
+            if (line.startsWith("@@"))
+                runs << QStringList{line.mid(2)};
+            else if (!runs.isEmpty() && !line.isEmpty())
+                runs.last() << line;
+        }
+        return runs;
+    }
+
+    const QStringList kTools = {"rpm", "rpmkeys", "gpg"};
+    QByteArray m_path;
+    QStringList m_trusted;
+    QString m_state;
+};
+
+// Markers inside a key name, a file path or a tool's output are text like any
+// other: every message shows the status and the output where they belong.
+TEST_F(KeyMessagesTest, MarkersInNamesPathsAndOutputStayAsWritten)
+{
+    const QString name = "gpg-pubkey-%1x%2";
+    QStringList keys{"earlier"};
+    EXPECT_EQ(CGlobal::checkInstalledPublicKeys(name, keys), 5);
+    EXPECT_TRUE(keys.isEmpty());
+    EXPECT_EQ(calls(), (QList<QStringList>{{"rpm", "-q", "--", name}}));
+    EXPECT_TRUE(log().contains("Command [rpm -q -- 'gpg-pubkey-%1x%2'] is executed."));
+    EXPECT_TRUE(log().contains("Command rpm -q -- 'gpg-pubkey-%1x%2' failed with error code 5\n")) << qPrintable(log());
+
+    // The failure helper behind the fingerprint listings.
+    EXPECT_EQ(CGlobal::getInstalledPublicKeyFingerprint(name), "");
+    EXPECT_TRUE(log().contains("The command [rpm -qi -- 'gpg-pubkey-%1x%2' | gpg --keyid-format long "
+                               "--with-fingerprint] returned with error 5. Command output: gpg says %1 and %2\n"));
+    const QString keyFile = tmpPath("k%1%2.asc");
+    ASSERT_TRUE(fwrtest::writeFile(keyFile, "key"));
+    EXPECT_EQ(CGlobal::getPublicKeyFileFingerprint(keyFile), "");
+    EXPECT_TRUE(log().contains("The command [gpg --keyid-format long --with-fingerprint -- "
+                               + CGlobal::shellQuote(keyFile)
+                               + "] returned with error 5. Command output: gpg says %1 and %2\n"));
+
+    // Both commands of the signing-key look-up.
+    const QString package = tmpPath("p%1%2.rpm");
+    ASSERT_TRUE(fwrtest::writeFile(package, "rpm"));
+    EXPECT_EQ(CGlobal::getRpmPackageSigningKeyId(package), "");
+    EXPECT_TRUE(log().contains("The command rpmkeys --checksig - < " + CGlobal::shellQuote(package)
+                               + " failed with error code 5. Command output: rpmkeys says %1 and %2\n"));
+    exitWith("rpmkeys", 0);
+    EXPECT_EQ(CGlobal::getRpmPackageSigningKeyId(package), "");
+    EXPECT_TRUE(log().contains("The command rpm -qpi - < " + CGlobal::shellQuote(package)
+                               + " failed with error code 5. Command output: rpm says %1 and %2\n"));
+}
+
+TEST_F(KeyMessagesTest, AFailedImportNamesItsCommandAndStatus)
+{
+    // The key is imported from a private copy under the temp folder.
+    const QString hex = "F37E A9D4 FA8A B65B DEFC CB6D 8BF3 5C00 06EA 7036";
+    ASSERT_TRUE(fwrtest::writeFile(m_state + "/gpg.out", ("Key fingerprint = " + hex + "\n").toUtf8()));
+    exitWith("gpg", 0);
+    CGlobal::g_trustedKeyFingerprints = QStringList{hex};
+    const QString keyFile = tmpPath("k%1%2.asc");
+    ASSERT_TRUE(fwrtest::writeFile(keyFile, "key"));
+    const QString temp = tmpPath("t%1%2");
+    ASSERT_TRUE(QDir().mkpath(temp));
+    const QByteArray savedTemp = qgetenv("TMPDIR");
+    qputenv("TMPDIR", temp.toLocal8Bit());
+    const int result = CGlobal::importPublicKey(keyFile);
+    if (savedTemp.isNull())
+        qunsetenv("TMPDIR");
+    else
+        qputenv("TMPDIR", savedTemp);
+    EXPECT_EQ(result, 5);
+    const QString text = log();
+    const int at = text.indexOf("Failed to import the public keys using command=[rpm --import - < '" + temp + "/");
+    ASSERT_GE(at, 0) << qPrintable(text);
+    EXPECT_TRUE(text.mid(at, text.indexOf('\n', at) - at).endsWith("/key.asc', error code: 5"))
+        << qPrintable(text.mid(at));
+}
+
 } // namespace

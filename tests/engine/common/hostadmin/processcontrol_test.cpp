@@ -126,6 +126,37 @@ TEST_F(ProcessControlTest, OnlyMatchingDirectChildrenAndTheParentDie)
     bystander.waitForFinished();
 }
 
+TEST_F(ProcessControlTest, MarkersInTheNameStayInTheMessages)
+{
+    const QString name = "k%1x%2";
+    const QString childProgram = copyAs("/bin/sleep", "kid", name);
+    const QString pidFile = tmpPath("pids");
+    QProcess parent;
+    parent.start(copyAs("/bin/sh", "svc", name),
+                 {"-c", "\"$1\" 600 & echo $! > \"$2\"; wait", "x", childProgram, pidFile});
+    ASSERT_TRUE(parent.waitForStarted());
+    const qint64 parentPid = parent.processId();
+    m_started << parentPid;
+    qint64 child = 0;
+    for (int i = 0; i < 100 && child == 0; ++i) {
+        child = fwrtest::readFile(pidFile).trimmed().toLongLong();
+        QThread::msleep(20);
+    }
+    ASSERT_GT(child, 0);
+    m_started << child;
+
+    CGlobal::killProcessWithChildren(0, name);
+    CGlobal::killProcessWithChildren(static_cast<quint64>(parentPid), name);
+    EXPECT_TRUE(parent.waitForFinished(5000));
+    const QString text = log();
+    EXPECT_TRUE(text.contains("Refusing to end process k%1x%2 with pid:0\n")) << qPrintable(text);
+    EXPECT_TRUE(text.contains(QString("Killed Process k%1x%2 with pid:") + QString::number(child) + "\n"))
+        << qPrintable(text);
+    EXPECT_TRUE(text.contains(QString("Killed Process k%1x%2 with ppid:") + QString::number(parentPid) + "\n"))
+        << qPrintable(text);
+    EXPECT_TRUE(text.contains(QString::number(child) + " " + QString::number(parentPid) + " k%1x%2$"));
+}
+
 TEST_F(ProcessControlTest, ServiceStatusValue)
 {
     // No service process: -1/1024.

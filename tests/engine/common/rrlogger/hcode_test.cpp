@@ -165,7 +165,7 @@ TEST(HCode, SetErrorFillsPlaceholders)
         {5053, {"A"}, true, 5053, "Unable to create A engine on node <none>."},
         {5053, {"A", "B", "C"}, true, 5053, "Unable to create A engine on node B."},
         {5053, {}, true, 5053, "Unable to create %1 engine on node %2."},
-        {5053, {"%2", "B"}, true, 5053, "Unable to create B engine on node B."},
+        {5053, {"%2", "node%1"}, true, 5053, "Unable to create %2 engine on node node%1."},
         {2002, {"50"}, true, 2002,
          "Task count exceeds the maximum limit of 50. Please find below the list of last 50 tasks."},
         {0, {"exactly this"}, true, 0, "exactly this"},
@@ -202,6 +202,9 @@ TEST(HCode, MatchArgsToPlaceholdersShortensTheList)
     QStringList two{"a", "b"};
     EXPECT_EQ(h.matchArgsToPlaceholders("%1 %3", two), "a %3");
     EXPECT_EQ(two, QStringList{"a"});
+    // An argument's own markers are never filled by a later argument.
+    QStringList marked{"e%1%2", "/n%2"};
+    EXPECT_EQ(h.matchArgsToPlaceholders("x %1 y %2", marked), "x e%1%2 y /n%2");
 }
 
 TEST(HCode, SetupReturnMessages)

@@ -208,6 +208,8 @@ TEST_F(HostRecords, ArgumentsFillTheMarkers)
     const QHostAddress host(QStringLiteral("10.1.2.3"));
     m_writer->setLogLevel(2);
     m_writer->addMessage(code(15), QStringLiteral("A %1 B %3"), 0, 0);
+    m_writer->addMessage(code(16), QStringLiteral("A %1 B %10"), 0, 0);
+    m_writer->addMessage(code(17), QStringLiteral("A %10"), 0, 0);
 
     struct Case {
         const char *what;
@@ -227,6 +229,14 @@ TEST_F(HostRecords, ArgumentsFillTheMarkers)
         {"quotes kept as marks", code(0), {QStringLiteral("it's")}, "it<q>s"},
         {"a bar stays one argument", code(81), {QStringLiteral("a|b"), QStringLiteral("p"), QStringLiteral("3")},
          "Host a<pipe>b: p process closed with exit code 3."},
+        {"markers inside arguments", code(81),
+         {QStringLiteral("h%2"), QStringLiteral("/opt/p%1%2"), QStringLiteral("3")},
+         "Host h%2: /opt/p%1%2 process closed with exit code 3."},
+        // "%10" is marker 10, never "%1" followed by "0".
+        {"%10 without its argument", code(16), {QStringLiteral("x")}, "A x B %10"},
+        {"%10 and a missing argument", code(16), {}, "A <none> B %10"},
+        {"%10 as the lowest marker", code(17), {QStringLiteral("x")}, "A x"},
+        {"%10 alone without arguments", code(17), {}, "A %10"},
     };
     for (const Case &c : cases) {
         const int before = raw().size();

@@ -184,6 +184,19 @@ TEST_F(WgetTest, ThreeAttemptsWithGrowingWaitsThenFailure)
     EXPECT_EQ(text.count(QStringLiteral("Download failed for file: %1").arg(url)), 3);
 }
 
+TEST_F(WgetTest, MarkersInTheUrlStayInTheMessages)
+{
+    const QString dir = tmpPath(QStringLiteral("out"));
+    ASSERT_TRUE(QDir().mkpath(dir));
+    // Percent-encoded URLs are full of "%2..." sequences.
+    const QString url = QStringLiteral("http://127.0.0.1/fail/a%2Cb%1.xml");
+    EXPECT_FALSE(wgetDownloadFile(url, dir, QString(), 5000));
+    const QString text = log();
+    EXPECT_TRUE(text.contains(url + QStringLiteral(", Count :1\n"))) << qPrintable(text);
+    EXPECT_TRUE(text.contains(url + QStringLiteral(", Count :2\n")));
+    EXPECT_TRUE(text.contains(url + QStringLiteral(", Count :3\n")));
+}
+
 TEST_F(WgetTest, ListStopsAtTheFirstFailure)
 {
     const QString dir = tmpPath(QStringLiteral("out"));
