@@ -158,8 +158,8 @@ protected:
     // Whether every started worker has reported and the component pass has
     // returned, so that the run may complete.
     bool allReportsIn() const;
-    // Ends the run once, logs synced: doneProcessing() then finished(); the
-    // driver's abort step emits them the other way round.
+    // Ends the run once, logs synced: doneProcessing() then finished(); an
+    // aborted run emits them the other way round.
     enum class EndOrder { DoneFirst, FinishedFirst };
     void endRun(EndOrder order = EndOrder::DoneFirst);
     // Ends a run that cannot go on: "inventory_Failed" in the status and

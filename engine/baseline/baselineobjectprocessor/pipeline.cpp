@@ -1,8 +1,9 @@
 // The pipeline driver, the worker reports and the end of a run.
 //
 // A run ends exactly once: every started package worker has reported (in
-// whatever order, a repeated report counts once) and the component pass has
-// returned; or a step that cannot go on ends it at once. Worker reports are
+// whatever order, a repeated report counts once) and the driver has taken
+// its last step (the component pass, the bundle file, the abort check); or a
+// step that cannot go on ends it at once. Worker reports are
 // queued to this thread, so they are handled only after execute() returns.
 #include "engine/baseline/baselineobjectprocessor/baselineobjectprocessor.h"
 
@@ -318,7 +319,7 @@ void CBaseLineObjectProcessor::inventoryComplete()
     if (m_util->checkAbort() || m_util->isAbortCompleted()) {
         FWR_LOG8(m_logFile, 0,
                  QStringLiteral("Inventory of baseline %1 was aborted.").arg(objectId()));
-        endRun();
+        endRun(EndOrder::FinishedFirst);
         return;
     }
 
@@ -369,7 +370,7 @@ void CBaseLineObjectProcessor::inventoryComplete()
         completion.commit();
         FWR_LOG8(m_logFile, 0,
                  QStringLiteral("Inventory of baseline %1 was aborted.").arg(objectId()));
-        endRun();
+        endRun(EndOrder::FinishedFirst);
         return;
     }
     if (const HSharedPtr fresh = findStatusRow(objectId()))

@@ -44,8 +44,7 @@ int CBaseLineObjectProcessor::saveBundleFile()
         FWR_LOG8(m_logFile, 0,
                  QStringLiteral("Save to baseline data table for baseline id = %1 passed with "
                                 "return value %2 ")
-                     .arg(params.baselineId)
-                     .arg(saved));
+                     .arg(params.baselineId, QString::number(saved)));
     }
 
     // The baseline id and the filter words name the file: a name that

@@ -131,13 +131,17 @@ TEST_F(Pipeline, WorkerReportsCompleteOnce)
 TEST_F(Pipeline, AbortIsNotOverwritten)
 {
     auto p = packageToolRun();
-    int done = 0;
-    QObject::connect(p.get(), &CBaseLineObjectProcessor::doneProcessing, [&] { ++done; });
+    QStringList ends;
+    QObject::connect(p.get(), &CBaseLineObjectProcessor::doneProcessing,
+                     [&] { ends << QStringLiteral("doneProcessing"); });
+    QObject::connect(p.get(), &CBaseLineObjectProcessor::finished,
+                     [&] { ends << QStringLiteral("finished"); });
     p->m_componentsProcessed = true;
     p->processLinkRPMFinish();
     p->util()->updateBaselineDataStatus(QStringLiteral("abort_in_progress"));
     p->processLinkDEBFinish();
-    EXPECT_EQ(done, 1);
+    // An aborted run ends as the driver ends one: finished() first.
+    EXPECT_EQ(ends, QStringList({QStringLiteral("finished"), QStringLiteral("doneProcessing")}));
     EXPECT_EQ(baselineStatus(), QStringLiteral("abort_completed"));
     EXPECT_NE(commandStatus(), QStringLiteral("inventory_completed"));
 }
@@ -343,7 +347,7 @@ TEST_F(Driver, BundleFileStepAfterTheComponentPass)
         const char *bundleId;
         bool update;
         bool bundleFile;
-    } cases[] = {{"BL1", true, true}, {"BL2", true, false}, {"BL3", false, true}};
+    } cases[] = {{"BL%2 x", true, true}, {"BL2", true, false}, {"BL3", false, true}};
     for (const auto &c : cases) {
         const QString id = QLatin1String(c.bundleId);
         SCOPED_TRACE(c.bundleId);
@@ -382,6 +386,9 @@ TEST_F(Driver, BundleFileStepAfterTheComponentPass)
         }
         EXPECT_EQ(list(row, "comp_list"), processed);
         EXPECT_EQ(number(row, "total_no_of_component"), 2);
+        EXPECT_TRUE(logged("INFO", QStringLiteral("Save to baseline data table for baseline id = %1 "
+                                                  "passed with return value %2")
+                                       .arg(id, QString::number(number(row, "h_id")))));
         EXPECT_EQ(text(statusRow(id), QStringLiteral("status_description")),
                   QStringLiteral("2 components processed."));
         if (!c.bundleFile) {
