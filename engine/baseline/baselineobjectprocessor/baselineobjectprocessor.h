@@ -158,8 +158,10 @@ protected:
     // Whether every started worker has reported and the component pass has
     // returned, so that the run may complete.
     bool allReportsIn() const;
-    // Ends the run: logs synced, doneProcessing() then finished(), once.
-    void endRun();
+    // Ends the run once, logs synced: doneProcessing() then finished(); an
+    // aborted run emits them the other way round.
+    enum class EndOrder { DoneFirst, FinishedFirst };
+    void endRun(EndOrder order = EndOrder::DoneFirst);
     // Ends a run that cannot go on: "inventory_Failed" in the status and
     // baseline rows that exist, the reason logged as an ERROR.
     void failRun(const QString &reason);
@@ -195,6 +197,7 @@ protected:
 
     // Run bookkeeping beyond the flags above.
     bool m_runEnded = false;
+    bool m_driving = false;          // execute() has steps left to take
     bool m_rpmExpected = false;
     bool m_debExpected = false;
     bool m_rpmReported = false;

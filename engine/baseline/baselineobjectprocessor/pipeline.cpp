@@ -1,8 +1,9 @@
 // The pipeline driver, the worker reports and the end of a run.
 //
 // A run ends exactly once: every started package worker has reported (in
-// whatever order, a repeated report counts once) and the component pass has
-// returned; or a step that cannot go on ends it at once. Worker reports are
+// whatever order, a repeated report counts once) and the driver has taken
+// its last step (the component pass, the bundle file, the abort check); or a
+// step that cannot go on ends it at once. Worker reports are
 // queued to this thread, so they are handled only after execute() returns.
 #include "engine/baseline/baselineobjectprocessor/baselineobjectprocessor.h"
 
@@ -186,9 +187,16 @@ void CBaseLineObjectProcessor::execute()
         endRun();
         return;
     }
+    // The run ends after the driver's own steps: a completion asked for by
+    // the component pass waits for them (see inventoryComplete()).
+    m_driving = true;
     m_util->updateComponentXRefTable();
 
-    m_manifestFound = m_util->locateManifestFiles(m_downloadMode);
+    // In service-only mode the manifest is left alone when every component
+    // of the baseline is stored already.
+    const bool metaNeeded = !CGlobal::g_isServiceOnlyMode || isMetaProcessingNeeded();
+    if (metaNeeded)
+        m_manifestFound = m_util->locateManifestFiles(m_downloadMode);
     // The workers' threads only read the server maps and flags settled here.
     m_util->loadFirmwareIdSystemMap();
 
@@ -211,16 +219,32 @@ void CBaseLineObjectProcessor::execute()
     const bool passed = ProcessComponents();
     m_componentsProcessed = true;
     if (!passed) {
+        m_driving = false;
         failRun(QStringLiteral("Inventory of baseline %1 stopped: its components cannot be "
                                "processed.")
                     .arg(objectId()));
         return;
     }
 
+    if (m_util->params().updateBundleFile && !m_runEnded) {
+        // An aborted pass saw only part of the baseline: its list would
+        // replace the baseline's own.
+        if (m_util->isAbortCompleted()) {
+            FWR_LOG8(m_logFile, 0,
+                     QStringLiteral("Inventory of baseline %1 was aborted; its bundle file is left "
+                                    "as it is.")
+                         .arg(objectId()));
+        } else if (saveBundleFile() != 0) {
+            FWR_LOG8(m_logFile, 2,
+                     QStringLiteral("Failed to update bundle file and BaselinData table"));
+        }
+    }
+
+    m_driving = false;
     if (!m_runEnded && m_util->isAbortCompleted()) {
         FWR_LOG8(m_logFile, 0,
                  QStringLiteral("Inventory of baseline %1 was aborted.").arg(objectId()));
-        endRun();
+        endRun(EndOrder::FinishedFirst);
     }
 
     // Rows that became ready during the component pass are linked now.
@@ -238,15 +262,20 @@ void CBaseLineObjectProcessor::execute()
 
 // --- the end of a run ---------------------------------------------------------
 
-void CBaseLineObjectProcessor::endRun()
+void CBaseLineObjectProcessor::endRun(EndOrder order)
 {
     if (m_runEnded)
         return;
     m_runEnded = true;
     if (CGlobal::gp_logger)
         CGlobal::gp_logger->sync();
-    emit doneProcessing();
-    emit finished();
+    if (order == EndOrder::FinishedFirst) {
+        emit finished();
+        emit doneProcessing();
+    } else {
+        emit doneProcessing();
+        emit finished();
+    }
 }
 
 void CBaseLineObjectProcessor::failRun(const QString &reason)
@@ -276,6 +305,10 @@ void CBaseLineObjectProcessor::inventoryComplete()
         endRun();
         return;
     }
+    // Asked for by the component pass while the driver still has steps to
+    // take: the driver completes the run itself once they are done.
+    if (m_driving)
+        return;
     if (!allReportsIn()) {
         FWR_LOG8(m_logFile, 0,
                  QStringLiteral("Inventory of baseline %1 waits for the package workers.")
@@ -286,7 +319,7 @@ void CBaseLineObjectProcessor::inventoryComplete()
     if (m_util->checkAbort() || m_util->isAbortCompleted()) {
         FWR_LOG8(m_logFile, 0,
                  QStringLiteral("Inventory of baseline %1 was aborted.").arg(objectId()));
-        endRun();
+        endRun(EndOrder::FinishedFirst);
         return;
     }
 
@@ -337,7 +370,7 @@ void CBaseLineObjectProcessor::inventoryComplete()
         completion.commit();
         FWR_LOG8(m_logFile, 0,
                  QStringLiteral("Inventory of baseline %1 was aborted.").arg(objectId()));
-        endRun();
+        endRun(EndOrder::FinishedFirst);
         return;
     }
     if (const HSharedPtr fresh = findStatusRow(objectId()))

@@ -131,13 +131,17 @@ TEST_F(Pipeline, WorkerReportsCompleteOnce)
 TEST_F(Pipeline, AbortIsNotOverwritten)
 {
     auto p = packageToolRun();
-    int done = 0;
-    QObject::connect(p.get(), &CBaseLineObjectProcessor::doneProcessing, [&] { ++done; });
+    QStringList ends;
+    QObject::connect(p.get(), &CBaseLineObjectProcessor::doneProcessing,
+                     [&] { ends << QStringLiteral("doneProcessing"); });
+    QObject::connect(p.get(), &CBaseLineObjectProcessor::finished,
+                     [&] { ends << QStringLiteral("finished"); });
     p->m_componentsProcessed = true;
     p->processLinkRPMFinish();
     p->util()->updateBaselineDataStatus(QStringLiteral("abort_in_progress"));
     p->processLinkDEBFinish();
-    EXPECT_EQ(done, 1);
+    // An aborted run ends as the driver ends one: finished() first.
+    EXPECT_EQ(ends, QStringList({QStringLiteral("finished"), QStringLiteral("doneProcessing")}));
     EXPECT_EQ(baselineStatus(), QStringLiteral("abort_completed"));
     EXPECT_NE(commandStatus(), QStringLiteral("inventory_completed"));
 }
@@ -178,6 +182,265 @@ TEST_F(PipelineChild, Run)
     p->processLinkRPMFinish();
     p->processLinkDEBFinish();
     std::_Exit(3);   // the run did not reach the trigger
+}
+
+// The driver itself, run in this process on a real database: service-only
+// mode, the bundle file step and the end of an aborted run.
+class DriverProcessor : public CBaseLineObjectProcessor
+{
+public:
+    using CBaseLineObjectProcessor::CBaseLineObjectProcessor;
+    using CBaseLineObjectProcessor::m_debExpected;
+    using CBaseLineObjectProcessor::m_manifestFound;
+    using CBaseLineObjectProcessor::m_rpmExpected;
+};
+
+const char kOldBundle[] = R"(<?xml version="1.0" encoding="UTF-8"?>
+<bundle>
+  <release_date>2026-01-01</release_date>
+  <contents>
+    <package install="yes">old.rpm</package>
+  </contents>
+</bundle>
+)";
+
+class Driver : public proctest::ProcessorTest
+{
+protected:
+    void SetUp() override
+    {
+        proctest::ProcessorTest::SetUp();
+        m_savedServiceOnly = CGlobal::g_isServiceOnlyMode;
+        ASSERT_TRUE(QDir().mkpath(m_work));
+    }
+    void TearDown() override
+    {
+        CGlobal::g_isServiceOnlyMode = m_savedServiceOnly;
+        proctest::ProcessorTest::TearDown();
+    }
+
+    // The baseline's row (with its component list and status) and the run's
+    // status row.
+    static void addRun(const QString &bundleId, const QStringList &compList,
+                       const QString &status = QStringLiteral("inventory_in_progress"))
+    {
+        std::unique_ptr<CHIntent> base(CHIntent::createObject(QStringLiteral("CBaseLineData"), false));
+        base->setString(QStringLiteral("bundle_id"), bundleId);
+        base->setString(QStringLiteral("location_id"), QStringLiteral("LOC1"));
+        base->setString(QStringLiteral("status"), status);
+        base->setStringList(QStringLiteral("comp_list"), compList);
+        base->setInt(QStringLiteral("total_no_of_component"), compList.size());
+        ASSERT_GT(base->save(-1, QString()), 0);
+        std::unique_ptr<CHIntent> row(CHIntent::createObject(QStringLiteral("CStatus"), false));
+        row->setString(QStringLiteral("object_id"), QStringLiteral("LOC1/") + bundleId);
+        ASSERT_GT(row->save(-1, QString()), 0);
+    }
+    static HSharedPtr baselineRow(const QString &bundleId)
+    {
+        bool ok = false;
+        return CHIntent::findOne(QStringLiteral("CBaseLineData"), &ok,
+                                 QStringList{QStringLiteral("bundle_id"), QStringLiteral("location_id")},
+                                 QStringList{bundleId, QStringLiteral("LOC1")});
+    }
+    static HSharedPtr statusRow(const QString &bundleId)
+    {
+        bool ok = false;
+        return CHIntent::findOne(QStringLiteral("CStatus"), &ok, QStringLiteral("object_id"),
+                                 QStringLiteral("LOC1/") + bundleId);
+    }
+    static QStringList list(const HSharedPtr &row, const char *member)
+    {
+        bool ok = false;
+        return row ? row->getStringList(QLatin1String(member), &ok) : QStringList();
+    }
+    static int number(const HSharedPtr &row, const char *member)
+    {
+        bool ok = false;
+        return row ? row->getInt(QLatin1String(member), &ok) : -1;
+    }
+
+    std::unique_ptr<DriverProcessor> driver(const QString &bundleId, const QStringList &components,
+                                            bool updateBundleFile = false)
+    {
+        SBaseLineParams p = params(QStringLiteral("remote_only"), bundleId);
+        p.bundleLocation = m_bundle;
+        p.workingLocation = m_work;
+        p.componentList = components;
+        p.filterOs = QStringList{QStringLiteral("linux"), QStringLiteral("VMware")};
+        p.updateBundleFile = updateBundleFile;
+        auto made = std::make_unique<DriverProcessor>(p);
+        // The end signals in the order they come.
+        QObject::connect(made.get(), &CBaseLineObjectProcessor::doneProcessing,
+                         [this] { m_ends << QStringLiteral("doneProcessing"); });
+        QObject::connect(made.get(), &CBaseLineObjectProcessor::finished,
+                         [this] { m_ends << QStringLiteral("finished"); });
+        return made;
+    }
+    int logCount(const QString &text) const { return utilLog().count(text); }
+
+    bool m_savedServiceOnly = false;
+    QStringList m_ends;
+};
+
+// In service-only mode a baseline whose components are all stored leaves the
+// manifest alone: no search, no package worker, and the run completes. A
+// missing component, or a run outside that mode, looks for the manifest as
+// ever.
+TEST_F(Driver, ServiceOnlyModeSkipsTheManifestOfAStoredBaseline)
+{
+    // The manifest of a remote location lies in its working folder.
+    ASSERT_TRUE(fwrtest::writeFile(m_work + QStringLiteral("/meta-ja.xml"), "<meta/>\n"));
+    const QStringList files{QStringLiteral("a.rpm"), QStringLiteral("b.deb")};
+    ASSERT_GT(component(files.at(0))->save(-1, QString()), 0);
+    const QString skipped = QStringLiteral(
+        "All the components in the baseline are already present in the DB.So meta.xml need not be "
+        "processed");
+
+    const struct {
+        const char *name;
+        bool serviceOnly;
+        bool allStored;
+        const char *bundleId;   // BP_ABL: a found manifest starts no worker
+        bool manifestSearched;
+    } cases[] = {
+        {"one component not stored", true, false, "BL_BP_ABL_1", true},
+        {"not service-only", false, true, "BL_BP_ABL_2", true},
+        {"service-only, all stored", true, true, "BL1", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.allStored && !storedComponent(files.at(1))) {
+            ASSERT_GT(component(files.at(1))->save(-1, QString()), 0);
+        }
+        addRun(QLatin1String(c.bundleId), files);
+        CGlobal::g_isServiceOnlyMode = c.serviceOnly;
+        m_ends.clear();
+        const int skippedBefore = logCount(skipped);
+        auto p = driver(QLatin1String(c.bundleId), files);
+        p->execute();
+
+        EXPECT_EQ(p->m_manifestFound, c.manifestSearched);
+        EXPECT_FALSE(p->m_rpmExpected || p->m_debExpected) << "a package worker was started";
+        EXPECT_EQ(logCount(skipped) - skippedBefore, c.manifestSearched ? 0 : 1);
+        EXPECT_EQ(m_ends, QStringList({QStringLiteral("doneProcessing"), QStringLiteral("finished")}));
+        EXPECT_EQ(text(statusRow(QLatin1String(c.bundleId)), QStringLiteral("command_status")),
+                  QStringLiteral("inventory_completed"));
+    }
+    EXPECT_TRUE(logged("INFO", skipped));
+}
+
+// With the bundle step asked for, the files of the pass (one of them skipped
+// by the cross-reference test, an invalid one left out) become the
+// baseline's list and the filtered bundle file's packages, before the run
+// ends. A bundle file that cannot be read is logged and the run goes on;
+// without the flag neither the row nor the file changes.
+TEST_F(Driver, BundleFileStepAfterTheComponentPass)
+{
+    const QByteArray &rpm = proctest::testPackages().rpm;
+    ASSERT_FALSE(rpm.isEmpty());
+    addToBundle(QStringLiteral("zephdrv.rpm"), rpm);
+    const QStringList listed{QStringLiteral("zephdrv.rpm"), QStringLiteral("readme.txt"),
+                             QStringLiteral("skip.rpm")};
+    const QStringList processed{QStringLiteral("zephdrv.rpm"), QStringLiteral("skip.rpm")};
+
+    const struct {
+        const char *bundleId;
+        bool update;
+        bool bundleFile;
+    } cases[] = {{"BL%2 x", true, true}, {"BL2", true, false}, {"BL3", false, true}};
+    for (const auto &c : cases) {
+        const QString id = QLatin1String(c.bundleId);
+        SCOPED_TRACE(c.bundleId);
+        addRun(id, listed);
+        // skip.rpm is in the baseline's cross-reference table already.
+        std::unique_ptr<CHIntent> xref(
+            CHIntent::createObject(QStringLiteral("CBaseLineComponentXRef"), false));
+        xref->setString(QStringLiteral("bundle_id"), id);
+        xref->setString(QStringLiteral("location_id"), QStringLiteral("LOC1"));
+        xref->setString(QStringLiteral("component_id"), QStringLiteral("skip"));
+        ASSERT_GT(xref->save(-1, QString()), 0);
+        const QString bundlePath = m_work + QLatin1Char('/') + id + QStringLiteral("_linuxVMware.xml");
+        if (c.bundleFile) {
+            ASSERT_TRUE(fwrtest::writeFile(bundlePath, kOldBundle));
+        }
+
+        m_ends.clear();
+        auto p = driver(id, listed, c.update);
+        QByteArray fileAtEnd;
+        QObject::connect(p.get(), &CBaseLineObjectProcessor::doneProcessing,
+                         [&] { fileAtEnd = fwrtest::readFile(bundlePath); });
+        p->execute();
+
+        EXPECT_EQ(m_ends, QStringList({QStringLiteral("doneProcessing"), QStringLiteral("finished")}));
+        EXPECT_EQ(text(statusRow(id), QStringLiteral("command_status")),
+                  QStringLiteral("inventory_completed"));
+        EXPECT_TRUE(storedComponent(QStringLiteral("zephdrv.rpm")));
+        EXPECT_FALSE(storedComponent(QStringLiteral("skip.rpm")));
+        const HSharedPtr row = baselineRow(id);
+        const QByteArray file = fwrtest::readFile(bundlePath);
+        if (!c.update) {
+            EXPECT_EQ(list(row, "comp_list"), listed);
+            EXPECT_EQ(number(row, "total_no_of_component"), 3);
+            EXPECT_EQ(file, QByteArray(kOldBundle));
+            continue;
+        }
+        EXPECT_EQ(list(row, "comp_list"), processed);
+        EXPECT_EQ(number(row, "total_no_of_component"), 2);
+        EXPECT_TRUE(logged("INFO", QStringLiteral("Save to baseline data table for baseline id = %1 "
+                                                  "passed with return value %2")
+                                       .arg(id, QString::number(number(row, "h_id")))));
+        EXPECT_EQ(text(statusRow(id), QStringLiteral("status_description")),
+                  QStringLiteral("2 components processed."));
+        if (!c.bundleFile) {
+            EXPECT_TRUE(file.isEmpty());
+            EXPECT_TRUE(logged("ERROR", QStringLiteral("Unable to parse bundle xml %1").arg(bundlePath)));
+            EXPECT_TRUE(logged("ERROR", QStringLiteral("Failed to update bundle file and BaselinData table")));
+            continue;
+        }
+        EXPECT_EQ(fileAtEnd, file) << "the run ended before the bundle file was written";
+        EXPECT_FALSE(file.contains("<?xml")) << file.constData();
+        EXPECT_TRUE(file.contains("2026-01-01"));
+        EXPECT_FALSE(file.contains("old.rpm"));
+        bool ok = false;
+        const HSharedPtr tree = CHIntent::fromXmlFile(bundlePath);
+        ASSERT_TRUE(tree);
+        const HSharedPtr contents = tree->getHSharedPtr(QStringLiteral("contents"), &ok);
+        ASSERT_TRUE(contents);
+        contents->convertToList(QStringLiteral("package"));
+        const HIntentList packages = contents->getHIntentList(QStringLiteral("package"), &ok);
+        QStringList names;
+        for (const HSharedPtr &package : packages) {
+            names << text(package, QStringLiteral("package__value"));
+            EXPECT_EQ(text(package, QStringLiteral("install__attr")), QStringLiteral("Yes"));
+        }
+        EXPECT_EQ(names, processed);
+    }
+}
+
+// An abort seen after the component pass ends the run with finished() and
+// then doneProcessing(), once; the part of the baseline the pass saw does not
+// replace its list or its bundle file.
+TEST_F(Driver, AbortedRunEndsFinishedFirst)
+{
+    const QStringList listed{QStringLiteral("a.rpm"), QStringLiteral("b.rpm")};
+    addRun(QStringLiteral("BL1"), listed, QStringLiteral("abort_in_progress"));
+    const QString bundlePath = m_work + QStringLiteral("/BL1_linuxVMware.xml");
+    ASSERT_TRUE(fwrtest::writeFile(bundlePath, kOldBundle));
+
+    auto p = driver(QStringLiteral("BL1"), listed, true);
+    p->execute();
+    EXPECT_EQ(m_ends, QStringList({QStringLiteral("finished"), QStringLiteral("doneProcessing")}));
+    EXPECT_TRUE(p->runEnded());
+    // Later completions change nothing.
+    emit p->inventoryfinished();
+    EXPECT_EQ(m_ends.size(), 2);
+
+    const HSharedPtr row = baselineRow(QStringLiteral("BL1"));
+    EXPECT_EQ(text(row, QStringLiteral("status")), QStringLiteral("abort_completed"));
+    EXPECT_EQ(list(row, "comp_list"), listed);
+    EXPECT_EQ(fwrtest::readFile(bundlePath), QByteArray(kOldBundle));
+    EXPECT_NE(text(statusRow(QStringLiteral("BL1")), QStringLiteral("command_status")),
+              QStringLiteral("inventory_completed"));
 }
 
 TEST(RemoteProcessor, ManifestUrl)
