@@ -40,8 +40,20 @@ CDBConnectionPool::~CDBConnectionPool() = default;
 
 void CDBConnectionPool::setDatabase(const QString &path)
 {
-    CDBConnection::invalidateStatementCaches();
-    m_path = path;
+    // Idle connections may be open on an earlier file: a later borrower would
+    // read and write that one. They are closed here, before enableWal borrows;
+    // connections borrowed now are closed when they come back (see
+    // releaseConnection).
+    QList<DBConnectionPtr> earlier;
+    {
+        QMutexLocker lock(&m_mutex);
+        CDBConnection::invalidateStatementCaches();
+        m_path = path;
+        earlier.swap(m_freeConnections);
+    }
+    for (DBConnectionPtr &connection : earlier)
+        connection->close();
+    earlier.clear();
     m_walEnabled = enableWal();
     if (!m_walEnabled) {
         printf("Failed to enable WAL journal mode\n");
@@ -91,10 +103,15 @@ void CDBConnectionPool::releaseConnection(DBConnectionPtr &connection, bool disc
     // A connection given back twice would be handed to two borrowers.
     // Statements still registered on it are finalised; the statements its
     // cache keeps prepared stay for the next borrower.
-    if (connection && !m_freeConnections.contains(connection)) {
-        connection->finalizeStatements();
-        m_freeConnections.append(connection);
+    if (!connection || m_freeConnections.contains(connection))
+        return;
+    // Borrowed before the pool moved to another file: it is not pooled again.
+    if (connection->databasePath() != m_path) {
+        connection->close();
+        return;
     }
+    connection->finalizeStatements();
+    m_freeConnections.append(connection);
 }
 
 void CDBConnectionPool::closeAllConnections()

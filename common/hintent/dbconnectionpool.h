@@ -26,6 +26,8 @@ public:
     CDBConnectionPool();
     virtual ~CDBConnectionPool();
 
+    // Closes the idle connections; one borrowed before the call is closed
+    // when it is given back unless it is open on the new path.
     void setDatabase(const QString &path);
     bool enableWal();
     DBConnectionPtr getConnection();
