@@ -659,8 +659,9 @@ TEST(Settings, PresetTempFolderIsCheckedAsTheDefaultIs)
         EXPECT_EQ(r["logger"], "0");
         EXPECT_EQ(r["ini"], "");
         EXPECT_TRUE(QDir(elsewhere).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden).isEmpty());
-        if (!c.link)
+        if (!c.link) {
             EXPECT_TRUE(QDir(preset + "/fwr").entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden).isEmpty());
+        }
         EXPECT_FALSE(QFile::exists(box.base + "instance#"));
     }
 }

@@ -220,9 +220,11 @@ TEST_F(ConfigImport, ComponentFoldersThatAreLinksAreNotFollowed)
     const QString warning = "[WARN]";
     const QString text = "Not importing " + tmpPath("imp/linked_conf") + ": it is a symbolic link";
     EXPECT_EQ(configLog().count(text), 1) << configLog().toStdString();
-    for (const QString &line : configLog().split('\n'))
-        if (line.contains(text))
+    for (const QString &line : configLog().split('\n')) {
+        if (line.contains(text)) {
             EXPECT_TRUE(line.contains(warning)) << line.toStdString();
+        }
+    }
 
     // Asked for the one folder, by its own path or inside its parent: not
     // found, and not read.

@@ -232,8 +232,9 @@ TEST_F(WgetTest, AFailedDownloadLeavesNoFileAtItsTarget)
         const QString target = dir + QStringLiteral("/a.xml");
         // Fresh target, and one an earlier download left.
         for (const bool earlier : {false, true}) {
-            if (earlier)
+            if (earlier) {
                 ASSERT_TRUE(fwrtest::writeFile(target, "earlier"));
+            }
             EXPECT_FALSE(wgetRunDownload(QString::fromLatin1(url), dir, QString(), 2000)) << url;
             EXPECT_FALSE(QFileInfo::exists(target)) << url << " earlier " << earlier;
         }
