@@ -40,16 +40,17 @@ CDBConnectionPool::~CDBConnectionPool() = default;
 
 void CDBConnectionPool::setDatabase(const QString &path)
 {
-    // Idle connections may be open on an earlier file: a later borrower would
-    // read and write that one. They are closed here, before enableWal borrows;
-    // connections borrowed now are closed when they come back (see
-    // releaseConnection).
+    // On a switch to another file the idle connections, open on the earlier
+    // one, are closed before enableWal borrows: a later borrower would read
+    // and write the old database. Connections borrowed now are closed when
+    // they come back (see releaseConnection). The same path again keeps them.
     QList<DBConnectionPtr> earlier;
     {
         QMutexLocker lock(&m_mutex);
         CDBConnection::invalidateStatementCaches();
+        if (path != m_path)
+            earlier.swap(m_freeConnections);
         m_path = path;
-        earlier.swap(m_freeConnections);
     }
     for (DBConnectionPtr &connection : earlier)
         connection->close();

@@ -482,10 +482,20 @@ TEST_F(DbAccess, SwitchingTheDatabaseLeavesNoConnectionOnTheOldFile)
     ASSERT_TRUE(old.open());
     EXPECT_EQ(scalar(old, "SELECT count(*) FROM t"), 0);
 
-    // Switching back to the first file: the second one's connections go too.
+    // The same path again keeps the idle connections (enableWal takes the
+    // oldest and drops it).
+    DBConnectionPtr second = pool.getConnection();
     pool.releaseConnection(next, false);
+    pool.releaseConnection(second, false);
+    pool.setDatabase(other);
+    EXPECT_TRUE(next->isOpen());
+    EXPECT_TRUE(second->isOpen());
+    EXPECT_EQ(pool.getConnection(), second);
+
+    // Switching back to the first file: the second one's connections go too.
+    pool.releaseConnection(second, false);
     pool.setDatabase(path);
-    EXPECT_FALSE(next->isOpen());
+    EXPECT_FALSE(second->isOpen());
     DBConnectionPtr back = pool.getConnection();
     EXPECT_EQ(back->databasePath(), path);
     EXPECT_EQ(scalar(*back, "SELECT count(*) FROM t"), 0);
