@@ -40,8 +40,21 @@ CDBConnectionPool::~CDBConnectionPool() = default;
 
 void CDBConnectionPool::setDatabase(const QString &path)
 {
-    CDBConnection::invalidateStatementCaches();
-    m_path = path;
+    // On a switch to another file the idle connections, open on the earlier
+    // one, are closed before enableWal borrows: a later borrower would read
+    // and write the old database. Connections borrowed now are closed when
+    // they come back (see releaseConnection). The same path again keeps them.
+    QList<DBConnectionPtr> earlier;
+    {
+        QMutexLocker lock(&m_mutex);
+        CDBConnection::invalidateStatementCaches();
+        if (path != m_path)
+            earlier.swap(m_freeConnections);
+        m_path = path;
+    }
+    for (DBConnectionPtr &connection : earlier)
+        connection->close();
+    earlier.clear();
     m_walEnabled = enableWal();
     if (!m_walEnabled) {
         printf("Failed to enable WAL journal mode\n");
@@ -91,10 +104,15 @@ void CDBConnectionPool::releaseConnection(DBConnectionPtr &connection, bool disc
     // A connection given back twice would be handed to two borrowers.
     // Statements still registered on it are finalised; the statements its
     // cache keeps prepared stay for the next borrower.
-    if (connection && !m_freeConnections.contains(connection)) {
-        connection->finalizeStatements();
-        m_freeConnections.append(connection);
+    if (!connection || m_freeConnections.contains(connection))
+        return;
+    // Borrowed before the pool moved to another file: it is not pooled again.
+    if (connection->databasePath() != m_path) {
+        connection->close();
+        return;
     }
+    connection->finalizeStatements();
+    m_freeConnections.append(connection);
 }
 
 void CDBConnectionPool::closeAllConnections()

@@ -26,6 +26,9 @@ public:
     CDBConnectionPool();
     virtual ~CDBConnectionPool();
 
+    // A new path closes the idle connections on the old one; a connection
+    // borrowed before is closed when it is given back. Only connections on
+    // the current path are pooled.
     void setDatabase(const QString &path);
     bool enableWal();
     DBConnectionPtr getConnection();

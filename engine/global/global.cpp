@@ -204,6 +204,16 @@ bool makeFwrFolder(const QDir &base)
     return true;
 }
 
+// makeFwrFolder, with the message of a base that cannot be used.
+bool prepareFwrFolder(const QDir &base)
+{
+    if (makeFwrFolder(base))
+        return true;
+    printRaw(QStringLiteral("ERROR :: Not able to create the fwr directory in %1\n")
+                 .arg(QFileInfo(base.path()).canonicalFilePath()));
+    return false;
+}
+
 // Clamps one heartbeat setting into [low, high] minutes; an out-of-range
 // value is overwritten in the INI file with the bound and logged.
 qint32 clampHeartbeat(const QString &key, int low, int high)
@@ -305,6 +315,11 @@ void CGlobal::setAppSettings()
         QDir preset(g_tempDirPath);
         if (!preset.exists())
             preset.mkpath(QStringLiteral("."));
+        // Its "fwr" folder is checked as every other temp base's is.
+        if (!prepareFwrFolder(preset)) {
+            printToStdout(QStringLiteral("ERROR :: Failed to set temp directory."));
+            return;
+        }
         g_engineTmpDir = preset;
         createInstanceFile(QDir(systemTempBase()));
         g_engineTmpDir = QDir(preset.filePath(QStringLiteral("fwr")));
@@ -419,14 +434,12 @@ bool CGlobal::setTempDirectory(const QString &baseDir)
     bases << defaultBase;
     for (const QString &base : qAsConst(bases)) {
         g_engineTmpDir = QDir(base);
-        if (makeFwrFolder(g_engineTmpDir)) {
+        if (prepareFwrFolder(g_engineTmpDir)) {
             createInstanceFile(instanceDir);
             g_engineTmpDir = QDir(g_engineTmpDir.filePath(QStringLiteral("fwr")));
             s_engineTmpDirReady = true;
             return true;
         }
-        printRaw(QStringLiteral("ERROR :: Not able to create the fwr directory in %1\n")
-                     .arg(QFileInfo(base).canonicalFilePath()));
     }
     return false;
 }

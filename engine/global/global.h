@@ -215,7 +215,10 @@ public:
     static QByteArray execCommandToFile(const QString &command, const QString &filePath,
                                         bool removeFile = true);
 
-    // Credentials of scheme://user:password@host URLs, for logs.
+    // Credentials of scheme://user:password@host URLs, for logs. The user
+    // information is taken from the authority alone (it ends at the first
+    // "/", "?" or "#"), up to its last "@"; an "@" or ":" further on is part
+    // of the path and never taken for credentials.
     static QString maskCommandCredentials(const QString &command);
     static QString maskUrlCredentials(QString &url);
     static QString extractUrlCredentials(QString &url);

@@ -90,6 +90,43 @@ const QRegularExpression &schemeExpression()
     return re;
 }
 
+// The user information of the first URL in text at or after from: the text
+// between "<scheme>://" and the last "@" of the authority, which ends at the
+// first "/", "?" or "#". An "@" or ":" in the path, query or fragment is no
+// part of it; a password may hold a raw "@". begin is -1 when there is no
+// URL; at is -1 when its authority has no "@".
+struct SUserInfoSpan
+{
+    int begin = -1;          // just after "://"
+    int at = -1;             // the "@" that ends the user information
+    int authorityEnd = -1;   // where the path, query or fragment starts
+    bool hasPassword(const QString &text) const
+    {
+        return at >= 0 && text.midRef(begin, at - begin).contains(QLatin1Char(':'));
+    }
+};
+
+SUserInfoSpan userInfoSpan(const QString &text, int from = 0)
+{
+    SUserInfoSpan span;
+    const QRegularExpressionMatch scheme = schemeExpression().match(text, from);
+    if (!scheme.hasMatch())
+        return span;
+    span.begin = scheme.capturedEnd();
+    int end = span.begin;
+    while (end < text.size() && text.at(end) != QLatin1Char('/') && text.at(end) != QLatin1Char('?')
+           && text.at(end) != QLatin1Char('#'))
+        ++end;
+    span.authorityEnd = end;
+    for (int i = end - 1; i >= span.begin; --i) {
+        if (text.at(i) == QLatin1Char('@')) {
+            span.at = i;
+            break;
+        }
+    }
+    return span;
+}
+
 // What became of a shell line run by runShellCaptured.
 struct SShellRun
 {
@@ -265,24 +302,28 @@ QString CGlobal::shellQuote(const QString &value)
 
 bool CGlobal::hasUrlCredentials(const QString &url)
 {
-    static const QRegularExpression re(
-        QStringLiteral("[A-Za-z][A-Za-z0-9+.\\-]*://.*:.*@.*"));
-    return re.match(url).hasMatch();
+    return userInfoSpan(url).hasPassword(url);
 }
 
 QString CGlobal::maskUrlCredentials(QString &url)
 {
-    if (!hasUrlCredentials(url))
+    // Every URL in the text is masked, one inside another's query too;
+    // whatever stands before a scheme (a quote, "--url=") stays.
+    QString masked;
+    int done = 0;
+    bool changed = false;
+    for (SUserInfoSpan span = userInfoSpan(url); span.begin >= 0;
+         span = userInfoSpan(url, span.authorityEnd)) {
+        if (!span.hasPassword(url))
+            continue;
+        masked += url.midRef(done, span.begin - done);
+        masked += QLatin1String(kCredentialMask);
+        done = span.at + 1;
+        changed = true;
+    }
+    if (!changed)
         return url;
-    const QRegularExpressionMatch scheme = schemeExpression().match(url);
-    if (!scheme.hasMatch())
-        return url;
-    // Whatever stands before the scheme (a quote, "--url=") stays; the user
-    // and password up to the first "@" become the mask, and the text after
-    // the first "@" is kept up to the next one.
-    const QString lead = url.left(scheme.capturedEnd());
-    const QStringList pieces = url.mid(scheme.capturedEnd()).split(QLatin1Char('@'));
-    url = lead + QLatin1String(kCredentialMask) + pieces.value(1);
+    url = masked + url.midRef(done);
     FWR_LOG(CGlobal::g_gLogFilepath, 3, QStringLiteral("the masked uri is : %1").arg(url));
     return url;
 }
@@ -290,24 +331,19 @@ QString CGlobal::maskUrlCredentials(QString &url)
 QString CGlobal::maskCommandCredentials(const QString &command)
 {
     QStringList pieces = command.split(QLatin1Char(' '));
-    for (QString &piece : pieces) {
-        if (hasUrlCredentials(piece))
-            maskUrlCredentials(piece);
-    }
+    for (QString &piece : pieces)
+        maskUrlCredentials(piece);
     return pieces.join(QLatin1Char(' '));
 }
 
 QString CGlobal::extractUrlCredentials(QString &url)
 {
-    if (!hasUrlCredentials(url))
+    const SUserInfoSpan span = userInfoSpan(url);
+    if (!span.hasPassword(url))
         return QString();
-    const QRegularExpressionMatch scheme = schemeExpression().match(url);
-    if (!scheme.hasMatch())
-        return QString();
-    const QString lead = url.left(scheme.capturedEnd());
-    const QStringList pieces = url.mid(scheme.capturedEnd()).split(QLatin1Char('@'));
-    url = lead + pieces.value(1);
-    return pieces.value(0);
+    const QString credentials = url.mid(span.begin, span.at - span.begin);
+    url.remove(span.begin, span.at + 1 - span.begin);
+    return credentials;
 }
 
 bool CGlobal::execCmdWithExitcode(const QString &command, QByteArray &output, int &exitCode,

@@ -59,7 +59,8 @@ public:
 
     // --- importing a folder of component folders (configimport.cpp) --------
     // Imports every "<component id>_conf" folder of importDir (hidden ones
-    // left out, names ordered without regard to case) and appends each
+    // and links left out, a link with a warning; names ordered without
+    // regard to case) and appends each
     // component id, separated by ", ", to imported, notFound or failed. An
     // empty importDir names no folder. Answers a record whose list member
     // "component" holds one result per folder (component_id,
@@ -68,7 +69,8 @@ public:
     HSharedPtr importComponentConfiguration(const QString &importDir, QString &notFound,
                                             QString &failed, QString &imported);
     // Imports the folder "<componentId>_conf": folderPath itself when it
-    // ends with that name, else such a folder inside folderPath.
+    // ends with that name, else such a folder inside folderPath. A folder
+    // that is a link is not followed: the component is not found.
     HSharedPtr importComponentFolder(const QString &componentId, const QString &folderPath,
                                      bool &isImportSuccess, bool &isCompNotFound,
                                      QString &status);

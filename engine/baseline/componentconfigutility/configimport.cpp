@@ -42,6 +42,16 @@ void appendToList(QString &list, const QString &componentId)
     list += componentId;
 }
 
+// A component folder that is a link could lead the import anywhere: it is
+// skipped with a warning, as a linked file is when a folder is copied.
+bool isLinkedFolder(const QString &path, const QString &logFile)
+{
+    if (!QFileInfo(path).isSymLink())
+        return false;
+    FWR_LOG(logFile, 1, QStringLiteral("Not importing %1: it is a symbolic link").arg(path));
+    return true;
+}
+
 QString withTrailingSlash(const QString &path)
 {
     return path.endsWith(QLatin1Char('/')) ? path : path + QLatin1Char('/');
@@ -68,12 +78,14 @@ HSharedPtr CComponentConfigUtility::importComponentConfiguration(const QString &
     for (const QString &name : subfolderNames(importDir)) {
         if (!name.endsWith(QLatin1String(kFolderSuffix)))
             continue;
+        const QString path = QDir(importDir).filePath(name);
+        if (isLinkedFolder(path, m_logFile))
+            continue;
         const QString componentId = componentIdOfFolder(name);
         bool isImportSuccess = false;
         bool isCompNotFound = false;
         const HSharedPtr folderResult =
-            importComponentFolder(componentId, QDir(importDir).filePath(name), isImportSuccess,
-                                  isCompNotFound, status);
+            importComponentFolder(componentId, path, isImportSuccess, isCompNotFound, status);
         if (isImportSuccess)
             appendToList(imported, componentId);
         else if (isCompNotFound)
@@ -94,11 +106,14 @@ HSharedPtr CComponentConfigUtility::importComponentFolder(const QString &compone
     QString folder;
     if (!folderPath.isEmpty() && folderPath.endsWith(wanted)) {
         FWR_LOG(m_logFile, 1, QStringLiteral("Folder Path = %1").arg(folderPath));
-        folder = folderPath;
+        if (!isLinkedFolder(folderPath, m_logFile))
+            folder = folderPath;
     } else {
         for (const QString &name : subfolderNames(folderPath)) {
             if (name == wanted) {
-                folder = QDir(folderPath).filePath(name);
+                const QString path = QDir(folderPath).filePath(name);
+                if (!isLinkedFolder(path, m_logFile))
+                    folder = path;
                 break;
             }
         }

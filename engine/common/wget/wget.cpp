@@ -1,6 +1,7 @@
 #include "engine/common/wget/wget.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QByteArray>
@@ -121,6 +122,46 @@ bool runWget(const QString &url, const QString &options, int timeoutMs)
     return finished && exitCode == 0;
 }
 
+// What lstat tells of a path, to see whether a run of wget wrote it.
+struct FileStamp
+{
+    bool exists = false;
+    struct stat st = {};
+
+    static FileStamp of(const QString &path)
+    {
+        FileStamp stamp;
+        stamp.exists = ::lstat(QFile::encodeName(path).constData(), &stamp.st) == 0;
+        return stamp;
+    }
+    bool sameAs(const FileStamp &other) const
+    {
+        if (exists != other.exists)
+            return false;
+        return !exists
+               || (st.st_dev == other.st.st_dev && st.st_ino == other.st.st_ino
+                   && st.st_size == other.st.st_size
+                   && st.st_mtim.tv_sec == other.st.st_mtim.tv_sec
+                   && st.st_mtim.tv_nsec == other.st.st_mtim.tv_nsec
+                   && st.st_ctim.tv_sec == other.st.st_ctim.tv_sec
+                   && st.st_ctim.tv_nsec == other.st.st_ctim.tv_nsec);
+    }
+};
+
+// wget -O opens its target before it connects: a failed run leaves an empty
+// or partial file that a later step would take for the download. The target
+// goes when this run created or wrote it, as a plain file; one the run left
+// as it was, and a link or anything else, stays.
+void removeFailedDownload(const QString &target, const FileStamp &before)
+{
+    const FileStamp after = FileStamp::of(target);
+    if (!after.exists || !S_ISREG(after.st.st_mode) || after.sameAs(before))
+        return;
+    if (::unlink(QFile::encodeName(target).constData()) != 0)
+        FWR_LOG(CGlobal::g_gLogFilepath, 1,
+                QStringLiteral("Unable to remove the failed download %1.").arg(target));
+}
+
 QString loggedUrl(const QString &url)
 {
     return CGlobal::maskCommandCredentials(url);
@@ -145,7 +186,11 @@ bool wgetRunDownload(const QString &url, const QString &directory, const QString
         return false;
     // Absolute, so the word after -O never starts with "-".
     const QString target = QDir(directory).absoluteFilePath(name);
-    return runWget(url, QStringLiteral("-O ") + CGlobal::shellQuote(target), timeoutMs);
+    const FileStamp before = FileStamp::of(target);
+    if (runWget(url, QStringLiteral("-O ") + CGlobal::shellQuote(target), timeoutMs))
+        return true;
+    removeFailedDownload(target, before);
+    return false;
 }
 
 bool wgetDownloadFile(const QString &url, const QString &directory, const QString &acceptPattern,

@@ -450,3 +450,54 @@ TEST_F(DbAccess, ClosingResettingAndBackup)
               std::string::npos);
     EXPECT_NE(out.find("Malloc count :: pCurrent="), std::string::npos);
 }
+
+TEST_F(DbAccess, SwitchingTheDatabaseLeavesNoConnectionOnTheOldFile)
+{
+    const QString other = dir.filePath("other.pdb");
+    CDBConnectionPool pool;
+    pool.setDatabase(path);
+    DBConnectionPtr idle = pool.getConnection();
+    DBConnectionPtr borrowed = pool.getConnection();
+    ASSERT_TRUE(run(*idle, "CREATE TABLE t(a)"));
+    pool.releaseConnection(idle, false);
+
+    pool.setDatabase(other);
+    EXPECT_TRUE(pool.walEnabled());
+    EXPECT_FALSE(idle->isOpen());
+
+    // Given back after the switch: closed, not handed to the next borrower.
+    pool.releaseConnection(borrowed, false);
+    EXPECT_FALSE(borrowed->isOpen());
+
+    DBConnectionPtr next = pool.getConnection();
+    EXPECT_NE(next, idle);
+    EXPECT_NE(next, borrowed);
+    EXPECT_EQ(next->databasePath(), other);
+    EXPECT_TRUE(run(*next, "CREATE TABLE t(a)"));   // the new file has no t yet
+    EXPECT_TRUE(run(*next, "INSERT INTO t VALUES('new')"));
+    pool.releaseConnection(next, false);
+    EXPECT_EQ(pool.getConnection(), next);           // on the new path: pooled
+
+    CDBConnection old(path);
+    ASSERT_TRUE(old.open());
+    EXPECT_EQ(scalar(old, "SELECT count(*) FROM t"), 0);
+
+    // The same path again keeps the idle connections (enableWal takes the
+    // oldest and drops it).
+    DBConnectionPtr second = pool.getConnection();
+    pool.releaseConnection(next, false);
+    pool.releaseConnection(second, false);
+    pool.setDatabase(other);
+    EXPECT_TRUE(next->isOpen());
+    EXPECT_TRUE(second->isOpen());
+    EXPECT_EQ(pool.getConnection(), second);
+
+    // Switching back to the first file: the second one's connections go too.
+    pool.releaseConnection(second, false);
+    pool.setDatabase(path);
+    EXPECT_FALSE(second->isOpen());
+    DBConnectionPtr back = pool.getConnection();
+    EXPECT_EQ(back->databasePath(), path);
+    EXPECT_EQ(scalar(*back, "SELECT count(*) FROM t"), 0);
+    pool.releaseConnection(back, false);
+}

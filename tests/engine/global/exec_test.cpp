@@ -202,7 +202,11 @@ TEST_F(ExecTest, CredentialMasking)
     const Case cases[] = {
         {"wget https://user:secret@host/path/x.xml", "wget https://<********>host/path/x.xml"},
         {"wget  http://host/a:b/x", "wget  http://host/a:b/x"},
-        {"wget http://u:secret@host/a@b", "wget http://<********>host/a"},
+        {"wget http://u:secret@host/a@b", "wget http://<********>host/a@b"},
+        {"wget http://u:se@cr@et@host/x", "wget http://<********>host/x"},
+        {"wget http://host/a:b@c/x", "wget http://host/a:b@c/x"},
+        {"wget 'http://h/x?next=https://u:secret@h2/y'",
+         "wget 'http://h/x?next=https://<********>h2/y'"},
         {"wget -P '/tmp/d' 'https://u:secret@h/x'", "wget -P '/tmp/d' 'https://<********>h/x'"},
         {"curl ftp://u:secret@h/f -o x", "curl ftp://<********>h/f -o x"},
         {"tool --url=sftp://u:secret@h", "tool --url=sftp://<********>h"},
@@ -217,13 +221,36 @@ TEST_F(ExecTest, CredentialMasking)
     EXPECT_FALSE(CGlobal::hasUrlCredentials("https://h:8080/x"));
     EXPECT_FALSE(CGlobal::hasUrlCredentials("user:pw@host"));
 
-    QString url = "https://user:pw@host/dir";
-    EXPECT_EQ(CGlobal::extractUrlCredentials(url), QString("user:pw"));
-    EXPECT_EQ(url, QString("https://host/dir"));
-    url = "https://host/dir";
-    EXPECT_EQ(CGlobal::extractUrlCredentials(url), QString());
-    EXPECT_EQ(url, QString("https://host/dir"));
-    url = "http://user:pw@host/dir";
+    // User information comes from the authority alone, up to its last "@".
+    struct UrlCase {
+        const char *url;
+        bool credentials;
+        const char *extracted;
+        const char *left;   // the URL after the credentials are taken off
+    };
+    const UrlCase urls[] = {
+        {"https://user:pw@host/dir", true, "user:pw", "https://host/dir"},
+        {"https://host/dir", false, "", "https://host/dir"},
+        {"http://host/a:b@c", false, "", "http://host/a:b@c"},
+        {"http://host/x?u=a:b@c", false, "", "http://host/x?u=a:b@c"},
+        {"http://host/x#a:b@c", false, "", "http://host/x#a:b@c"},
+        {"http://host:8080/p@q", false, "", "http://host:8080/p@q"},
+        {"http://user@host/x", false, "", "http://user@host/x"},
+        {"http://u:p@host/a@b/c", true, "u:p", "http://host/a@b/c"},
+        {"http://u:p@ss@host:81/x", true, "u:p@ss", "http://host:81/x"},
+        {"http://u:p%40ss@host", true, "u:p%40ss", "http://host"},
+        {"ftp://u:p@host?q=1", true, "u:p", "ftp://host?q=1"},
+        {"'https://u:p@host/x'", true, "u:p", "'https://host/x'"},
+        {"user:pw@host", false, "", "user:pw@host"},
+    };
+    for (const UrlCase &c : urls) {
+        EXPECT_EQ(CGlobal::hasUrlCredentials(c.url), c.credentials) << c.url;
+        QString url = c.url;
+        EXPECT_EQ(CGlobal::extractUrlCredentials(url), QString(c.extracted)) << c.url;
+        EXPECT_EQ(url, QString(c.left)) << c.url;
+    }
+
+    QString url = "http://user:pw@host/dir";
     EXPECT_EQ(CGlobal::maskUrlCredentials(url), QString("http://<********>host/dir"));
     EXPECT_EQ(url, QString("http://<********>host/dir"));
 }

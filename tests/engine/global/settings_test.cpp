@@ -41,6 +41,8 @@ TEST(SettingsChild, Run)
     if (out.isEmpty())
         GTEST_SKIP() << "runs only as the child of a settings test";
     fwrtest::ensureApp();
+    // A temp folder preset by an engine program.
+    CGlobal::g_tempDirPath = qEnvironmentVariable("FWR_SETTINGS_CHILD_PRESET");
     CGlobal::setAppSettings();
     if (CGlobal::gp_logger)
         CGlobal::gp_logger->sync();
@@ -587,4 +589,79 @@ TEST(Settings, LogFileLinkIsNotFollowed)
     const ChildRun r = box.run();
     EXPECT_EQ(fwrtest::readFile(victim), "keep me") << r.out.toStdString();
     EXPECT_TRUE(QFileInfo(box.fwr() + "/engine.log").isSymLink());
+}
+
+TEST(Settings, PresetTempFolderIsCheckedAsTheDefaultIs)
+{
+    // Our own preset folder: "fwr" is made, closed to others and used.
+    {
+        Sandbox box;
+        const QString preset = box.path("preset");
+        const ChildRun r = box.run({"FWR_SETTINGS_CHILD_PRESET=" + preset});
+        ASSERT_TRUE(r.ok) << r.out.toStdString();
+        EXPECT_EQ(r["tmpDir"], preset + "/fwr");
+        EXPECT_EQ(r["logger"], "1");
+        EXPECT_TRUE(r["log"].startsWith(preset + "/fwr/")) << r["log"].toStdString();
+        EXPECT_TRUE(QFileInfo::exists(r["log"]));
+        EXPECT_EQ(Sandbox::iniValue(r["ini"], "Engine/temp_dir"), canonical(preset));
+    }
+    {
+        Sandbox box;
+        const QString preset = box.path("preset");
+        ASSERT_TRUE(QDir().mkpath(preset + "/fwr"));
+        ASSERT_EQ(::chmod(QFile::encodeName(preset + "/fwr").constData(), 0777), 0);
+        const ChildRun r = box.run({"FWR_SETTINGS_CHILD_PRESET=" + preset});
+        ASSERT_TRUE(r.ok) << r.out.toStdString();
+        EXPECT_EQ(r["tmpDir"], preset + "/fwr");
+        struct stat st;
+        ASSERT_EQ(::stat(QFile::encodeName(preset + "/fwr").constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0755u);
+    }
+
+    // Refused: "fwr" a link elsewhere (in a private and in a shared preset
+    // folder), or, in a shared folder, another user's. Nothing is written
+    // through it, no instance file, no logger.
+    struct Case {
+        const char *name;
+        mode_t presetMode;
+        bool link;
+        const char *message;
+    };
+    const Case cases[] = {
+        {"link, private folder", 0700, true, "can be written by other users; not using it\n"},
+        {"link, shared folder", 01777, true, "is a symbolic link or belongs to another user"},
+        {"another user's, shared folder", 01777, false,
+         "is a symbolic link or belongs to another user"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!c.link && ::geteuid() != 0)
+            continue;   // only the superuser can give a folder to another user
+        Sandbox box;
+        const QString preset = box.path("preset");
+        const QString elsewhere = box.path("elsewhere");
+        ASSERT_TRUE(QDir().mkpath(preset));
+        ASSERT_TRUE(QDir().mkpath(elsewhere));
+        ASSERT_EQ(::chmod(QFile::encodeName(preset).constData(), c.presetMode), 0);
+        const QByteArray fwr = QFile::encodeName(preset + "/fwr");
+        if (c.link) {
+            ASSERT_EQ(::symlink(QFile::encodeName(elsewhere).constData(), fwr.constData()), 0);
+        } else {
+            ASSERT_TRUE(QDir().mkpath(preset + "/fwr"));
+            ASSERT_EQ(::chmod(fwr.constData(), 0755), 0);
+            ASSERT_EQ(::chown(fwr.constData(), 65534, 65534), 0);
+        }
+        const ChildRun r = box.run({"FWR_SETTINGS_CHILD_PRESET=" + preset});
+        ASSERT_TRUE(r.ok) << r.out.toStdString();
+        EXPECT_TRUE(r.out.contains("ERROR :: " + preset + "/fwr " + c.message)) << r.out.toStdString();
+        EXPECT_TRUE(r.out.contains("ERROR :: Not able to create the fwr directory in " + canonical(preset) + "\n"));
+        EXPECT_TRUE(r.out.contains("ERROR :: Failed to set temp directory.\n"));
+        EXPECT_EQ(r["logger"], "0");
+        EXPECT_EQ(r["ini"], "");
+        EXPECT_TRUE(QDir(elsewhere).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden).isEmpty());
+        if (!c.link) {
+            EXPECT_TRUE(QDir(preset + "/fwr").entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden).isEmpty());
+        }
+        EXPECT_FALSE(QFile::exists(box.base + "instance#"));
+    }
 }

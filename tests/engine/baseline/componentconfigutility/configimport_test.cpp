@@ -193,6 +193,55 @@ TEST_F(ConfigImport, OnlyRegularFilesThatAreNotLinksAreConfigurationFiles)
     }
 }
 
+TEST_F(ConfigImport, ComponentFoldersThatAreLinksAreNotFollowed)
+{
+    const QString doc = document({{"PORT", "80"}});
+    addConfigRow("linked", "en", doc);
+    addConfigRow("real", "en", doc);
+    const QString outside = tmpPath("outside/linked_conf");
+    putFile("outside/linked_conf/settings.cfg", "[<PORT>]\n99\n");
+    ASSERT_TRUE(QDir().mkpath(tmpPath("imp")));
+    ASSERT_TRUE(QFile::link(outside, tmpPath("imp/linked_conf")));
+    putFile("imp/real_conf/settings.cfg", "[<PORT>]\n81\n");
+
+    CComponentConfigUtility util(kKey);
+    QString notFound, failed, imported;
+    const HSharedPtr result =
+        util.importComponentConfiguration(tmpPath("imp"), notFound, failed, imported);
+    ASSERT_TRUE(result);
+    // Skipped: in no list and no folder result; the real folder beside it is imported.
+    EXPECT_EQ(imported, "real");
+    EXPECT_EQ(failed, "");
+    EXPECT_EQ(notFound, "");
+    bool ok = false;
+    EXPECT_EQ(result->getHIntentList("component", &ok).size(), 1);
+    EXPECT_EQ(storedValues("linked", "en").value("PORT"), "80");
+    EXPECT_EQ(storedValues("real", "en").value("PORT"), "81");
+    const QString warning = "[WARN]";
+    const QString text = "Not importing " + tmpPath("imp/linked_conf") + ": it is a symbolic link";
+    EXPECT_EQ(configLog().count(text), 1) << configLog().toStdString();
+    for (const QString &line : configLog().split('\n')) {
+        if (line.contains(text)) {
+            EXPECT_TRUE(line.contains(warning)) << line.toStdString();
+        }
+    }
+
+    // Asked for the one folder, by its own path or inside its parent: not
+    // found, and not read.
+    for (const QString &path : {tmpPath("imp/linked_conf"), tmpPath("imp")}) {
+        bool isImportSuccess = true;
+        bool isCompNotFound = false;
+        QString status;
+        util.importComponentFolder("linked", path, isImportSuccess, isCompNotFound, status);
+        EXPECT_FALSE(isImportSuccess) << path.toStdString();
+        EXPECT_TRUE(isCompNotFound) << path.toStdString();
+        EXPECT_EQ(status, "Did not find component configuration directory linked_conf in the "
+                          "specified directory.");
+    }
+    EXPECT_EQ(configLog().count(text), 3);
+    EXPECT_EQ(storedValues("linked", "en").value("PORT"), "80");
+}
+
 TEST_F(ConfigImport, FailureReasonOfOneFolderIsNotReportedForTheNext)
 {
     const QString doc = document({{"PORT", "80"}});

@@ -1,7 +1,9 @@
 // The wget downloader against a stand-in wget first on PATH that records
 // its arguments, the startup file it is given, and acts on the URL: one
-// holding "fail" exits with 8, "sleep" outlives any limit, any other writes
-// the file named after -O.
+// holding "fail" exits with 8 and writes nothing, "partial" writes part of
+// the file named after -O and exits with 4, "empty" leaves it empty and exits
+// with 4 (as wget does when it cannot connect), "sleep" writes part of it and
+// outlives any limit, any other writes it whole.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -30,9 +32,16 @@ for a in "$@"; do
   esac
 done
 eval "url=\${$#}"
-case "$url" in *sleep*) sleep 60 ;; *fail*) exit 8 ;; esac
+out=""
 prev=""
-for a in "$@"; do [ "$prev" = "-O" ] && printf 'data' > "$a"; prev="$a"; done
+for a in "$@"; do [ "$prev" = "-O" ] && out="$a"; prev="$a"; done
+case "$url" in
+  *sleep*) [ -n "$out" ] && printf 'da' > "$out"; sleep 60 ;;
+  *partial*) printf 'da' > "$out"; exit 4 ;;
+  *empty*) : > "$out"; exit 4 ;;
+  *fail*) exit 8 ;;
+esac
+[ -n "$out" ] && printf 'data' > "$out"
 exit 0
 )SH";
 
@@ -224,6 +233,63 @@ TEST_F(WgetTest, ProbeGoesByExitStatusAndRunsAreBounded)
     timer.start();
     EXPECT_FALSE(wgetRunDownload(QStringLiteral("http://127.0.0.1/sleep/x.xml"), dir, QString(), 300));
     EXPECT_LT(timer.elapsed(), 30000);
+}
+
+TEST_F(WgetTest, AFailedDownloadLeavesNoFileAtItsTarget)
+{
+    const QString dir = tmpPath(QStringLiteral("out"));
+    ASSERT_TRUE(QDir().mkpath(dir));
+    const char *failures[] = {"http://127.0.0.1/partial/a.xml", "http://127.0.0.1/empty/a.xml",
+                              "http://127.0.0.1/sleep/a.xml"};
+    for (const char *url : failures) {
+        const QString target = dir + QStringLiteral("/a.xml");
+        // Fresh target, and one an earlier download left.
+        for (const bool earlier : {false, true}) {
+            if (earlier) {
+                ASSERT_TRUE(fwrtest::writeFile(target, "earlier"));
+            }
+            EXPECT_FALSE(wgetRunDownload(QString::fromLatin1(url), dir, QString(), 2000)) << url;
+            EXPECT_FALSE(QFileInfo::exists(target)) << url << " earlier " << earlier;
+        }
+    }
+
+    // A run that did not write the target leaves what was there; the other
+    // files of the folder are never touched.
+    ASSERT_TRUE(fwrtest::writeFile(dir + QStringLiteral("/f.xml"), "kept"));
+    ASSERT_TRUE(fwrtest::writeFile(dir + QStringLiteral("/other.xml"), "other"));
+    EXPECT_FALSE(wgetRunDownload(QStringLiteral("http://127.0.0.1/fail/f.xml"), dir, QString(),
+                                 2000));
+    EXPECT_EQ(fwrtest::readFile(dir + QStringLiteral("/f.xml")), QByteArray("kept"));
+    EXPECT_FALSE(wgetDownloadFiles(QStringLiteral("http://127.0.0.1/partial"), dir,
+                                   {QStringLiteral("b.xml")}));
+    EXPECT_FALSE(QFileInfo::exists(dir + QStringLiteral("/b.xml")));
+    EXPECT_EQ(fwrtest::readFile(dir + QStringLiteral("/other.xml")), QByteArray("other"));
+    EXPECT_EQ(QDir(dir).entryList(QDir::Files | QDir::Hidden | QDir::System),
+              (QStringList{QStringLiteral("f.xml"), QStringLiteral("other.xml")}));
+
+    // A link at the target is not the download's to remove.
+    ASSERT_TRUE(QFile::link(dir + QStringLiteral("/other.xml"), dir + QStringLiteral("/l.xml")));
+    EXPECT_FALSE(wgetRunDownload(QStringLiteral("http://127.0.0.1/empty/l.xml"), dir, QString(),
+                                 2000));
+    EXPECT_TRUE(QFileInfo(dir + QStringLiteral("/l.xml")).isSymLink());
+
+    // A successful download stays.
+    EXPECT_TRUE(wgetRunDownload(QStringLiteral("http://127.0.0.1/ok/a.xml"), dir, QString(), 2000));
+    EXPECT_EQ(fwrtest::readFile(dir + QStringLiteral("/a.xml")), QByteArray("data"));
+}
+
+TEST_F(WgetTest, AnAtSignOrColonInThePathIsNoCredential)
+{
+    const QString dir = tmpPath(QStringLiteral("out"));
+    ASSERT_TRUE(QDir().mkpath(dir));
+    // Taken for credentials, this would become user "127.0.0.1/a" and host "evil".
+    const QString url = QStringLiteral("http://127.0.0.1/a:b@evil/f.xml");
+    EXPECT_TRUE(wgetRunDownload(url, dir, QString(), 5000));
+    const QList<QStringList> all = runs();
+    ASSERT_EQ(all.size(), 1);
+    EXPECT_EQ(all.first().last(), url);
+    EXPECT_FALSE(all.first().first().startsWith(QLatin1String("--config=")));
+    EXPECT_TRUE(QFileInfo::exists(dir + QStringLiteral("/f.xml")));
 }
 
 } // namespace
