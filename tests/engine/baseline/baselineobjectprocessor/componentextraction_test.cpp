@@ -180,8 +180,8 @@ TEST_F(ComponentExtraction, HostileDebWritesNothingOutsideItsFolder)
     expectCleanFolders();
 }
 
-// Broken and password-protected archives fail at once: 7-Zip's exit code 2
-// and above is a failure, and its password question gets an empty input.
+// A broken DEB fails in dpkg-deb; an encrypted 7-Zip archive named .deb is
+// refused before any tool reads it.
 TEST_F(ComponentExtraction, BrokenAndEncryptedArchivesAreSkipped)
 {
     addToBundle(QStringLiteral("truncated.deb"), s_deb.left(s_deb.size() * 2 / 3));
@@ -192,12 +192,13 @@ TEST_F(ComponentExtraction, BrokenAndEncryptedArchivesAreSkipped)
         {"a", "-pzephpw", "-mhe=on", encrypted, secret});
     addToBundle(QStringLiteral("encrypted.deb"), fwrtest::readFile(encrypted));
     auto p = processor();
-    for (const char *name : {"truncated.deb", "encrypted.deb"}) {
-        EXPECT_FALSE(p->extractDebComponentXml(QLatin1String(name))) << name;
-        EXPECT_TRUE(logged("WARN", QStringLiteral("DEB package extraction failed = [")
-                                       + CGlobal::shellQuote(CBaseLineObjectProcessor::sevenZipProgram())))
-            << name;
-    }
+    EXPECT_FALSE(p->extractDebComponentXml(QStringLiteral("truncated.deb")));
+    EXPECT_TRUE(logged("WARN", QStringLiteral("DEB package extraction failed = [dpkg-deb "
+                                              "--fsys-tarfile -- ")
+                                   + CGlobal::shellQuote(m_bundle + QStringLiteral("/truncated.deb"))));
+    EXPECT_FALSE(p->extractDebComponentXml(QStringLiteral("encrypted.deb")));
+    EXPECT_TRUE(logged("ERROR", QStringLiteral("Package encrypted.deb is not a DEB package (it is "
+                                               "no ar archive); it is not extracted.")));
     EXPECT_FALSE(logged("INFO", QStringLiteral("DEB package extraction successful")));
     expectCleanFolders();
 }
@@ -208,8 +209,11 @@ TEST_F(ComponentExtraction, UnreadablePackagesGiveNothing)
     addToBundle(QStringLiteral("text.deb"), "not a package\n");
     auto p = processor();
     EXPECT_FALSE(p->extractRpmComponentXml(QStringLiteral("text.rpm")));
-    EXPECT_TRUE(logged("WARN", QStringLiteral("Command [rpm -qp --qf '%{NAME}' - < ")));
+    EXPECT_TRUE(logged("ERROR", QStringLiteral("Package text.rpm is not an RPM package (it has no "
+                                               "RPM lead); it is not extracted.")));
     EXPECT_FALSE(p->extractDebComponentXml(QStringLiteral("text.deb")));
+    EXPECT_TRUE(logged("ERROR", QStringLiteral("Package text.deb is not a DEB package (it is no ar "
+                                               "archive); it is not extracted.")));
     // Names that would leave the bundle folder are not used at all.
     EXPECT_FALSE(p->extractRpmComponentXml(QStringLiteral("../bundle/text.rpm")));
     EXPECT_FALSE(p->extractDebComponentXml(QStringLiteral("..")));
@@ -252,11 +256,12 @@ TEST_F(ComponentExtraction, WalkToTheProductVersion)
         const QString file = QStringLiteral("f%1.rpm").arg(++n);
         const HSharedPtr pv = p->productVersionOf(CHIntent::fromXml(QLatin1String(c.xml)), file);
         EXPECT_EQ(bool(pv), c.found) << c.xml;
-        if (!c.found)
+        if (!c.found) {
             EXPECT_TRUE(logged("ERROR", QStringLiteral("%1 element is missing from component.xml "
                                                        "for the component %2.")
                                             .arg(QLatin1String(c.missing), file)))
                 << c.xml;
+        }
     }
 }
 
