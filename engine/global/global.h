@@ -186,10 +186,10 @@ public:
                                     bool maskInLog = false, qint64 maxFileBytes = 0);
     // Runs a command as execCmdWithExitcode does (inherited environment), but
     // hands its standard output to `sink` as it comes instead of collecting
-    // it. A sink that returns false ends the command at once: it is killed
-    // with everything it started, and `stopped` is set. True when the command
-    // ended, or was stopped, within timeoutMs; exitCode is its exit status
-    // (-1 when stopped).
+    // it. A sink that returns false gets no more, and a command still running
+    // then is killed at once with everything it started (exit code -1);
+    // `stopped` tells that the sink refused. True when the command ended, or
+    // was stopped, within timeoutMs.
     static bool execCmdStreaming(const QString &command,
                                  const std::function<bool(const char *, qint64)> &sink,
                                  int &exitCode, bool &stopped, const QString &workingDir,
