@@ -113,10 +113,12 @@ enum class EReadState { More, Ended, Refused };
 
 // Reads what the descriptor has now and hands it to `sink` (null: dropped).
 // Ended at end of file or on an error; Refused when the sink wants no more.
+// At most 4 MiB a call, so that a writer faster than its reader does not keep
+// the caller from its time limit.
 EReadState readAvailable(int fd, const OutputSink *sink)
 {
     char buffer[65536];
-    for (;;) {
+    for (int reads = 0; reads < 64; ++reads) {
         const ssize_t n = ::read(fd, buffer, sizeof buffer);
         if (n > 0) {
             if (sink && !(*sink)(buffer, qint64(n)))
@@ -128,6 +130,7 @@ EReadState readAvailable(int fd, const OutputSink *sink)
         return n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) ? EReadState::More
                                                                   : EReadState::Ended;
     }
+    return EReadState::More;
 }
 
 // The command line with a limit on the size of the files its processes
