@@ -11,6 +11,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 #include "engine/common/rrlogger/hcode.h"
 
 class CHIntent;
@@ -176,10 +178,22 @@ public:
     // the child's whole environment. The child's standard input is empty. A
     // command that does not finish in time is killed together with everything
     // it started.
+    // maxFileBytes (above 0): no process of the command writes a file past
+    // that many bytes (rounded up to 512); a write beyond fails with EFBIG.
     static bool execCmdWithExitcode(const QString &command, QByteArray &output, int &exitCode,
                                     const QString &workingDir = QString(), int timeoutMs = 30000,
                                     const QStringList &env = QStringList(),
-                                    bool maskInLog = false);
+                                    bool maskInLog = false, qint64 maxFileBytes = 0);
+    // Runs a command as execCmdWithExitcode does (inherited environment), but
+    // hands its standard output to `sink` as it comes instead of collecting
+    // it. A sink that returns false gets no more, and a command still running
+    // then is killed at once with everything it started (exit code -1);
+    // `stopped` tells that the sink refused. True when the command ended, or
+    // was stopped, within timeoutMs.
+    static bool execCmdStreaming(const QString &command,
+                                 const std::function<bool(const char *, qint64)> &sink,
+                                 int &exitCode, bool &stopped, const QString &workingDir,
+                                 int timeoutMs, qint64 maxFileBytes = 0);
     // The same with the exit code and standard error in the statics above; the
     // time-out entry goes to logFile (empty: the main log).
     static bool execCommandWithTimeout(const QString &command, QByteArray &output,

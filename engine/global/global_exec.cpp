@@ -127,13 +127,16 @@ SUserInfoSpan userInfoSpan(const QString &text, int from = 0)
     return span;
 }
 
-// What became of a shell line run by runShellCaptured.
+// What became of a shell line run by runShell.
 struct SShellRun
 {
-    bool finished = false;   // started and ended within the limit
+    bool finished = false;   // started and ended (or was stopped) within the limit
+    bool stopped = false;    // ended early because the output's reader said so
     int exitCode = 0;        // exit status, or the number of the signal that ended it
-    QByteArray output;       // standard output (standard error is read and dropped)
 };
+
+// Takes a piece of a command's standard output; false: no more is wanted.
+using OutputSink = std::function<bool(const char *, qint64)>;
 
 void closeFd(int &fd)
 {
@@ -142,34 +145,55 @@ void closeFd(int &fd)
     fd = -1;
 }
 
-// Reads what the descriptor has now into `into` (null: dropped); false at
-// end of file or on an error.
-bool readAvailable(int fd, QByteArray *into)
+// What readAvailable found.
+enum class EReadState { More, Ended, Refused };
+
+// Reads what the descriptor has now and hands it to `sink` (null: dropped).
+// Ended at end of file or on an error; Refused when the sink wants no more.
+// At most 4 MiB a call, so that a writer faster than its reader does not keep
+// the caller from its time limit.
+EReadState readAvailable(int fd, const OutputSink *sink)
 {
-    char buffer[16384];
-    for (;;) {
+    char buffer[65536];
+    for (int reads = 0; reads < 64; ++reads) {
         const ssize_t n = ::read(fd, buffer, sizeof buffer);
         if (n > 0) {
-            if (into)
-                into->append(buffer, static_cast<int>(n));
+            if (sink && !(*sink)(buffer, qint64(n)))
+                return EReadState::Refused;
             continue;
         }
         if (n < 0 && errno == EINTR)
             continue;
-        return n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
+        return n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) ? EReadState::More
+                                                                  : EReadState::Ended;
     }
+    return EReadState::More;
+}
+
+// The command line with a limit on the size of the files its processes
+// write. The shell sets it (POSIX counts it in blocks of 512 bytes) for
+// itself and everything it starts; SIGXFSZ is ignored, so that a write past
+// the limit fails with EFBIG and the tool reports it, instead of the tool
+// being killed with a core dump.
+QString withFileSizeLimit(const QString &command, qint64 maxFileBytes)
+{
+    if (maxFileBytes <= 0)
+        return command;
+    const qint64 blocks = (maxFileBytes + 511) / 512;
+    return QStringLiteral("ulimit -f %1 || exit 125\ntrap '' XFSZ\n").arg(blocks) + command;
 }
 
 // Runs `sh -c command` in a process group of its own with standard input on
-// /dev/null and collects its standard output. The child is started with
+// /dev/null and hands its standard output to `sink`; when the sink wants no
+// more, the group is killed at once. The child is started with
 // posix_spawn (no copy of this process's memory map, which a fork of a large
 // worker pays for every command). env: "NAME,VALUE" entries that replace the
 // environment (empty: inherited). A run that overruns timeoutMs (negative:
 // no limit) is killed with everything it started. As with a process runner
 // that waits for its child: the run ends when the shell has ended, what its
 // leftovers still write is not waited for.
-SShellRun runShellCaptured(const QString &command, const QString &workingDir, int timeoutMs,
-                           const QStringList &env)
+SShellRun runShell(const QString &command, const QString &workingDir, int timeoutMs,
+                   const QStringList &env, const OutputSink &sink)
 {
     SShellRun run;
     int outPipe[2] = {-1, -1};
@@ -241,6 +265,7 @@ SShellRun runShellCaptured(const QString &command, const QString &workingDir, in
     clock.start();
     int status = 0;
     bool ended = false;
+    bool refused = false;
     for (;;) {
         // The run ends with the shell, even when a process it left behind
         // still holds the pipes open.
@@ -266,9 +291,16 @@ SShellRun runShellCaptured(const QString &command, const QString &workingDir, in
         }
         if (::poll(fds, count, wait) < 0 && errno != EINTR)
             break;
-        if (outPipe[0] >= 0 && !readAvailable(outPipe[0], &run.output))
-            closeFd(outPipe[0]);
-        if (errPipe[0] >= 0 && !readAvailable(errPipe[0], nullptr))
+        if (outPipe[0] >= 0) {
+            const EReadState state = readAvailable(outPipe[0], &sink);
+            if (state == EReadState::Refused) {
+                refused = true;
+                break;
+            }
+            if (state == EReadState::Ended)
+                closeFd(outPipe[0]);
+        }
+        if (errPipe[0] >= 0 && readAvailable(errPipe[0], nullptr) == EReadState::Ended)
             closeFd(errPipe[0]);
     }
     if (pidFd >= 0)
@@ -276,11 +308,19 @@ SShellRun runShellCaptured(const QString &command, const QString &workingDir, in
 
     if (ended) {
         // What is already in the pipes belongs to the run.
-        if (outPipe[0] >= 0)
-            readAvailable(outPipe[0], &run.output);
+        if (outPipe[0] >= 0 && readAvailable(outPipe[0], &sink) == EReadState::Refused)
+            run.stopped = true;
         run.finished = true;
         run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status)
                                          : (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    } else if (refused) {
+        // The reader has what it wanted: the rest of the work is not needed.
+        ::kill(-pid, SIGKILL);
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        run.finished = true;
+        run.stopped = true;
+        run.exitCode = -1;
     } else {
         ::kill(-pid, SIGKILL);
         while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
@@ -348,7 +388,7 @@ QString CGlobal::extractUrlCredentials(QString &url)
 
 bool CGlobal::execCmdWithExitcode(const QString &command, QByteArray &output, int &exitCode,
                                   const QString &workingDir, int timeoutMs,
-                                  const QStringList &env, bool maskInLog)
+                                  const QStringList &env, bool maskInLog, qint64 maxFileBytes)
 {
     // Command lines are masked in the log whatever the caller asks: a line
     // with credentials must never reach a log file in clear.
@@ -359,16 +399,39 @@ bool CGlobal::execCmdWithExitcode(const QString &command, QByteArray &output, in
     // No caller writes to the child: its standard input is empty, so a tool
     // that asks a question (a password) fails at once instead of waiting
     // out the limit.
-    const SShellRun run = runShellCaptured(command, workingDir, timeoutMs, env);
+    QByteArray collected;
+    const OutputSink collect = [&collected](const char *data, qint64 size) {
+        collected.append(data, int(size));
+        return true;
+    };
+    const SShellRun run = runShell(withFileSizeLimit(command, maxFileBytes), workingDir,
+                                   timeoutMs, env, collect);
     if (!run.finished) {
         FWR_LOG(CGlobal::g_gLogFilepath, 1,
                 QStringLiteral("Warning: Failed to exec %1.").arg(logCopy));
         exitCode = 0;
         return false;
     }
-    output = run.output.trimmed();
+    output = collected.trimmed();
     exitCode = run.exitCode;
     return true;
+}
+
+bool CGlobal::execCmdStreaming(const QString &command,
+                               const std::function<bool(const char *, qint64)> &sink,
+                               int &exitCode, bool &stopped, const QString &workingDir,
+                               int timeoutMs, qint64 maxFileBytes)
+{
+    const QString logCopy = maskCommandCredentials(command);
+    FWR_LOG(CGlobal::g_gLogFilepath, 3, QStringLiteral("exec command: %1").arg(logCopy));
+    const SShellRun run = runShell(withFileSizeLimit(command, maxFileBytes), workingDir,
+                                   timeoutMs, QStringList(), sink);
+    stopped = run.stopped;
+    exitCode = run.finished ? run.exitCode : 0;
+    if (!run.finished)
+        FWR_LOG(CGlobal::g_gLogFilepath, 1,
+                QStringLiteral("Warning: Failed to exec %1.").arg(logCopy));
+    return run.finished;
 }
 
 bool CGlobal::execCommandWithTimeout(const QString &command, QByteArray &output,

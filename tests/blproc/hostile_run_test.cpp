@@ -17,7 +17,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstring>
+#include <thread>
 
 #include "blproc/baseline_rows.h"
 #include "common/hintent/dbconnectionpool.h"
@@ -30,6 +32,10 @@ namespace {
 const char kGoodRpm[] = "zephdrv-2.0-1.noarch.rpm";
 const char kGoodDeb[] = "zeph-deb_3.1-2_all.deb";
 const qint64 kHugeBytes = 65 * 1024 * 1024;
+// What a bomb unpacks to, three times the XML input limit; and the most the
+// working folder may hold at any time: the limit and a little bookkeeping.
+const qint64 kBombBytes = 192 * 1024 * 1024;
+const qint64 kWorkingFolderBound = 64 * 1024 * 1024 + 1024 * 1024;
 
 QString dataPath(const QString &name)
 {
@@ -152,16 +158,151 @@ QByteArray arMember(const QByteArray &name, const QByteArray &data)
     return h + data + (data.size() % 2 ? QByteArray("\n") : QByteArray());
 }
 
-// A DEB whose data.tar holds the given entries (uncompressed members).
-QByteArray deb(const QByteArray &package, const QByteArray &dataEntries)
+// A DEB with the given data member (name and bytes).
+QByteArray debWithData(const QByteArray &package, const QByteArray &member, const QByteArray &data)
 {
     const QByteArray control = "Package: " + package
                                + "\nVersion: 1.0\nArchitecture: all\nMaintainer: Test "
                                  "<test@example.invalid>\nDescription: hostile\n";
     const QByteArray controlTar = tarEntry("./control", '0', control) + tarEnd();
     return "!<arch>\n" + arMember("debian-binary", "2.0\n") + arMember("control.tar", controlTar)
-           + arMember("data.tar", dataEntries + tarEnd());
+           + arMember(member, data);
 }
+
+// A DEB whose data.tar holds the given entries (uncompressed members).
+QByteArray deb(const QByteArray &package, const QByteArray &dataEntries)
+{
+    return debWithData(package, "data.tar", dataEntries + tarEnd());
+}
+
+// xz of a file, or of kBombBytes zeros (empty path).
+QByteArray xz(const QString &dir, const QString &path = QString())
+{
+    const fwrtest::ProcessResult r =
+        path.isEmpty() ? fwrtest::runProcess(QStringLiteral("sh"),
+                                             {QStringLiteral("-c"),
+                                              QStringLiteral("head -c %1 /dev/zero | xz -1 -T1")
+                                                  .arg(kBombBytes)},
+                                             {}, dir)
+                       : fwrtest::runProcess(QStringLiteral("xz"),
+                                             {QStringLiteral("-1"), QStringLiteral("-T1"),
+                                              QStringLiteral("-c"), path},
+                                             {}, dir);
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    return r.out;
+}
+
+// The xz of a tar whose entry `name` holds kBombBytes zeros, followed by the
+// given entries; built through a sparse file.
+QByteArray xzTarWithBomb(const QString &dir, const QByteArray &name, const QByteArray &after)
+{
+    const QString path = dir + QStringLiteral("/bomb.tar");
+    QFile out(path);
+    EXPECT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QByteArray header = tarEntry(name, '0', QByteArray());
+    // The entry's size: the header above was made for an empty file.
+    header.replace(124, 12, octal(kBombBytes, 12));
+    header.replace(148, 8, QByteArray(8, ' '));
+    unsigned sum = 0;
+    for (char ch : header)
+        sum += uchar(ch);
+    header.replace(148, 8, QByteArray::number(sum, 8).rightJustified(6, '0') + QByteArray("\0 ", 2));
+    out.write(header);
+    EXPECT_TRUE(out.resize(out.size() + kBombBytes));
+    out.seek(out.size());
+    out.write(after + tarEnd());
+    out.close();
+    const QByteArray packed = xz(dir, path);
+    QFile::remove(path);
+    return packed;
+}
+
+// The offset where an RPM's payload starts: after the lead, the signature
+// header (padded to 8 bytes) and the header.
+int rpmPayloadOffset(const QByteArray &rpm)
+{
+    auto be32 = [&rpm](int at) {
+        return int((uchar(rpm.at(at)) << 24) | (uchar(rpm.at(at + 1)) << 16)
+                   | (uchar(rpm.at(at + 2)) << 8) | uchar(rpm.at(at + 3)));
+    };
+    int at = 96;
+    at += 16 + 16 * be32(at + 8) + be32(at + 12);
+    at += (8 - at % 8) % 8;
+    at += 16 + 16 * be32(at + 8) + be32(at + 12);
+    return at;
+}
+
+// An RPM of package `name` whose component.xml is `xml`, or kBombBytes zeros
+// (a sparse file) when xml is empty; gzip payload.
+QByteArray rpmWithDescription(const QString &dir, const QString &name, const QByteArray &xml)
+{
+    const QString top = dir + QStringLiteral("/rpm-") + name + (xml.isEmpty() ? "-big" : "-small");
+    const QString file = top + QStringLiteral("/src/usr/share/fleetwright/") + name
+                         + QStringLiteral("/component.xml");
+    EXPECT_TRUE(fwrtest::writeFile(file, xml));
+    if (xml.isEmpty()) {
+        EXPECT_TRUE(QFile(file).resize(kBombBytes));
+    }
+    const QByteArray spec = "Name: " + name.toUtf8()
+                            + "\nVersion: 1.0\nRelease: 1\nSummary: t\nLicense: MIT\n"
+                              "BuildArch: noarch\n%define _binary_payload w1.gzdio\n"
+                              "%define __os_install_post %{nil}\n%description\nt\n%install\n"
+                              "mkdir -p %{buildroot}\ncp -a '"
+                            + top.toUtf8() + "/src/.' %{buildroot}/\n%files\n/usr/share/fleetwright/"
+                            + name.toUtf8() + "/component.xml\n";
+    EXPECT_TRUE(fwrtest::writeFile(top + QStringLiteral("/p.spec"), spec));
+    const fwrtest::ProcessResult r = fwrtest::runProcess(
+        QStringLiteral("rpmbuild"), {QStringLiteral("--quiet"), QStringLiteral("--define"),
+                                     QStringLiteral("_topdir ") + top, QStringLiteral("-bb"),
+                                     top + QStringLiteral("/p.spec")});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    const QByteArray built =
+        fwrtest::readFile(top + QStringLiteral("/RPMS/noarch/%1-1.0-1.noarch.rpm").arg(name));
+    QDir(top).removeRecursively();
+    return built;
+}
+
+// The largest total size of the files below a folder seen while it runs, by
+// a thread that walks the folder again and again.
+class CPeakSize
+{
+public:
+    explicit CPeakSize(QString root)
+        : m_root(std::move(root)), m_thread([this] {
+              while (!m_stop.load()) {
+                  qint64 total = 0;
+                  QDirIterator it(m_root, QDir::AllEntries | QDir::Hidden | QDir::System
+                                              | QDir::NoDotAndDotDot,
+                                  QDirIterator::Subdirectories);
+                  while (it.hasNext()) {
+                      struct stat st;
+                      if (::lstat(QFile::encodeName(it.next()).constData(), &st) == 0)
+                          total += qMax<qint64>(st.st_size, qint64(st.st_blocks) * 512);
+                  }
+                  m_peak = qMax(m_peak.load(), total);
+                  ++m_walks;
+                  std::this_thread::sleep_for(std::chrono::milliseconds(1));
+              }
+          })
+    {
+    }
+    ~CPeakSize() { stop(); }
+    void stop()
+    {
+        m_stop = true;
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+    qint64 peak() const { return m_peak; }
+    int walks() const { return m_walks; }
+
+private:
+    QString m_root;
+    std::atomic<bool> m_stop{false};
+    std::atomic<qint64> m_peak{0};
+    std::atomic<int> m_walks{0};
+    std::thread m_thread;
+};
 
 QByteArray componentEntry(const QByteArray &package, const QByteArray &xml)
 {
@@ -366,9 +507,10 @@ protected:
             EXPECT_TRUE(log.contains(c.expectedLog(m_bundle, m_work)))
                 << "no log line [" << c.expectedLog(m_bundle, m_work).toStdString() << "]";
         }
-        if (!manifest.id.isEmpty())
+        if (!manifest.id.isEmpty()) {
             EXPECT_TRUE(log.contains(manifest.expectedLog(m_bundle, m_work)))
                 << "no log line [" << manifest.expectedLog(m_bundle, m_work).toStdString() << "]";
+        }
         if (HasFailure() || qEnvironmentVariableIsSet("HOSTILE_DUMP"))
             std::cerr << log.toStdString();
     }
@@ -429,6 +571,14 @@ protected:
         return deb(package, entries);
     }
 
+    // The RPM of package zephbomb whose description is a bomb, built once.
+    QByteArray bigRpm()
+    {
+        if (m_bigRpm.isEmpty())
+            m_bigRpm = rpmWithDescription(m_run, QStringLiteral("zephbomb"), QByteArray());
+        return m_bigRpm;
+    }
+
     // Writes the case's file into the bundle folder.
     void placeInBundle(const Case &c)
     {
@@ -445,7 +595,27 @@ protected:
             ASSERT_EQ(::symlink(QFile::encodeName(target).constData(), path.constData()), 0);
             return;
         }
-        if (c.source == QLatin1String("@good-deb"))
+        const QByteArray package = "hostile-" + c.id.toUtf8();
+        if (c.source == QLatin1String("@xz-zeros"))
+            data = xz(m_run);
+        else if (c.source == QLatin1String("@deb-big-data"))
+            data = debWithData(package, "data.tar.xz",
+                               xzTarWithBomb(m_run, "./usr/lib/big.bin",
+                                             componentEntry(package, proctest::componentXml(c.id, "1.0"))));
+        else if (c.source == QLatin1String("@deb-big-xml"))
+            data = debWithData(package, "data.tar.xz",
+                               xzTarWithBomb(m_run, "./usr/share/fleetwright/" + package + "/component.xml",
+                                             QByteArray()));
+        else if (c.source == QLatin1String("@rpm-big-xml"))
+            data = bigRpm();
+        else if (c.source == QLatin1String("@rpm-lying")) {
+            // The header of a package whose description is small, the
+            // payload of one whose description is a bomb.
+            const QByteArray small = rpmWithDescription(
+                m_run, QStringLiteral("zephbomb"), proctest::componentXml(c.id, "1.0"));
+            const QByteArray big = bigRpm();
+            data = small.left(rpmPayloadOffset(small)) + big.mid(rpmPayloadOffset(big));
+        } else if (c.source == QLatin1String("@good-deb"))
             data = proctest::testPackages().deb;
         else if (c.source == QLatin1String("@good-rpm"))
             data = proctest::testPackages().rpm;
@@ -500,6 +670,7 @@ protected:
     QString m_sentinel, m_run, m_root, m_base, m_bundle, m_work, m_db;
     QMap<QString, QString> m_before;
     QList<QByteArray> m_fifos;
+    QByteArray m_bigRpm;
 };
 
 // The <product> elements of a component XML document.
@@ -528,12 +699,46 @@ TEST_F(HostileRun, PackagesNamesAndArchives)
     ASSERT_FALSE(cases.isEmpty());
     list.append(QString::fromLatin1(kGoodDeb));
     ASSERT_TRUE(fwrtest::saveRemoteOnlyRows(m_bundle, m_work, list));
+    CPeakSize working(m_work);
     const QString log = runWorker({QString::fromLatin1(kGoodRpm), QString::fromLatin1(kGoodDeb)});
+    working.stop();
+    // The bombs wrote nothing near what they unpack to.
+    EXPECT_GT(working.walks(), 10);
+    EXPECT_LT(working.peak(), kWorkingFolderBound) << "peak of the working folder";
+    std::cerr << "peak of the working folder: " << working.peak() << " bytes\n";
     // Every package was unpacked in a folder of its own, removed afterwards.
     const QStringList left =
         QDir(m_work).entryList({QStringLiteral("extract-*")}, QDir::AllEntries | QDir::System);
     EXPECT_TRUE(left.isEmpty()) << left.join(QLatin1Char(' ')).toStdString();
     expectOutcomes(cases, log);
+}
+
+// A working location that is a link, and one below a linked folder: the
+// packages are stored as with a real folder.
+TEST_F(HostileRun, LinkedWorkingLocations)
+{
+    const QStringList goods{QString::fromLatin1(kGoodRpm), QString::fromLatin1(kGoodDeb)};
+    for (const QString &form : {QStringLiteral("link"), QStringLiteral("below-link")}) {
+        SCOPED_TRACE(form.toStdString());
+        newRun(form);
+        addGoodPackages();
+        const QString real = m_run + QStringLiteral("/real");
+        ASSERT_TRUE(QDir().mkpath(real + QStringLiteral("/below/work")));
+        QString work;
+        if (form == QLatin1String("link")) {
+            work = m_run + QStringLiteral("/worklink");
+            ASSERT_TRUE(QFile::link(real + QStringLiteral("/below/work"), work));
+        } else {
+            ASSERT_TRUE(QFile::link(real, m_run + QStringLiteral("/linked")));
+            work = m_run + QStringLiteral("/linked/below/work");
+        }
+        ASSERT_TRUE(fwrtest::saveRemoteOnlyRows(m_bundle, work, goods));
+        const QString log = runWorker(goods);
+        EXPECT_FALSE(log.contains(QStringLiteral("it is not read"))) << log.toStdString();
+        EXPECT_EQ(QDir(real + QStringLiteral("/below/work"))
+                      .entryList({QStringLiteral("extract-*")}, QDir::AllEntries | QDir::System),
+                  QStringList());
+    }
 }
 
 // Products of a manifest whose metadata paths lead out of their folders, in

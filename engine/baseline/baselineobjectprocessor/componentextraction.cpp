@@ -1,10 +1,23 @@
 // Taking a package's component.xml out of an RPM (rpm, rpm2cpio, cpio) or a
-// DEB (7-Zip) and reading it into a record tree.
+// DEB (dpkg-deb) and reading it into a record tree.
 //
 // Every package is unpacked into a fresh folder of its own inside the run's
 // working folder, which is the commands' working directory and is removed
 // with everything in it afterwards: nothing lands in the process's current
 // folder, and a package never sees what another one left behind.
+//
+// What an extraction writes is bounded, whatever the package holds: one
+// description file of at most the XML input limit (and for an RPM the few
+// folders of its member path).
+// - A package whose first bytes are not those of its kind (the RPM lead; an
+//   ar archive with debian-binary first) is refused before any tool reads it.
+// - RPM: the member's size is read from the header (file sizes beside file
+//   names) and a member over the limit is not extracted; cpio extracts that
+//   one member, under a file-size limit for the tools, so that a payload
+//   that does not match its header cannot write more either.
+// - DEB: dpkg-deb streams the data member's tar to this process, which skips
+//   every entry but the first description file and writes that one only,
+//   after checking its size in the entry's header.
 #include "engine/baseline/baselineobjectprocessor/baselineobjectprocessor.h"
 
 #include <QDir>
@@ -14,6 +27,13 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <functional>
+#include <limits>
 #include <memory>
 
 #include "engine/baseline/baselineobjectprocessorutil/baselineobjectprocessorutil.h"
@@ -24,6 +44,30 @@ namespace {
 
 const int kCommandTimeoutMs = 300000;
 const char kMemberDir[] = "./usr/share/fleetwright/";
+
+// The most a description file may hold: the XML reader's input limit.
+qint64 descriptionLimit()
+{
+    return CHIntent::xmlInputLimit();
+}
+
+// Whether path names a regular file below root (a canonical folder path)
+// that is reached without a link on the way: relative to root, its path
+// holds no "." or ".." and no link, so its canonical form is itself.
+bool isPlainFileBelow(const QString &root, const QString &relative)
+{
+    if (root.isEmpty() || relative.isEmpty())
+        return false;
+    const QString clean = QDir::cleanPath(relative);
+    if (clean.startsWith(QLatin1Char('/')) || clean == QLatin1String("..")
+        || clean.startsWith(QLatin1String("../")))
+        return false;
+    const QString path = root + QLatin1Char('/') + clean;
+    struct stat st;
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    return QFileInfo(path).canonicalFilePath() == path;
+}
 
 // A folder of one package's extraction, below the working folder; removed
 // with its contents when the object goes.
@@ -41,8 +85,13 @@ public:
             return;
         m_dir.reset(new QTemporaryDir(base + QStringLiteral("/extract-XXXXXX")));
         m_dir->setAutoRemove(false);
-        if (!m_dir->isValid())
+        if (!m_dir->isValid()) {
             m_dir.reset();
+            return;
+        }
+        // The working location, or a folder above it, may be a link: paths
+        // inside are compared within the folder's canonical form.
+        m_canonical = QFileInfo(m_dir->path()).canonicalFilePath();
     }
     ~CExtractionFolder()
     {
@@ -59,20 +108,15 @@ public:
     CExtractionFolder(const CExtractionFolder &) = delete;
     CExtractionFolder &operator=(const CExtractionFolder &) = delete;
 
-    bool isValid() const { return m_dir != nullptr; }
-    QString path() const { return m_dir ? m_dir->path() : QString(); }
+    bool isValid() const { return m_dir != nullptr && !m_canonical.isEmpty(); }
+    // The folder's canonical path (no link in it).
+    QString path() const { return m_canonical; }
 
-    // Whether path names a regular file inside this folder, reached without
-    // a link on the way.
-    bool holdsPlainFile(const QString &path) const
+    // Whether relative (to this folder) names a regular file inside it,
+    // reached without a link on the way.
+    bool holdsPlainFile(const QString &relative) const
     {
-        const QFileInfo info(path);
-        if (!info.exists() || info.isSymLink() || !info.isFile())
-            return false;
-        const QString root = QFileInfo(this->path()).canonicalFilePath();
-        return !root.isEmpty()
-               && info.canonicalFilePath() == QDir::cleanPath(info.absoluteFilePath())
-               && info.canonicalFilePath().startsWith(root + QLatin1Char('/'));
+        return isPlainFileBelow(m_canonical, relative);
     }
 
 private:
@@ -92,6 +136,7 @@ private:
     }
 
     std::unique_ptr<QTemporaryDir> m_dir;
+    QString m_canonical;
     QString m_logFile;
     QString m_fileName;
 };
@@ -136,21 +181,281 @@ std::unique_ptr<CExtractionFolder> prepareExtraction(const CBaseLineObjectProces
     return folder;
 }
 
+// Every extraction command runs with the description limit as the largest
+// file its processes may write.
 bool runCommand(const QString &command, const QString &workingDir, QByteArray &output,
                 int &exitCode)
 {
     output.clear();
     exitCode = -1;
     return CGlobal::execCmdWithExitcode(command, output, exitCode, workingDir, kCommandTimeoutMs,
-                                        QStringList(), false);
+                                        QStringList(), false, descriptionLimit());
 }
 
-// 7-Zip: 0 success, 1 warnings only; 2 and above a fatal error, a broken
-// command line, a refused password or a stop.
-bool sevenZipSucceeded(bool finished, int exitCode)
+// Why the package's first bytes are not those of its kind; empty when they
+// are, or when the file cannot be read (the tool then reports it).
+QString kindMismatch(const QString &package, bool rpm)
 {
-    return finished && (exitCode == 0 || exitCode == 1);
+    QFile file(package);
+    if (!file.open(QIODevice::ReadOnly))
+        return QString();
+    const QByteArray head = file.read(8 + 16);
+    if (rpm) {
+        static const char lead[] = {'\xed', '\xab', '\xee', '\xdb'};
+        return head.startsWith(QByteArray(lead, 4)) ? QString()
+                                                    : QStringLiteral("it has no RPM lead");
+    }
+    if (!head.startsWith("!<arch>\n"))
+        return QStringLiteral("it is no ar archive");
+    // The first member's name, padded with blanks, "/" ending it in the GNU form.
+    QByteArray name = head.mid(8, 16);
+    while (name.endsWith(' '))
+        name.chop(1);
+    if (name.endsWith('/'))
+        name.chop(1);
+    return name == "debian-binary" ? QString()
+                                   : QStringLiteral("its first member is not debian-binary");
 }
+
+// Reads a tar stream piece by piece and writes the first regular file whose
+// name matches to one file, when its header gives a size within the limit;
+// every other entry is skipped unwritten. Understands the ustar and GNU
+// forms, GNU long names and pax path records.
+class CTarMemberWriter
+{
+public:
+    enum EOutcome { Reading, Written, TooLarge, NotFound, Broken, WriteFailed };
+
+    CTarMemberWriter(std::function<bool(const QString &)> matches, QString target, qint64 limit)
+        : m_matches(std::move(matches)), m_target(std::move(target)), m_limit(limit)
+    {
+    }
+    ~CTarMemberWriter()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    CTarMemberWriter(const CTarMemberWriter &) = delete;
+    CTarMemberWriter &operator=(const CTarMemberWriter &) = delete;
+
+    // Takes the next piece; false once nothing more is wanted.
+    bool feed(const char *data, qint64 size)
+    {
+        while (size > 0 && m_outcome == Reading) {
+            qint64 used = 0;
+            switch (m_state) {
+            case Header:
+                used = qMin<qint64>(size, 512 - m_block.size());
+                m_block.append(data, int(used));
+                if (m_block.size() == 512) {
+                    takeHeader();
+                    m_block.clear();
+                }
+                break;
+            case Skip:
+                used = qMin(size, m_left);
+                m_left -= used;
+                break;
+            case Collect:
+                used = qMin(size, m_left - m_padding);
+                if (used > 0) {
+                    m_collected.append(data, int(used));
+                } else {
+                    used = qMin(size, m_left);
+                }
+                m_left -= used;
+                if (m_left == 0)
+                    takeCollected();
+                break;
+            case Write:
+                used = qMin(size, m_left - m_padding);
+                if (used > 0 && !writeAll(data, used)) {
+                    m_outcome = WriteFailed;
+                    return false;
+                }
+                m_left -= used;
+                if (m_left == m_padding) {
+                    finishWriting();
+                    return false;
+                }
+                break;
+            }
+            if (m_state != Header && m_left == 0)
+                m_state = Header;
+            data += used;
+            size -= used;
+        }
+        return m_outcome == Reading;
+    }
+
+    // The outcome once the stream has ended or been left.
+    EOutcome outcome() const { return m_outcome == Reading ? NotFound : m_outcome; }
+    QString memberName() const { return m_name; }
+    qint64 memberSize() const { return m_size; }
+
+private:
+    enum EState { Header, Skip, Collect, Write };
+
+    static qint64 number(const QByteArray &field)
+    {
+        // GNU base-256 for large values: the first byte's high bit set.
+        if (!field.isEmpty() && (uchar(field.at(0)) & 0x80)) {
+            qint64 value = uchar(field.at(0)) & 0x7f;
+            for (int i = 1; i < field.size(); ++i) {
+                if (value > (std::numeric_limits<qint64>::max() >> 8))
+                    return -1;
+                value = (value << 8) | uchar(field.at(i));
+            }
+            return value;
+        }
+        bool ok = false;
+        const QByteArray text = field.left(field.indexOf('\0') < 0 ? field.size()
+                                                                   : field.indexOf('\0'))
+                                    .trimmed();
+        const qint64 value = text.isEmpty() ? 0 : text.toLongLong(&ok, 8);
+        return text.isEmpty() || ok ? value : -1;
+    }
+    static QByteArray text(const QByteArray &block, int offset, int length)
+    {
+        const QByteArray field = block.mid(offset, length);
+        const int nul = field.indexOf('\0');
+        return nul < 0 ? field : field.left(nul);
+    }
+
+    void takeHeader()
+    {
+        if (m_block.count('\0') == 512) {
+            m_outcome = NotFound;   // end of the archive
+            return;
+        }
+        // The check sum counts its own field as blanks.
+        const qint64 stored = number(m_block.mid(148, 8));
+        qint64 sum = 0;
+        qint64 signedSum = 0;
+        for (int i = 0; i < 512; ++i) {
+            const char c = (i >= 148 && i < 156) ? ' ' : m_block.at(i);
+            sum += uchar(c);
+            signedSum += static_cast<signed char>(c);
+        }
+        const qint64 size = number(m_block.mid(124, 12));
+        if (stored < 0 || (stored != sum && stored != signedSum) || size < 0
+            || size > (qint64(1) << 60)) {
+            m_outcome = Broken;
+            return;
+        }
+        const char type = m_block.at(156);
+        const qint64 padded = size + (512 - size % 512) % 512;
+        m_padding = padded - size;
+        m_left = padded;
+        if (type == 'L' || type == 'x') {
+            // A long name, or pax records, for the next entry; bounded.
+            if (size > 1024 * 1024) {
+                m_outcome = Broken;
+                return;
+            }
+            m_collectType = type;
+            m_collected.clear();
+            m_state = m_left > 0 ? Collect : Header;
+            if (m_left == 0)
+                takeCollected();
+            return;
+        }
+        QByteArray name = m_longName;
+        if (name.isEmpty())
+            name = m_paxPath;
+        if (name.isEmpty()) {
+            name = text(m_block, 0, 100);
+            const QByteArray prefix = text(m_block, 345, 155);
+            if (m_block.mid(257, 5) == "ustar" && !prefix.isEmpty())
+                name = prefix + '/' + name;
+        }
+        m_longName.clear();
+        m_paxPath.clear();
+        const bool regular = type == '0' || type == '\0' || type == '7';
+        const QString entry = QString::fromUtf8(name);
+        if (regular && m_matches(entry.mid(entry.lastIndexOf(QLatin1Char('/')) + 1))) {
+            m_name = entry;
+            m_size = size;
+            if (size > m_limit) {
+                m_outcome = TooLarge;
+                return;
+            }
+            const QByteArray path = QFile::encodeName(m_target);
+            m_fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                          0600);
+            if (m_fd < 0) {
+                m_outcome = WriteFailed;
+                return;
+            }
+            if (size == 0) {
+                finishWriting();
+                return;
+            }
+            m_state = Write;
+            return;
+        }
+        m_state = m_left > 0 ? Skip : Header;
+    }
+
+    void takeCollected()
+    {
+        if (m_collectType == 'L') {
+            const int nul = m_collected.indexOf('\0');
+            m_longName = nul < 0 ? m_collected : m_collected.left(nul);
+        } else {
+            // Records "<length> <key>=<value>\n".
+            int at = 0;
+            while (at < m_collected.size()) {
+                const int blank = m_collected.indexOf(' ', at);
+                bool ok = false;
+                const int length = blank < 0 ? -1 : m_collected.mid(at, blank - at).toInt(&ok);
+                if (!ok || length <= blank - at || at + length > m_collected.size())
+                    break;
+                const QByteArray record = m_collected.mid(blank + 1, at + length - blank - 2);
+                if (record.startsWith("path="))
+                    m_paxPath = record.mid(5);
+                at += length;
+            }
+        }
+        m_collected.clear();
+    }
+
+    void finishWriting()
+    {
+        m_outcome = ::close(m_fd) == 0 ? Written : WriteFailed;
+        m_fd = -1;
+    }
+
+    bool writeAll(const char *data, qint64 size)
+    {
+        while (size > 0) {
+            const ssize_t n = ::write(m_fd, data, size_t(size));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                return false;
+            data += n;
+            size -= n;
+        }
+        return true;
+    }
+
+    std::function<bool(const QString &)> m_matches;
+    QString m_target;
+    qint64 m_limit;
+    EOutcome m_outcome = Reading;
+    EState m_state = Header;
+    QByteArray m_block;
+    qint64 m_left = 0;      // bytes of the current entry still to come, padding included
+    qint64 m_padding = 0;   // padding at the end of the current entry
+    char m_collectType = 0;
+    QByteArray m_collected;
+    QByteArray m_longName;
+    QByteArray m_paxPath;
+    QString m_name;
+    qint64 m_size = 0;
+    int m_fd = -1;
+};
 
 } // namespace
 
@@ -174,10 +479,22 @@ HSharedPtr CBaseLineObjectProcessor::extractRpmComponentXml(const QString &fileN
     if (!folderPtr)
         return HSharedPtr();
     const CExtractionFolder &folder = *folderPtr;
+    const qint64 limit = descriptionLimit();
+    const QString mismatch = kindMismatch(package, true);
+    if (!mismatch.isEmpty()) {
+        FWR_LOG8(m_logFile, 2,
+                 QStringLiteral("Package %1 is not an RPM package (%2); it is not extracted.")
+                     .arg(fileName, mismatch));
+        return HSharedPtr();
+    }
 
-    // One name query; rpm reads the package from standard input, because it
-    // expands glob characters in file arguments even when they are quoted.
-    const QString query = QStringLiteral("rpm -qp --qf '%{NAME}' - < ") + CGlobal::shellQuote(package);
+    // The name and every file's size and path from the header, one query;
+    // rpm reads the package from standard input, because it expands glob
+    // characters in file arguments even when they are quoted. A size comes
+    // before its path, so that a path holding a line break cannot hide the
+    // size of a later line.
+    const QString query = QStringLiteral("rpm -qp --qf '%{NAME}\\n[%{LONGFILESIZES} %{FILENAMES}\\n]' - < ")
+                          + CGlobal::shellQuote(package);
     QByteArray output;
     int exitCode = -1;
     if (!runCommand(query, folder.path(), output, exitCode)) {
@@ -189,15 +506,41 @@ HSharedPtr CBaseLineObjectProcessor::extractRpmComponentXml(const QString &fileN
         FWR_LOG8(m_logFile, 1, QStringLiteral("Command [%1] did not succeed").arg(query));
         return HSharedPtr();
     }
-    const QString name = QString::fromUtf8(output).trimmed();
+    const QList<QByteArray> lines = output.split('\n');
+    const QString name = QString::fromUtf8(lines.value(0)).trimmed();
     if (!isPlainPackageName(name)) {
         FWR_LOG8(m_logFile, 1,
                  QStringLiteral("Package name [%1] of %2 is not a plain name; nothing is extracted")
                      .arg(name, fileName));
         return HSharedPtr();
     }
-
     const QString member = QLatin1String(kMemberDir) + name + QStringLiteral("/component.xml");
+    // The member's largest size over every line that names it.
+    const QByteArray headerPath = member.mid(1).toUtf8();
+    qint64 size = -1;
+    for (int i = 1; i < lines.size(); ++i) {
+        const QByteArray &line = lines.at(i);
+        const int blank = line.indexOf(' ');
+        if (blank <= 0 || line.mid(blank + 1) != headerPath)
+            continue;
+        bool ok = false;
+        const qint64 listed = line.left(blank).toLongLong(&ok);
+        size = qMax(size, ok && listed >= 0 ? listed : std::numeric_limits<qint64>::max());
+    }
+    if (size < 0) {
+        FWR_LOG8(m_logFile, 1,
+                 QStringLiteral("Package %1 lists no %2; no component XML is extracted.")
+                     .arg(fileName, member));
+        return HSharedPtr();
+    }
+    if (size > limit) {
+        FWR_LOG8(m_logFile, 2,
+                 QStringLiteral("Package %1 is refused: its %2 has %3 bytes, more than the XML "
+                                "input limit of %4 bytes.")
+                     .arg(fileName, member, QString::number(size), QString::number(limit)));
+        return HSharedPtr();
+    }
+
     const QString extract = QStringLiteral("rpm2cpio - < ") + CGlobal::shellQuote(package)
                             + QStringLiteral(" | cpio -idmv --no-absolute-filenames -- ")
                             + CGlobal::shellQuote(member);
@@ -207,17 +550,35 @@ HSharedPtr CBaseLineObjectProcessor::extractRpmComponentXml(const QString &fileN
         return HSharedPtr();
     }
     if (exitCode != 0) {
-        FWR_LOG8(m_logFile, 1,
-                 QStringLiteral("Command [%1] did not succeed.Command execution completed with "
-                                "exit code [%2]")
-                     .arg(extract, QString::number(exitCode)));
+        // A payload whose member is larger than its header says stops at
+        // the tools' file-size limit.
+        const QFileInfo partial(folder.path() + QLatin1Char('/') + member);
+        if (partial.isFile() && partial.size() >= limit)
+            FWR_LOG8(m_logFile, 2,
+                     QStringLiteral("Package %1 is refused: its %2 is larger than the XML input "
+                                    "limit of %3 bytes, although its header gives %4 bytes.")
+                         .arg(fileName, member, QString::number(limit), QString::number(size)));
+        else
+            FWR_LOG8(m_logFile, 1,
+                     QStringLiteral("Command [%1] did not succeed.Command execution completed "
+                                    "with exit code [%2]")
+                         .arg(extract, QString::number(exitCode)));
         return HSharedPtr();
     }
     FWR_LOG8(m_logFile, 0, QStringLiteral("Command [%1] excecuted successfully").arg(extract));
-    const QString xmlPath = QDir::cleanPath(folder.path() + QLatin1Char('/') + member);
-    if (!folder.holdsPlainFile(xmlPath))
+    if (!folder.holdsPlainFile(member)) {
+        FWR_LOG8(m_logFile, 1,
+                 QStringLiteral("The %1 extracted from package %2 is not a regular file of its "
+                                "extraction folder; it is not read.")
+                     .arg(member, fileName));
         return HSharedPtr();
-    return CHIntent::fromXmlFile(xmlPath);
+    }
+    const HSharedPtr tree = CHIntent::fromXmlFile(folder.path() + QLatin1Char('/') + member);
+    if (!tree)
+        FWR_LOG8(m_logFile, 2,
+                 QStringLiteral("Component XML file of the RPM package %1 cannot be read.")
+                     .arg(fileName));
+    return tree;
 }
 
 HSharedPtr CBaseLineObjectProcessor::extractDebComponentXml(const QString &fileName)
@@ -228,51 +589,74 @@ HSharedPtr CBaseLineObjectProcessor::extractDebComponentXml(const QString &fileN
     if (!folderPtr)
         return HSharedPtr();
     const CExtractionFolder &folder = *folderPtr;
-    const QString program = CGlobal::shellQuote(sevenZipProgram());
-    // -spd: names are names, not wildcards; -y: no overwrite questions. The
-    // commands run in the extraction folder and name their output folders
-    // relative to it: 7-Zip replaces a "*" in an -o path with the archive's
-    // name, so the working location's path never goes into one.
-    const QString archive = program + QStringLiteral(" x -y -spd -o. -- ")
-                            + CGlobal::shellQuote(package);
-    QByteArray output;
-    int exitCode = -1;
-    const bool archiveFinished = runCommand(archive, folder.path(), output, exitCode);
-    if (!archiveFinished) {
-        FWR_LOG8(m_logFile, 1,
-                 QStringLiteral("DEB package extraction command [%1] failed.").arg(archive));
-        return HSharedPtr();
-    }
-    if (!sevenZipSucceeded(archiveFinished, exitCode)) {
-        FWR_LOG8(m_logFile, 1,
-                 QStringLiteral("DEB package extraction failed = [%1] with %2 and output - %3")
-                     .arg(archive, QString::number(exitCode), QString::fromUtf8(output)));
-        return HSharedPtr();
-    }
-    FWR_LOG8(m_logFile, 0,
-             QStringLiteral("DEB package extraction successful = [%1] with %2 and output - %3")
-                 .arg(archive, QString::number(exitCode), QString::fromUtf8(output)));
-
-    const QString data = program + QStringLiteral(" x -y -spd -odata -- data.tar");
-    const bool dataFinished = runCommand(data, folder.path(), output, exitCode);
-    if (sevenZipSucceeded(dataFinished, exitCode))
-        FWR_LOG8(m_logFile, 0,
-                 QStringLiteral("Data Extraction successful = [%1] with %2 and output - %3")
-                     .arg(data, QString::number(dataFinished ? 1 : 0), QString::fromUtf8(output)));
-    else
+    const qint64 limit = descriptionLimit();
+    const QString mismatch = kindMismatch(package, false);
+    if (!mismatch.isEmpty()) {
         FWR_LOG8(m_logFile, 2,
-                 QStringLiteral("Data Extraction failed = [%1] with %2 and output - %3")
-                     .arg(data, QString::number(dataFinished ? 1 : 0), QString::fromUtf8(output)));
+                 QStringLiteral("Package %1 is not a DEB package (%2); it is not extracted.")
+                     .arg(fileName, mismatch));
+        return HSharedPtr();
+    }
 
-    // Only this package's own folder is searched.
-    const QString found =
-        fileName.startsWith(QLatin1String("firmware"), Qt::CaseInsensitive)
-            ? CGlobal::findFileByPrefixAndSuffix(folder.path(), QStringLiteral("CP"),
-                                                 QStringLiteral(".xml"))
-            : CGlobal::findFileByPrefix(folder.path(), QStringLiteral("component.xml"));
+    // The description: the first file of the data member whose name starts
+    // with "component.xml", or for a firmware package with "CP" and ends with
+    // ".xml" (any case). dpkg-deb hands over the data member's tar as it
+    // unpacks it; only the description is written, to one file.
+    const bool firmware = fileName.startsWith(QLatin1String("firmware"), Qt::CaseInsensitive);
+    const auto matches = [firmware](const QString &base) {
+        if (firmware)
+            return base.startsWith(QLatin1String("CP"), Qt::CaseInsensitive)
+                   && base.endsWith(QLatin1String(".xml"), Qt::CaseInsensitive);
+        return base.startsWith(QLatin1String("component.xml"), Qt::CaseInsensitive);
+    };
+    const QString target = QStringLiteral("description.xml");
+    CTarMemberWriter writer(matches, folder.path() + QLatin1Char('/') + target, limit);
+    const QString command =
+        QStringLiteral("dpkg-deb --fsys-tarfile -- ") + CGlobal::shellQuote(package);
+    int exitCode = -1;
+    bool stopped = false;
+    const bool finished = CGlobal::execCmdStreaming(
+        command, [&writer](const char *data, qint64 size) { return writer.feed(data, size); },
+        exitCode, stopped, folder.path(), kCommandTimeoutMs, limit);
+    const CTarMemberWriter::EOutcome outcome = writer.outcome();
+    if (!finished && outcome != CTarMemberWriter::Written) {
+        FWR_LOG8(m_logFile, 1,
+                 QStringLiteral("DEB package extraction command [%1] failed.").arg(command));
+        return HSharedPtr();
+    }
+    switch (outcome) {
+    case CTarMemberWriter::TooLarge:
+        FWR_LOG8(m_logFile, 2,
+                 QStringLiteral("Package %1 is refused: its %2 has %3 bytes, more than the XML "
+                                "input limit of %4 bytes.")
+                     .arg(fileName, writer.memberName(), QString::number(writer.memberSize()),
+                          QString::number(limit)));
+        return HSharedPtr();
+    case CTarMemberWriter::WriteFailed:
+        FWR_LOG8(m_logFile, 2,
+                 QStringLiteral("The %1 of package %2 could not be written to %3.")
+                     .arg(writer.memberName(), fileName, folder.path()));
+        return HSharedPtr();
+    case CTarMemberWriter::Written:
+        break;
+    default:
+        // No description: the stream ended, or was no tar.
+        if (exitCode != 0) {
+            FWR_LOG8(m_logFile, 1,
+                     QStringLiteral("DEB package extraction failed = [%1] with %2 and output - %3")
+                         .arg(command, QString::number(exitCode), QString()));
+            return HSharedPtr();
+        }
+        break;
+    }
+    if (outcome == CTarMemberWriter::Written)
+        FWR_LOG8(m_logFile, 0,
+                 QStringLiteral("DEB package extraction successful = [%1] with %2 and output - %3")
+                     .arg(command, QString::number(0), writer.memberName()));
+
     HSharedPtr tree;
-    if (!found.isEmpty())
-        tree = CHIntent::fromXmlFile(found);
+    if (outcome == CTarMemberWriter::Written && folder.holdsPlainFile(target))
+        tree = CHIntent::fromXmlFile(folder.path() + QLatin1Char('/') + target);
     if (!tree)
         FWR_LOG8(m_logFile, 2,
                  QStringLiteral("Component XML file is not found in the DEB package %1.").arg(fileName));

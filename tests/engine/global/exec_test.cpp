@@ -150,6 +150,71 @@ TEST_F(ExecTest, ShellRunnerEndsWithTheShell)
     EXPECT_EQ(fwrtest::readFile(writerStatus).trimmed(), QByteArray::number(128 + SIGPIPE));
 }
 
+// A file-size limit holds for the shell and everything it starts: a write
+// past it fails (the tool is not killed by SIGXFSZ) and the file stops at
+// the limit; files within it and pipes are not touched.
+TEST_F(ExecTest, FileSizeLimitStopsWritesOfEveryProcess)
+{
+    const qint64 limit = 1024 * 1024;
+    const QString dir = tmpPath("limited");
+    ASSERT_TRUE(QDir().mkpath(dir));
+    QByteArray out;
+    int code = -1;
+    ASSERT_TRUE(CGlobal::execCmdWithExitcode(
+        "head -c 3000000 /dev/zero > big; echo \"big=$?\"; sh -c 'head -c 2000000 /dev/zero > "
+        "child'; echo \"child=$?\"; head -c 1048576 /dev/zero > fits; echo \"fits=$?\"; "
+        "head -c 5000000 /dev/zero | wc -c",
+        out, code, dir, 30000, QStringList(), false, limit));
+    EXPECT_EQ(out, "big=1\nchild=1\nfits=0\n5000000");
+    EXPECT_EQ(code, 0);
+    for (const char *name : {"big", "child", "fits"})
+        EXPECT_EQ(QFileInfo(dir + "/" + name).size(), limit) << name;
+    // Without the option nothing is limited.
+    ASSERT_TRUE(CGlobal::execCmdWithExitcode("head -c 3000000 /dev/zero > free", out, code, dir,
+                                             30000));
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(QFileInfo(dir + "/free").size(), 3000000);
+}
+
+// The streaming runner hands the output over as it comes; a sink that wants
+// no more ends the command with everything it started.
+TEST_F(ExecTest, StreamingRunnerStopsWhenTheSinkHasEnough)
+{
+    const QString pidFile = tmpPath("writer.pid");
+    QByteArray seen;
+    int code = -5;
+    bool stopped = false;
+    const auto sink = [&seen](const char *data, qint64 size) {
+        seen.append(data, int(size));
+        return seen.size() < 100000;
+    };
+    EXPECT_TRUE(CGlobal::execCmdStreaming(
+        QStringLiteral("sh -c 'echo $$ > %1; exec yes'").arg(CGlobal::shellQuote(pidFile)), sink,
+        code, stopped, QString(), 30000));
+    EXPECT_TRUE(stopped);
+    EXPECT_EQ(code, -1);
+    EXPECT_GE(seen.size(), 100000);
+    EXPECT_TRUE(seen.startsWith("y\ny\n"));
+    bool ok = false;
+    const pid_t writer = fwrtest::readFile(pidFile).trimmed().toInt(&ok);
+    ASSERT_TRUE(ok);
+    for (int i = 0; i < 200 && !processGone(writer); ++i)
+        QThread::msleep(25);
+    EXPECT_TRUE(processGone(writer));
+
+    // A command that ends by itself: all its output, its exit status.
+    seen.clear();
+    EXPECT_TRUE(CGlobal::execCmdStreaming("printf 'a\\nb'; exit 3",
+                                          [&seen](const char *data, qint64 size) {
+                                              seen.append(data, int(size));
+                                              return true;
+                                          },
+                                          code, stopped, QString(), 30000));
+    EXPECT_FALSE(stopped);
+    EXPECT_EQ(code, 3);
+    EXPECT_EQ(seen, "a\nb");
+}
+
 TEST_F(ExecTest, TimeoutRunnerKeepsExitCodeAndErrorOutput)
 {
     QByteArray out;

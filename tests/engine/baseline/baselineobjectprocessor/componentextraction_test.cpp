@@ -185,8 +185,8 @@ TEST_F(ComponentExtraction, HostileDebWritesNothingOutsideItsFolder)
     expectCleanFolders();
 }
 
-// Broken and password-protected archives fail at once: 7-Zip's exit code 2
-// and above is a failure, and its password question gets an empty input.
+// A broken DEB fails in dpkg-deb; an encrypted 7-Zip archive named .deb is
+// refused before any tool reads it.
 TEST_F(ComponentExtraction, BrokenAndEncryptedArchivesAreSkipped)
 {
     addToBundle(QStringLiteral("truncated.deb"), s_deb.left(s_deb.size() * 2 / 3));
@@ -197,13 +197,145 @@ TEST_F(ComponentExtraction, BrokenAndEncryptedArchivesAreSkipped)
         {"a", "-pzephpw", "-mhe=on", encrypted, secret});
     addToBundle(QStringLiteral("encrypted.deb"), fwrtest::readFile(encrypted));
     auto p = processor();
-    for (const char *name : {"truncated.deb", "encrypted.deb"}) {
-        EXPECT_FALSE(p->extractDebComponentXml(QLatin1String(name))) << name;
-        EXPECT_TRUE(logged("WARN", QStringLiteral("DEB package extraction failed = [")
-                                       + CGlobal::shellQuote(CBaseLineObjectProcessor::sevenZipProgram())))
-            << name;
-    }
+    EXPECT_FALSE(p->extractDebComponentXml(QStringLiteral("truncated.deb")));
+    EXPECT_TRUE(logged("WARN", QStringLiteral("DEB package extraction failed = [dpkg-deb "
+                                              "--fsys-tarfile -- ")
+                                   + CGlobal::shellQuote(m_bundle + QStringLiteral("/truncated.deb"))));
+    EXPECT_FALSE(p->extractDebComponentXml(QStringLiteral("encrypted.deb")));
+    EXPECT_TRUE(logged("ERROR", QStringLiteral("Package encrypted.deb is not a DEB package (it is "
+                                               "no ar archive); it is not extracted.")));
     EXPECT_FALSE(logged("INFO", QStringLiteral("DEB package extraction successful")));
+    expectCleanFolders();
+}
+
+// A working location that is a link, or lies below a linked folder, works
+// like a real folder for both kinds.
+TEST_F(ComponentExtraction, LinkedWorkingLocations)
+{
+    addToBundle(QStringLiteral("r.rpm"), s_rpm);
+    addToBundle(QStringLiteral("d.deb"), s_deb);
+    const QString real = tmpPath(QStringLiteral("real"));
+    ASSERT_TRUE(QDir().mkpath(real + QStringLiteral("/below/work")));
+    ASSERT_TRUE(QFile::link(real, tmpPath(QStringLiteral("linked"))));
+    ASSERT_TRUE(QFile::link(real + QStringLiteral("/below/work"), tmpPath(QStringLiteral("worklink"))));
+    for (const QString &work : {tmpPath(QStringLiteral("worklink")),
+                                tmpPath(QStringLiteral("linked/below/work"))}) {
+        SCOPED_TRACE(work.toStdString());
+        m_work = work;
+        auto p = processor();
+        EXPECT_EQ(productId(p->extractRpmComponentXml(QStringLiteral("r.rpm"))),
+                  QStringLiteral("P-Zeph Driver"));
+        EXPECT_EQ(productId(p->extractDebComponentXml(QStringLiteral("d.deb"))),
+                  QStringLiteral("P-Zeph Deb"));
+        EXPECT_EQ(entriesBelow(real), QStringList({"below", "below/work"}));
+    }
+    EXPECT_FALSE(logged("WARN", QStringLiteral("it is not read")));
+    EXPECT_EQ(entriesBelow(m_app), QStringList());
+}
+
+// A package whose content is the other kind is refused before any tool
+// reads it, with an ERROR naming it.
+TEST_F(ComponentExtraction, RenamedPackagesAreRefused)
+{
+    addToBundle(QStringLiteral("rpm-as.deb"), s_rpm);
+    addToBundle(QStringLiteral("deb-as.rpm"), s_deb);
+    // An ar archive whose first member is not debian-binary.
+    addToBundle(QStringLiteral("plain-ar.deb"),
+                "!<arch>\ncontrol.tar/    0           0     0     100644  4         `\nabcd");
+    auto p = processor();
+    EXPECT_FALSE(p->extractDebComponentXml(QStringLiteral("rpm-as.deb")));
+    EXPECT_FALSE(p->extractRpmComponentXml(QStringLiteral("deb-as.rpm")));
+    EXPECT_FALSE(p->extractDebComponentXml(QStringLiteral("plain-ar.deb")));
+    EXPECT_TRUE(logged("ERROR", QStringLiteral("Package rpm-as.deb is not a DEB package (it is no ar "
+                                               "archive); it is not extracted.")));
+    EXPECT_TRUE(logged("ERROR", QStringLiteral("Package deb-as.rpm is not an RPM package (it has no "
+                                               "RPM lead); it is not extracted.")));
+    EXPECT_TRUE(logged("ERROR", QStringLiteral("Package plain-ar.deb is not a DEB package (its first "
+                                               "member is not debian-binary); it is not extracted.")));
+    EXPECT_FALSE(utilLog().contains(QStringLiteral("Command [")));
+    EXPECT_FALSE(utilLog().contains(QStringLiteral("DEB package extraction")));
+    expectCleanFolders();
+}
+
+// An RPM whose component.xml is a link (to a file outside, or to one of its
+// own) is refused with a WARN naming the package.
+TEST_F(ComponentExtraction, DescriptionThatIsALinkIsRefused)
+{
+    const QString outside = tmpPath(QStringLiteral("outside.xml"));
+    ASSERT_TRUE(fwrtest::writeFile(outside, componentXml(QStringLiteral("Outside"), QStringLiteral("1"))));
+    const QString src = tmpPath(QStringLiteral("linksrc/usr/share/fleetwright/zlink"));
+    ASSERT_TRUE(QDir().mkpath(src));
+    ASSERT_TRUE(QFile::link(outside, src + QStringLiteral("/component.xml")));
+    // buildRpm writes plain files; the link goes in through a spec of its own.
+    const QString top = s_packages->path() + QStringLiteral("/rpmbuild-zlinkown");
+    ASSERT_TRUE(fwrtest::writeFile(
+        top + QStringLiteral("/p.spec"),
+        "Name: zlink\nVersion: 1\nRelease: 1\nSummary: t\nLicense: MIT\nBuildArch: noarch\n"
+        "%description\nt\n%install\nmkdir -p %{buildroot}\ncp -a '"
+            + tmpPath(QStringLiteral("linksrc")).toUtf8()
+            + "/.' %{buildroot}/\n%files\n/usr/share/fleetwright/zlink/component.xml\n"));
+    const fwrtest::ProcessResult r = fwrtest::runProcess(
+        QStringLiteral("rpmbuild"), {QStringLiteral("--quiet"), QStringLiteral("--define"),
+                                     QStringLiteral("_topdir ") + top, QStringLiteral("-bb"),
+                                     top + QStringLiteral("/p.spec")});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    addToBundle(QStringLiteral("zlink.rpm"),
+                fwrtest::readFile(top + QStringLiteral("/RPMS/noarch/zlink-1-1.noarch.rpm")));
+    auto p = processor();
+    EXPECT_FALSE(p->extractRpmComponentXml(QStringLiteral("zlink.rpm")));
+    EXPECT_TRUE(logged("WARN", QStringLiteral("The ./usr/share/fleetwright/zlink/component.xml "
+                                              "extracted from package zlink.rpm is not a regular "
+                                              "file of its extraction folder; it is not read.")));
+    expectCleanFolders();
+}
+
+// The DEB's data member is read as a stream: entries before the description
+// (a large file, a link named like it) are skipped unwritten, long names in
+// the GNU and the pax form are understood, and a description whose header
+// gives more than the XML input limit is refused before a byte is written.
+TEST_F(ComponentExtraction, DebDataStreamEntries)
+{
+    const QString build = tmpPath(QStringLiteral("stream"));
+    const QString deep = QStringLiteral("usr/share/") + QString(60, QLatin1Char('d'))
+                         + QLatin1Char('/') + QString(60, QLatin1Char('e'));
+    ASSERT_TRUE(QDir().mkpath(build + QLatin1Char('/') + deep));
+    ASSERT_TRUE(QDir().mkpath(build + QStringLiteral("/a")));
+    ASSERT_TRUE(fwrtest::writeFile(build + QStringLiteral("/a/big.bin"), QByteArray(1 << 20, 'b')));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/etc/hostname"), build + QStringLiteral("/a/component.xml")));
+    ASSERT_TRUE(fwrtest::writeFile(build + QLatin1Char('/') + deep + QStringLiteral("/Component.XML"),
+                                   componentXml(QStringLiteral("Deep"), QStringLiteral("1"))));
+    ASSERT_TRUE(fwrtest::writeFile(build + QStringLiteral("/debian-binary"), "2.0\n"));
+    run(build, QStringLiteral("tar"), {"-czf", "control.tar.gz", "debian-binary"});
+    const auto makeDeb = [&](const QString &name) {
+        run(build, QStringLiteral("ar"), {"rc", name, "debian-binary", "control.tar.gz", "data.tar"});
+        addToBundle(name, fwrtest::readFile(build + QLatin1Char('/') + name));
+        QFile::remove(build + QStringLiteral("/data.tar"));
+    };
+    for (const char *format : {"gnu", "pax"}) {
+        run(build, QStringLiteral("tar"),
+            {QStringLiteral("--format=") + QLatin1String(format), "-cf", "data.tar", "./a", "./usr"});
+        makeDeb(QStringLiteral("%1.deb").arg(QLatin1String(format)));
+    }
+    // 100 MiB of description, of which the package carries the header and
+    // the first bytes only.
+    const QString huge = build + QStringLiteral("/h/usr/share/fleetwright/zh/component.xml");
+    ASSERT_TRUE(fwrtest::writeFile(huge, QByteArray()));
+    ASSERT_TRUE(QFile(huge).resize(100 * 1024 * 1024));
+    const fwrtest::ProcessResult cut = fwrtest::runProcess(
+        QStringLiteral("sh"), {"-c", "tar -C h -cf - ./usr | head -c 65536 > data.tar"}, {}, build);
+    ASSERT_EQ(QFileInfo(build + QStringLiteral("/data.tar")).size(), 65536) << cut.err.toStdString();
+    makeDeb(QStringLiteral("huge.deb"));
+
+    auto p = processor();
+    EXPECT_EQ(productId(p->extractDebComponentXml(QStringLiteral("gnu.deb"))), QStringLiteral("P-Deep"));
+    EXPECT_EQ(productId(p->extractDebComponentXml(QStringLiteral("pax.deb"))), QStringLiteral("P-Deep"));
+    EXPECT_TRUE(logged("INFO", QStringLiteral("DEB package extraction successful = [dpkg-deb "
+                                              "--fsys-tarfile -- ")));
+    EXPECT_FALSE(p->extractDebComponentXml(QStringLiteral("huge.deb")));
+    EXPECT_TRUE(logged("ERROR", QStringLiteral("Package huge.deb is refused: its "
+                                               "./usr/share/fleetwright/zh/component.xml has "
+                                               "104857600 bytes, more than the XML input limit of "
+                                               "67108864 bytes.")));
     expectCleanFolders();
 }
 
@@ -213,8 +345,11 @@ TEST_F(ComponentExtraction, UnreadablePackagesGiveNothing)
     addToBundle(QStringLiteral("text.deb"), "not a package\n");
     auto p = processor();
     EXPECT_FALSE(p->extractRpmComponentXml(QStringLiteral("text.rpm")));
-    EXPECT_TRUE(logged("WARN", QStringLiteral("Command [rpm -qp --qf '%{NAME}' - < ")));
+    EXPECT_TRUE(logged("ERROR", QStringLiteral("Package text.rpm is not an RPM package (it has no "
+                                               "RPM lead); it is not extracted.")));
     EXPECT_FALSE(p->extractDebComponentXml(QStringLiteral("text.deb")));
+    EXPECT_TRUE(logged("ERROR", QStringLiteral("Package text.deb is not a DEB package (it is no ar "
+                                               "archive); it is not extracted.")));
     // Names that would leave the bundle folder are not used at all.
     EXPECT_FALSE(p->extractRpmComponentXml(QStringLiteral("../bundle/text.rpm")));
     EXPECT_FALSE(p->extractDebComponentXml(QStringLiteral("..")));
@@ -257,11 +392,12 @@ TEST_F(ComponentExtraction, WalkToTheProductVersion)
         const QString file = QStringLiteral("f%1.rpm").arg(++n);
         const HSharedPtr pv = p->productVersionOf(CHIntent::fromXml(QLatin1String(c.xml)), file);
         EXPECT_EQ(bool(pv), c.found) << c.xml;
-        if (!c.found)
+        if (!c.found) {
             EXPECT_TRUE(logged("ERROR", QStringLiteral("%1 element is missing from component.xml "
                                                        "for the component %2.")
                                             .arg(QLatin1String(c.missing), file)))
                 << c.xml;
+        }
     }
 }
 
