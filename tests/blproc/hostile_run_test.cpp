@@ -366,9 +366,10 @@ protected:
             EXPECT_TRUE(log.contains(c.expectedLog(m_bundle, m_work)))
                 << "no log line [" << c.expectedLog(m_bundle, m_work).toStdString() << "]";
         }
-        if (!manifest.id.isEmpty())
+        if (!manifest.id.isEmpty()) {
             EXPECT_TRUE(log.contains(manifest.expectedLog(m_bundle, m_work)))
                 << "no log line [" << manifest.expectedLog(m_bundle, m_work).toStdString() << "]";
+        }
         if (HasFailure() || qEnvironmentVariableIsSet("HOSTILE_DUMP"))
             std::cerr << log.toStdString();
     }

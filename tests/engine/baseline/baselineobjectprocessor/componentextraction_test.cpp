@@ -252,11 +252,12 @@ TEST_F(ComponentExtraction, WalkToTheProductVersion)
         const QString file = QStringLiteral("f%1.rpm").arg(++n);
         const HSharedPtr pv = p->productVersionOf(CHIntent::fromXml(QLatin1String(c.xml)), file);
         EXPECT_EQ(bool(pv), c.found) << c.xml;
-        if (!c.found)
+        if (!c.found) {
             EXPECT_TRUE(logged("ERROR", QStringLiteral("%1 element is missing from component.xml "
                                                        "for the component %2.")
                                             .arg(QLatin1String(c.missing), file)))
                 << c.xml;
+        }
     }
 }
 
