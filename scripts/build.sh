@@ -2,6 +2,8 @@
 # Configures and builds the worker, its tests and benchmarks into ${BUILD_DIR:-build}.
 # SANITIZE=1 builds with the address, leak and undefined-behaviour sanitizers
 # and without the benchmarks (use a build folder of its own for it).
+# WERROR=0 lets compiler warnings stay warnings in that build folder (with gcc
+# they are errors by default); WERROR=1 makes them errors again.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$root/build}
@@ -12,7 +14,7 @@ if [ "${SANITIZE:-0}" = 1 ]; then
   bench=OFF
 fi
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=${BUILD_TYPE:-RelWithDebInfo} \
-  -DFWR_SANITIZE=$sanitize -DFWR_BUILD_BENCH=$bench >/dev/null
+  -DFWR_SANITIZE=$sanitize -DFWR_BUILD_BENCH=$bench ${WERROR:+-DFWR_WERROR=$WERROR} >/dev/null
 # Headers added since the last build are not always seen by AUTOMOC's
 # dependency check; have it rescan (unchanged mocs are kept).
 rm -f "$build"/*_autogen/timestamp "$build"/tests/*_autogen/timestamp

@@ -72,9 +72,10 @@ protected:
                         .toUtf8();
         meta += "</meta>\n";
         ASSERT_TRUE(fwrtest::writeFile(m_work + QStringLiteral("/meta-ja.xml"), meta));
-        if (primary)
+        if (primary) {
             ASSERT_TRUE(fwrtest::writeFile(m_work + QStringLiteral("/primary.xml"),
                                            "<?xml version=\"1.0\"?>\n<metadata packages=\"0\"/>\n"));
+        }
     }
 
     fwrtest::ProcessResult run(const QStringList &extraEnv = {})

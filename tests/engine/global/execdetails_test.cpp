@@ -274,8 +274,9 @@ TEST_F(InstallDetailsHost, EveryLocalhostBecomesTheEscapedHostName)
         CGlobal::replaceInstallDetailsHost(path, QString::fromUtf8(c.host));
         EXPECT_EQ(readFile(path), QByteArray(c.after)) << c.host;
         QDomDocument doc;
-        if (QByteArray(c.after).startsWith('<'))
+        if (QByteArray(c.after).startsWith('<')) {
             EXPECT_TRUE(doc.setContent(readFile(path))) << c.host;
+        }
     }
     EXPECT_EQ(log().count(QStringLiteral("[ERROR]")), 0);
 }

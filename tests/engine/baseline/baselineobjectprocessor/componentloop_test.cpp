@@ -14,17 +14,6 @@ namespace {
 const QString kOddRpm = QStringLiteral("drv 'a';$(x) *.rpm");
 const QString kOddDeb = QStringLiteral("deb \"b\" $y; [1].deb");
 
-QString text(const HSharedPtr &record, const char *member)
-{
-    bool ok = false;
-    return record ? record->getString(QLatin1String(member), &ok) : QString();
-}
-qlonglong number(const HSharedPtr &record, const char *member)
-{
-    bool ok = false;
-    return record ? record->getLongLong(QLatin1String(member), &ok) : -1;
-}
-
 class ComponentLoop : public proctest::ProcessorTest
 {
 protected:

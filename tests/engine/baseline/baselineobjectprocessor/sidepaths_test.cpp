@@ -141,8 +141,9 @@ TEST_F(SidePaths, ExtractedMetadataPaths)
     EXPECT_EQ(p->populateComponentFromExtractedMetadata(QStringLiteral("nic.fwpkg")), -3);
     // A JSON that cannot be opened.
     QFile::setPermissions(work(QStringLiteral("nic.json")), QFileDevice::Permissions());
-    if (::geteuid() != 0)
+    if (::geteuid() != 0) {
         EXPECT_EQ(p->populateComponentFromExtractedMetadata(QStringLiteral("nic.fwpkg")), -3);
+    }
 
     // The description XML of a packed file lies in <working>/<base>, of any
     // other in the working folder.

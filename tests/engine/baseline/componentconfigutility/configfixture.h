@@ -28,8 +28,8 @@ struct ParamDef
 {
     QString name;
     QString value;
-    QString type;       // output type__attr; "file_variable" for a file variable
-    QString fileName;   // output filename__attr
+    QString type = {};       // output type__attr; "file_variable" for a file variable
+    QString fileName = {};   // output filename__attr
     bool encrypted = false;
     bool password = false;   // requirements.input_requirements.password_field "yes"
     bool noOutput = false;

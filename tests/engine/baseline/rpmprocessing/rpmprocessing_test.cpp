@@ -229,8 +229,9 @@ TEST_F(RpmProcessing, AQueryThatFailsIsReportedAndNeverDone)
         addBaseline({QStringLiteral("a.rpm")});
         if (!t.fakeRpm.isEmpty())
             fakeTool(QStringLiteral("rpm"), t.fakeRpm);
-        if (!t.workingLocation)
+        if (!t.workingLocation) {
             ASSERT_TRUE(QDir(m_work).removeRecursively());
+        }
         EXPECT_EQ(run(), QStringList({"failed", "finished"}));
         EXPECT_TRUE(rowsOf(QStringLiteral("CRPMProvides")).isEmpty());
         EXPECT_TRUE(rowsOf(QStringLiteral("CRPMPrereq")).isEmpty());
