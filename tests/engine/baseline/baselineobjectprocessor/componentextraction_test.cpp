@@ -99,8 +99,7 @@ TEST_F(ComponentExtraction, DebWithAnOddNameAndDefaultCompression)
 }
 
 // Bundle and working folders whose paths hold a blank, quotes, glob
-// characters, markers and the "*" that 7-Zip would replace in an output
-// folder: both kinds are read, and nothing lands beside the folders.
+// characters, markers and a "*: both kinds are read, and nothing lands beside the folders.
 TEST_F(ComponentExtraction, FoldersWithOddPaths)
 {
     const QString parent = tmpPath(QStringLiteral("odd"));
@@ -117,8 +116,7 @@ TEST_F(ComponentExtraction, FoldersWithOddPaths)
     EXPECT_EQ(QDir(parent).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
               QStringList({"bundle 'q' [1] * %1%2", "work 'q' [1] *"}));
     EXPECT_TRUE(logged("INFO", QStringLiteral("DEB package extraction successful = [")
-                                   + CGlobal::shellQuote(CBaseLineObjectProcessor::sevenZipProgram())
-                                   + QStringLiteral(" x -y -spd -o. -- ")
+                                   + QStringLiteral("dpkg-deb --fsys-tarfile -- ")
                                    + CGlobal::shellQuote(m_bundle + QStringLiteral("/d.deb"))
                                    + QStringLiteral("] with 0 and output - ")));
     expectCleanFolders();
