@@ -99,7 +99,8 @@ TEST_F(ComponentExtraction, DebWithAnOddNameAndDefaultCompression)
 }
 
 // Bundle and working folders whose paths hold a blank, quotes, glob
-// characters, markers and a "*: both kinds are read, and nothing lands beside the folders.
+// characters, markers and a "*": both kinds are read, and nothing lands
+// beside the folders.
 TEST_F(ComponentExtraction, FoldersWithOddPaths)
 {
     const QString parent = tmpPath(QStringLiteral("odd"));
