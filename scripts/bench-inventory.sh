@@ -9,9 +9,12 @@
 # standard input, start and end), then on a fresh copy of the sample runs the
 # worker alone (the measured run), and on another fresh copy replays the
 # recorded commands without the worker (the floor: same order, commands that
-# overlapped in the run overlapping again). Prints a table of wall time, peak
-# memory (the largest process: RUSAGE_CHILDREN maxrss), the ratio of the
-# worker to the floor and the cost per component.
+# overlapped in the run overlapping again). A round is one worker run and
+# one replay right after it, and the ratio of the two; the row gives the
+# medians over the rounds of wall time and peak memory (the largest process:
+# RUSAGE_CHILDREN maxrss) of each, the median and the range of the rounds'
+# ratios, the cost per component, and the database commits of the worker
+# per stored component (each one a sync of its log).
 #
 # Environment:
 #   BUILD_DIR          build folder (default <repo>/build); the worker and the
@@ -21,7 +24,8 @@
 #   FWR_BENCH_TMPFS    tmpfs folder (default /dev/shm; by default the tmpfs
 #                      rows are left out when it is not a writable tmpfs)
 #   FWR_BENCH_DISK     disk folder (default <build>/bench-inventory)
-#   FWR_BENCH_REPEAT   measured runs and replays per row, the best kept (default 1)
+#   FWR_BENCH_ROUNDS   rounds (worker run, then replay) per row (default 3;
+#                      FWR_BENCH_REPEAT is read when it is not set)
 #   FWR_BENCH_TOOLS=1  also prints the time per tool of every recorded run
 #   FWR_BENCH_KEEP=1   keeps the samples, records and logs
 #   FWR_SAMPLE_CACHE, JOBS   passed to gen-sample.sh
@@ -36,7 +40,7 @@ blproc=${BLPROC:-$build/blproc}
 bench=${INVENTORY_BENCH:-$build/bench/inventory_bench}
 filesystems=${FWR_BENCH_FS:-tmpfs disk}
 tmpfs_given=${FWR_BENCH_FS:+1}
-repeat=${FWR_BENCH_REPEAT:-1}
+rounds=${FWR_BENCH_ROUNDS:-${FWR_BENCH_REPEAT:-3}}
 sizes=("$@")
 [ ${#sizes[@]} -gt 0 ] || sizes=(100 1000 10000)
 
@@ -45,7 +49,7 @@ note() { echo "bench-inventory: $*" >&2; }
 for n in "${sizes[@]}"; do
     [[ $n =~ ^[1-9][0-9]*$ ]] || die "N must be a positive number: $n"
 done
-[[ $repeat =~ ^[1-9][0-9]*$ ]] || die "FWR_BENCH_REPEAT must be a positive number"
+[[ $rounds =~ ^[1-9][0-9]*$ ]] || die "FWR_BENCH_ROUNDS must be a positive number"
 [ -x "$blproc" ] || die "no worker at $blproc (run scripts/build.sh or set BLPROC)"
 [ -x "$bench" ] || die "no measuring program at $bench (run scripts/build.sh or set INVENTORY_BENCH)"
 command -v sqlite3 >/dev/null || die "sqlite3 is missing (scripts/setup.sh installs it)"
@@ -122,19 +126,25 @@ run_worker() {   # <row folder> <log> [run options]: prints the measurement
         "$bench" run --log "$log" "$@" -- "${worker:-$blproc}" "$SAMPLE_DB" "$SAMPLE_LOC" "$SAMPLE_BL"
     )
 }
-best() {   # <previous line> <new line>: the one with the lower wall time
-    if [ -z "$1" ] || awk -v a="$(value wall_s "$1")" -v b="$(value wall_s "$2")" 'BEGIN { exit !(b < a) }'; then
-        echo "$2"
-    else
-        echo "$1"
-    fi
+median() {   # <number> ...: the median (of an even count, the mean of the middle two)
+    printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END {
+        if (NR == 0) print 0; else if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+}
+extreme() {   # <min|max> <number> ...
+    local which=$1
+    shift
+    printf '%s\n' "$@" | sort -g | if [ "$which" = min ]; then head -n 1; else tail -n 1; fi
+}
+commits_of() {   # <log>: the commits the worker reported at the end of its run
+    sed -n 's/.*PERF :: Database commits of the process = \[\([0-9]*\)\].*/\1/p' -- "$1" | tail -n 1
 }
 mib() { awk -v kb="$1" 'BEGIN { printf "%.0f", kb / 1024 }'; }
 
 # The table on standard output, a row as soon as it is measured (progress
 # notes go to standard error).
-printf '%-6s %-5s %9s %9s %6s %10s %9s %11s %10s %9s %6s\n' \
-    N fs worker_s floor_s ratio worker_MiB floor_MiB worker_ms/c floor_ms/c own_ms/c cmds
+printf '%-6s %-5s %6s %9s %9s %6s %11s %10s %9s %11s %10s %9s %9s %6s\n' \
+    N fs rounds worker_s floor_s ratio ratio_range worker_MiB floor_MiB worker_ms/c floor_ms/c \
+    own_ms/c commits/c cmds
 failed=0
 for n in "${sizes[@]}"; do
     for fs in $filesystems; do
@@ -160,10 +170,10 @@ for n in "${sizes[@]}"; do
         [ -s "$dir/record.tsv" ] || { note "N=$n on $fs: no tool command was recorded"; failed=1; continue; }
         [ "${FWR_BENCH_TOOLS:-0}" = 1 ] && "$bench" tools "$dir/record.tsv" >&2
 
-        run=""
-        floor=""
-        for ((i = 0; i < repeat; i++)); do
-            note "N=$n on $fs: worker run"
+        walls=() floors=() ratios=() worker_kb=() floor_kb=() commits=()
+        cmds="?"
+        for ((i = 1; i <= rounds; i++)); do
+            note "N=$n on $fs: round $i of $rounds: worker run"
             fresh "$dir"
             line=$(worker="" run_worker "$dir" "$dir/run.log")
             status=$(status_of "$dir/sample/engine.db")
@@ -173,32 +183,43 @@ for n in "${sizes[@]}"; do
                 failed=1
                 continue 2
             fi
-            run=$(best "$run" "$line")
+            made=$(commits_of "$dir/sample/tmp/fwr/baseline/baseline_app.log")
+            [ -n "$made" ] && [ "$count" -gt 0 ] &&
+                commits+=("$(awk -v c="$made" -v k="$count" 'BEGIN { print c / k }')")
 
-            note "N=$n on $fs: replay without the worker"
+            note "N=$n on $fs: round $i of $rounds: replay without the worker"
             fresh "$dir"
-            line=$("$bench" replay "$dir/record.tsv" 2>"$dir/replay.err") || {
+            fline=$("$bench" replay "$dir/record.tsv" 2>"$dir/replay.err") || {
                 cat -- "$dir/replay.err" >&2
                 note "N=$n on $fs: the replay failed"
                 failed=1
                 continue 2
             }
             [ -s "$dir/replay.err" ] && cat -- "$dir/replay.err" >&2
-            differs=$(value status_differs "$line")
+            differs=$(value status_differs "$fline")
             if [ "$differs" != 0 ]; then
                 # The floor is then no replay of the run: the row is given, the call fails.
                 note "N=$n on $fs: $differs replayed commands ended otherwise than in the run"
                 failed=1
             fi
-            floor=$(best "$floor" "$line")
+            ws=$(value wall_s "$line")
+            fl=$(value wall_s "$fline")
+            walls+=("$ws")
+            floors+=("$fl")
+            ratios+=("$(awk -v w="$ws" -v f="$fl" 'BEGIN { print (f > 0 ? w / f : 0) }')")
+            worker_kb+=("$(value maxrss_kb "$line")")
+            floor_kb+=("$(value maxrss_kb "$fline")")
+            cmds=$(value commands "$fline")
         done
 
-        awk -v n="$n" -v fs="$fs" -v ws="$(value wall_s "$run")" -v fl="$(value wall_s "$floor")" \
-            -v wm="$(mib "$(value maxrss_kb "$run")")" -v fm="$(mib "$(value maxrss_kb "$floor")")" \
-            -v cmds="$(value commands "$floor")" 'BEGIN {
-                printf "%-6s %-5s %9.2f %9.2f %6.2f %10s %9s %11.2f %10.2f %9.2f %6s\n",
-                    n, fs, ws, fl, (fl > 0 ? ws / fl : 0), wm, fm,
-                    ws * 1000 / n, fl * 1000 / n, (ws - fl) * 1000 / n, cmds }'
+        awk -v n="$n" -v fs="$fs" -v rounds="$rounds" -v ws="$(median "${walls[@]}")" \
+            -v fl="$(median "${floors[@]}")" -v ratio="$(median "${ratios[@]}")" \
+            -v lo="$(extreme min "${ratios[@]}")" -v hi="$(extreme max "${ratios[@]}")" \
+            -v wm="$(mib "$(median "${worker_kb[@]}")")" -v fm="$(mib "$(median "${floor_kb[@]}")")" \
+            -v cc="$(median "${commits[@]}")" -v cmds="$cmds" 'BEGIN {
+                printf "%-6s %-5s %6s %9.2f %9.2f %6.2f %11s %10s %9s %11.2f %10.2f %9.2f %9.2f %6s\n",
+                    n, fs, rounds, ws, fl, ratio, sprintf("%.2f-%.2f", lo, hi), wm, fm,
+                    ws * 1000 / n, fl * 1000 / n, (ws - fl) * 1000 / n, cc, cmds }'
         [ "${FWR_BENCH_KEEP:-0}" = 1 ] || rm -rf -- "$dir"
     done
 done

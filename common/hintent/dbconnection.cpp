@@ -26,6 +26,28 @@ const char *const kDbStatusLabels[10] = {
 constexpr int kMaxCachedStatements = 512;
 
 std::atomic<quint64> g_schemaGeneration{0};
+std::atomic<quint64> g_commits{0};
+
+// Pages of write-ahead log after which a commit checkpoints it into the
+// database file (SQLite's default is 1000). A checkpoint costs two syncs (the
+// log, then the database file); the worker writes in bursts of many small
+// transactions, and at the default every twentieth or so of them paid for
+// one. At this size the log grows to about 40 MB before it is checkpointed;
+// its contents are as durable as before, and a page written by several
+// transactions reaches the database file once.
+constexpr int kWalAutoCheckpointPages = 10000;
+
+// Called after every commit that wrote pages to the write-ahead log: counts
+// it, and checkpoints the log once it has grown past the limit (what
+// SQLite's own automatic checkpoint does, which this hook replaces).
+int afterWalCommit(void *, sqlite3 *db, const char *name, int frames)
+{
+    g_commits.fetch_add(1, std::memory_order_relaxed);
+    if (frames >= kWalAutoCheckpointPages)
+        sqlite3_wal_checkpoint_v2(db, name, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+    return SQLITE_OK;
+}
+
 
 } // namespace
 
@@ -59,6 +81,7 @@ bool CDBConnection::open()
                               SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
                               nullptr);
     if (m_state == SQLITE_OK) {
+        sqlite3_wal_hook(mp_handle, afterWalCommit, nullptr);
         const int rc = chmod(file.constData(), S_IRUSR | S_IWUSR);
         if (rc != 0) {
             printf("Failed to change permissions on zephfwr.pdb to read-only. error: %d", rc);
@@ -81,6 +104,7 @@ bool CDBConnection::open()
 }
 
 bool CDBConnection::isOpen() const { return m_state != -1; }
+quint64 CDBConnection::commitCount() { return g_commits.load(std::memory_order_relaxed); }
 sqlite3 *CDBConnection::handle() const { return mp_handle; }
 QString CDBConnection::databasePath() const { return m_path; }
 void CDBConnection::setDatabasePath(const QString &path) { m_path = path; }

@@ -55,6 +55,10 @@ public:
     // upgraded or dropped, another database file): every connection
     // finalises its cached statements before it takes the next one.
     static void invalidateStatementCaches();
+    // Transactions that wrote to the write-ahead log, on every connection of
+    // the process so far (each one a sync of the log); a transaction that
+    // changed nothing is not counted.
+    static quint64 commitCount();
 
     void shrinkMemory();
     void finalizeStatements();

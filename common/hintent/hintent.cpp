@@ -113,13 +113,25 @@ bool CHIntent::addUniqueKey(const QString &name)
 
 bool CHIntent::addLookupIndex(const QString &name)
 {
-    const QVariant *value = member(name);
-    if (!value || m_lookupIndexes.contains(name, Qt::CaseSensitive))
+    return addLookupIndex(QStringList{name});
+}
+
+bool CHIntent::addLookupIndex(const QStringList &names)
+{
+    if (names.isEmpty())
         return false;
-    const int type = value->userType();
-    if (type == m_hsharedptr_id || type == m_hintentlist_id)
+    for (const QString &name : names) {
+        const QVariant *value = member(name);
+        if (!value || name.contains(QLatin1Char(',')))
+            return false;
+        const int type = value->userType();
+        if (type == m_hsharedptr_id || type == m_hintentlist_id)
+            return false;
+    }
+    const QString entry = names.join(QLatin1Char(','));
+    if (m_lookupIndexes.contains(entry, Qt::CaseSensitive))
         return false;
-    m_lookupIndexes.append(name);
+    m_lookupIndexes.append(entry);
     return true;
 }
 

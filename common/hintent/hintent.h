@@ -97,6 +97,11 @@ public:
     // or one already given. Child tables index attachable_id, by which their
     // parent's link rows find them.
     bool addLookupIndex(const QString &name);
+    // Members the records are looked up by together: one plain index on
+    // their columns, in the order given, named "<table>_<m1>_<m2>..._index".
+    // False when a member fails the test above or the set is given already.
+    bool addLookupIndex(const QStringList &names);
+    // One entry per index: its members joined by ",".
     QStringList lookupIndexes() const;
     bool isActiveRecord() const;
     void enableActiveRecord();

@@ -199,11 +199,19 @@ bool CHIntent::createTable()
 
     // Plain indexes on the class's look-up members; created on an older
     // table too (its missing columns were added above).
-    for (const QString &name : m_lookupIndexes) {
-        if (!hasMember(name))
+    for (const QString &entry : m_lookupIndexes) {
+        const QStringList names = entry.split(QLatin1Char(','));
+        QStringList columns;
+        for (const QString &name : names) {
+            if (hasMember(name))
+                columns.append(columnName(name));
+        }
+        if (columns.size() != names.size())
             continue;
-        const QString sql = QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3)")
-                                .arg(lookupIndexName(table, name), table, columnName(name));
+        const QString sql =
+            QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3)")
+                .arg(lookupIndexName(table, names.join(QLatin1Char('_'))), table,
+                     columns.join(QLatin1Char(',')));
         if (!executeStatement(connection, sql, true))
             return false;
     }

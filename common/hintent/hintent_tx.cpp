@@ -42,6 +42,9 @@ bool CHIntent::beginOrCommit(DBConnectionPtr &connection, bool begin)
 {
     if (connection.isNull())
         return false;
+    // A scope of this thread that waits for its first write begins here.
+    if (begin && !CHIntentTxScope::beforeWrite(connection))
+        return false;
     if (CHIntentTxScope::isScoped(connection))
         return CHIntentTxScope::nestedStep(connection, begin ? CHIntentTxScope::Step::Begin
                                                              : CHIntentTxScope::Step::Commit);

@@ -2,19 +2,30 @@
 
 #include "common/hintent/hintent_txscope.h"
 
+#include <QList>
 #include <QStringList>
+
+#include <utility>
 
 #include <sqlite3.h>
 
 namespace {
 
+struct SUndo
+{
+    int level;   // open savepoints when it was registered
+    std::function<void()> undo;
+};
+
 struct SThreadScope
 {
     CDBConnectionPool *pool = nullptr;
-    DBConnectionPtr connection;
-    QStringList savepoints;   // open savepoints, innermost last
+    DBConnectionPtr connection;   // null while the scope waits for its first write
+    QStringList savepoints;       // open savepoints, innermost last
     int counter = 0;
-    bool broken = false;      // a savepoint could not be undone: commit is refused
+    bool broken = false;          // a savepoint could not be undone, or the transaction
+                                  // could not be begun: commit is refused
+    QList<SUndo> undos;           // in the order registered
 };
 
 thread_local SThreadScope *tl_scope = nullptr;
@@ -31,6 +42,39 @@ bool run(CDBConnection &connection, const QString &sql)
     return ok;
 }
 
+// Runs, newest first, the undos registered at level or deeper.
+void runUndos(SThreadScope &scope, int level)
+{
+    QList<std::function<void()>> due;
+    for (int i = scope.undos.size() - 1; i >= 0; --i) {
+        if (scope.undos.at(i).level >= level)
+            due.append(scope.undos.takeAt(i).undo);
+    }
+    for (const std::function<void()> &undo : due)
+        undo();
+}
+
+// Begins the transaction of a scope that waits for its first write, on the
+// given connection (an operation's, which becomes the scope's) or on one of
+// its own. A failure makes the scope refuse its commit.
+bool beginWaiting(SThreadScope &scope, DBConnectionPtr connection)
+{
+    if (!scope.connection.isNull())
+        return true;
+    const bool own = connection.isNull();
+    if (own)
+        connection = scope.pool->getConnection();
+    if (connection.isNull() || !connection->isOpen()
+        || !run(*connection, QStringLiteral("BEGIN IMMEDIATE"))) {
+        scope.broken = true;
+        if (own && !connection.isNull())
+            scope.pool->releaseConnection(connection, false);
+        return false;
+    }
+    scope.connection = connection;
+    return true;
+}
+
 bool beginSavepoint(SThreadScope &scope)
 {
     const QString name = QStringLiteral("hintent_sp%1").arg(++scope.counter);
@@ -45,6 +89,7 @@ bool endSavepoint(SThreadScope &scope, bool write)
 {
     if (scope.savepoints.isEmpty())
         return false;
+    const int level = scope.savepoints.size();
     const QString name = scope.savepoints.takeLast();
     bool ok = true;
     if (!write)
@@ -52,20 +97,39 @@ bool endSavepoint(SThreadScope &scope, bool write)
     ok = run(*scope.connection, QStringLiteral("RELEASE ") + name) && ok;
     if (!ok)
         scope.broken = true;
+    if (write) {
+        // Kept: its undos now belong to the level around it.
+        for (SUndo &undo : scope.undos) {
+            if (undo.level >= level)
+                undo.level = level - 1;
+        }
+    } else {
+        runUndos(scope, level);
+    }
     return ok;
 }
 
 } // namespace
 
-CHIntentTxScope::CHIntentTxScope()
+CHIntentTxScope::CHIntentTxScope(Start start)
 {
     if (tl_scope) {
-        // Inside another scope of this thread: a savepoint of it.
+        // Inside another scope of this thread: a savepoint of it (which is
+        // a write: a scope waiting for one begins now).
+        if (!beginWaiting(*tl_scope, DBConnectionPtr()))
+            return;
         m_depth = tl_scope->savepoints.size();
         m_open = beginSavepoint(*tl_scope);
         return;
     }
     CDBConnectionPool *pool = CDBConnectionPool::getInstance();
+    if (start == Start::AtFirstWrite) {
+        tl_scope = new SThreadScope;
+        tl_scope->pool = pool;
+        m_open = true;
+        m_outermost = true;
+        return;
+    }
     DBConnectionPtr connection = pool->getConnection();
     if (connection.isNull())
         return;
@@ -89,6 +153,11 @@ CHIntentTxScope::~CHIntentTxScope()
 bool CHIntentTxScope::isOpen() const
 {
     return m_open;
+}
+
+bool CHIntentTxScope::hasBegun() const
+{
+    return m_open && tl_scope && !tl_scope->connection.isNull();
 }
 
 bool CHIntentTxScope::commit()
@@ -123,20 +192,46 @@ void CHIntentTxScope::end(bool write)
         return;
     }
 
-    // An operation that left its savepoint open did not finish: nothing of
-    // the scope is written then.
-    if (write && scope.savepoints.isEmpty())
-        m_committed = run(*scope.connection, QStringLiteral("COMMIT"));
-    if (!m_committed)
-        run(*scope.connection, QStringLiteral("ROLLBACK"));
-
     DBConnectionPtr connection = scope.connection;
     CDBConnectionPool *pool = scope.pool;
+    QList<SUndo> undos;
+    if (connection.isNull()) {
+        // Never begun: nothing was written.
+        m_committed = write;
+    } else {
+        // An operation that left its savepoint open did not finish: nothing
+        // of the scope is written then.
+        if (write && scope.savepoints.isEmpty())
+            m_committed = run(*connection, QStringLiteral("COMMIT"));
+        if (!m_committed) {
+            run(*connection, QStringLiteral("ROLLBACK"));
+            undos.swap(scope.undos);
+        }
+    }
     delete tl_scope;
     tl_scope = nullptr;
-    // A connection still inside a transaction must not serve anyone else.
-    const bool stuck = connection->handle() && sqlite3_get_autocommit(connection->handle()) == 0;
-    pool->releaseConnection(connection, stuck);
+    if (!connection.isNull()) {
+        // A connection still inside a transaction must not serve anyone else.
+        const bool stuck =
+            connection->handle() && sqlite3_get_autocommit(connection->handle()) == 0;
+        pool->releaseConnection(connection, stuck);
+    }
+    for (int i = undos.size() - 1; i >= 0; --i)
+        undos.at(i).undo();
+}
+
+void CHIntentTxScope::onUndo(std::function<void()> undo)
+{
+    if (!undo || !tl_scope || tl_scope->connection.isNull())
+        return;
+    tl_scope->undos.append(SUndo{static_cast<int>(tl_scope->savepoints.size()), std::move(undo)});
+}
+
+bool CHIntentTxScope::beforeWrite(const DBConnectionPtr &connection)
+{
+    if (!tl_scope || !tl_scope->connection.isNull() || connection.isNull())
+        return true;
+    return beginWaiting(*tl_scope, connection);
 }
 
 DBConnectionPtr CHIntentTxScope::scopedConnection(const CDBConnectionPool *pool)

@@ -3,6 +3,8 @@
 
 #include "common/hintent/dbconnectionpool.h"
 
+#include <functional>
+
 // One transaction over several record operations of the calling thread.
 //
 // Each operation of the record layer borrows a pooled connection of its own,
@@ -24,14 +26,26 @@
 //
 // Records saved inside a scope that is rolled back keep the ids their
 // inserts gave them; reload them rather than store them again.
+//
+// A scope opened with Start::AtFirstWrite takes no lock until the thread
+// first writes: reads before that borrow pooled connections as usual, and
+// the first operation that opens a transaction (an insert, store or delete,
+// or an inner scope) begins the scope's transaction on its connection. A
+// unit of work whose reading takes long holds the write lock only from its
+// first write on; a scope that never writes ends without a commit.
 class CHIntentTxScope
 {
 public:
-    CHIntentTxScope();
+    enum class Start { Now, AtFirstWrite };
+    explicit CHIntentTxScope(Start start = Start::Now);
     ~CHIntentTxScope();
 
-    // Whether the transaction (or savepoint) was begun and is not ended yet.
+    // Whether the scope is open: begun (or waiting for the first write) and
+    // not ended yet.
     bool isOpen() const;
+    // Whether the scope's transaction (or savepoint) has been begun; a scope
+    // waiting for its first write has not.
+    bool hasBegun() const;
     // Ends the scope with its work written. False (and everything rolled
     // back) when the scope is not open, a savepoint inside it could not be
     // undone, or the commit failed.
@@ -39,12 +53,24 @@ public:
     // Ends the scope with its work undone.
     void rollback();
 
+    // Registers undo with the calling thread's transaction: it runs (on this
+    // thread, after the database's rollback) when the work done so far in the
+    // innermost open savepoint, or in the transaction, is undone; it is
+    // dropped when that work is committed. Memory that mirrors rows written
+    // in the transaction forgets them with it. Without a begun transaction
+    // the work is committed already and undo is dropped.
+    static void onUndo(std::function<void()> undo);
+
     // ---- hooks of the record layer ---------------------------------------
     // The connection of the calling thread's open scope on pool; null when
     // there is none.
     static DBConnectionPtr scopedConnection(const CDBConnectionPool *pool);
     // Whether connection is the calling thread's scoped connection.
     static bool isScoped(const DBConnectionPtr &connection);
+    // An operation is about to open a transaction on connection: a scope of
+    // the calling thread that waits for its first write begins on it. False
+    // when that beginning failed (the operation fails then).
+    static bool beforeWrite(const DBConnectionPtr &connection);
     // A transaction step of an operation on the scoped connection, run as a
     // savepoint. False when the statement failed.
     enum class Step { Begin, Commit, Rollback };

@@ -17,11 +17,11 @@ namespace {
 const int kPackages = 16;
 
 fwrtest::ProcessResult generate(const QString &dir, const QString &cache, const QString &seed,
-                                const QStringList &env = {})
+                                const QStringList &env = {}, int packages = kPackages)
 {
     return fwrtest::runProcess(QStringLiteral("bash"),
                                {fwrtest::sourceDir() + QStringLiteral("/scripts/gen-sample.sh"), dir,
-                                QString::number(kPackages), seed},
+                                QString::number(packages), seed},
                                QStringList{QStringLiteral("BLPROC=" FWR_BLPROC_PATH),
                                            QStringLiteral("FWR_SAMPLE_CACHE=") + cache,
                                            QStringLiteral("JOBS=2")}
@@ -199,6 +199,39 @@ TEST_F(GenSample, PrimaryXmlSample)
                                        "(SELECT count(*) FROM CDEBProvides)")),
               QStringLiteral("0"));
     EXPECT_EQ(fwrtest::consistencyViolations(db), QString());
+}
+
+// A run commits about once per stored component: the component's tree, its
+// cross reference, its device-family rows and the run's progress go in one
+// commit, the device map of the manifest in one, the two capability dumps of
+// a package batch in one. Each commit is a sync of the database's log.
+TEST_F(GenSample, CommitsPerStoredComponentStayWithinTheBound)
+{
+    const int packages = 60;
+    // What a run commits whatever its size: tables, the run's status and
+    // task rows, the manifest steps, the linking and the completion.
+    const int fixedCommits = 15;
+    const QString dir = path("commits");
+    const auto gen = generate(dir, path("cache"), QStringLiteral("2"), {}, packages);
+    ASSERT_EQ(gen.exitCode, 0) << gen.err.constData();
+    const auto run = runSample(dir);
+    ASSERT_TRUE(run.finished);
+    ASSERT_EQ(run.exitCode, 0) << run.err.constData();
+
+    const QString db = dir + QStringLiteral("/engine.db");
+    ASSERT_EQ(query(db, QStringLiteral("SELECT status_h_STRING FROM CBaseLineData")),
+              QStringLiteral("inventory_completed"));
+    const int components = query(db, QStringLiteral("SELECT count(*) FROM CComponent")).toInt();
+    ASSERT_GT(components, packages / 2);
+    const QString log =
+        QString::fromUtf8(fwrtest::readFile(dir + QStringLiteral("/tmp/fwr/baseline/baseline_app.log")));
+    const QRegularExpressionMatch m =
+        QRegularExpression(QStringLiteral("PERF :: Database commits of the process = \\[(\\d+)\\]"))
+            .match(log);
+    ASSERT_TRUE(m.hasMatch()) << log.toStdString();
+    const int commits = m.captured(1).toInt();
+    EXPECT_LE(commits, components * 6 / 5 + fixedCommits)
+        << commits << " commits for " << components << " components";
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 // The plain indexes the worker's look-ups use: by component file name on the
-// component, device and capability tables, and by parent on the child
-// tables. A fresh database has them, an older one gets them on upgrade, and
+// component, device and capability tables, by parent on the child tables,
+// and by device id and product name on the storage-device table. A fresh database has them, an older one gets them on upgrade, and
 // the look-ups search them instead of scanning the table.
 
 #include <gtest/gtest.h>
@@ -93,6 +93,18 @@ protected:
                                       "_attachable_id_index"))
                 << plan(table, "attachable_id").toStdString();
         }
+        // The manifest's device map asks for each (device id, product name)
+        // pair before it stores it.
+        const SIdQuery pair = CHIntent::prototype("CStorageDeviceInfoTable")
+                                  ->buildIdQueryForLists({"device_id", "product_name"},
+                                                         {"x", "y"}, 0, 1, "h_id", true, false);
+        const QString pairPlan = rows("EXPLAIN QUERY PLAN " + pair.sql).join('\n');
+        EXPECT_TRUE(pairPlan.contains("SEARCH CStorageDeviceInfoTable USING COVERING INDEX "
+                                      "CStorageDeviceInfoTable_device_id_product_name_index")
+                    || pairPlan.contains("SEARCH CStorageDeviceInfoTable USING INDEX "
+                                         "CStorageDeviceInfoTable_device_id_product_name_index"))
+            << pairPlan.toStdString();
+        EXPECT_FALSE(pairPlan.contains("TEMP B-TREE")) << pairPlan.toStdString();
     }
 
     QTemporaryDir m_dir;
@@ -112,6 +124,9 @@ TEST_F(LookupIndexTest, FreshDatabaseHasThePlainIndexesAndLookUpsSearchThem)
         EXPECT_TRUE(lookupIndexes(table).contains(
             table + "_attachable_id_index|0|attachable_id_h_LONGLONG"));
     }
+    EXPECT_EQ(lookupIndexes("CStorageDeviceInfoTable"),
+              QStringList({"CStorageDeviceInfoTable_device_id_product_name_index|0|"
+                           "device_id_h_STRING,product_name_h_STRING"}));
     // Top-level tables are not found by parent.
     for (const char *table : {"CComponent", "CTasks", "CBaseLineData", "CStatus"})
         EXPECT_FALSE(lookupIndexes(table).join(' ').contains("attachable_id")) << table;
@@ -133,6 +148,7 @@ TEST_F(LookupIndexTest, OlderDatabaseGetsThemOnUpgrade)
               SQLITE_OK)
         << sqlite3_errmsg(m_db);
     ASSERT_TRUE(lookupIndexes("CDevice").isEmpty());
+    ASSERT_TRUE(lookupIndexes("CStorageDeviceInfoTable").isEmpty());
     EXPECT_TRUE(plan("CDevice", "component_file_name").contains("SCAN CDevice"));
 
     ASSERT_TRUE(CHIntent::createTables());
@@ -141,6 +157,7 @@ TEST_F(LookupIndexTest, OlderDatabaseGetsThemOnUpgrade)
                            "CDevice_component_file_name_index|0|component_file_name_h_STRING"}));
     EXPECT_EQ(rows("SELECT name FROM pragma_table_info('CDevice')").constLast(),
               "device_type_h_STRING");
+    EXPECT_EQ(lookupIndexes("CStorageDeviceInfoTable").size(), 1);
     expectSearches();
 }
 

@@ -10,6 +10,7 @@
 
 #include <memory>
 
+#include "common/hintent/hintent_txscope.h"
 #include "engine/baseline/baselineobjectprocessorutil/baselineobjectprocessorutil.h"
 #include "engine/global/global.h"
 #include "engine/logger/logger.h"
@@ -18,6 +19,9 @@
 namespace {
 
 const char kProductsMissing[] = "<products> element is missing for this component";
+// The longest the run's progress waits for the next component's commit, in
+// milliseconds, while components write nothing.
+const qint64 kProgressInterval = 1000;
 
 QString translated(const char *text)
 {
@@ -92,6 +96,8 @@ bool CBaseLineObjectProcessor::ProcessComponents()
     row->update(true);
     QElapsedTimer timer;
     timer.start();
+    QElapsedTimer progressStored;
+    progressStored.start();
     row->update(false);
 
     int processed = 1;
@@ -105,13 +111,29 @@ bool CBaseLineObjectProcessor::ProcessComponents()
             continue;
         }
         FWR_LOG8(m_logFile, 0, QStringLiteral("Processing component %1.").arg(file));
+        // One commit per component: what its processing writes (its tree and
+        // cross-reference row with the family rows of its devices, or the
+        // refresh of a stored one) and the run's progress. The transaction
+        // begins with the first write, so reading and unpacking hold no
+        // lock. A component that writes nothing (listed already, or not
+        // stored here) leaves its progress to the next commit, unless the
+        // last store of the progress is older than kProgressInterval.
+        CHIntentTxScope transaction(CHIntentTxScope::Start::AtFirstWrite);
         populateSingleComponent(file);
         row->update(false);
         if (i != count - 1)
             row->setString(QStringLiteral("status_description"),
                            localized(row, translated("Processing component %1.").arg(files.at(i + 1))));
         row->setInt(QStringLiteral("no_of_processed_component"), processed - m_failedFiles.size());
-        row->update(true);
+        if (transaction.hasBegun() || progressStored.elapsed() >= kProgressInterval) {
+            row->update(true);
+            progressStored.restart();
+            if (!transaction.commit())
+                FWR_LOG8(m_logFile, 2,
+                         QStringLiteral("What component %1 wrote could not be committed; it is "
+                                        "stored by a later run")
+                             .arg(file));
+        }
         if (i != 0 && i % 100 == 0) {
             FWR_LOG8(m_logFile, 0,
                      QStringLiteral("PERF :: Time taken for 100 components = [%1] msecs.")

@@ -267,6 +267,9 @@ void CBaseLineObjectProcessor::endRun(EndOrder order)
     if (m_runEnded)
         return;
     m_runEnded = true;
+    FWR_LOG8(m_logFile, 0,
+             QStringLiteral("PERF :: Database commits of the process = [%1].")
+                 .arg(CDBConnection::commitCount()));
     if (CGlobal::gp_logger)
         CGlobal::gp_logger->sync();
     if (order == EndOrder::FinishedFirst) {

@@ -7,6 +7,7 @@
 
 #include <memory>
 
+#include "engine/common/device_family_map/devicefamilymap.h"
 #include "engine/global/global.h"
 #include "engine/logger/logger.h"
 #include "tables/component.h"
@@ -45,6 +46,9 @@ bool CBaseLineObjectProcessorUtil::saveComponentFromMeta(const HSharedPtr &meta,
     std::unique_ptr<CComponent> record = newComponentRecord();
     if (!record)
         return false;
+    // The family rows that the readers create are stored by savetodb, in
+    // the component's transaction.
+    CDeviceFamilyMap::CRowDeferral familyRows;
     CHIntent *component = record.get();
     const QString componentId = CGlobal::removeExtension(fileName);
     component->setString(QStringLiteral("component_file_name"), fileName);

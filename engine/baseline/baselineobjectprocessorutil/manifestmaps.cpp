@@ -10,6 +10,7 @@
 
 #include <memory>
 
+#include "common/hintent/hintent_txscope.h"
 #include "engine/baseline/baselineobjectprocessorutil/readertext.h"
 #include "engine/baseline/xmlrecordreader/xmlrecordreader.h"
 #include "engine/global/global.h"
@@ -122,6 +123,15 @@ void CBaseLineObjectProcessorUtil::populateDeviceIdProductNameMap()
 
     const QString className = QStringLiteral("CStorageDeviceInfoTable");
     const QStringList keyMembers{QStringLiteral("device_id"), QStringLiteral("product_name")};
+    // The file's rows are stored in one transaction: one commit for the map,
+    // not one per device. The look-ups inside it see the rows stored before
+    // them. Without a transaction every row is stored on its own.
+    CHIntentTxScope transaction;
+    if (!transaction.isOpen())
+        FWR_LOG8(m_logFile, 1,
+                 QStringLiteral("No transaction could be begun for the device file %1; its rows "
+                                "are stored one by one")
+                     .arg(path));
     for (const HSharedPtr &device : deviceList) {
         const HSharedPtr nameXlate =
             child(child(device, QStringLiteral("name")), QStringLiteral("name_xlate"));
@@ -153,6 +163,9 @@ void CBaseLineObjectProcessorUtil::populateDeviceIdProductNameMap()
             FWR_LOG8(m_logFile, 1,
                      QStringLiteral("save on CStorageDeviceTable was not successful"));
     }
+    if (transaction.isOpen() && !transaction.commit())
+        FWR_LOG8(m_logFile, 2,
+                 QStringLiteral("The rows of the device file %1 could not be committed").arg(path));
     FWR_LOG8(m_logFile, 0, QStringLiteral("Done populating the DeviceID-ProductName map"));
 }
 

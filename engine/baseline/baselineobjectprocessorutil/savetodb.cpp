@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "common/hintent/hintent_txscope.h"
+#include "engine/common/device_family_map/devicefamilymap.h"
 #include "engine/global/global.h"
 #include "engine/logger/logger.h"
 
@@ -30,7 +31,12 @@ int CBaseLineObjectProcessorUtil::savetodb(CHIntent *component)
         // The component tree and its cross-reference row are written in one
         // transaction: a run that ends between the two (killed, power lost)
         // would leave a component that no baseline refers to, and the next
-        // run would take the stored row for a finished one.
+        // run would take the stored row for a finished one. The device
+        // family rows that reading the component created go with them. The
+        // component loop keeps a transaction waiting for each component's
+        // first write; this one begins it (under linkRPM_mutex, the order
+        // that the RPM linking takes too) and the loop commits it together
+        // with the run's progress.
         CHIntentTxScope transaction;
         if (!transaction.isOpen()) {
             FWR_LOG8(m_logFile, 2,
@@ -39,6 +45,8 @@ int CBaseLineObjectProcessorUtil::savetodb(CHIntent *component)
                          .arg(componentId, fileName));
             return 0;
         }
+
+        CDeviceFamilyMap::storeDeferredRows();
 
         // A row with this file name is shared by every baseline and location
         // that holds the package; it is never replaced.

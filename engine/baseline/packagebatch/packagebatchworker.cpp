@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 
 #include "common/hintent/hintent.h"
+#include "common/hintent/hintent_txscope.h"
 #include "engine/baseline/baselineobjectprocessorutil/baselineobjectprocessorutil.h"
 #include "engine/global/global.h"
 #include "engine/logger/logger.h"
@@ -306,8 +307,16 @@ void CPackageBatchWorker::issueCommands(int batchStart)
     FWR_LOG(m_logFile, 3,
             message(QStringLiteral("issueCommands:%1 called with %2 and %3"))
                 .arg(QLatin1String(texts.populateStep), providesDump, prerequisiteDump));
+    // The batch's two dumps are committed together: one sync for the batch.
+    // Each dump still is written whole or not at all (its own savepoint).
+    CHIntentTxScope transaction;
     writeRows(true, providesDump, provided);
     writeRows(false, prerequisiteDump, required);
+    if (transaction.isOpen() && !transaction.commit())
+        FWR_LOG(m_logFile, 2,
+                message(QStringLiteral("The capability rows of the batch at %1 could not be "
+                                       "committed")
+                            .arg(batchStart)));
     FWR_LOG(m_logFile, 3,
             message(QStringLiteral("issueCommands:%1 returned for %2 and %3"))
                 .arg(QLatin1String(texts.populateStep), providesDump, prerequisiteDump));

@@ -1,5 +1,7 @@
 #include "engine/common/device_family_map/devicefamilymap.h"
 
+#include "common/hintent/hintent_txscope.h"
+
 #include "engine/global/global.h"
 #include "engine/logger/logger.h"
 
@@ -17,6 +19,9 @@ namespace {
 const char kFamilyRecordClass[] = "CDeviceFamilyRecord";
 // Rows read from the table per finder call.
 const int kPageSize = 9999;
+
+// The rows held back by the calling thread's deferral; null without one.
+thread_local QList<CDeviceFamilyMap::SDeferredRow> *tl_deferredRows = nullptr;
 
 QString stringMember(const CHIntent &record, const char *name)
 {
@@ -160,6 +165,14 @@ QString CDeviceFamilyMap::emptyListFamilyId()
 
 void CDeviceFamilyMap::saveFamilyRow(const QString &key, const QString &familyId)
 {
+    if (tl_deferredRows)
+        tl_deferredRows->append(SDeferredRow{this, key, familyId});
+    else
+        storeFamilyRow(key, familyId);
+}
+
+void CDeviceFamilyMap::storeFamilyRow(const QString &key, const QString &familyId)
+{
     CHIntent *created = CHIntent::createObject(QLatin1String(kFamilyRecordClass), false);
     if (!created) {
         FWR_LOG(CGlobal::g_gLogFilepath, 2, QStringLiteral("An error ocurred while creating family record"));
@@ -171,7 +184,47 @@ void CDeviceFamilyMap::saveFamilyRow(const QString &key, const QString &familyId
     if (record->save(-1, QString()) <= 0) {
         FWR_LOG(CGlobal::g_gLogFilepath, 2,
                 QStringLiteral("An error ocurred saving family record to the database"));
+        return;
     }
+    // Stored inside a transaction that may still be rolled back: the map
+    // then forgets the pair, and the next list with the device learns it
+    // anew.
+    CHIntentTxScope::onUndo([this, key, familyId] { forgetFamilyRow(key, familyId); });
+}
+
+void CDeviceFamilyMap::forgetFamilyRow(const QString &key, const QString &familyId)
+{
+    lockForWrite();
+    const auto found = m_familyHash.find(key);
+    if (found != m_familyHash.end() && found.value() == familyId)
+        m_familyHash.erase(found);
+    unlock();
+}
+
+CDeviceFamilyMap::CRowDeferral::CRowDeferral()
+{
+    if (tl_deferredRows)
+        return;
+    tl_deferredRows = &m_rows;
+    m_active = true;
+}
+
+CDeviceFamilyMap::CRowDeferral::~CRowDeferral()
+{
+    if (!m_active)
+        return;
+    storeDeferredRows();
+    tl_deferredRows = nullptr;
+}
+
+void CDeviceFamilyMap::storeDeferredRows()
+{
+    if (!tl_deferredRows || tl_deferredRows->isEmpty())
+        return;
+    QList<SDeferredRow> rows;
+    rows.swap(*tl_deferredRows);
+    for (const SDeferredRow &row : qAsConst(rows))
+        row.map->storeFamilyRow(row.key, row.familyId);
 }
 
 void CDeviceFamilyMap::saveFamilyRecords(const HIntentList &devices, const QString &familyId)

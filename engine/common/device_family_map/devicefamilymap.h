@@ -2,6 +2,7 @@
 #define FWR_ENGINE_COMMON_DEVICE_FAMILY_MAP_DEVICEFAMILYMAP_H
 
 #include <QHash>
+#include <QList>
 #include <QReadWriteLock>
 #include <QString>
 
@@ -61,6 +62,36 @@ public:
     // an empty string when text is empty or nothing matches.
     QString findDeviceKey(const QString &text);
 
+    // While one is alive on a thread, the rows that the map learns on that
+    // thread are held back instead of each being stored in a commit of its
+    // own: storeDeferredRows stores them inside the caller's transaction,
+    // and what is left when the deferral ends is stored then. A deferral
+    // opened while another is alive on the thread adds nothing.
+    struct SDeferredRow
+    {
+        CDeviceFamilyMap *map;
+        QString key;
+        QString familyId;
+    };
+    class CRowDeferral
+    {
+    public:
+        CRowDeferral();
+        ~CRowDeferral();
+
+    private:
+        CRowDeferral(const CRowDeferral &) = delete;
+        CRowDeferral &operator=(const CRowDeferral &) = delete;
+
+        QList<SDeferredRow> m_rows;
+        bool m_active = false;
+    };
+    // Stores the rows held back on the calling thread, inside its open
+    // transaction if it has one. Should that transaction be rolled back,
+    // the map forgets the keys again, so that it never holds a pair that the
+    // table does not.
+    static void storeDeferredRows();
+
     static std::atomic<CDeviceFamilyMap *> mp_instance;
     // The number that the next new family receives.
     static std::atomic<quint64> m_familyIndex;
@@ -72,8 +103,12 @@ private:
     // Raises the counter to at least value (it never goes back).
     static void raiseFamilyIndex(quint64 value);
     QString emptyListFamilyId();
-    // Stores one key -> family pair as a table row; failures are logged.
+    // Stores one key -> family pair as a table row (or holds it back while
+    // the thread defers its rows); failures are logged.
     void saveFamilyRow(const QString &key, const QString &familyId);
+    void storeFamilyRow(const QString &key, const QString &familyId);
+    // Drops key from the map when it still maps to familyId.
+    void forgetFamilyRow(const QString &key, const QString &familyId);
 
     QReadWriteLock m_lock;
     QHash<QString, QString> m_familyHash;   // device key (upper case) -> family id

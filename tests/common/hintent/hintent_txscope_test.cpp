@@ -131,4 +131,90 @@ TEST_F(TxScope, WithoutADatabaseNothingIsOpen)
     EXPECT_FALSE(tx.commit());
 }
 
+TEST_F(TxScope, AScopeStartedAtTheFirstWriteHoldsNoLockBeforeIt)
+{
+    const quint64 commitsBefore = CDBConnection::commitCount();
+    {
+        CHIntentTxScope tx(CHIntentTxScope::Start::AtFirstWrite);
+        EXPECT_TRUE(tx.isOpen());
+        EXPECT_FALSE(tx.hasBegun());
+        EXPECT_EQ(CHIntent::count("CQComponent"), 0);
+        // Nothing is locked yet: another thread writes and commits.
+        int saved = 0;
+        std::thread other([&saved] { saved = saveComponent("other.rpm", "other", 0, 0); });
+        other.join();
+        EXPECT_GT(saved, 0);
+        EXPECT_FALSE(tx.hasBegun());
+
+        // The first write begins the transaction; the rest joins it.
+        ASSERT_GT(saveComponent("a.rpm", "a", 0, 0), 0);
+        EXPECT_TRUE(tx.hasBegun());
+        {
+            CHIntentTxScope inner;
+            ASSERT_GT(saveComponent("b.rpm", "b", 0, 0), 0);
+            EXPECT_TRUE(inner.commit());
+        }
+        EXPECT_EQ(CHIntent::count("CQComponent"), 3);
+        EXPECT_EQ(countElsewhere("CQComponent"), 1);
+        EXPECT_TRUE(tx.commit());
+    }
+    EXPECT_EQ(countElsewhere("CQComponent"), 3);
+    // The other thread's save and the scope: two commits.
+    EXPECT_EQ(CDBConnection::commitCount() - commitsBefore, 2u);
+
+    // A scope that never writes commits nothing; an inner scope is a write.
+    {
+        CHIntentTxScope tx(CHIntentTxScope::Start::AtFirstWrite);
+        EXPECT_EQ(CHIntent::count("CQComponent"), 3);
+        EXPECT_TRUE(tx.commit());
+    }
+    EXPECT_EQ(CDBConnection::commitCount() - commitsBefore, 2u);
+    {
+        CHIntentTxScope tx(CHIntentTxScope::Start::AtFirstWrite);
+        CHIntentTxScope inner;
+        EXPECT_TRUE(inner.isOpen());
+        EXPECT_TRUE(tx.hasBegun());
+        ASSERT_GT(saveComponent("c.rpm", "c", 0, 0), 0);
+    }   // both rolled back
+    EXPECT_EQ(countElsewhere("CQComponent"), 3);
+}
+
+TEST_F(TxScope, UndoRunsWhenItsWorkIsRolledBackAndIsDroppedOnCommit)
+{
+    QStringList undone;
+    const auto note = [&undone](const QString &what) {
+        return [&undone, what] { undone << what; };
+    };
+    // Outside a transaction there is nothing to undo.
+    CHIntentTxScope::onUndo(note("none"));
+    {
+        CHIntentTxScope waiting(CHIntentTxScope::Start::AtFirstWrite);
+        CHIntentTxScope::onUndo(note("not begun"));   // nothing written yet
+    }
+    {
+        CHIntentTxScope outer;
+        CHIntentTxScope::onUndo(note("outer"));
+        {
+            CHIntentTxScope inner;
+            CHIntentTxScope::onUndo(note("inner rolled back"));
+        }
+        EXPECT_EQ(undone, QStringList{"inner rolled back"});
+        {
+            CHIntentTxScope inner;
+            CHIntentTxScope::onUndo(note("inner kept"));
+            EXPECT_TRUE(inner.commit());
+        }
+        EXPECT_EQ(undone.size(), 1);
+    }   // the outer one rolled back: its own undo and the kept inner one's, newest first
+    EXPECT_EQ(undone, (QStringList{"inner rolled back", "inner kept", "outer"}));
+
+    undone.clear();
+    {
+        CHIntentTxScope tx;
+        CHIntentTxScope::onUndo(note("committed"));
+        EXPECT_TRUE(tx.commit());
+    }
+    EXPECT_TRUE(undone.isEmpty());
+}
+
 } // namespace

@@ -50,7 +50,11 @@ TEST_F(ComponentLoop, BundleWithoutManifest)
     int finished = 0;
     QObject::connect(p.get(), &CBaseLineObjectProcessor::inventoryfinished, [&] { ++finished; });
 
+    const quint64 commitsBefore = CDBConnection::commitCount();
     ASSERT_TRUE(p->ProcessComponents());
+    // Each stored component is one commit with the run's progress; the
+    // status at the start and at the end are one each.
+    EXPECT_EQ(CDBConnection::commitCount() - commitsBefore, 4u);
 
     EXPECT_EQ(text(storedComponent(kOddRpm), "package_name"), QStringLiteral("Zeph Driver"));
     EXPECT_EQ(text(storedComponent(kOddDeb), "package_name"), QStringLiteral("Zeph Deb"));

@@ -74,7 +74,14 @@ TEST_F(ManifestMaps, SampleManifestTwice)
     for (int run = 1; run <= 2; ++run) {
         SCOPED_TRACE(run);
         auto util = sampleUtil();
-        buildMaps(*util);
+        util->populateCompTranslationMap();
+        util->populateRevisionHistoryMap();
+        util->populateProductSystemMap();
+        // The device file's rows are stored in one commit (none when every
+        // pair is stored already).
+        const quint64 commitsBefore = CDBConnection::commitCount();
+        util->populateDeviceIdProductNameMap();
+        EXPECT_EQ(CDBConnection::commitCount() - commitsBefore, run == 1 ? 1u : 0u);
 
         // Chinese texts per file; P2 lists shared.rpm after P1, so its texts win.
         const auto &texts = util->m_compTranslationHash;

@@ -2,6 +2,7 @@
 
 #include "common/hintent/dbconnectionpool.h"
 #include "common/hintent/hintent.h"
+#include "common/hintent/hintent_txscope.h"
 #include "engine/common/device_family_map/devicefamilymap.h"
 #include "support/templogger.h"
 #include "tables/device.h"
@@ -411,6 +412,53 @@ TEST_F(DeviceFamilyMapTest, ThreadsGetOneInstanceAndDistinctFamilies)
     int rows = 0;
     RawDb(m_dbPath).pairs(&rows);
     EXPECT_EQ(rows, threads * perThread);
+}
+
+TEST_F(DeviceFamilyMapTest, DeferredRowsGoIntoTheCallersTransactionAndARollbackForgetsThem)
+{
+    ASSERT_TRUE(CHIntent::createTables());
+    auto map = newRun();
+    RawDb raw(m_dbPath);
+    for (const bool commit : {false, true}) {
+        SCOPED_TRACE(commit ? "committed" : "rolled back");
+        {
+            CDeviceFamilyMap::CRowDeferral deferral;
+            const QString family = map->getFamilyId({disk("a"), disk("b")});
+            EXPECT_EQ(family, commit ? "1" : "0");
+            // Held back: the map knows the devices, the table does not yet.
+            EXPECT_TRUE(raw.pairs().isEmpty());
+            EXPECT_EQ(map->getFamilyId({disk("b")}), family);
+
+            CHIntentTxScope transaction;
+            ASSERT_TRUE(transaction.isOpen());
+            CDeviceFamilyMap::storeDeferredRows();
+            if (commit)
+                EXPECT_TRUE(transaction.commit());
+            else
+                transaction.rollback();
+        }
+        if (!commit) {
+            // The table has no row of the rolled-back family, and the map
+            // has forgotten it: the devices get a new family.
+            EXPECT_TRUE(raw.pairs().isEmpty());
+            EXPECT_EQ(map->findFamilyId("SAS:A"), QString());
+        }
+    }
+    const QMap<QString, QString> expected{{"SAS:A", "1"}, {"SAS:B", "1"}};
+    EXPECT_EQ(raw.pairs(), expected);
+    // A later run reads what the table holds.
+    EXPECT_EQ(newRun()->getFamilyId({disk("b")}), "1");
+
+    // Rows left when the deferral ends are stored then; without one they
+    // are stored at once.
+    {
+        CDeviceFamilyMap::CRowDeferral deferral;
+        EXPECT_EQ(map->getFamilyId({disk("c")}), "2");
+        EXPECT_FALSE(raw.pairs().contains("SAS:C"));
+    }
+    EXPECT_EQ(raw.pairs().value("SAS:C"), "2");
+    EXPECT_EQ(map->getFamilyId({disk("d")}), "3");
+    EXPECT_EQ(raw.pairs().value("SAS:D"), "3");
 }
 
 } // namespace
