@@ -217,6 +217,21 @@ QString kindMismatch(const QString &package, bool rpm)
                                    : QStringLiteral("its first member is not debian-binary");
 }
 
+// True, with an ERROR naming the package, when the package's first bytes are
+// not those of the kind its name says.
+bool isOtherKind(const QString &logFile, const QString &fileName, const QString &package,
+                 bool rpm)
+{
+    const QString mismatch = kindMismatch(package, rpm);
+    if (mismatch.isEmpty())
+        return false;
+    FWR_LOG8(logFile, 2,
+             QStringLiteral("Package %1 is not %2 package (%3); it is not extracted.")
+                 .arg(fileName, rpm ? QStringLiteral("an RPM") : QStringLiteral("a DEB"),
+                      mismatch));
+    return true;
+}
+
 // Reads a tar stream piece by piece and writes the first regular file whose
 // name matches to one file, when its header gives a size within the limit;
 // every other entry is skipped unwritten. Understands the ustar and GNU
@@ -480,13 +495,8 @@ HSharedPtr CBaseLineObjectProcessor::extractRpmComponentXml(const QString &fileN
         return HSharedPtr();
     const CExtractionFolder &folder = *folderPtr;
     const qint64 limit = descriptionLimit();
-    const QString mismatch = kindMismatch(package, true);
-    if (!mismatch.isEmpty()) {
-        FWR_LOG8(m_logFile, 2,
-                 QStringLiteral("Package %1 is not an RPM package (%2); it is not extracted.")
-                     .arg(fileName, mismatch));
+    if (isOtherKind(m_logFile, fileName, package, true))
         return HSharedPtr();
-    }
 
     // The name and every file's size and path from the header, one query;
     // rpm reads the package from standard input, because it expands glob
@@ -590,13 +600,8 @@ HSharedPtr CBaseLineObjectProcessor::extractDebComponentXml(const QString &fileN
         return HSharedPtr();
     const CExtractionFolder &folder = *folderPtr;
     const qint64 limit = descriptionLimit();
-    const QString mismatch = kindMismatch(package, false);
-    if (!mismatch.isEmpty()) {
-        FWR_LOG8(m_logFile, 2,
-                 QStringLiteral("Package %1 is not a DEB package (%2); it is not extracted.")
-                     .arg(fileName, mismatch));
+    if (isOtherKind(m_logFile, fileName, package, false))
         return HSharedPtr();
-    }
 
     // The description: the first file of the data member whose name starts
     // with "component.xml", or for a firmware package with "CP" and ends with
