@@ -97,6 +97,14 @@ private:
     QString m_path;
 };
 
+// The URL as the log shows it, masked as a whole (a blank in it is no end of
+// a word).
+QString loggedUrl(const QString &url)
+{
+    QString masked = url;
+    return CGlobal::maskUrlCredentials(masked);
+}
+
 // Runs "wget <options> -- <url>" with the credentials of the URL moved into
 // a startup file. True when wget finished in time with exit code 0.
 bool runWget(const QString &url, const QString &options, int timeoutMs)
@@ -109,7 +117,7 @@ bool runWget(const QString &url, const QString &options, int timeoutMs)
         if (!credentialFile.create(credentials)) {
             FWR_LOG(CGlobal::g_gLogFilepath, 2,
                     QStringLiteral("Unable to pass the credentials of %1 to wget.")
-                        .arg(CGlobal::maskCommandCredentials(url)));
+                        .arg(loggedUrl(url)));
             return false;
         }
         command += QStringLiteral(" --config=") + CGlobal::shellQuote(credentialFile.path());
@@ -160,11 +168,6 @@ void removeFailedDownload(const QString &target, const FileStamp &before)
     if (::unlink(QFile::encodeName(target).constData()) != 0)
         FWR_LOG(CGlobal::g_gLogFilepath, 1,
                 QStringLiteral("Unable to remove the failed download %1.").arg(target));
-}
-
-QString loggedUrl(const QString &url)
-{
-    return CGlobal::maskCommandCredentials(url);
 }
 
 } // namespace

@@ -178,6 +178,33 @@ TEST_F(WgetTest, CredentialsGoThroughAPrivateStartupFile)
     EXPECT_TRUE(text.contains(QLatin1String("exec command: wget --config=")));
 }
 
+TEST_F(WgetTest, PasswordsWithRawDelimitersAreMaskedInEveryLine)
+{
+    const QString dir = tmpPath(QStringLiteral("out"));
+    ASSERT_TRUE(QDir().mkpath(dir));
+    // "wgetuser:pa" is no valid host and port: refused, but the attempts are
+    // logged.
+    EXPECT_FALSE(wgetDownloadFile(QStringLiteral("https://wgetuser:pa?ss@127.0.0.1/x.xml"), dir,
+                                  QString(), 5000));
+    EXPECT_TRUE(runs().isEmpty());
+    // wget parses this one as host "wgetuser", port 8, path "/p": it runs
+    // with the URL on its command line.
+    const QString url = QStringLiteral("http://wgetuser:8/p?ss@127.0.0.1/x.xml");
+    EXPECT_TRUE(wgetDownloadFile(url, dir, QString(), 5000));
+    ASSERT_EQ(runs().size(), 1);
+    EXPECT_EQ(runs().first().last(), url);
+
+    const QString text = log();
+    for (const char *secret : {"wgetuser", "pa?ss", "8/p?ss"})
+        EXPECT_FALSE(text.contains(QLatin1String(secret))) << secret << "\n" << qPrintable(text);
+    EXPECT_TRUE(text.contains(
+        QLatin1String("Downloading file: https://<********>127.0.0.1/x.xml, Count :1")));
+    EXPECT_TRUE(text.contains(
+        QLatin1String("Downloading file: http://<********>127.0.0.1/x.xml, Count :1")));
+    EXPECT_TRUE(text.contains(QLatin1String("-- 'http://<********>127.0.0.1/x.xml'")))
+        << qPrintable(text);
+}
+
 TEST_F(WgetTest, ThreeAttemptsWithGrowingWaitsThenFailure)
 {
     const QString dir = tmpPath(QStringLiteral("out"));
