@@ -20,11 +20,16 @@ WgetWaitFunction g_waitFunction = nullptr;
 const int kListTimeoutMs = 200000;
 const int kProbeTimeoutMs = 300000;
 
+// The check is made on the URL that wget is given: user and password go to
+// it in a startup file, and QUrl refuses some that wget takes (a raw "@" in
+// the password).
 bool isAllowedUrl(const QString &url)
 {
     if (url.isEmpty() || url.startsWith(QLatin1Char('-')))
         return false;
-    const QUrl parsed(url, QUrl::TolerantMode);
+    QString plainUrl = url;
+    CGlobal::extractUrlCredentials(plainUrl);
+    const QUrl parsed(plainUrl, QUrl::TolerantMode);
     if (!parsed.isValid() || parsed.host().isEmpty())
         return false;
     const QString scheme = parsed.scheme().toLower();
