@@ -91,11 +91,10 @@ const QRegularExpression &schemeExpression()
 }
 
 // The user information of the first URL in text, as it is taken off for
-// wget: the text
-// between "<scheme>://" and the last "@" of the authority, which ends at the
-// first "/", "?" or "#". An "@" or ":" in the path, query or fragment is no
-// part of it; a password may hold a raw "@". begin is -1 when there is no
-// URL; at is -1 when its authority has no "@".
+// wget: the text between "<scheme>://" and the last "@" of the authority,
+// which ends at the first "/", "?" or "#". An "@" or ":" in the path, query
+// or fragment is no part of it; a password may hold a raw "@". begin is -1
+// when there is no URL; at is -1 when its authority has no "@".
 struct SUserInfoSpan
 {
     int begin = -1;   // just after "://"
