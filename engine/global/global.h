@@ -229,10 +229,14 @@ public:
     static QByteArray execCommandToFile(const QString &command, const QString &filePath,
                                         bool removeFile = true);
 
-    // Credentials of scheme://user:password@host URLs, for logs. The user
-    // information is taken from the authority alone (it ends at the first
-    // "/", "?" or "#"), up to its last "@"; an "@" or ":" further on is part
-    // of the path and never taken for credentials.
+    // Credentials of scheme://user:password@host URLs. hasUrlCredentials and
+    // extractUrlCredentials parse them as wget does: the user information is
+    // taken from the authority alone (it ends at the first "/", "?" or "#"),
+    // up to its last "@"; an "@" or ":" further on is part of the path. The
+    // masks for logs are wider: they hide whatever could be credentials,
+    // from "scheme://" through the last "@" of a shell word (of the whole
+    // text for maskUrlCredentials) when a user name without "/" and a ":"
+    // come before that "@".
     static QString maskCommandCredentials(const QString &command);
     static QString maskUrlCredentials(QString &url);
     static QString extractUrlCredentials(QString &url);

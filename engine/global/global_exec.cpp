@@ -90,26 +90,25 @@ const QRegularExpression &schemeExpression()
     return re;
 }
 
-// The user information of the first URL in text at or after from: the text
-// between "<scheme>://" and the last "@" of the authority, which ends at the
-// first "/", "?" or "#". An "@" or ":" in the path, query or fragment is no
-// part of it; a password may hold a raw "@". begin is -1 when there is no
-// URL; at is -1 when its authority has no "@".
+// The user information of the first URL in text, as it is taken off for
+// wget: the text between "<scheme>://" and the last "@" of the authority,
+// which ends at the first "/", "?" or "#". An "@" or ":" in the path, query
+// or fragment is no part of it; a password may hold a raw "@". begin is -1
+// when there is no URL; at is -1 when its authority has no "@".
 struct SUserInfoSpan
 {
-    int begin = -1;          // just after "://"
-    int at = -1;             // the "@" that ends the user information
-    int authorityEnd = -1;   // where the path, query or fragment starts
+    int begin = -1;   // just after "://"
+    int at = -1;      // the "@" that ends the user information
     bool hasPassword(const QString &text) const
     {
         return at >= 0 && text.midRef(begin, at - begin).contains(QLatin1Char(':'));
     }
 };
 
-SUserInfoSpan userInfoSpan(const QString &text, int from = 0)
+SUserInfoSpan userInfoSpan(const QString &text)
 {
     SUserInfoSpan span;
-    const QRegularExpressionMatch scheme = schemeExpression().match(text, from);
+    const QRegularExpressionMatch scheme = schemeExpression().match(text);
     if (!scheme.hasMatch())
         return span;
     span.begin = scheme.capturedEnd();
@@ -117,7 +116,6 @@ SUserInfoSpan userInfoSpan(const QString &text, int from = 0)
     while (end < text.size() && text.at(end) != QLatin1Char('/') && text.at(end) != QLatin1Char('?')
            && text.at(end) != QLatin1Char('#'))
         ++end;
-    span.authorityEnd = end;
     for (int i = end - 1; i >= span.begin; --i) {
         if (text.at(i) == QLatin1Char('@')) {
             span.at = i;
@@ -345,35 +343,71 @@ bool CGlobal::hasUrlCredentials(const QString &url)
     return userInfoSpan(url).hasPassword(url);
 }
 
+// A text could carry credentials wherever a "scheme://" is followed by a
+// user name without "/", a ":" and, anywhere later in the text, an "@". A
+// password may hold a raw "@", "/", "?" or "#", so the mask runs up to the
+// last "@" of the text: no part of a password is left, whichever "@" was
+// meant to end it. A "/" before the first ":" starts the path, where ":" and
+// "@" are plain characters ("http://host/a:b@c" stays as it is). This covers
+// at least the user information that extractUrlCredentials takes off.
 QString CGlobal::maskUrlCredentials(QString &url)
 {
-    // Every URL in the text is masked, one inside another's query too;
-    // whatever stands before a scheme (a quote, "--url=") stays.
-    QString masked;
-    int done = 0;
-    bool changed = false;
-    for (SUserInfoSpan span = userInfoSpan(url); span.begin >= 0;
-         span = userInfoSpan(url, span.authorityEnd)) {
-        if (!span.hasPassword(url))
-            continue;
-        masked += url.midRef(done, span.begin - done);
-        masked += QLatin1String(kCredentialMask);
-        done = span.at + 1;
-        changed = true;
+    const int lastAt = url.lastIndexOf(QLatin1Char('@'));
+    int from = 0;
+    while (from < lastAt) {
+        const QRegularExpressionMatch scheme = schemeExpression().match(url, from);
+        if (!scheme.hasMatch() || scheme.capturedEnd() > lastAt)
+            return url;
+        const int begin = scheme.capturedEnd();
+        int end = begin;
+        while (end < lastAt && url.at(end) != QLatin1Char(':') && url.at(end) != QLatin1Char('/'))
+            ++end;
+        if (end < lastAt && url.at(end) == QLatin1Char(':')) {
+            // Whatever stands before the scheme (a quote, "--url=", another
+            // URL whose path holds this one) stays.
+            url = url.left(begin) + QLatin1String(kCredentialMask) + url.midRef(lastAt + 1);
+            FWR_LOG(CGlobal::g_gLogFilepath, 3, QStringLiteral("the masked uri is : %1").arg(url));
+            return url;
+        }
+        from = begin;
     }
-    if (!changed)
-        return url;
-    url = masked + url.midRef(done);
-    FWR_LOG(CGlobal::g_gLogFilepath, 3, QStringLiteral("the masked uri is : %1").arg(url));
     return url;
 }
 
+// Each shell word of the command is masked on its own. Words end at a blank,
+// tab or line end outside quotes; a quoted blank (a URL given as one
+// argument) is part of its word.
 QString CGlobal::maskCommandCredentials(const QString &command)
 {
-    QStringList pieces = command.split(QLatin1Char(' '));
-    for (QString &piece : pieces)
-        maskUrlCredentials(piece);
-    return pieces.join(QLatin1Char(' '));
+    if (!command.contains(QLatin1String("://")))
+        return command;
+    QString result;
+    result.reserve(command.size());
+    int wordStart = 0;
+    QChar quote;   // the quote the scan is inside, null outside quotes
+    const auto takeWord = [&](int end) {
+        QString word = command.mid(wordStart, end - wordStart);
+        result += maskUrlCredentials(word);
+    };
+    for (int i = 0; i < command.size(); ++i) {
+        const QChar c = command.at(i);
+        if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar();
+            else if (c == QLatin1Char('\\') && quote == QLatin1Char('"'))
+                ++i;
+        } else if (c == QLatin1Char('\\')) {
+            ++i;
+        } else if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            quote = c;
+        } else if (c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\n')) {
+            takeWord(i);
+            result += c;
+            wordStart = i + 1;
+        }
+    }
+    takeWord(command.size());
+    return result;
 }
 
 QString CGlobal::extractUrlCredentials(QString &url)

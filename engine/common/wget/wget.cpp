@@ -20,11 +20,16 @@ WgetWaitFunction g_waitFunction = nullptr;
 const int kListTimeoutMs = 200000;
 const int kProbeTimeoutMs = 300000;
 
+// The check is made on the URL that wget is given: user and password go to
+// it in a startup file, and QUrl refuses some that wget takes (a raw "@" in
+// the password).
 bool isAllowedUrl(const QString &url)
 {
     if (url.isEmpty() || url.startsWith(QLatin1Char('-')))
         return false;
-    const QUrl parsed(url, QUrl::TolerantMode);
+    QString plainUrl = url;
+    CGlobal::extractUrlCredentials(plainUrl);
+    const QUrl parsed(plainUrl, QUrl::TolerantMode);
     if (!parsed.isValid() || parsed.host().isEmpty())
         return false;
     const QString scheme = parsed.scheme().toLower();
@@ -97,6 +102,14 @@ private:
     QString m_path;
 };
 
+// The URL as the log shows it, masked as a whole (a blank in it is no end of
+// a word).
+QString loggedUrl(const QString &url)
+{
+    QString masked = url;
+    return CGlobal::maskUrlCredentials(masked);
+}
+
 // Runs "wget <options> -- <url>" with the credentials of the URL moved into
 // a startup file. True when wget finished in time with exit code 0.
 bool runWget(const QString &url, const QString &options, int timeoutMs)
@@ -109,7 +122,7 @@ bool runWget(const QString &url, const QString &options, int timeoutMs)
         if (!credentialFile.create(credentials)) {
             FWR_LOG(CGlobal::g_gLogFilepath, 2,
                     QStringLiteral("Unable to pass the credentials of %1 to wget.")
-                        .arg(CGlobal::maskCommandCredentials(url)));
+                        .arg(loggedUrl(url)));
             return false;
         }
         command += QStringLiteral(" --config=") + CGlobal::shellQuote(credentialFile.path());
@@ -160,11 +173,6 @@ void removeFailedDownload(const QString &target, const FileStamp &before)
     if (::unlink(QFile::encodeName(target).constData()) != 0)
         FWR_LOG(CGlobal::g_gLogFilepath, 1,
                 QStringLiteral("Unable to remove the failed download %1.").arg(target));
-}
-
-QString loggedUrl(const QString &url)
-{
-    return CGlobal::maskCommandCredentials(url);
 }
 
 } // namespace

@@ -260,6 +260,11 @@ TEST_F(ExecTest, ShellQuoteKeepsEveryCharacterLiteral)
 
 TEST_F(ExecTest, CredentialMasking)
 {
+    // A log copy is masked wherever a word could carry credentials: after
+    // "scheme://", a user name without "/", then ":" and later in the same
+    // shell word an "@". Everything up to the word's last "@" goes, so no
+    // part of a password with a raw "@", "/", "?" or "#" is left; a "/"
+    // before the first ":" starts a path, where ":" and "@" are plain.
     struct Case {
         const char *command;
         const char *logged;
@@ -267,7 +272,6 @@ TEST_F(ExecTest, CredentialMasking)
     const Case cases[] = {
         {"wget https://user:secret@host/path/x.xml", "wget https://<********>host/path/x.xml"},
         {"wget  http://host/a:b/x", "wget  http://host/a:b/x"},
-        {"wget http://u:secret@host/a@b", "wget http://<********>host/a@b"},
         {"wget http://u:se@cr@et@host/x", "wget http://<********>host/x"},
         {"wget http://host/a:b@c/x", "wget http://host/a:b@c/x"},
         {"wget 'http://h/x?next=https://u:secret@h2/y'",
@@ -277,6 +281,22 @@ TEST_F(ExecTest, CredentialMasking)
         {"tool --url=sftp://u:secret@h", "tool --url=sftp://<********>h"},
         {"http://u:secret@h https://a:secret@b", "http://<********>h https://<********>b"},
         {"no url here", "no url here"},
+        // Raw "?", "#" and "/" in the password.
+        {"wget https://joe:pa?ss@host/x.xml", "wget https://<********>host/x.xml"},
+        {"wget https://joe:p/a#s?s@host/x.xml", "wget https://<********>host/x.xml"},
+        // "secret@host/a" could be the password (and "b" the host).
+        {"wget http://u:secret@host/a@b", "wget http://<********>b"},
+        {"wget 'https://a:b@h/x?next=https://u:secret@h2/y'", "wget 'https://<********>h2/y'"},
+        // A quoted blank is part of the word; an unquoted one, a tab or a
+        // line end ends it.
+        {"wget 'https://joe:top secret@h/f' -O \"x y@z\"",
+         "wget 'https://<********>h/f' -O \"x y@z\""},
+        {"wget \"https://joe:top secret@h/f\"", "wget \"https://<********>h/f\""},
+        {"printf 'it'\\''s x' http://u:p@h\techo\na@b",
+         "printf 'it'\\''s x' http://<********>h\techo\na@b"},
+        // In doubt: a port and an "@" in the path.
+        {"wget http://host:8080/p@q", "wget http://<********>q"},
+        {"wget http://user@host/x", "wget http://user@host/x"},
     };
     for (const Case &c : cases)
         EXPECT_EQ(CGlobal::maskCommandCredentials(c.command), QString(c.logged)) << c.command;
@@ -286,38 +306,48 @@ TEST_F(ExecTest, CredentialMasking)
     EXPECT_FALSE(CGlobal::hasUrlCredentials("https://h:8080/x"));
     EXPECT_FALSE(CGlobal::hasUrlCredentials("user:pw@host"));
 
-    // User information comes from the authority alone, up to its last "@".
+    // What reaches wget: user information comes from the authority alone, up
+    // to its last "@". The mask covers at least that much, and more where
+    // the text could be credentials.
     struct UrlCase {
         const char *url;
         bool credentials;
         const char *extracted;
-        const char *left;   // the URL after the credentials are taken off
+        const char *left;     // the URL after the credentials are taken off
+        const char *masked;   // maskUrlCredentials of the whole URL
     };
     const UrlCase urls[] = {
-        {"https://user:pw@host/dir", true, "user:pw", "https://host/dir"},
-        {"https://host/dir", false, "", "https://host/dir"},
-        {"http://host/a:b@c", false, "", "http://host/a:b@c"},
-        {"http://host/x?u=a:b@c", false, "", "http://host/x?u=a:b@c"},
-        {"http://host/x#a:b@c", false, "", "http://host/x#a:b@c"},
-        {"http://host:8080/p@q", false, "", "http://host:8080/p@q"},
-        {"http://user@host/x", false, "", "http://user@host/x"},
-        {"http://u:p@host/a@b/c", true, "u:p", "http://host/a@b/c"},
-        {"http://u:p@ss@host:81/x", true, "u:p@ss", "http://host:81/x"},
-        {"http://u:p%40ss@host", true, "u:p%40ss", "http://host"},
-        {"ftp://u:p@host?q=1", true, "u:p", "ftp://host?q=1"},
-        {"'https://u:p@host/x'", true, "u:p", "'https://host/x'"},
-        {"user:pw@host", false, "", "user:pw@host"},
+        {"https://user:pw@host/dir", true, "user:pw", "https://host/dir", "https://<********>host/dir"},
+        {"https://host/dir", false, "", "https://host/dir", "https://host/dir"},
+        {"http://host/a:b@c", false, "", "http://host/a:b@c", "http://host/a:b@c"},
+        {"http://host/x?u=a:b@c", false, "", "http://host/x?u=a:b@c", "http://host/x?u=a:b@c"},
+        {"http://host/x#a:b@c", false, "", "http://host/x#a:b@c", "http://host/x#a:b@c"},
+        {"http://host:8080/p@q", false, "", "http://host:8080/p@q", "http://<********>q"},
+        {"http://user@host/x", false, "", "http://user@host/x", "http://user@host/x"},
+        {"http://u:p@host/a@b/c", true, "u:p", "http://host/a@b/c", "http://<********>b/c"},
+        {"http://u:p@ss@host:81/x", true, "u:p@ss", "http://host:81/x", "http://<********>host:81/x"},
+        {"http://u:p%40ss@host", true, "u:p%40ss", "http://host", "http://<********>host"},
+        {"ftp://u:p@host?q=1", true, "u:p", "ftp://host?q=1", "ftp://<********>host?q=1"},
+        {"'https://u:p@host/x'", true, "u:p", "'https://host/x'", "'https://<********>host/x'"},
+        {"user:pw@host", false, "", "user:pw@host", "user:pw@host"},
+        {"http://u:p@ss@[::1]:8080/f.xml", true, "u:p@ss", "http://[::1]:8080/f.xml",
+         "http://<********>[::1]:8080/f.xml"},
+        {"http://u@x:p@host/f", true, "u@x:p", "http://host/f", "http://<********>host/f"},
+        {"https://joe:pa?ss@host/x.xml", false, "", "https://joe:pa?ss@host/x.xml",
+         "https://<********>host/x.xml"},
+        // A blank inside one URL does not end it.
+        {"https://joe:top secret@host/x", true, "joe:top secret", "https://host/x",
+         "https://<********>host/x"},
     };
     for (const UrlCase &c : urls) {
         EXPECT_EQ(CGlobal::hasUrlCredentials(c.url), c.credentials) << c.url;
         QString url = c.url;
         EXPECT_EQ(CGlobal::extractUrlCredentials(url), QString(c.extracted)) << c.url;
         EXPECT_EQ(url, QString(c.left)) << c.url;
+        url = c.url;
+        EXPECT_EQ(CGlobal::maskUrlCredentials(url), QString(c.masked)) << c.url;
+        EXPECT_EQ(url, QString(c.masked)) << c.url;
     }
-
-    QString url = "http://user:pw@host/dir";
-    EXPECT_EQ(CGlobal::maskUrlCredentials(url), QString("http://<********>host/dir"));
-    EXPECT_EQ(url, QString("http://<********>host/dir"));
 }
 
 TEST_F(ExecTest, EveryRunnerMasksCredentialsInItsLog)

@@ -152,19 +152,37 @@ TEST_F(WgetTest, CredentialsGoThroughAPrivateStartupFile)
 {
     const QString dir = tmpPath(QStringLiteral("out"));
     ASSERT_TRUE(QDir().mkpath(dir));
-    const QString url = QStringLiteral("ftp://joe:s3cr%40t@127.0.0.1/pub/system.xml");
-    EXPECT_TRUE(wgetDownloadFile(url, dir, QString(), 5000));
-    EXPECT_TRUE(wgetUrlExists(url));
+    // The URL is checked once the credentials are off it: QUrl refuses a raw
+    // "@" in the password, which the startup file carries to wget.
+    struct Case {
+        const char *url;
+        const char *plain;    // what wget gets as its operand
+        const char *config;   // the startup file
+    };
+    const Case cases[] = {
+        {"ftp://joe:s3cr%40t@127.0.0.1/pub/system.xml", "ftp://127.0.0.1/pub/system.xml",
+         "user = joe\npassword = s3cr@t\n"},
+        {"http://u:p@ss@[::1]:8080/f.xml", "http://[::1]:8080/f.xml", "user = u\npassword = p@ss\n"},
+    };
+    QString configs;
+    for (const Case &c : cases) {
+        EXPECT_TRUE(wgetDownloadFile(QString::fromLatin1(c.url), dir, QString(), 5000)) << c.url;
+        EXPECT_TRUE(wgetUrlExists(QString::fromLatin1(c.url))) << c.url;
+        configs += QString::fromLatin1(c.config).repeated(2);
+    }
+    EXPECT_EQ(fwrtest::readFile(dir + QStringLiteral("/f.xml")), QByteArray("data"));
 
     const QList<QStringList> all = runs();
-    ASSERT_EQ(all.size(), 2);
-    for (const QStringList &argv : all) {
-        EXPECT_FALSE(argv.join(QLatin1Char(' ')).contains(QLatin1String("s3cr"))) << argv.join(' ').toStdString();
-        EXPECT_EQ(argv.last(), QStringLiteral("ftp://127.0.0.1/pub/system.xml"));
-        EXPECT_TRUE(argv.first().startsWith(QLatin1String("--config=")));
+    ASSERT_EQ(all.size(), 4);
+    for (int i = 0; i < all.size(); ++i) {
+        const QString line = all.at(i).join(QLatin1Char(' '));
+        EXPECT_FALSE(line.contains(QLatin1String("s3cr")) || line.contains(QLatin1String("p@ss")))
+            << qPrintable(line);
+        EXPECT_EQ(all.at(i).last(), QString::fromLatin1(cases[i / 2].plain));
+        EXPECT_TRUE(all.at(i).first().startsWith(QLatin1String("--config=")));
+        EXPECT_EQ(all.at(i).contains(QStringLiteral("--spider")), i % 2 == 1);
     }
-    EXPECT_TRUE(all.at(1).contains(QStringLiteral("--spider")));
-    EXPECT_EQ(side(".config"), QStringLiteral("user = joe\npassword = s3cr@t\n").repeated(2));
+    EXPECT_EQ(side(".config"), configs);
     // File 0600 in a folder 0700, and the folder is gone afterwards.
     for (const QString &line : side(".modes").split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
         const QStringList parts = line.split(QLatin1Char(' '));
@@ -173,9 +191,37 @@ TEST_F(WgetTest, CredentialsGoThroughAPrivateStartupFile)
         EXPECT_FALSE(QFileInfo::exists(parts.value(2)));
     }
     const QString text = log();
-    EXPECT_FALSE(text.contains(QLatin1String("s3cr"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QLatin1String("s3cr")) || text.contains(QLatin1String("p@ss")))
+        << text.toStdString();
     EXPECT_TRUE(text.contains(QLatin1String("Downloading file: ftp://")));
     EXPECT_TRUE(text.contains(QLatin1String("exec command: wget --config=")));
+}
+
+TEST_F(WgetTest, PasswordsWithRawDelimitersAreMaskedInEveryLine)
+{
+    const QString dir = tmpPath(QStringLiteral("out"));
+    ASSERT_TRUE(QDir().mkpath(dir));
+    // "wgetuser:pa" is no valid host and port: refused, but the attempts are
+    // logged.
+    EXPECT_FALSE(wgetDownloadFile(QStringLiteral("https://wgetuser:pa?ss@127.0.0.1/x.xml"), dir,
+                                  QString(), 5000));
+    EXPECT_TRUE(runs().isEmpty());
+    // wget parses this one as host "wgetuser", port 8, path "/p": it runs
+    // with the URL on its command line.
+    const QString url = QStringLiteral("http://wgetuser:8/p?ss@127.0.0.1/x.xml");
+    EXPECT_TRUE(wgetDownloadFile(url, dir, QString(), 5000));
+    ASSERT_EQ(runs().size(), 1);
+    EXPECT_EQ(runs().first().last(), url);
+
+    const QString text = log();
+    for (const char *secret : {"wgetuser", "pa?ss", "8/p?ss"})
+        EXPECT_FALSE(text.contains(QLatin1String(secret))) << secret << "\n" << qPrintable(text);
+    EXPECT_TRUE(text.contains(
+        QLatin1String("Downloading file: https://<********>127.0.0.1/x.xml, Count :1")));
+    EXPECT_TRUE(text.contains(
+        QLatin1String("Downloading file: http://<********>127.0.0.1/x.xml, Count :1")));
+    EXPECT_TRUE(text.contains(QLatin1String("-- 'http://<********>127.0.0.1/x.xml'")))
+        << qPrintable(text);
 }
 
 TEST_F(WgetTest, ThreeAttemptsWithGrowingWaitsThenFailure)
