@@ -1,10 +1,13 @@
 #include "common/hintent/dbconnectionpool.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QMutexLocker>
 
 #include "common/hintent/hintent_txscope.h"
 
 #include <cstdio>
+#include <sys/stat.h>
 
 namespace {
 
@@ -26,6 +29,32 @@ bool runPragma(CDBConnection &connection, const QString &sql, const QString &exp
     return ok;
 }
 
+// The path the pool opens its connections on: a relative path is anchored
+// at the current folder now, so that a later change of the current folder
+// neither moves new connections to another file nor hides that idle ones
+// are open on this one. SQLite's own names (empty, ":memory:") stay.
+QString anchoredPath(const QString &path)
+{
+    if (path.isEmpty() || path == QLatin1String(":memory:") || !QFileInfo(path).isRelative())
+        return path;
+    return QFileInfo(path).absoluteFilePath();
+}
+
+// Whether two anchored paths name the same database file: the same text,
+// or (through links or other spellings) the same file on disk.
+bool sameDatabaseFile(const QString &a, const QString &b)
+{
+    if (a == b)
+        return true;
+    if (a.isEmpty() || b.isEmpty())
+        return false;
+    struct stat sa;
+    struct stat sb;
+    return ::stat(QFile::encodeName(a).constData(), &sa) == 0
+           && ::stat(QFile::encodeName(b).constData(), &sb) == 0 && sa.st_dev == sb.st_dev
+           && sa.st_ino == sb.st_ino;
+}
+
 } // namespace
 
 CDBConnectionPool *CDBConnectionPool::getInstance()
@@ -43,14 +72,17 @@ void CDBConnectionPool::setDatabase(const QString &path)
     // On a switch to another file the idle connections, open on the earlier
     // one, are closed before enableWal borrows: a later borrower would read
     // and write the old database. Connections borrowed now are closed when
-    // they come back (see releaseConnection). The same path again keeps them.
+    // they come back (see releaseConnection). The same file again, under
+    // whatever name, keeps them and the name they were opened with.
+    const QString anchored = anchoredPath(path);
     QList<DBConnectionPtr> earlier;
     {
         QMutexLocker lock(&m_mutex);
         CDBConnection::invalidateStatementCaches();
-        if (path != m_path)
+        if (!sameDatabaseFile(anchored, m_path)) {
             earlier.swap(m_freeConnections);
-        m_path = path;
+            m_path = anchored;
+        }
     }
     for (DBConnectionPtr &connection : earlier)
         connection->close();

@@ -26,9 +26,12 @@ public:
     CDBConnectionPool();
     virtual ~CDBConnectionPool();
 
-    // A new path closes the idle connections on the old one; a connection
-    // borrowed before is closed when it is given back. Only connections on
-    // the current path are pooled.
+    // A relative path is taken as relative to the current folder at this
+    // call, and connections are opened on it as an absolute path. Another
+    // file closes the idle connections on the old one; a connection borrowed
+    // before is closed when it is given back. Only connections on the
+    // current path are pooled. The same file again (the same text, or
+    // another name of the same file on disk) keeps them.
     void setDatabase(const QString &path);
     bool enableWal();
     DBConnectionPtr getConnection();

@@ -148,8 +148,9 @@ bool sameFolder(const QString &a, const QString &b)
 }
 
 // A base folder that other users can write to: the machine's temp base or
-// any world-writable folder. A "fwr" folder planted there by someone else
-// must not be used.
+// any world-writable folder (one with the sticky bit: othersControl refuses
+// the others). A "fwr" folder planted there by someone else must not be
+// used.
 bool isSharedBase(const QString &base)
 {
     if (sameFolder(base, CGlobal::systemTempBase()))
@@ -158,6 +159,23 @@ bool isSharedBase(const QString &base)
     if (::stat(QFile::encodeName(base).constData(), &st) != 0)
         return false;
     return (st.st_mode & S_IWOTH) != 0;
+}
+
+// Whether users other than this one and the superuser can change what the
+// folder holds: it belongs to another user, or others may write into it
+// without a sticky bit that keeps them from renaming or removing entries
+// that are not theirs. Group write counts unless the group is the process's
+// own. A folder that cannot be examined counts as controlled by others.
+bool othersControl(const QString &path)
+{
+    struct stat st;
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return true;
+    if (st.st_uid != ::geteuid() && st.st_uid != 0)
+        return true;
+    if ((st.st_mode & S_ISVTX) != 0)
+        return false;
+    return (st.st_mode & S_IWOTH) != 0 || ((st.st_mode & S_IWGRP) != 0 && st.st_gid != ::getegid());
 }
 
 // True when the path is a real folder (not a symbolic link) of this user.
@@ -186,19 +204,42 @@ bool closeForOthers(const QString &path)
     return ::chmod(native.constData(), st.st_mode & 07755) == 0;
 }
 
-// Creates "fwr" under the base, with all missing parents.
+// Refuses a base that others control: they could swap its "fwr" for a
+// link once the checks of makeFwrFolder are done.
+bool baseRefused(const QString &base)
+{
+    if (!othersControl(base))
+        return false;
+    printRaw(QStringLiteral("ERROR :: %1 can be changed by other users; not using it\n").arg(base));
+    return true;
+}
+
+// Creates "fwr" under the base, with all missing parents. Used only when
+// nobody else can change the base or "fwr": a real folder of this user.
 bool makeFwrFolder(const QDir &base)
 {
+    const QString basePath = base.path();
+    // Nothing is created in a folder that is refused.
+    const bool existed = QFileInfo::exists(basePath);
+    if (existed && baseRefused(basePath))
+        return false;
     if (!base.mkpath(QStringLiteral("fwr")))
         return false;
+    if (!existed && baseRefused(basePath))
+        return false;
     const QString fwr = base.filePath(QStringLiteral("fwr"));
-    if (isSharedBase(base.path()) && !isOwnFolder(fwr)) {
-        printRaw(QStringLiteral("ERROR :: %1 is a symbolic link or belongs to another user; not using it\n")
-                     .arg(fwr));
+    const QString foreign =
+        QStringLiteral("ERROR :: %1 is a symbolic link or belongs to another user; not using it\n");
+    if (isSharedBase(basePath) && !isOwnFolder(fwr)) {
+        printRaw(foreign.arg(fwr));
         return false;
     }
     if (!closeForOthers(fwr)) {
         printRaw(QStringLiteral("ERROR :: %1 can be written by other users; not using it\n").arg(fwr));
+        return false;
+    }
+    if (!isOwnFolder(fwr)) {
+        printRaw(foreign.arg(fwr));
         return false;
     }
     return true;

@@ -204,6 +204,10 @@ protected:
     bool m_debReported = false;
     bool m_rpmLinkPending = false;   // rows ready before the component pass returned
     bool m_debLinkPending = false;
+    // Entries of the component list before the bundle step rewrote it (every
+    // entry, valid or not): the count the completion reports. -1 until the
+    // driver has taken it.
+    int m_listedCount = -1;
 
 private:
     // The component list as a set, built on first use.

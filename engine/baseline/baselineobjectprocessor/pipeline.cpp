@@ -226,6 +226,9 @@ void CBaseLineObjectProcessor::execute()
         return;
     }
 
+    // The completion reports the baseline's list as the run found it: the
+    // bundle step below replaces it with the files of the pass.
+    m_listedCount = m_util->params().componentList.size();
     if (m_util->params().updateBundleFile && !m_runEnded) {
         // An aborted pass saw only part of the baseline: its list would
         // replace the baseline's own.
@@ -326,7 +329,8 @@ void CBaseLineObjectProcessor::inventoryComplete()
         return;
     }
 
-    const int count = m_util->params().componentList.size();
+    const int count =
+        m_listedCount >= 0 ? m_listedCount : m_util->params().componentList.size();
     HSharedPtr row = findStatusRow(objectId());
     if (!row) {
         failRun(QStringLiteral("No status record for %1; the inventory cannot be completed.")

@@ -103,15 +103,18 @@ HSharedPtr CComponentConfigUtility::importComponentFolder(const QString &compone
                                                           bool &isCompNotFound, QString &status)
 {
     const QString wanted = componentId + QLatin1String(kFolderSuffix);
+    // A final "/" (or "/.") would have the link test look through a linked
+    // component folder and the path read as its parent.
+    const QString cleanPath = folderPath.isEmpty() ? folderPath : QDir::cleanPath(folderPath);
     QString folder;
-    if (!folderPath.isEmpty() && folderPath.endsWith(wanted)) {
+    if (!cleanPath.isEmpty() && cleanPath.endsWith(wanted)) {
         FWR_LOG(m_logFile, 1, QStringLiteral("Folder Path = %1").arg(folderPath));
-        if (!isLinkedFolder(folderPath, m_logFile))
-            folder = folderPath;
+        if (!isLinkedFolder(cleanPath, m_logFile))
+            folder = cleanPath;
     } else {
-        for (const QString &name : subfolderNames(folderPath)) {
+        for (const QString &name : subfolderNames(cleanPath)) {
             if (name == wanted) {
-                const QString path = QDir(folderPath).filePath(name);
+                const QString path = QDir(cleanPath).filePath(name);
                 if (!isLinkedFolder(path, m_logFile))
                     folder = path;
                 break;

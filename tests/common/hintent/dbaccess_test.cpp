@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -500,4 +501,72 @@ TEST_F(DbAccess, SwitchingTheDatabaseLeavesNoConnectionOnTheOldFile)
     EXPECT_EQ(back->databasePath(), path);
     EXPECT_EQ(scalar(*back, "SELECT count(*) FROM t"), 0);
     pool.releaseConnection(back, false);
+}
+
+// The pool tells files apart, not path texts: the same relative name in
+// another current folder is another file (its idle connections on the first
+// one go, and WAL is set on the new one), while another name of the same
+// file (absolute, or through a link) keeps them.
+TEST_F(DbAccess, SameRelativeNameInAnotherFolderIsAnotherFile)
+{
+    ASSERT_TRUE(QDir().mkpath(dir.filePath("a")));
+    ASSERT_TRUE(QDir().mkpath(dir.filePath("b")));
+    // As the current folder reads them.
+    const QString a = QFileInfo(dir.filePath("a")).canonicalFilePath();
+    const QString b = QFileInfo(dir.filePath("b")).canonicalFilePath();
+    ASSERT_TRUE(QFile::link(b, dir.filePath("b-link")));
+    const QString savedCwd = QDir::currentPath();
+
+    CDBConnectionPool pool;
+    ASSERT_TRUE(QDir::setCurrent(a));
+    pool.setDatabase("x.db");
+    EXPECT_EQ(pool.databasePath(), a + "/x.db");
+    DBConnectionPtr first = pool.getConnection();
+    DBConnectionPtr second = pool.getConnection();
+    ASSERT_TRUE(run(*first, "CREATE TABLE t(a)"));
+    ASSERT_TRUE(run(*first, "INSERT INTO t VALUES('a')"));
+    pool.releaseConnection(first, false);
+    pool.releaseConnection(second, false);
+
+    ASSERT_TRUE(QDir::setCurrent(b));
+    pool.setDatabase("x.db");
+    QDir::setCurrent(savedCwd);
+    EXPECT_TRUE(pool.walEnabled());
+    EXPECT_EQ(pool.databasePath(), b + "/x.db");
+    EXPECT_FALSE(first->isOpen());
+    EXPECT_FALSE(second->isOpen());
+    DBConnectionPtr next = pool.getConnection();
+    EXPECT_TRUE(run(*next, "CREATE TABLE t(a)"));   // b's file has no t yet
+    EXPECT_TRUE(run(*next, "INSERT INTO t VALUES('b')"));
+    pool.releaseConnection(next, false);
+
+    CDBConnection inA(a + "/x.db");
+    ASSERT_TRUE(inA.open());
+    EXPECT_EQ(scalar(inA, "SELECT count(*) FROM t WHERE a = 'a'"), 1);
+    EXPECT_EQ(scalar(inA, "SELECT count(*) FROM t WHERE a = 'b'"), 0);
+    CDBConnection inB(b + "/x.db");
+    ASSERT_TRUE(inB.open());
+    EXPECT_EQ(scalar(inB, "SELECT count(*) FROM t WHERE a = 'b'"), 1);
+    CDBStatement *mode = inB.createStatement("PRAGMA journal_mode");
+    ASSERT_NE(mode, nullptr);
+    ASSERT_TRUE(mode->execute());
+    bool ok = false;
+    EXPECT_EQ(mode->columnText(0, &ok), "wal");
+    inB.releaseStatement(mode);
+
+    // The same file under other names: the idle connections stay, and so
+    // does the name they were opened with. (Each setDatabase has enableWal
+    // take the oldest idle connection and drop it.)
+    DBConnectionPtr idle[3] = {pool.getConnection(), pool.getConnection(), pool.getConnection()};
+    for (DBConnectionPtr &c : idle)
+        pool.releaseConnection(c, false);
+    for (const QString &name : {b + "/x.db", dir.filePath("b-link/x.db")}) {
+        SCOPED_TRACE(name.toStdString());
+        pool.setDatabase(name);
+        EXPECT_EQ(pool.databasePath(), b + "/x.db");
+        EXPECT_TRUE(idle[2]->isOpen());
+    }
+    DBConnectionPtr again = pool.getConnection();
+    EXPECT_EQ(again, idle[2]);
+    pool.releaseConnection(again, false);
 }

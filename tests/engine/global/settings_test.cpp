@@ -665,3 +665,86 @@ TEST(Settings, PresetTempFolderIsCheckedAsTheDefaultIs)
         EXPECT_FALSE(QFile::exists(box.base + "instance#"));
     }
 }
+
+TEST(Settings, TempFolderThatOthersControlIsRefused)
+{
+    // A base folder that another user owns or may write into without the
+    // sticky bit (or whose "fwr" another user owns) lets that user swap
+    // "fwr" for a link once it has been checked: refused on each road, with
+    // nothing created in it. The preset and the default base then fail the
+    // setup; a base from the INI file falls back to the default one.
+    enum Road { Preset, Default, Ini };
+    struct Case {
+        const char *name;
+        Road road;
+        uid_t owner;     // of the base folder
+        gid_t group;
+        mode_t mode;
+        bool foreignFwr; // "fwr" there already, another user's
+        const char *message;   // after the folder's path; null: accepted
+    };
+    const uid_t other = 65534;
+    const uid_t self = ::geteuid();
+    const gid_t selfGroup = ::getegid();
+    const char *changed = " can be changed by other users; not using it\n";
+    const char *foreign = "/fwr is a symbolic link or belongs to another user; not using it\n";
+    const Case cases[] = {
+        {"preset of another user", Preset, other, other, 0755, false, changed},
+        {"preset whose fwr is another user's", Preset, self, selfGroup, 0755, true, foreign},
+        {"preset everyone may write", Preset, self, selfGroup, 0777, false, changed},
+        {"preset another group may write", Preset, self, other, 0775, false, changed},
+        {"preset of another user, sticky", Preset, other, other, 01777, false, changed},
+        {"default base of another user", Default, other, other, 0755, false, changed},
+        {"default base everyone may write", Default, self, selfGroup, 0777, false, changed},
+        {"default base whose fwr is another user's", Default, self, selfGroup, 0755, true, foreign},
+        {"INI base everyone may write", Ini, self, selfGroup, 0777, false, changed},
+        // Kept working: a sticky folder like the machine's temp base, and a
+        // folder of this user or the superuser that only they may write.
+        {"sticky default base", Default, 0, 0, 01777, false, nullptr},
+        {"sticky preset of this user", Preset, self, selfGroup, 01777, false, nullptr},
+        {"preset of the superuser", Preset, 0, 0, 0755, false, nullptr},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (::geteuid() != 0 && (c.owner != self || c.group != selfGroup || c.foreignFwr))
+            continue;   // only the superuser can give a folder to another user
+        Sandbox box;
+        const QString folder = c.road == Default ? box.base.chopped(1) : box.path("other");
+        ASSERT_TRUE(QDir().mkpath(folder));
+        const QByteArray native = QFile::encodeName(folder);
+        if (c.foreignFwr) {
+            ASSERT_TRUE(QDir().mkpath(folder + "/fwr"));
+            ASSERT_EQ(::chown(QFile::encodeName(folder + "/fwr").constData(), other, other), 0);
+        }
+        ASSERT_EQ(::chown(native.constData(), c.owner, c.group), 0);
+        ASSERT_EQ(::chmod(native.constData(), c.mode), 0);
+        QStringList env;
+        if (c.road == Preset)
+            env << "FWR_SETTINGS_CHILD_PRESET=" + folder;
+        if (c.road == Ini)
+            Sandbox::writeIni(box.root + "/fwr.ini", {{"Engine/temp_dir", folder}});
+
+        const ChildRun r = box.run(env);
+        ASSERT_TRUE(r.ok) << r.out.toStdString();
+        if (!c.message) {
+            EXPECT_EQ(r["tmpDir"], folder + "/fwr") << r.out.toStdString();
+            EXPECT_EQ(r["logger"], "1");
+            continue;
+        }
+        EXPECT_TRUE(r.out.contains("ERROR :: " + folder + c.message)) << r.out.toStdString();
+        EXPECT_TRUE(r.out.contains("ERROR :: Not able to create the fwr directory in " + canonical(folder) + "\n"));
+        if (c.road == Ini) {
+            EXPECT_EQ(r["tmpDir"], box.fwr());
+            EXPECT_EQ(r["logger"], "1");
+        } else {
+            EXPECT_TRUE(r.out.contains("ERROR :: Failed to set temp directory.\n"));
+            EXPECT_EQ(r["logger"], "0");
+            EXPECT_FALSE(QFile::exists(box.base + "instance#"));
+        }
+        if (!c.foreignFwr) {
+            EXPECT_FALSE(QFileInfo::exists(folder + "/fwr")) << "created in a refused folder";
+        } else {
+            EXPECT_TRUE(QDir(folder + "/fwr").entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden).isEmpty());
+        }
+    }
+}

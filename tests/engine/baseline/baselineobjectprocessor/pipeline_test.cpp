@@ -333,7 +333,9 @@ TEST_F(Driver, ServiceOnlyModeSkipsTheManifestOfAStoredBaseline)
 // by the cross-reference test, an invalid one left out) become the
 // baseline's list and the filtered bundle file's packages, before the run
 // ends. A bundle file that cannot be read is logged and the run goes on;
-// without the flag neither the row nor the file changes.
+// without the flag neither the row nor the file changes. Either way the
+// completion counts the list the run was given, invalid entries included,
+// not the one the bundle step wrote.
 TEST_F(Driver, BundleFileStepAfterTheComponentPass)
 {
     const QByteArray &rpm = proctest::testPackages().rpm;
@@ -374,6 +376,8 @@ TEST_F(Driver, BundleFileStepAfterTheComponentPass)
         EXPECT_EQ(m_ends, QStringList({QStringLiteral("doneProcessing"), QStringLiteral("finished")}));
         EXPECT_EQ(text(statusRow(id), QStringLiteral("command_status")),
                   QStringLiteral("inventory_completed"));
+        EXPECT_EQ(text(statusRow(id), QStringLiteral("status_description")),
+                  QStringLiteral("3 components processed."));
         EXPECT_TRUE(storedComponent(QStringLiteral("zephdrv.rpm")));
         EXPECT_FALSE(storedComponent(QStringLiteral("skip.rpm")));
         const HSharedPtr row = baselineRow(id);
@@ -389,8 +393,6 @@ TEST_F(Driver, BundleFileStepAfterTheComponentPass)
         EXPECT_TRUE(logged("INFO", QStringLiteral("Save to baseline data table for baseline id = %1 "
                                                   "passed with return value %2")
                                        .arg(id, QString::number(number(row, "h_id")))));
-        EXPECT_EQ(text(statusRow(id), QStringLiteral("status_description")),
-                  QStringLiteral("2 components processed."));
         if (!c.bundleFile) {
             EXPECT_TRUE(file.isEmpty());
             EXPECT_TRUE(logged("ERROR", QStringLiteral("Unable to parse bundle xml %1").arg(bundlePath)));

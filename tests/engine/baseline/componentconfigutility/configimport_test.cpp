@@ -200,6 +200,9 @@ TEST_F(ConfigImport, ComponentFoldersThatAreLinksAreNotFollowed)
     addConfigRow("real", "en", doc);
     const QString outside = tmpPath("outside/linked_conf");
     putFile("outside/linked_conf/settings.cfg", "[<PORT>]\n99\n");
+    // Below the link's target, where a path through the link read as a
+    // parent would find it.
+    putFile("outside/linked_conf/linked_conf/settings.cfg", "[<PORT>]\n98\n");
     ASSERT_TRUE(QDir().mkpath(tmpPath("imp")));
     ASSERT_TRUE(QFile::link(outside, tmpPath("imp/linked_conf")));
     putFile("imp/real_conf/settings.cfg", "[<PORT>]\n81\n");
@@ -226,9 +229,10 @@ TEST_F(ConfigImport, ComponentFoldersThatAreLinksAreNotFollowed)
         }
     }
 
-    // Asked for the one folder, by its own path or inside its parent: not
-    // found, and not read.
-    for (const QString &path : {tmpPath("imp/linked_conf"), tmpPath("imp")}) {
+    // Asked for the one folder, by its own path (also with a final "/" or
+    // "/.") or inside its parent: not found, and not read.
+    for (const QString &path : {tmpPath("imp/linked_conf"), tmpPath("imp"), tmpPath("imp/linked_conf/"),
+                                tmpPath("imp/linked_conf/.")}) {
         bool isImportSuccess = true;
         bool isCompNotFound = false;
         QString status;
@@ -238,8 +242,18 @@ TEST_F(ConfigImport, ComponentFoldersThatAreLinksAreNotFollowed)
         EXPECT_EQ(status, "Did not find component configuration directory linked_conf in the "
                           "specified directory.");
     }
-    EXPECT_EQ(configLog().count(text), 3);
+    EXPECT_EQ(configLog().count(text), 5);
     EXPECT_EQ(storedValues("linked", "en").value("PORT"), "80");
+
+    // A real folder named with a final "/" is the folder itself.
+    bool isImportSuccess = false;
+    bool isCompNotFound = false;
+    QString status;
+    util.importComponentFolder("real", tmpPath("imp/real_conf/"), isImportSuccess, isCompNotFound, status);
+    EXPECT_TRUE(isImportSuccess) << status.toStdString();
+    EXPECT_FALSE(isCompNotFound);
+    EXPECT_EQ(status, "component configuration for real imported successfully from location "
+                          + tmpPath("imp/real_conf/"));
 }
 
 TEST_F(ConfigImport, FailureReasonOfOneFolderIsNotReportedForTheNext)
