@@ -6,6 +6,8 @@ CDeviceFamilyRecord::CDeviceFamilyRecord() : CHIntentInheritor()
     setString(QStringLiteral("device_id"), "");
     setString(QStringLiteral("family_id"), "");
     enableActiveRecord();
+    // The map looks a key's row up before it stores one.
+    addLookupIndex(QStringLiteral("device_id"));
 }
 
 static CRegisterHelper<CDeviceFamilyRecord> s_registerCDeviceFamilyRecord(

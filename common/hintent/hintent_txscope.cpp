@@ -11,10 +11,12 @@
 
 namespace {
 
+// What runs when the work registered with it is undone, or committed.
 struct SUndo
 {
     int level;   // open savepoints when it was registered
     std::function<void()> undo;
+    std::function<void()> commit;
 };
 
 struct SThreadScope
@@ -25,7 +27,7 @@ struct SThreadScope
     int counter = 0;
     bool broken = false;          // a savepoint could not be undone, or the transaction
                                   // could not be begun: commit is refused
-    QList<SUndo> undos;           // in the order registered
+    QList<SUndo> undos;           // in the order registered (undos and commit actions)
 };
 
 thread_local SThreadScope *tl_scope = nullptr;
@@ -42,13 +44,17 @@ bool run(CDBConnection &connection, const QString &sql)
     return ok;
 }
 
-// Runs, newest first, the undos registered at level or deeper.
+// Runs, newest first, the undos registered at level or deeper; the commit
+// actions of that work are dropped.
 void runUndos(SThreadScope &scope, int level)
 {
     QList<std::function<void()>> due;
     for (int i = scope.undos.size() - 1; i >= 0; --i) {
-        if (scope.undos.at(i).level >= level)
-            due.append(scope.undos.takeAt(i).undo);
+        if (scope.undos.at(i).level >= level) {
+            const SUndo taken = scope.undos.takeAt(i);
+            if (taken.undo)
+                due.append(taken.undo);
+        }
     }
     for (const std::function<void()> &undo : due)
         undo();
@@ -194,7 +200,7 @@ void CHIntentTxScope::end(bool write)
 
     DBConnectionPtr connection = scope.connection;
     CDBConnectionPool *pool = scope.pool;
-    QList<SUndo> undos;
+    QList<SUndo> actions;
     if (connection.isNull()) {
         // Never begun: nothing was written.
         m_committed = write;
@@ -203,10 +209,9 @@ void CHIntentTxScope::end(bool write)
         // of the scope is written then.
         if (write && scope.savepoints.isEmpty())
             m_committed = run(*connection, QStringLiteral("COMMIT"));
-        if (!m_committed) {
+        if (!m_committed)
             run(*connection, QStringLiteral("ROLLBACK"));
-            undos.swap(scope.undos);
-        }
+        actions.swap(scope.undos);
     }
     delete tl_scope;
     tl_scope = nullptr;
@@ -216,15 +221,37 @@ void CHIntentTxScope::end(bool write)
             connection->handle() && sqlite3_get_autocommit(connection->handle()) == 0;
         pool->releaseConnection(connection, stuck);
     }
-    for (int i = undos.size() - 1; i >= 0; --i)
-        undos.at(i).undo();
+    if (m_committed) {
+        for (const SUndo &action : qAsConst(actions)) {
+            if (action.commit)
+                action.commit();
+        }
+    } else {
+        for (int i = actions.size() - 1; i >= 0; --i) {
+            if (actions.at(i).undo)
+                actions.at(i).undo();
+        }
+    }
 }
 
 void CHIntentTxScope::onUndo(std::function<void()> undo)
 {
     if (!undo || !tl_scope || tl_scope->connection.isNull())
         return;
-    tl_scope->undos.append(SUndo{static_cast<int>(tl_scope->savepoints.size()), std::move(undo)});
+    tl_scope->undos.append(
+        SUndo{static_cast<int>(tl_scope->savepoints.size()), std::move(undo), nullptr});
+}
+
+void CHIntentTxScope::onCommit(std::function<void()> done)
+{
+    if (!done)
+        return;
+    if (!tl_scope || tl_scope->connection.isNull()) {
+        done();
+        return;
+    }
+    tl_scope->undos.append(
+        SUndo{static_cast<int>(tl_scope->savepoints.size()), nullptr, std::move(done)});
 }
 
 bool CHIntentTxScope::beforeWrite(const DBConnectionPtr &connection)

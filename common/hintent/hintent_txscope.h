@@ -60,6 +60,11 @@ public:
     // in the transaction forgets them with it. Without a begun transaction
     // the work is committed already and undo is dropped.
     static void onUndo(std::function<void()> undo);
+    // Registers done with the calling thread's transaction: it runs (on this
+    // thread, after the database's COMMIT) once the work done so far is
+    // committed, and is dropped when that work is undone. Without a begun
+    // transaction the work is committed already and done runs at once.
+    static void onCommit(std::function<void()> done);
 
     // ---- hooks of the record layer ---------------------------------------
     // The connection of the calling thread's open scope on pool; null when

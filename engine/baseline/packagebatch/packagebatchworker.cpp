@@ -310,13 +310,21 @@ void CPackageBatchWorker::issueCommands(int batchStart)
     // The batch's two dumps are committed together: one sync for the batch.
     // Each dump still is written whole or not at all (its own savepoint).
     CHIntentTxScope transaction;
-    writeRows(true, providesDump, provided);
-    writeRows(false, prerequisiteDump, required);
-    if (transaction.isOpen() && !transaction.commit())
+    const bool providesWritten = writeRows(true, providesDump, provided);
+    const bool prerequisitesWritten = writeRows(false, prerequisiteDump, required);
+    if (transaction.isOpen() && !transaction.commit()) {
+        // Nothing of the batch is stored: its files are failed as for dumps
+        // whose rows could not be saved, and a later run queries them again.
         FWR_LOG(m_logFile, 2,
                 message(QStringLiteral("The capability rows of the batch at %1 could not be "
                                        "committed")
                             .arg(batchStart)));
+        if (providesWritten)
+            rowsNotSaved(true, provided.size(), providesDump);
+        if (prerequisitesWritten)
+            rowsNotSaved(false, required.size(), prerequisiteDump);
+        fail();
+    }
     FWR_LOG(m_logFile, 3,
             message(QStringLiteral("issueCommands:%1 returned for %2 and %3"))
                 .arg(QLatin1String(texts.populateStep), providesDump, prerequisiteDump));
@@ -559,7 +567,7 @@ bool CPackageBatchWorker::readCapabilityDump(const QString &dumpPath, QList<SDum
     return true;
 }
 
-void CPackageBatchWorker::writeRows(bool provides, const QString &dumpPath,
+bool CPackageBatchWorker::writeRows(bool provides, const QString &dumpPath,
                                     const QList<SCapability> &capabilities)
 {
     const STexts &texts = textsOf(m_tool == Tool::Rpm);
@@ -585,18 +593,28 @@ void CPackageBatchWorker::writeRows(bool provides, const QString &dumpPath,
         rows << row;
     }
     // One transaction for the dump: its rows are all written or none.
-    if (!CHIntent::saveRows(rows)) {
-        FWR_LOG(m_logFile, 2,
-                QStringLiteral("Unable to extract %1 %2").arg(QLatin1String(texts.kindName), type));
-        FWR_LOG(m_logFile, 2,
-                QStringLiteral("Error: %1")
-                    .arg(QStringLiteral("the %1 %2 rows of %3 could not be saved")
-                             .arg(rows.size())
-                             .arg(className, dumpPath)));
+    const bool saved = CHIntent::saveRows(rows);
+    if (!saved) {
+        rowsNotSaved(provides, rows.size(), dumpPath);
         fail();
     }
     FWR_LOG(m_logFile, 3,
             message(QStringLiteral("%1:saveToTable loop ended")).arg(QLatin1String(texts.parseStep)));
+    return saved;
+}
+
+void CPackageBatchWorker::rowsNotSaved(bool provides, int count, const QString &dumpPath)
+{
+    const STexts &texts = textsOf(m_tool == Tool::Rpm);
+    const QString type = provides ? QStringLiteral("provides") : QStringLiteral("prerequisite");
+    const QString className =
+        QLatin1String(provides ? texts.providesClass : texts.prerequisiteClass);
+    FWR_LOG(m_logFile, 2,
+            QStringLiteral("Unable to extract %1 %2").arg(QLatin1String(texts.kindName), type));
+    FWR_LOG(m_logFile, 2,
+            QStringLiteral("Error: %1")
+                .arg(QStringLiteral("the %1 %2 rows of %3 could not be saved")
+                         .arg(QString::number(count), className, dumpPath)));
 }
 
 int CPackageBatchWorker::getRequirementType(const QString &line)

@@ -111,7 +111,10 @@ private:
     bool extractFailed(bool provides);
     bool namesFile(const QString &text, int position) const;
     void appendBlock(const SDumpBlock &block, int position, QList<SCapability> &capabilities) const;
-    void writeRows(bool provides, const QString &dumpPath, const QList<SCapability> &capabilities);
+    // False (logged, failed) when the dump's rows could not be saved.
+    bool writeRows(bool provides, const QString &dumpPath, const QList<SCapability> &capabilities);
+    // Logs that a dump's rows are not stored.
+    void rowsNotSaved(bool provides, int count, const QString &dumpPath);
     QString linkPath(int position) const;
     // The link as the tools are given it: relative to the run folder.
     QString linkName(int position) const;

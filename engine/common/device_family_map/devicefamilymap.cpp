@@ -6,6 +6,7 @@
 #include "engine/logger/logger.h"
 
 #include <QMutex>
+#include <QWriteLocker>
 #include <QSet>
 
 #include <algorithm>
@@ -22,6 +23,15 @@ const int kPageSize = 9999;
 
 // The rows held back by the calling thread's deferral; null without one.
 thread_local QList<CDeviceFamilyMap::SDeferredRow> *tl_deferredRows = nullptr;
+// The rows the thread recorded under the write lock outside a deferral;
+// stored when it releases the lock.
+thread_local QList<CDeviceFamilyMap::SDeferredRow> tl_rowsToStore;
+
+void logRowNotSaved()
+{
+    FWR_LOG(CGlobal::g_gLogFilepath, 2,
+            QStringLiteral("An error ocurred saving family record to the database"));
+}
 
 QString stringMember(const CHIntent &record, const char *name)
 {
@@ -82,6 +92,11 @@ void CDeviceFamilyMap::lockForWrite()
 void CDeviceFamilyMap::unlock()
 {
     m_lock.unlock();
+    if (tl_rowsToStore.isEmpty())
+        return;
+    QList<SDeferredRow> rows;
+    rows.swap(tl_rowsToStore);
+    storeRows(rows);
 }
 
 bool CDeviceFamilyMap::tryLockForWrite()
@@ -123,22 +138,21 @@ QString CDeviceFamilyMap::getFamilyId(const HIntentList &devices)
     if (std::none_of(devices.begin(), devices.end(), [](const HSharedPtr &d) { return bool(d); }))
         return emptyListFamilyId();
 
+    // Looked up and recorded under one write lock: a pair found here cannot
+    // be forgotten (its claims rolled back) before this thread claims it.
     QString familyId;
-    lockForRead();
+    lockForWrite();
     for (const HSharedPtr &device : devices) {
         if (!device)
             continue;
         const auto found = m_familyHash.constFind(getDeviceKey(device).toUpper());
         if (found != m_familyHash.constEnd()) {
-            familyId = found.value();
+            familyId = found->familyId;
             break;
         }
     }
     if (familyId.isEmpty())
         familyId = QString::number(m_familyIndex.fetch_add(1));
-    unlock();
-
-    lockForWrite();
     saveFamilyRecords(HIntentList(devices), familyId);
     unlock();
     return familyId;
@@ -151,54 +165,99 @@ QString CDeviceFamilyMap::emptyListFamilyId()
     // number is the same in every run and never goes to another family.
     const QString key;
     lockForWrite();
-    QString familyId = m_familyHash.value(key);
+    const auto found = m_familyHash.find(key);
+    QString familyId = found != m_familyHash.end() ? found->familyId : QString();
     if (familyId.isEmpty()) {
         familyId = QString::number(m_familyIndex.fetch_add(1));
-        const bool stored = m_familyHash.contains(key);
-        m_familyHash.insert(key, familyId);
-        if (!stored)
-            saveFamilyRow(key, familyId);
+        if (found != m_familyHash.end())
+            found->familyId = familyId;   // a stored empty family: not stored again
     }
+    claimRow(key, familyId);
     unlock();
     return familyId;
 }
 
-void CDeviceFamilyMap::saveFamilyRow(const QString &key, const QString &familyId)
+void CDeviceFamilyMap::claimRow(const QString &key, const QString &familyId)
 {
-    if (tl_deferredRows)
-        tl_deferredRows->append(SDeferredRow{this, key, familyId});
-    else
-        storeFamilyRow(key, familyId);
+    auto found = m_familyHash.find(key);
+    if (found == m_familyHash.end()) {
+        found = m_familyHash.insert(key, SFamilyEntry{familyId, 0, false});
+    } else if (found->stored || found->familyId != familyId) {
+        return;   // a known key keeps its family; a committed row needs no claim
+    }
+    QList<SDeferredRow> &rows = tl_deferredRows ? *tl_deferredRows : tl_rowsToStore;
+    for (const SDeferredRow &row : qAsConst(rows)) {
+        if (row.map == this && row.key == key)
+            return;   // claimed by this thread already
+    }
+    ++found->claims;
+    rows.append(SDeferredRow{this, key, familyId});
+}
+
+void CDeviceFamilyMap::storeRows(const QList<SDeferredRow> &rows)
+{
+    if (rows.isEmpty())
+        return;
+    CHIntentTxScope transaction;
+    if (!transaction.isOpen()) {
+        for (const SDeferredRow &row : rows) {
+            logRowNotSaved();
+            row.map->endClaim(row.key, row.familyId, Outcome::NotStored);
+        }
+        return;
+    }
+    for (const SDeferredRow &row : rows)
+        row.map->storeFamilyRow(row.key, row.familyId);
+    // A refused commit rolls the rows back: their claims end as rolled back.
+    if (!transaction.commit())
+        logRowNotSaved();
 }
 
 void CDeviceFamilyMap::storeFamilyRow(const QString &key, const QString &familyId)
 {
-    CHIntent *created = CHIntent::createObject(QLatin1String(kFamilyRecordClass), false);
-    if (!created) {
-        FWR_LOG(CGlobal::g_gLogFilepath, 2, QStringLiteral("An error ocurred while creating family record"));
+    // Inside the write transaction no other thread can commit the row
+    // between this test and the insert.
+    bool ok = false;
+    const bool present = CHIntent::exists(
+        QLatin1String(kFamilyRecordClass), &ok,
+        QStringList{QStringLiteral("device_id"), QStringLiteral("family_id")},
+        QStringList{key, familyId});
+    if (ok && !present) {
+        CHIntent *created = CHIntent::createObject(QLatin1String(kFamilyRecordClass), false);
+        if (!created) {
+            FWR_LOG(CGlobal::g_gLogFilepath, 2,
+                    QStringLiteral("An error ocurred while creating family record"));
+            endClaim(key, familyId, Outcome::NotStored);
+            return;
+        }
+        HSharedPtr record(created);
+        record->setString(QStringLiteral("device_id"), key);
+        record->setString(QStringLiteral("family_id"), familyId);
+        ok = record->save(-1, QString()) > 0;
+    }
+    if (!ok) {
+        logRowNotSaved();
+        endClaim(key, familyId, Outcome::NotStored);
         return;
     }
-    HSharedPtr record(created);
-    record->setString(QStringLiteral("device_id"), key);
-    record->setString(QStringLiteral("family_id"), familyId);
-    if (record->save(-1, QString()) <= 0) {
-        FWR_LOG(CGlobal::g_gLogFilepath, 2,
-                QStringLiteral("An error ocurred saving family record to the database"));
-        return;
-    }
-    // Stored inside a transaction that may still be rolled back: the map
-    // then forgets the pair, and the next list with the device learns it
-    // anew.
-    CHIntentTxScope::onUndo([this, key, familyId] { forgetFamilyRow(key, familyId); });
+    CHIntentTxScope::onUndo(
+        [this, key, familyId] { endClaim(key, familyId, Outcome::RolledBack); });
+    CHIntentTxScope::onCommit(
+        [this, key, familyId] { endClaim(key, familyId, Outcome::Committed); });
 }
 
-void CDeviceFamilyMap::forgetFamilyRow(const QString &key, const QString &familyId)
+void CDeviceFamilyMap::endClaim(const QString &key, const QString &familyId, Outcome outcome)
 {
-    lockForWrite();
+    QWriteLocker locker(&m_lock);
     const auto found = m_familyHash.find(key);
-    if (found != m_familyHash.end() && found.value() == familyId)
+    if (found == m_familyHash.end() || found->familyId != familyId)
+        return;
+    if (found->claims > 0)
+        --found->claims;
+    if (outcome == Outcome::Committed)
+        found->stored = true;
+    else if (outcome == Outcome::RolledBack && found->claims == 0 && !found->stored)
         m_familyHash.erase(found);
-    unlock();
 }
 
 CDeviceFamilyMap::CRowDeferral::CRowDeferral()
@@ -223,8 +282,7 @@ void CDeviceFamilyMap::storeDeferredRows()
         return;
     QList<SDeferredRow> rows;
     rows.swap(*tl_deferredRows);
-    for (const SDeferredRow &row : qAsConst(rows))
-        row.map->storeFamilyRow(row.key, row.familyId);
+    storeRows(rows);
 }
 
 void CDeviceFamilyMap::saveFamilyRecords(const HIntentList &devices, const QString &familyId)
@@ -236,13 +294,8 @@ void CDeviceFamilyMap::saveFamilyRecords(const HIntentList &devices, const QStri
         raiseFamilyIndex(number + 1);
 
     for (const HSharedPtr &device : devices) {
-        if (!device)
-            continue;
-        const QString key = getDeviceKey(device).toUpper();
-        if (m_familyHash.contains(key))
-            continue;   // a known key keeps its family
-        m_familyHash.insert(key, familyId);
-        saveFamilyRow(key, familyId);
+        if (device)
+            claimRow(getDeviceKey(device).toUpper(), familyId);
     }
 }
 
@@ -305,8 +358,14 @@ void CDeviceFamilyMap::loadFamilyRecords()
     if (anyNumber && greatest < std::numeric_limits<quint64>::max())
         raiseFamilyIndex(greatest + 1);
 
-    for (const HSharedPtr &row : qAsConst(rows))
-        m_familyHash.insert(stringMember(*row, "device_id"), stringMember(*row, "family_id"));
+    for (const HSharedPtr &row : qAsConst(rows)) {
+        SFamilyEntry &entry = m_familyHash[stringMember(*row, "device_id")];
+        const QString familyId = stringMember(*row, "family_id");
+        if (entry.familyId != familyId)
+            entry.claims = 0;   // claims on another family end without effect
+        entry.familyId = familyId;
+        entry.stored = true;
+    }
 }
 
 QString CDeviceFamilyMap::findFamilyId(const QString &text)
@@ -317,7 +376,7 @@ QString CDeviceFamilyMap::findFamilyId(const QString &text)
     lockForRead();
     for (auto it = m_familyHash.constBegin(); it != m_familyHash.constEnd(); ++it) {
         if (it.key().contains(text)) {
-            familyId = it.value();
+            familyId = it->familyId;
             break;
         }
     }
@@ -332,7 +391,7 @@ QString CDeviceFamilyMap::findDeviceKey(const QString &text)
     QString key = QStringLiteral("");
     lockForRead();
     for (auto it = m_familyHash.constBegin(); it != m_familyHash.constEnd(); ++it) {
-        if (it.value().contains(text)) {
+        if (it->familyId.contains(text)) {
             key = it.key();
             break;
         }

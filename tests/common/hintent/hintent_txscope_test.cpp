@@ -217,4 +217,50 @@ TEST_F(TxScope, UndoRunsWhenItsWorkIsRolledBackAndIsDroppedOnCommit)
     EXPECT_TRUE(undone.isEmpty());
 }
 
+// Commit actions are the counterpart: they run, in the order registered,
+// once the outermost transaction has committed, and are dropped with the
+// work they belong to when that is undone.
+TEST_F(TxScope, CommitActionsRunOnlyWhenTheirWorkIsCommitted)
+{
+    QStringList done;
+    const auto note = [&done](const QString &what) { return [&done, what] { done << what; }; };
+    // Outside a transaction the work is committed already.
+    CHIntentTxScope::onCommit(note("none"));
+    EXPECT_EQ(done, QStringList{"none"});
+
+    done.clear();
+    {
+        CHIntentTxScope outer;
+        CHIntentTxScope::onCommit(note("outer"));
+        {
+            CHIntentTxScope inner;
+            CHIntentTxScope::onCommit(note("inner rolled back"));
+        }
+        {
+            CHIntentTxScope inner;
+            CHIntentTxScope::onCommit(note("inner kept"));
+            EXPECT_TRUE(inner.commit());
+        }
+        EXPECT_TRUE(done.isEmpty());   // nothing is committed before the outer scope is
+        EXPECT_TRUE(outer.commit());
+    }
+    EXPECT_EQ(done, (QStringList{"outer", "inner kept"}));
+
+    done.clear();
+    {
+        CHIntentTxScope tx;
+        CHIntentTxScope::onCommit(note("rolled back"));
+    }
+    {
+        // A commit that fails (a savepoint left open by an operation that
+        // did not finish) rolls back: nothing runs.
+        CHIntentTxScope tx;
+        CHIntentTxScope::onCommit(note("failed commit"));
+        ASSERT_TRUE(CHIntentTxScope::nestedStep(
+            CDBConnectionPool::getInstance()->getConnection(), CHIntentTxScope::Step::Begin));
+        EXPECT_FALSE(tx.commit());
+    }
+    EXPECT_TRUE(done.isEmpty());
+}
+
 } // namespace

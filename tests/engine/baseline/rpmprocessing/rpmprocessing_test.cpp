@@ -10,6 +10,7 @@
 #include "engine/baseline/rpmprocessing/rpmprocessing.h"
 #include "support/packagebuild.h"
 #include "support/packageworkerfixture.h"
+#include "support/refusedcommit.h"
 #include "support/testutil.h"
 #include "support/workerrun.h"
 
@@ -268,6 +269,62 @@ TEST_F(RpmProcessing, DumpLinesOutsideAFilesBlockAreNotItsRows)
         EXPECT_EQ(rowsOf(QStringLiteral("CRPMProvides")), t.rows);
         EXPECT_TRUE(caseLog().contains(QLatin1String(t.logged))) << caseLog().toStdString();
     }
+}
+
+// The files of a capability table's rows, each once, sorted.
+QStringList filesWithRows(const QStringList &rows)
+{
+    QStringList files;
+    for (const QString &row : rows) {
+        const QString file = row.section('|', 0, 0);
+        if (!files.contains(file))
+            files << file;
+    }
+    files.sort();
+    return files;
+}
+
+// A batch's two dumps are committed together. When that commit fails, the
+// batch has failed as a dump whose rows cannot be saved has: the run is not
+// done (the pipeline ends the inventory as failed), and since none of the
+// batch's rows is stored, the next run queries its files again.
+TEST_F(RpmProcessing, ABatchWhoseCommitFailsFailsTheRunAndIsQueriedAgain)
+{
+    fwrtest::installCommitRefusal();
+    CDBConnectionPool::getInstance()->reset();
+    CDBConnectionPool::getInstance()->setDatabase(tmpPath(QStringLiteral("engine.db")));
+    QStringList compList;
+    for (int i = 0; i < kPackages; ++i) {
+        compList << QStringLiteral("pkg%1.rpm").arg(i);
+        ASSERT_TRUE(fwrtest::writeFile(m_bundle + '/' + compList.last(), s_rpms.at(i)));
+    }
+    addBaseline(compList);
+    // The commit of the first batch (files 0 to 9) is refused.
+    rawSql(QStringLiteral("CREATE TRIGGER refuse_first_batch AFTER INSERT ON CRPMProvides WHEN "
+                          "NEW.component_file_name_h_STRING = 'pkg0.rpm' BEGIN SELECT "
+                          "fwr_refuse_commit(); END"));
+
+    EXPECT_EQ(run(), QStringList({"failed", "finished"}));
+    const QStringList secondBatch{QStringLiteral("pkg10.rpm"), QStringLiteral("pkg11.rpm")};
+    EXPECT_EQ(filesWithRows(rowsOf(QStringLiteral("CRPMProvides"))), secondBatch);
+    EXPECT_EQ(filesWithRows(rowsOf(QStringLiteral("CRPMPrereq"))), secondBatch);
+    const QString log = utilLog();
+    for (const char *entry :
+         {"RPMPROCESSING---The capability rows of the batch at 0 could not be committed",
+          "Unable to extract RPM provides", "Unable to extract RPM prerequisite",
+          "CRPMProvides rows of ", "CRPMPrereq rows of "})
+        EXPECT_TRUE(log.contains(QLatin1String(entry))) << entry;
+
+    rawSql(QStringLiteral("DROP TRIGGER refuse_first_batch"));
+    const int logStart = utilLog().size();
+    EXPECT_EQ(run(), QStringList({"done", "finished"}));
+    compList.sort();
+    EXPECT_EQ(filesWithRows(rowsOf(QStringLiteral("CRPMProvides"))), compList);
+    EXPECT_EQ(filesWithRows(rowsOf(QStringLiteral("CRPMPrereq"))), compList);
+    // Only the failed batch's files were queried again.
+    EXPECT_EQ(utilLog().mid(logStart).count(QStringLiteral("Before issuing commands")), 1);
+    EXPECT_EQ(rowsOf(QStringLiteral("CRPMProvides")).filter(QStringLiteral("pkg10.rpm|")).size(),
+              2);
 }
 
 // rpm splits its file arguments at blanks and expands quotes and glob

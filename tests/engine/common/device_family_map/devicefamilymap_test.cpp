@@ -4,10 +4,12 @@
 #include "common/hintent/hintent.h"
 #include "common/hintent/hintent_txscope.h"
 #include "engine/common/device_family_map/devicefamilymap.h"
+#include "support/refusedcommit.h"
 #include "support/templogger.h"
 #include "tables/device.h"
 
 #include <QMap>
+#include <QSemaphore>
 #include <QSet>
 
 #include <sqlite3.h>
@@ -459,6 +461,100 @@ TEST_F(DeviceFamilyMapTest, DeferredRowsGoIntoTheCallersTransactionAndARollbackF
     EXPECT_EQ(raw.pairs().value("SAS:C"), "2");
     EXPECT_EQ(map->getFamilyId({disk("d")}), "3");
     EXPECT_EQ(raw.pairs().value("SAS:D"), "3");
+}
+
+// The commit of the calling thread's open transaction will be refused.
+void refuseThisCommit()
+{
+    CDBConnectionPool *pool = CDBConnectionPool::getInstance();
+    DBConnectionPtr connection = pool->getConnection();
+    ASSERT_FALSE(connection.isNull());
+    CDBStatement *statement = connection->createStatement(QStringLiteral("SELECT fwr_refuse_commit()"));
+    ASSERT_NE(statement, nullptr);
+    EXPECT_TRUE(statement->execute());
+    connection->releaseStatement(statement);
+    pool->releaseConnection(connection, false);
+}
+
+// Thread A learns a device's family and holds its row back for its
+// component's transaction; thread B gets the same family for the device and
+// commits its own component. A's transaction then fails (rolled back, or its
+// commit refused), either before or after A has written the row in it. The
+// family that B's committed component uses has its row, stored by B's
+// commit at the latest; the map still knows the pair; and a new run reads
+// the same family from the table.
+TEST_F(DeviceFamilyMapTest, AFamilyAnotherThreadCommittedKeepsItsRowWhenTheFirstRollsBack)
+{
+    fwrtest::installCommitRefusal();
+    struct Case
+    {
+        const char *what;
+        bool aWritesFirst;   // A's row is in its open transaction when B asks
+        bool refused;        // A's commit refused rather than rolled back
+    };
+    const Case cases[] = {
+        {"B commits first, A rolled back", false, false},
+        {"B commits first, A's commit refused", false, true},
+        {"A's row uncommitted when B asks, A rolled back", true, false},
+        {"A's row uncommitted when B asks, A's commit refused", true, true},
+    };
+    int n = 0;
+    for (const Case &t : cases) {
+        SCOPED_TRACE(t.what);
+        const QString db = tmpPath(QStringLiteral("threads%1.db").arg(n++));
+        CDBConnectionPool::getInstance()->reset();
+        CDBConnectionPool::getInstance()->setDatabase(db);
+        ASSERT_TRUE(CHIntent::createTables());
+        auto map = newRun();
+        RawDb raw(db);
+
+        QSemaphore aAsked, bAsked, bDone;
+        QString familyA, familyB;
+        QMap<QString, QString> afterB;
+        bool aCommitted = false;
+        std::thread a([&] {
+            CDeviceFamilyMap::CRowDeferral deferral;
+            familyA = map->getFamilyId({disk("k")});
+            CHIntentTxScope transaction(CHIntentTxScope::Start::AtFirstWrite);
+            if (t.aWritesFirst)
+                CDeviceFamilyMap::storeDeferredRows();
+            aAsked.release();
+            (t.aWritesFirst ? bAsked : bDone).acquire();
+            CDeviceFamilyMap::storeDeferredRows();
+            if (t.refused) {
+                refuseThisCommit();
+                aCommitted = transaction.commit();
+            } else {
+                transaction.rollback();
+            }
+        });
+        std::thread b([&] {
+            aAsked.acquire();
+            CDeviceFamilyMap::CRowDeferral deferral;
+            familyB = map->getFamilyId({disk("k"), disk("other")});
+            bAsked.release();
+            CHIntentTxScope transaction;   // waits for A's write lock, if A holds it
+            CDeviceFamilyMap::storeDeferredRows();
+            EXPECT_TRUE(transaction.commit());
+            afterB = raw.pairs();   // as a kill of A right now would leave it
+            bDone.release();
+        });
+        a.join();
+        b.join();
+
+        EXPECT_FALSE(aCommitted);
+        EXPECT_EQ(familyA, "0");
+        EXPECT_EQ(familyB, familyA);
+        const QMap<QString, QString> expected{{"SAS:K", "0"}, {"SAS:OTHER", "0"}};
+        EXPECT_EQ(afterB, expected);
+        int rows = 0;
+        EXPECT_EQ(raw.pairs(&rows), expected);
+        EXPECT_EQ(rows, 2);   // each row once
+        // The map and the table agree.
+        EXPECT_EQ(map->findFamilyId("SAS:K"), "0");
+        EXPECT_EQ(map->getFamilyId({disk("k")}), "0");
+        EXPECT_EQ(newRun()->getFamilyId({disk("k")}), "0");
+    }
 }
 
 } // namespace
