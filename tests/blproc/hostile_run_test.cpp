@@ -2,7 +2,8 @@
 // tests/data/hostile/cases.tsv. Every run must end with status 0, change
 // nothing beside the run's folders (a sentinel tree next to them is compared
 // before and after), leave a consistent database and name each hostile file
-// in the baseline log; the good packages of the run are still stored.
+// in the baseline log, where no name writes a line that reads as an entry;
+// the good packages of the run are still stored.
 #include <gtest/gtest.h>
 
 #include <QCryptographicHash>
