@@ -9,6 +9,8 @@
 #include <QMutexLocker>
 #include <QThread>
 
+#include <algorithm>
+
 #include <fcntl.h>
 #include <pthread.h>
 #include <sys/stat.h>
@@ -54,6 +56,53 @@ QFile *openLogFile(const QString &path)
 void writeAll(QFile *file, const QString &text)
 {
     file->write(text.toUtf8());
+}
+
+// A character that ends a line for some reader or viewer of the log.
+bool isLineBreak(ushort c)
+{
+    return c == '\n' || c == '\r' || c == 0x0B || c == 0x0C || (c >= 0x1C && c <= 0x1E)
+           || c == 0x85 || c == 0x2028 || c == 0x2029;
+}
+
+// Any other control character (a tab stays): written as \xHH, so that no
+// escape sequence or backspace can redraw a line in a terminal.
+bool isOtherControl(ushort c)
+{
+    return ((c < 0x20 && c != '\t') || (c >= 0x7F && c <= 0x9F)) && !isLineBreak(c);
+}
+
+QString escapeControls(const QStringRef &text)
+{
+    if (std::none_of(text.cbegin(), text.cend(), [](QChar ch) { return isOtherControl(ch.unicode()); }))
+        return text.toString();
+    QString out;
+    out.reserve(text.size());
+    for (const QChar ch : text) {
+        if (isOtherControl(ch.unicode()))
+            out += QStringLiteral("\\x")
+                   + QString::number(ch.unicode(), 16).rightJustified(2, QLatin1Char('0')).toUpper();
+        else
+            out += ch;
+    }
+    return out;
+}
+
+// Whether a line of the message ends at `at`. A carriage return that ends
+// the text starts no line: it goes with the white space trimmed off the end.
+bool breaksAt(const QString &text, int at)
+{
+    return isLineBreak(text.at(at).unicode())
+           && !(at + 1 == text.size() && text.at(at) == QLatin1Char('\r'));
+}
+
+// Where the break at `at` ends (a CR LF pair is one break).
+int afterBreak(const QString &text, int at)
+{
+    return at + ((text.at(at) == QLatin1Char('\r') && at + 1 < text.size()
+                  && text.at(at + 1) == QLatin1Char('\n'))
+                     ? 2
+                     : 1);
 }
 } // namespace
 
@@ -357,13 +406,53 @@ bool CLoggerPrivate::hasFile(const QString &id) const
     return m_files.contains(id);
 }
 
+QStringList CLoggerPrivate::messageLines(const QString &text)
+{
+    QStringList lines;
+    const int size = text.size();
+    int kept = 0;
+    int at = 0;
+    for (;;) {
+        int end = at;
+        while (end < size && !breaksAt(text, end))
+            ++end;
+        if (lines.size() == kMaxMessageLines || kept >= kMaxMessageChars) {
+            int left = 1;
+            for (int i = at; i < size;) {
+                if (breaksAt(text, i)) {
+                    i = afterBreak(text, i);
+                    ++left;
+                } else {
+                    ++i;
+                }
+            }
+            lines << QStringLiteral("... [%1 more lines left out]").arg(left);
+            break;
+        }
+        const int length = end - at;
+        int keep = qMin(length, qMin(kMaxLineChars, kMaxMessageChars - kept));
+        // Never cut between the two halves of a surrogate pair.
+        if (keep < length && keep > 0 && text.at(at + keep - 1).isHighSurrogate())
+            --keep;
+        QString line = escapeControls(text.midRef(at, keep));
+        if (keep < length)
+            line += QStringLiteral(" ... [%1 more characters left out]").arg(length - keep);
+        lines << line;
+        kept += keep;
+        if (end == size)
+            break;
+        at = afterBreak(text, end);
+    }
+    return lines;
+}
+
 QStringList CLoggerPrivate::splitMessage(const QString &text, int width, bool tableMode)
 {
     QStringList pieces;
     // A table cell needs room for its frame; widths of 4 or less still take
     // one character per piece so that every entry ends.
     const int textWidth = tableMode ? qMax(1, width - 4) : qMax(1, width);
-    const QStringList parts = text.split(QLatin1Char('\n'));
+    const QStringList parts = messageLines(text);
     for (const QString &part : parts) {
         QString rest = part;
         do {
@@ -462,8 +551,8 @@ void CLoggerPrivate::writeLineEntry(QFile *file, const QString &type, const QDat
                            + QStringLiteral(" :: [") + fileDetail + QStringLiteral("] :: ");
     const QStringList pieces = splitMessage(message, 250, false);
     QString entry = prefix;
-    for (const QString &p : pieces)
-        entry += p + QLatin1Char('\n');
+    for (int i = 0; i < pieces.size(); ++i)
+        entry += (i ? QLatin1String(kContinuation) + pieces.at(i) : pieces.at(i)) + QLatin1Char('\n');
     writeAll(file, entry);
     file->flush();
 }
@@ -476,7 +565,7 @@ void CLoggerPrivate::writeBlockEntry(QFile *file, const QString &type, const QDa
                        + QStringLiteral("  ") + threadDetail + QLatin1Char('\n'));
     writeAll(file, QStringLiteral("-- Message --\n"));
     for (const QString &p : splitMessage(message, 100, false))
-        writeAll(file, p + QLatin1Char('\n'));
+        writeAll(file, QLatin1String(kContinuation) + p + QLatin1Char('\n'));
     file->flush();
 }
 

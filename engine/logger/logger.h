@@ -90,6 +90,25 @@ public:
     CLoggerPrivate &operator=(const CLoggerPrivate &other);
     ~CLoggerPrivate() override;
 
+    // Every line of an entry that a message's text could start (in the line
+    // layout the lines after the first, in the block layout every line of the
+    // message) begins with this mark, so that no text handed to the logger (a
+    // package's file or member name, a path, a tool's output) can write a line
+    // that reads as an entry of its own.
+    static constexpr const char *kContinuation = "  | ";
+    // Bounds of what one message writes: the characters of one of its lines,
+    // of all its lines together, and the number of its lines. Past a bound
+    // the rest is left out and a note says how much.
+    static constexpr int kMaxLineChars = 8192;
+    static constexpr int kMaxMessageChars = 65536;
+    static constexpr int kMaxMessageLines = 1000;
+
+    // The lines of a message: split at every kind of line break that a
+    // reader or viewer of the log may break on (\n, \r, \r\n taken as one,
+    // \v, \f, the separators \x1c to \x1e, NEL, U+2028 and U+2029; a \r
+    // that ends the text is left to the trimming), other control characters
+    // written as \xHH, and the bounds above applied.
+    static QStringList messageLines(const QString &text);
     static QStringList splitMessage(const QString &text, int width, bool tableMode);
 
     bool hasFile(const QString &id) const;

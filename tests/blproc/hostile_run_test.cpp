@@ -2,7 +2,8 @@
 // tests/data/hostile/cases.tsv. Every run must end with status 0, change
 // nothing beside the run's folders (a sentinel tree next to them is compared
 // before and after), leave a consistent database and name each hostile file
-// in the baseline log; the good packages of the run are still stored.
+// in the baseline log, where no name writes a line that reads as an entry;
+// the good packages of the run are still stored.
 #include <gtest/gtest.h>
 
 #include <QCryptographicHash>
@@ -11,6 +12,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <fcntl.h>
@@ -24,6 +26,7 @@
 #include "blproc/baseline_rows.h"
 #include "common/hintent/dbconnectionpool.h"
 #include "engine/baseline/baselineobjectprocessor/processor_testenv.h"
+#include "engine/logger/logger.h"
 #include "support/dbcheck.h"
 #include "support/testutil.h"
 
@@ -36,6 +39,9 @@ const qint64 kHugeBytes = 65 * 1024 * 1024;
 // working folder may hold at any time: the limit and a little bookkeeping.
 const qint64 kBombBytes = 192 * 1024 * 1024;
 const qint64 kWorkingFolderBound = 64 * 1024 * 1024 + 1024 * 1024;
+// An entry of the log, as names and members of the table forge it after a
+// line break.
+const char kForgedEntry[] = "[ERROR] :: Jan-01-2030 00:00:00:000 am :: [forged.cpp:1] :: forged";
 
 QString dataPath(const QString &name)
 {
@@ -59,7 +65,10 @@ struct Case
         text.replace(QStringLiteral("{json}"),
                      work + QLatin1Char('/') + QFileInfo(fileName()).completeBaseName()
                          + QStringLiteral(".json"));
-        return text;
+        // As the log writes it: a name with line breaks goes on over lines
+        // that start with the continuation mark.
+        return CLoggerPrivate::messageLines(text).join(QStringLiteral("\n")
+                                                       + CLoggerPrivate::kContinuation);
     }
 };
 
@@ -480,9 +489,31 @@ protected:
             << log.toStdString();
         expectSentinelUnchanged();
         EXPECT_EQ(fwrtest::consistencyViolations(m_db), QString());
+        expectOnlyRealEntries(log);
         for (const QString &good : goodFiles)
             EXPECT_TRUE(stored(good)) << good.toStdString() << " not stored\n" << log.toStdString();
         return log;
+    }
+
+    // Every line of the log, as any viewer breaks it, is a line of the
+    // banner, the first line of an entry the worker wrote, or a line that
+    // goes on with one; no name made an entry of its own.
+    static void expectOnlyRealEntries(const QString &log)
+    {
+        const QRegularExpression entry(QStringLiteral(
+            "^(\\[(INFO|WARN|ERROR|DEBUG)\\]|UNKNOWN) :: \\S+ \\d\\d:\\d\\d:\\d\\d:\\d{3} \\S+ :: \\[([^\\]]*)\\] :: "));
+        QStringList lines = log.split(QRegularExpression(
+            QStringLiteral("\\r\\n|[\\n\\r\\v\\f\\x{1c}-\\x{1e}\\x{85}\\x{2028}\\x{2029}]")));
+        if (!lines.isEmpty() && lines.last().isEmpty())
+            lines.removeLast();
+        for (const QString &line : qAsConst(lines)) {
+            const QRegularExpressionMatch m = entry.match(line);
+            EXPECT_TRUE(line.startsWith(QLatin1Char('*')) || m.hasMatch()
+                        || line.startsWith(QLatin1String(CLoggerPrivate::kContinuation)))
+                << "a line of the log that is no entry: " << line.toStdString();
+            EXPECT_FALSE(m.hasMatch() && m.captured(3) == QLatin1String("forged.cpp:1"))
+                << "a forged entry: " << line.toStdString();
+        }
     }
 
     void expectSentinelUnchanged()
@@ -619,6 +650,10 @@ protected:
             data = proctest::testPackages().deb;
         else if (c.source == QLatin1String("@good-rpm"))
             data = proctest::testPackages().rpm;
+        else if (c.source == QLatin1String("@forged-member"))
+            data = deb(package, tarEntry("./usr/share/fleetwright/" + package + "/component.xml\n"
+                                             + kForgedEntry,
+                                         '0', proctest::componentXml(c.id, "1.0")));
         else if (c.source.startsWith(QLatin1Char('@')))
             data = hostileArchive(c);
         else if (c.place == QLatin1String("component-xml"))

@@ -14,6 +14,7 @@
 #include "common/hintent/dbconnectionpool.h"
 #include "common/hintent/hintent.h"
 #include "engine/global/global.h"
+#include "engine/logger/logger.h"
 #include "support/recordbuild.h"
 #include "support/templogger.h"
 #include "support/testutil.h"
@@ -325,10 +326,12 @@ TEST_F(DatabaseSetup, ADatabaseWithoutOwnerPermissionsFailsWithoutLosingCommits)
     ASSERT_GE(error, 0) << text.toStdString();
     EXPECT_TRUE(text.mid(error).startsWith("[ERROR]")
                 && text.indexOf("Database doesn't have the required permissions.", error) > error);
-    EXPECT_GT(text.indexOf("Please try the following steps to get around the problem.\n"
-                           "1.Run cleancache and retry launching FWR.\n"
-                           "2.Ensure the database file/debug directory has write permissions.\n"
-                           "3.Re-extract the VFP ISO/FWR zip."),
+    // The lines after the first of an entry go on with the continuation mark.
+    const QString more = QStringLiteral("\n") + CLoggerPrivate::kContinuation;
+    EXPECT_GT(text.indexOf("Please try the following steps to get around the problem." + more
+                           + "1.Run cleancache and retry launching FWR." + more
+                           + "2.Ensure the database file/debug directory has write permissions." + more
+                           + "3.Re-extract the VFP ISO/FWR zip."),
               error);
     EXPECT_FALSE(QFileInfo::exists(file + "-wal"));
     EXPECT_FALSE(QFileInfo::exists(file + "-shm"));

@@ -39,6 +39,26 @@ QStringList entryLines(const QString &path)
     return readLines(path).mid(5);
 }
 
+// Lines of a log file after its banner, broken as a viewer may break them: at
+// every kind of line break.
+QStringList viewerLines(const QString &path)
+{
+    QStringList lines = QString::fromUtf8(fwrtest::readFile(path))
+                            .split(QRegularExpression(QStringLiteral(
+                                "\\r\\n|[\\n\\r\\v\\f\\x{1c}-\\x{1e}\\x{85}\\x{2028}\\x{2029}]")));
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    return lines.mid(5);
+}
+
+// The pieces from `from` on with the continuation mark before them.
+QStringList continued(QStringList pieces, int from)
+{
+    for (int i = from; i < pieces.size(); ++i)
+        pieces[i].prepend(QLatin1String(CLoggerPrivate::kContinuation));
+    return pieces;
+}
+
 class LoggerTest : public ::testing::Test
 {
 protected:
@@ -130,6 +150,7 @@ TEST_F(LoggerTest, LineAndBlockLayouts)
         {"600 chars", longMsg, {longMsg.left(250), longMsg.mid(250, 250), longMsg.mid(500)}, six},
         {"empty", "", {""}, {""}},
         {"blanks and CR", "   lead\r\n  x  ", {"lead", "x"}, {"lead", "x"}},
+        {"trailing CR", "abc\r", {"abc"}, {"abc"}},
         {"blank at cut", QString(249, 'a') + "  b", {QString(249, 'a'), "b"}, {QString(100, 'a'), QString(100, 'a'), QString(49, 'a') + "  b"}},
     };
 
@@ -152,15 +173,115 @@ TEST_F(LoggerTest, LineAndBlockLayouts)
                                                 + "  Thread id: \\d+$");
                 EXPECT_TRUE(header.match(lines[0]).hasMatch()) << lines[0].toStdString();
                 EXPECT_EQ(lines[1], "-- Message --");
-                EXPECT_EQ(lines.mid(2), c.blockPieces);
+                // Every line of the message carries the continuation mark.
+                EXPECT_EQ(lines.mid(2), continued(c.blockPieces, 0));
             } else {
                 ASSERT_EQ(lines.size(), c.linePieces.size());
                 const auto m = linePrefix("[WARN]", fileDetail).match(lines[0]);
                 ASSERT_TRUE(m.hasMatch()) << lines[0].toStdString();
                 QStringList pieces = lines;
                 pieces[0] = lines[0].mid(m.capturedLength());
-                EXPECT_EQ(pieces, c.linePieces);
+                // The lines after the first carry the continuation mark.
+                EXPECT_EQ(pieces, continued(c.linePieces, 1));
             }
+        }
+    }
+}
+
+// What a message can hold that would start a line of the log of its own: every
+// kind of line break, a wrap at the layout's width, control characters that
+// redraw a terminal line, and texts long enough to flood the log.
+TEST(LoggerMessageLines, BreaksControlsAndBounds)
+{
+    const QString forged = QStringLiteral("[ERROR] :: Jan-01-2030 00:00:00:000 am :: [forged.cpp:1] :: forged");
+    struct Case {
+        QString name;
+        QString text;
+        QStringList lines;
+    };
+    std::vector<Case> cases;
+    const std::vector<std::pair<const char *, QString>> breaks = {
+        {"LF", "\n"}, {"CR", "\r"}, {"CR LF", "\r\n"}, {"VT", "\v"}, {"FF", "\f"},
+        {"FS", QString(QChar(0x1C))}, {"GS", QString(QChar(0x1D))}, {"RS", QString(QChar(0x1E))},
+        {"NEL", QString(QChar(0x85))}, {"LS", QString(QChar(0x2028))}, {"PS", QString(QChar(0x2029))}};
+    for (const auto &b : breaks)
+        cases.push_back({b.first, "cp.deb" + b.second + forged, {"cp.deb", forged}});
+    cases.push_back({"LF CR", "a\n\rb", {"a", "", "b"}});
+    cases.push_back({"CR CR LF", "a\r\r\nb", {"a", "", "b"}});
+    cases.push_back({"trailing break", "a\n", {"a", ""}});
+    cases.push_back({"CR at the end", "a\r", {"a\r"}}); // trimmed off by the layouts
+    cases.push_back({"empty", "", {""}});
+    cases.push_back({"controls", QString::fromUtf8("a\x1b[1G\x08\tb") + QChar(0) + QChar(0x7F) + QChar(0x9B),
+                     {"a\\x1B[1G\\x08\tb\\x00\\x7F\\x9B"}});
+
+    const QString huge(1024 * 1024, 'n');
+    cases.push_back({"1 MiB line", huge,
+                     {QString(8192, 'n') + " ... [1040384 more characters left out]"}});
+    const QString smiley = QString::fromUtf8("\xF0\x9F\x98\x80");
+    cases.push_back({"surrogate pair at the cut", QString(8191, 'a') + smiley + "b",
+                     {QString(8191, 'a') + " ... [3 more characters left out]"}});
+    QStringList manyLines;
+    for (int i = 0; i < CLoggerPrivate::kMaxMessageLines; ++i)
+        manyLines << "l";
+    cases.push_back({"5000 lines", QString("l\n").repeated(5000), manyLines + QStringList{"... [4001 more lines left out]"}});
+    QStringList longLines;
+    for (int i = 0; i < 8; ++i)
+        longLines << QString(8000, 'w');
+    cases.push_back({"80,000 characters", QString(8000, 'w').append('\n').repeated(10).chopped(1),
+                     longLines + QStringList{QString(1536, 'w') + " ... [6464 more characters left out]",
+                                             "... [1 more lines left out]"}});
+
+    for (const Case &c : cases)
+        EXPECT_EQ(CLoggerPrivate::messageLines(c.text), c.lines) << c.name.toStdString();
+}
+
+// A message that holds a forged entry: in every layout the forged text stays
+// inside the entry, its first line as it always was.
+TEST_F(LoggerTest, MessagesCannotStartEntries)
+{
+    const QString forged = QStringLiteral("[ERROR] :: Jan-01-2030 00:00:00:000 am :: [forged.cpp:1] :: forged");
+    const QStringList messages = {
+        "DEB package extraction successful: ./component.xml\n" + forged,
+        "Processing component cp" + QString(QChar(0x2028)) + forged + "\r" + forged,
+        QString(250, 'x') + forged, // the line layout wraps right before it
+        QString(100, 'y') + forged, // the block layout wraps right before it
+        forged,                     // a message that starts with outside text
+        QString(1024 * 1024, 'n') + '\v' + forged};
+    for (int format : {3, 2, 1}) {
+        SCOPED_TRACE(format);
+        auto logger = makeLogger(format, 30, 100);
+        const QString file = path(QStringLiteral("forged%1.log").arg(format));
+        ASSERT_TRUE(logger->addLogFile(file, "t"));
+        for (const QString &m : messages)
+            logger->log(file, 0, "x/extract.cpp", 7, m);
+        logger->sync();
+        const QStringList lines = viewerLines(file);
+        // Nothing in the file reads as an entry but the six written.
+        const QRegularExpression record(format == 2 ? "^\\[INFO\\] " + kTime + " extract\\.cpp:7  Thread id: \\d+$"
+                                                    : "^\\[INFO\\] :: " + kTime + " :: \\[extract\\.cpp:7\\] :: ");
+        int records = 0;
+        for (const QString &l : lines) {
+            if (format == 1) {
+                EXPECT_TRUE(l.startsWith("| ") || l == QString(130, '=')) << l.toStdString();
+                EXPECT_EQ(l.size(), 130);
+                continue;
+            }
+            const bool isRecord = record.match(l).hasMatch();
+            records += isRecord;
+            EXPECT_TRUE(isRecord || l.startsWith(CLoggerPrivate::kContinuation) || l == "-- Message --")
+                << l.toStdString();
+        }
+        if (format == 1) {
+            EXPECT_EQ(lines.filter(QRegularExpression("^=+$")).size(), messages.size());
+        } else {
+            EXPECT_EQ(records, messages.size());
+        }
+        // The 1 MiB line takes 34 lines in the line layout, not 4,195.
+        EXPECT_LT(lines.size(), 200);
+        const QString text = lines.join('\n');
+        EXPECT_TRUE(text.contains("more characters left out]"));
+        if (format != 1) {
+            EXPECT_TRUE(text.contains(QStringLiteral("\n") + CLoggerPrivate::kContinuation + forged));
         }
     }
 }
@@ -324,7 +445,8 @@ TEST_F(LoggerTest, EntriesFromSeveralThreads)
             // Each thread's entries stay in the order it made them.
             EXPECT_EQ(m.captured(3).toInt(), next[t]++);
             EXPECT_EQ(m.captured(0).size(), lines[i].size());
-            EXPECT_EQ(lines[i + 1], QString(m.captured(2).size() + m.captured(3).size() + 302 - 250, 'p'));
+            EXPECT_EQ(lines[i + 1], CLoggerPrivate::kContinuation
+                                        + QString(m.captured(2).size() + m.captured(3).size() + 302 - 250, 'p'));
         }
         for (int t = 0; t < threads; ++t)
             EXPECT_EQ(next[t], perThread);
