@@ -25,9 +25,14 @@
 #include "common/hintent/dbconnectionpool.h"
 #include "engine/baseline/baselineobjectprocessor/processor_testenv.h"
 #include "support/dbcheck.h"
+#include "support/tarbuild.h"
 #include "support/testutil.h"
 
 namespace {
+
+using fwrtest::debWithData;
+using fwrtest::tarEnd;
+using fwrtest::tarEntry;
 
 const char kGoodRpm[] = "zephdrv-2.0-1.noarch.rpm";
 const char kGoodDeb[] = "zeph-deb_3.1-2_all.deb";
@@ -106,69 +111,6 @@ QList<Case> loadCases()
 
 // --- archives ------------------------------------------------------------------
 
-QByteArray octal(qint64 value, int width)
-{
-    return QByteArray::number(value, 8).rightJustified(width - 1, '0') + '\0';
-}
-
-// One ustar entry: type '0' file, '2' symbolic link, '1' hard link, '5' folder.
-QByteArray tarEntry(const QByteArray &name, char type, const QByteArray &data = {},
-                    const QByteArray &link = {})
-{
-    QByteArray h(512, '\0');
-    auto put = [&h](int offset, const QByteArray &value) {
-        std::memcpy(h.data() + offset, value.constData(), size_t(value.size()));
-    };
-    // A long name is split at a "/" into the prefix field and the name.
-    const int split = name.size() < 100 ? -1 : name.indexOf('/', name.size() - 99);
-    EXPECT_TRUE(name.size() < 100 || (split > 0 && split <= 155)) << name.constData();
-    put(0, split < 0 ? name : name.mid(split + 1));
-    if (split > 0)
-        put(345, name.left(split));
-    put(100, octal(type == '5' ? 0755 : 0644, 8));
-    put(108, octal(0, 8));
-    put(116, octal(0, 8));
-    put(124, octal(type == '0' ? data.size() : 0, 12));
-    put(136, octal(0, 12));
-    put(148, QByteArray(8, ' '));
-    h[156] = type;
-    put(157, link);
-    put(257, QByteArray("ustar\0" "00", 8));
-    unsigned sum = 0;
-    for (char ch : h)
-        sum += uchar(ch);
-    put(148, QByteArray::number(sum, 8).rightJustified(6, '0') + QByteArray("\0 ", 2));
-    QByteArray out = h;
-    if (type == '0')
-        out += data + QByteArray((512 - data.size() % 512) % 512, '\0');
-    return out;
-}
-
-QByteArray tarEnd()
-{
-    return QByteArray(1024, '\0');
-}
-
-QByteArray arMember(const QByteArray &name, const QByteArray &data)
-{
-    QByteArray h = name.leftJustified(16, ' ') + QByteArray("0").leftJustified(12, ' ')
-                   + QByteArray("0").leftJustified(6, ' ') + QByteArray("0").leftJustified(6, ' ')
-                   + QByteArray("100644").leftJustified(8, ' ')
-                   + QByteArray::number(data.size()).leftJustified(10, ' ') + "`\n";
-    return h + data + (data.size() % 2 ? QByteArray("\n") : QByteArray());
-}
-
-// A DEB with the given data member (name and bytes).
-QByteArray debWithData(const QByteArray &package, const QByteArray &member, const QByteArray &data)
-{
-    const QByteArray control = "Package: " + package
-                               + "\nVersion: 1.0\nArchitecture: all\nMaintainer: Test "
-                                 "<test@example.invalid>\nDescription: hostile\n";
-    const QByteArray controlTar = tarEntry("./control", '0', control) + tarEnd();
-    return "!<arch>\n" + arMember("debian-binary", "2.0\n") + arMember("control.tar", controlTar)
-           + arMember(member, data);
-}
-
 // A DEB whose data.tar holds the given entries (uncompressed members).
 QByteArray deb(const QByteArray &package, const QByteArray &dataEntries)
 {
@@ -199,15 +141,10 @@ QByteArray xzTarWithBomb(const QString &dir, const QByteArray &name, const QByte
     const QString path = dir + QStringLiteral("/bomb.tar");
     QFile out(path);
     EXPECT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QByteArray header = tarEntry(name, '0', QByteArray());
-    // The entry's size: the header above was made for an empty file.
-    header.replace(124, 12, octal(kBombBytes, 12));
-    header.replace(148, 8, QByteArray(8, ' '));
-    unsigned sum = 0;
-    for (char ch : header)
-        sum += uchar(ch);
-    header.replace(148, 8, QByteArray::number(sum, 8).rightJustified(6, '0') + QByteArray("\0 ", 2));
-    out.write(header);
+    fwrtest::TarHeader header;
+    header.name = name;
+    header.size = kBombBytes;
+    out.write(fwrtest::tarHeader(header));
     EXPECT_TRUE(out.resize(out.size() + kBombBytes));
     out.seek(out.size());
     out.write(after + tarEnd());

@@ -241,8 +241,8 @@ void CTarMemberWriter::takeHeader()
         refuse(QStringLiteral("a header with a wrong check sum %1").arg(at()));
         return;
     }
-    qint64 size = 0;
-    if (!headerNumber(block + 124, 12, false, size)) {
+    qint64 rawSize = 0;
+    if (!headerNumber(block + 124, 12, false, rawSize)) {
         refuse(QStringLiteral("a header whose size is no number %1").arg(at()));
         return;
     }
@@ -260,15 +260,15 @@ void CTarMemberWriter::takeHeader()
                        .arg(typeText(type), at()));
             return;
         }
-        if (size > kMaxMetaSize) {
+        if (rawSize > kMaxMetaSize) {
             refuse(QStringLiteral("a header of the type %1 with more than %2 bytes %3")
                        .arg(typeText(type), QString::number(kMaxMetaSize), at()));
             return;
         }
         m_collectType = type;
         m_collected.clear();
-        paddedSize(size, m_left);
-        m_padding = m_left - size;
+        paddedSize(rawSize, m_left);
+        m_padding = m_left - rawSize;
         if (m_left > 0)
             m_state = Collect;
         else
@@ -294,6 +294,7 @@ void CTarMemberWriter::takeHeader()
             name = prefix + '/' + name;
     }
     // The global records first, then the entry's own.
+    qint64 size = rawSize;
     for (const SPax *pax : {&m_global, &m_pax}) {
         if (pax->hasPath)
             name = pax->path;
@@ -303,8 +304,7 @@ void CTarMemberWriter::takeHeader()
     m_hasLongName = m_hasLongLink = m_hasPax = false;
     m_longName.clear();
     m_pax = SPax();
-    // Links, devices, folders and FIFOs carry no data, whatever their size.
-    takeEntry(type, name, isRegular(type) ? size : 0);
+    takeEntry(type, name, size, rawSize);
 }
 
 void CTarMemberWriter::takeCollected()
@@ -383,7 +383,7 @@ bool CTarMemberWriter::parsePax(const QByteArray &data, SPax &pax)
     return true;
 }
 
-void CTarMemberWriter::takeEntry(char type, const QByteArray &name, qint64 size)
+void CTarMemberWriter::takeEntry(char type, const QByteArray &name, qint64 size, qint64 rawSize)
 {
     if (name.isEmpty()) {
         refuse(QStringLiteral("an entry without a name %1").arg(at()));
@@ -404,10 +404,12 @@ void CTarMemberWriter::takeEntry(char type, const QByteArray &name, qint64 size)
                    .arg(QString::number(kMaxEntrySize), at()));
         return;
     }
+    // Links, devices, folders and FIFOs carry no data, whatever their size.
+    const qint64 dataSize = isRegular(type) ? size : 0;
     qint64 padded = 0;
-    paddedSize(size, padded);
+    paddedSize(dataSize, padded);
     m_left = padded;
-    m_padding = padded - size;
+    m_padding = padded - dataSize;
     m_state = m_left > 0 ? Skip : Header;
 
     // The path as it is created: leading "/", empty and "." parts dropped.
@@ -423,8 +425,15 @@ void CTarMemberWriter::takeEntry(char type, const QByteArray &name, qint64 size)
         if (!part.isEmpty() && part != ".")
             parts.append(part);
     }
-    // GNU tar extracts no entry with a ".." part; one for the top folder
-    // changes nothing.
+    // GNU tar extracts no entry with a ".." part, and one for the top folder
+    // changes nothing. Such an entry's data is skipped by its size, which
+    // for a link or special file differs from its extraction (no data):
+    // with a size, it is refused.
+    if (dotDot && !isRegular(type) && type != '5' && (size > 0 || rawSize > 0)) {
+        refuse(QStringLiteral("a link or special file with data and a \"..\" in its name %1")
+                   .arg(at()));
+        return;
+    }
     if (dotDot || parts.isEmpty())
         return;
     const QByteArray path = parts.join('/');
@@ -458,6 +467,11 @@ void CTarMemberWriter::takeEntry(char type, const QByteArray &name, qint64 size)
         }
         startWriting(size);
         return;
+    } else if (type == '1' && m_matches(QString::fromUtf8(base))) {
+        // Unpacked, it is a file of that name with the content of another
+        // entry, which is not kept.
+        refuse(QStringLiteral("a hard link named like the description %1").arg(at()));
+        return;
     } else {
         noteEntry(type, parts);
         if (m_outcome != Reading)
@@ -469,7 +483,8 @@ void CTarMemberWriter::takeEntry(char type, const QByteArray &name, qint64 size)
 
 // GNU tar cannot create the member where an earlier entry made its path a
 // folder, nor below an earlier entry that is no folder (a file, or a link
-// that leads elsewhere).
+// that leads elsewhere); and a symbolic link of its path that leads out of
+// the folder (absolute, or with "..") is made at the end, in its place.
 bool CTarMemberWriter::checkBeforeMember(const QList<QByteArray> &parts)
 {
     const auto holds = [](const std::vector<quint64> &hashes, quint64 hash) {
@@ -481,15 +496,16 @@ bool CTarMemberWriter::checkBeforeMember(const QList<QByteArray> &parts)
             prefix += '/';
         prefix += parts.at(i);
         const quint64 hash = pathHash(prefix);
-        if (i + 1 < parts.size() ? holds(m_files, hash) : holds(m_matchingFolders, hash)) {
+        if (i + 1 < parts.size() ? holds(m_files, hash)
+                                 : holds(m_matchingFolders, hash) || holds(m_links, hash)) {
             refuse(QStringLiteral("a description whose path an earlier entry blocks %1").arg(at()));
             return false;
         }
     }
-    m_files.clear();
-    m_files.shrink_to_fit();
-    m_matchingFolders.clear();
-    m_matchingFolders.shrink_to_fit();
+    for (std::vector<quint64> *hashes : {&m_files, &m_links, &m_matchingFolders}) {
+        hashes->clear();
+        hashes->shrink_to_fit();
+    }
     return true;
 }
 
@@ -509,9 +525,11 @@ void CTarMemberWriter::noteEntry(char type, const QList<QByteArray> &parts)
             prefix += '/';
         prefix += parts.at(i);
         const bool folder = i + 1 < parts.size() || type == '5';
-        if (!folder)
+        if (!folder) {
             m_files.push_back(pathHash(prefix));
-        else if (m_matches(QString::fromUtf8(parts.at(i))))
+            if (type == '2')
+                m_links.push_back(m_files.back());
+        } else if (m_matches(QString::fromUtf8(parts.at(i))))
             m_matchingFolders.push_back(pathHash(prefix));
     }
 }

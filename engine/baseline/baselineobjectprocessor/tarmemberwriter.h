@@ -26,9 +26,11 @@
 //   records that are not well-formed or that GNU tar reads in a way of its
 //   own (GNU.* keywords, empty or repeated path, linkpath or size), names
 //   that cannot be created (empty, over 4095 bytes, a part over 255 bytes,
-//   a regular file named like a folder), a stream that ends inside a header
-//   or an entry, and a description that a later entry replaces or writes
-//   through, or whose path an earlier entry blocks.
+//   a regular file named like a folder), a link or special file with data
+//   and a ".." in its name (GNU tar skips its data), a stream that ends
+//   inside a header or an entry, a hard link named like the member before
+//   it, and a member that a later entry replaces or writes through, or whose
+//   path an earlier entry blocks.
 // Entries whose name holds a ".." part are skipped, as GNU tar skips them.
 // Every size, padding and record length is checked before it is used.
 class CTarMemberWriter
@@ -88,7 +90,7 @@ private:
     void takeHeader();
     void takeCollected();
     bool parsePax(const QByteArray &data, SPax &pax);
-    void takeEntry(char type, const QByteArray &name, qint64 size);
+    void takeEntry(char type, const QByteArray &name, qint64 size, qint64 rawSize);
     bool checkBeforeMember(const QList<QByteArray> &parts);
     void noteEntry(char type, const QList<QByteArray> &parts);
     bool startWriting(qint64 size);
@@ -116,8 +118,9 @@ private:
     SPax m_pax;
     SPax m_global;
     // Before the member: hashes of the paths of entries that are no folder,
-    // and of the folders whose name matches.
+    // of symbolic links, and of the folders whose name matches.
     std::vector<quint64> m_files;
+    std::vector<quint64> m_links;
     std::vector<quint64> m_matchingFolders;
     bool m_linkSeen = false;
     bool m_found = false;
