@@ -25,6 +25,7 @@
 #include "common/hintent/dbconnectionpool.h"
 #include "engine/baseline/baselineobjectprocessor/processor_testenv.h"
 #include "support/dbcheck.h"
+#include "support/packagebuild.h"
 #include "support/tarbuild.h"
 #include "support/testutil.h"
 
@@ -115,6 +116,32 @@ QList<Case> loadCases()
 QByteArray deb(const QByteArray &package, const QByteArray &dataEntries)
 {
     return debWithData(package, "data.tar", dataEntries + tarEnd());
+}
+
+// A DEB built by dpkg-deb whose data member ar then replaces with the
+// given tar (uncompressed).
+QByteArray dpkgDebWithData(const QString &dir, const QByteArray &package, const QByteArray &dataTar)
+{
+    const QString root = dir + QStringLiteral("/debsrc-") + QString::fromUtf8(package);
+    const QByteArray control = "Package: " + package
+                               + "\nVersion: 1.0\nArchitecture: all\nMaintainer: Test "
+                                 "<test@example.invalid>\nDescription: hostile\n";
+    const QByteArray built = fwrtest::buildDeb(root, QStringLiteral("p"), control.constData());
+    EXPECT_TRUE(fwrtest::writeFile(root + QStringLiteral("/p.deb"), built)
+                && fwrtest::writeFile(root + QStringLiteral("/data.tar"), dataTar));
+    const fwrtest::ProcessResult members =
+        fwrtest::runProcess(QStringLiteral("ar"), {QStringLiteral("t"), QStringLiteral("p.deb")}, {}, root);
+    const QString data = QString::fromUtf8(members.out).split(QLatin1Char('\n')).filter(
+        QStringLiteral("data.tar")).value(0);
+    for (const QStringList &args : {QStringList{QStringLiteral("d"), QStringLiteral("p.deb"), data},
+                                    QStringList{QStringLiteral("r"), QStringLiteral("p.deb"),
+                                                QStringLiteral("data.tar")}}) {
+        const fwrtest::ProcessResult r = fwrtest::runProcess(QStringLiteral("ar"), args, {}, root);
+        EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    }
+    const QByteArray deb = fwrtest::readFile(root + QStringLiteral("/p.deb"));
+    QDir(root).removeRecursively();
+    return deb;
 }
 
 // xz of a file, or of kBombBytes zeros (empty path).
@@ -543,6 +570,25 @@ protected:
             data = debWithData(package, "data.tar.xz",
                                xzTarWithBomb(m_run, "./usr/share/fleetwright/" + package + "/component.xml",
                                              QByteArray()));
+        else if (c.source == QLatin1String("@pax-size-hidden")) {
+            // A pax size record makes the entry before the real description
+            // hold a whole entry named like it, which tar reads as data.
+            const QByteArray member = "./usr/share/fleetwright/" + package + "/component.xml";
+            const QByteArray hidden = tarEntry(member, '0', proctest::componentXml(QStringLiteral("HIDDEN"),
+                                                                                  QStringLiteral("7.7.7")));
+            fwrtest::TarHeader notes;
+            notes.name = "./usr/share/doc/" + package + "/notes";
+            data = dpkgDebWithData(m_run, package,
+                                   fwrtest::paxHeader(fwrtest::paxRecord(
+                                       "size", QByteArray::number(hidden.size())))
+                                       + fwrtest::tarHeader(notes) + hidden
+                                       + componentEntry(package, proctest::componentXml(c.id, "1.0"))
+                                       + tarEnd());
+        } else if (c.source == QLatin1String("@pax-overflow"))
+            data = dpkgDebWithData(m_run, package,
+                                   fwrtest::paxHeader("2147483647 path=./x\n")
+                                       + componentEntry(package, proctest::componentXml(c.id, "1.0"))
+                                       + tarEnd());
         else if (c.source == QLatin1String("@rpm-big-xml"))
             data = bigRpm();
         else if (c.source == QLatin1String("@rpm-lying")) {
@@ -648,6 +694,17 @@ TEST_F(HostileRun, PackagesNamesAndArchives)
         QDir(m_work).entryList({QStringLiteral("extract-*")}, QDir::AllEntries | QDir::System);
     EXPECT_TRUE(left.isEmpty()) << left.join(QLatin1Char(' ')).toStdString();
     expectOutcomes(cases, log);
+    // The DEB whose pax size record hides a description in another entry's
+    // data is stored with the description dpkg-deb -x unpacks.
+    for (const Case &c : cases) {
+        if (c.source != QLatin1String("@pax-size-hidden"))
+            continue;
+        bool ok = false;
+        const HSharedPtr row = CHIntent::findOne(QStringLiteral("CComponent"), &ok,
+                                                 QStringLiteral("component_file_name"), c.fileName());
+        ASSERT_TRUE(row) << c.id.toStdString();
+        EXPECT_EQ(row->getString(QStringLiteral("product_id"), &ok), QStringLiteral("P-") + c.id);
+    }
 }
 
 // A working location that is a link, and one below a linked folder: the
