@@ -410,7 +410,7 @@ HSharedPtr CBaseLineObjectProcessor::extractDebComponentXml(const QString &fileN
         return HSharedPtr();
     case CTarMemberWriter::Refused:
         FWR_LOG8(m_logFile, 2,
-                 QStringLiteral("Package %1 is refused: its data archive is not read as tar "
+                 QStringLiteral("Package %1 is refused: its data archive cannot be read as tar "
                                 "reads it (%2).")
                      .arg(fileName, writer.reason()));
         return HSharedPtr();

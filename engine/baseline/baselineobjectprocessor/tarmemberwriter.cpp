@@ -199,9 +199,9 @@ void CTarMemberWriter::finish()
     if (m_state == Header && m_block.isEmpty())
         m_outcome = m_found ? Written : NotFound;
     else
-        refuse(m_state == Header ? QStringLiteral("the stream ends inside a header")
-                                 : QStringLiteral("the stream ends inside the entry %1")
-                                       .arg(at()));
+        refuse((m_state == Header ? QStringLiteral("the stream ends inside the header %1")
+                                  : QStringLiteral("the stream ends inside the entry %1"))
+                   .arg(at()));
 }
 
 void CTarMemberWriter::refuse(const QString &reason)
@@ -267,7 +267,10 @@ void CTarMemberWriter::takeHeader()
         }
         m_collectType = type;
         m_collected.clear();
-        paddedSize(rawSize, m_left);
+        if (!paddedSize(rawSize, m_left)) {
+            refuse(QStringLiteral("a size that cannot be counted %1").arg(at()));
+            return;
+        }
         m_padding = m_left - rawSize;
         if (m_left > 0)
             m_state = Collect;
@@ -319,8 +322,8 @@ void CTarMemberWriter::takeCollected()
     } else {
         SPax pax;
         if (!parsePax(m_collected, pax)) {
-            refuse(QStringLiteral("a pax header of the type %1 with a record that is not "
-                                  "well-formed or not read as a plain entry %2")
+            refuse(QStringLiteral("a pax header of the type %1 with a malformed or unsupported "
+                                  "record %2")
                        .arg(typeText(m_collectType), at()));
             return;
         }
@@ -407,7 +410,10 @@ void CTarMemberWriter::takeEntry(char type, const QByteArray &name, qint64 size,
     // Links, devices, folders and FIFOs carry no data, whatever their size.
     const qint64 dataSize = isRegular(type) ? size : 0;
     qint64 padded = 0;
-    paddedSize(dataSize, padded);
+    if (!paddedSize(dataSize, padded)) {
+        refuse(QStringLiteral("a size that cannot be counted %1").arg(at()));
+        return;
+    }
     m_left = padded;
     m_padding = padded - dataSize;
     m_state = m_left > 0 ? Skip : Header;

@@ -5,6 +5,7 @@
 #define FWR_ENGINE_BASELINE_BASELINEOBJECTPROCESSOR_TARMEMBERWRITER_H
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 
 #include <functional>

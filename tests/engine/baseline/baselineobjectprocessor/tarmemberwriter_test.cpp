@@ -406,7 +406,7 @@ TEST_F(TarMemberWriter, CraftedStreams)
          "a hard link named like the description"},
         // Where the stream ends.
         {"ends inside the description", real.left(700), refused, "the stream ends inside the entry"},
-        {"ends inside a header", real + QByteArray(100, 'x'), refused, "the stream ends inside a header"},
+        {"ends inside a header", real + QByteArray(100, 'x'), refused, "the stream ends inside the header"},
         {"ends between entries", real, written, {}},
         {"a lone zero block ends the archive", note + QByteArray(512, '\0') + real + tarEnd(), notFound,
          {}},
