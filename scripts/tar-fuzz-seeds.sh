@@ -85,7 +85,8 @@ done
 
 # Hand-made: a pax size hiding a header in an entry's data, a base-256
 # size, a global header, a long link name; and the pax record whose length
-# 2147483647 overflowed the record parser.
+# 2147483647, added to the offset of the record before it, overflowed the
+# record parser.
 python3 - "$seeds" "$kept" <<'EOF'
 import sys
 seeds, kept = sys.argv[1], sys.argv[2]
@@ -119,7 +120,8 @@ out = {
     seeds + '/gnu-long-link.tar':
         header(b'././@LongLink', b'K', 201, magic=b'ustar  \0') + padded(b'./' + b'k' * 198 + b'\0')
         + header(b'./link', b'2', link=b'x') + real + end,
-    kept + '/pax-record-length-2147483647.tar': pax(b'2147483647 path=./x\n') + real + end,
+    kept + '/pax-record-length-2147483647.tar':
+        pax(record(b'comment', b'x') + b'2147483647 path=./x\n') + real + end,
 }
 for path, data in out.items():
     open(path, 'wb').write(data)

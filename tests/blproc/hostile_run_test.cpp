@@ -586,7 +586,8 @@ protected:
                                        + tarEnd());
         } else if (c.source == QLatin1String("@pax-overflow"))
             data = dpkgDebWithData(m_run, package,
-                                   fwrtest::paxHeader("2147483647 path=./x\n")
+                                   fwrtest::paxHeader(fwrtest::paxRecord("comment", "x")
+                                                      + "2147483647 path=./x\n")
                                        + componentEntry(package, proctest::componentXml(c.id, "1.0"))
                                        + tarEnd());
         else if (c.source == QLatin1String("@rpm-big-xml"))
