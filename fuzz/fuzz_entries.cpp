@@ -16,6 +16,7 @@
 
 #include "common/hintent/conditionparser.h"
 #include "common/hintent/hintent.h"
+#include "engine/baseline/baselineobjectprocessor/tarmemberwriter.h"
 #include "engine/baseline/capabilities/capability.h"
 #include "engine/baseline/componentconfigutility/componentconfigutility.h"
 #include "engine/baseline/xmlparse/xmlparse.h"
@@ -212,12 +213,92 @@ void runRecordEntry(const uint8_t *data, size_t size)
         writer->logMessagetoFile(QString::fromUtf8(line));
 }
 
+// What the tar reader made of one stream.
+struct STarRead {
+    int outcome = 0;
+    QString reason, name;
+    qint64 size = 0;
+    QByteArray written;
+    bool operator!=(const STarRead &o) const
+    {
+        return outcome != o.outcome || reason != o.reason || name != o.name || size != o.size
+               || written != o.written;
+    }
+};
+
+// The stream through the tar reader, in pieces whose sizes follow from
+// `seed` (0: one piece), with the description or the firmware pattern.
+STarRead readTar(const QByteArray &stream, quint32 seed, bool firmware)
+{
+    static const qint64 kLimit = 4096;
+    const QString target = s_dir->filePath(QStringLiteral("tar-member.xml"));
+    QFile::remove(target);
+    STarRead result;
+    {
+        CTarMemberWriter writer(
+            [firmware](const QString &base) {
+                return firmware ? base.startsWith(QLatin1String("CP"), Qt::CaseInsensitive)
+                                      && base.endsWith(QLatin1String(".xml"), Qt::CaseInsensitive)
+                                : base.startsWith(QLatin1String("component.xml"),
+                                                  Qt::CaseInsensitive);
+            },
+            target, kLimit);
+        const bool onePiece = seed == 0;
+        bool wanted = true;
+        for (int at = 0; at < stream.size() && wanted;) {
+            seed = seed * 1103515245u + 12345u;
+            const int piece = onePiece ? stream.size() : 1 + int((seed >> 16) % 1100);
+            const int size = qMin(piece, stream.size() - at);
+            wanted = writer.feed(stream.constData() + at, size);
+            // Nothing more is wanted exactly when the outcome is known.
+            if (wanted != (writer.outcome() == CTarMemberWriter::Reading))
+                abort();
+            at += size;
+        }
+        if (wanted)
+            writer.finish();
+        if (writer.outcome() == CTarMemberWriter::Reading)
+            abort();
+        result.outcome = writer.outcome();
+        result.reason = writer.reason();
+        result.name = writer.memberName();
+        result.size = writer.memberSize();
+    }
+    if (result.outcome == CTarMemberWriter::Written) {
+        QFile file(target);
+        if (!file.open(QIODevice::ReadOnly))
+            abort();
+        result.written = file.readAll();
+        // What is written is the member, whole, and within the limit.
+        if (result.written.size() != result.size || result.size > kLimit || result.name.isEmpty())
+            abort();
+    }
+    return result;
+}
+
+// The input is a tar stream. Read in one piece and in pieces of varying
+// sizes, the reader comes to the same outcome, reason, member and content,
+// for either pattern.
+void tarEntry(const uint8_t *data, size_t size)
+{
+    const QByteArray stream = bytes(data, size);
+    quint32 seed = 1;
+    for (char c : stream)
+        seed = seed * 31u + uchar(c);
+    for (bool firmware : {false, true}) {
+        const STarRead whole = readTar(stream, 0, firmware);
+        if (readTar(stream, seed | 1u, firmware) != whole)
+            abort();
+    }
+}
+
 const SEntry kEntries[] = {
     {"condition", conditionEntry},       {"xml", xmlEntry},
     {"json", jsonEntry},                 {"xmlparse", xmlParseEntry},
     {"capability", capabilityEntry},     {"versionid", versionEntry},
     {"recordreader", recordReaderEntry}, {"configfile", configFileEntry},
-    {"runrecord", runRecordEntry},       {nullptr, nullptr},
+    {"runrecord", runRecordEntry},       {"tar", tarEntry},
+    {nullptr, nullptr},
 };
 
 } // namespace

@@ -28,9 +28,15 @@
 #include "engine/baseline/baselineobjectprocessor/processor_testenv.h"
 #include "engine/logger/logger.h"
 #include "support/dbcheck.h"
+#include "support/packagebuild.h"
+#include "support/tarbuild.h"
 #include "support/testutil.h"
 
 namespace {
+
+using fwrtest::debWithData;
+using fwrtest::tarEnd;
+using fwrtest::tarEntry;
 
 const char kGoodRpm[] = "zephdrv-2.0-1.noarch.rpm";
 const char kGoodDeb[] = "zeph-deb_3.1-2_all.deb";
@@ -115,73 +121,36 @@ QList<Case> loadCases()
 
 // --- archives ------------------------------------------------------------------
 
-QByteArray octal(qint64 value, int width)
-{
-    return QByteArray::number(value, 8).rightJustified(width - 1, '0') + '\0';
-}
-
-// One ustar entry: type '0' file, '2' symbolic link, '1' hard link, '5' folder.
-QByteArray tarEntry(const QByteArray &name, char type, const QByteArray &data = {},
-                    const QByteArray &link = {})
-{
-    QByteArray h(512, '\0');
-    auto put = [&h](int offset, const QByteArray &value) {
-        std::memcpy(h.data() + offset, value.constData(), size_t(value.size()));
-    };
-    // A long name is split at a "/" into the prefix field and the name.
-    const int split = name.size() < 100 ? -1 : name.indexOf('/', name.size() - 99);
-    EXPECT_TRUE(name.size() < 100 || (split > 0 && split <= 155)) << name.constData();
-    put(0, split < 0 ? name : name.mid(split + 1));
-    if (split > 0)
-        put(345, name.left(split));
-    put(100, octal(type == '5' ? 0755 : 0644, 8));
-    put(108, octal(0, 8));
-    put(116, octal(0, 8));
-    put(124, octal(type == '0' ? data.size() : 0, 12));
-    put(136, octal(0, 12));
-    put(148, QByteArray(8, ' '));
-    h[156] = type;
-    put(157, link);
-    put(257, QByteArray("ustar\0" "00", 8));
-    unsigned sum = 0;
-    for (char ch : h)
-        sum += uchar(ch);
-    put(148, QByteArray::number(sum, 8).rightJustified(6, '0') + QByteArray("\0 ", 2));
-    QByteArray out = h;
-    if (type == '0')
-        out += data + QByteArray((512 - data.size() % 512) % 512, '\0');
-    return out;
-}
-
-QByteArray tarEnd()
-{
-    return QByteArray(1024, '\0');
-}
-
-QByteArray arMember(const QByteArray &name, const QByteArray &data)
-{
-    QByteArray h = name.leftJustified(16, ' ') + QByteArray("0").leftJustified(12, ' ')
-                   + QByteArray("0").leftJustified(6, ' ') + QByteArray("0").leftJustified(6, ' ')
-                   + QByteArray("100644").leftJustified(8, ' ')
-                   + QByteArray::number(data.size()).leftJustified(10, ' ') + "`\n";
-    return h + data + (data.size() % 2 ? QByteArray("\n") : QByteArray());
-}
-
-// A DEB with the given data member (name and bytes).
-QByteArray debWithData(const QByteArray &package, const QByteArray &member, const QByteArray &data)
-{
-    const QByteArray control = "Package: " + package
-                               + "\nVersion: 1.0\nArchitecture: all\nMaintainer: Test "
-                                 "<test@example.invalid>\nDescription: hostile\n";
-    const QByteArray controlTar = tarEntry("./control", '0', control) + tarEnd();
-    return "!<arch>\n" + arMember("debian-binary", "2.0\n") + arMember("control.tar", controlTar)
-           + arMember(member, data);
-}
-
 // A DEB whose data.tar holds the given entries (uncompressed members).
 QByteArray deb(const QByteArray &package, const QByteArray &dataEntries)
 {
     return debWithData(package, "data.tar", dataEntries + tarEnd());
+}
+
+// A DEB built by dpkg-deb whose data member ar then replaces with the
+// given tar (uncompressed).
+QByteArray dpkgDebWithData(const QString &dir, const QByteArray &package, const QByteArray &dataTar)
+{
+    const QString root = dir + QStringLiteral("/debsrc-") + QString::fromUtf8(package);
+    const QByteArray control = "Package: " + package
+                               + "\nVersion: 1.0\nArchitecture: all\nMaintainer: Test "
+                                 "<test@example.invalid>\nDescription: hostile\n";
+    const QByteArray built = fwrtest::buildDeb(root, QStringLiteral("p"), control.constData());
+    EXPECT_TRUE(fwrtest::writeFile(root + QStringLiteral("/p.deb"), built)
+                && fwrtest::writeFile(root + QStringLiteral("/data.tar"), dataTar));
+    const fwrtest::ProcessResult members =
+        fwrtest::runProcess(QStringLiteral("ar"), {QStringLiteral("t"), QStringLiteral("p.deb")}, {}, root);
+    const QString data = QString::fromUtf8(members.out).split(QLatin1Char('\n')).filter(
+        QStringLiteral("data.tar")).value(0);
+    for (const QStringList &args : {QStringList{QStringLiteral("d"), QStringLiteral("p.deb"), data},
+                                    QStringList{QStringLiteral("r"), QStringLiteral("p.deb"),
+                                                QStringLiteral("data.tar")}}) {
+        const fwrtest::ProcessResult r = fwrtest::runProcess(QStringLiteral("ar"), args, {}, root);
+        EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    }
+    const QByteArray deb = fwrtest::readFile(root + QStringLiteral("/p.deb"));
+    QDir(root).removeRecursively();
+    return deb;
 }
 
 // xz of a file, or of kBombBytes zeros (empty path).
@@ -208,15 +177,10 @@ QByteArray xzTarWithBomb(const QString &dir, const QByteArray &name, const QByte
     const QString path = dir + QStringLiteral("/bomb.tar");
     QFile out(path);
     EXPECT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QByteArray header = tarEntry(name, '0', QByteArray());
-    // The entry's size: the header above was made for an empty file.
-    header.replace(124, 12, octal(kBombBytes, 12));
-    header.replace(148, 8, QByteArray(8, ' '));
-    unsigned sum = 0;
-    for (char ch : header)
-        sum += uchar(ch);
-    header.replace(148, 8, QByteArray::number(sum, 8).rightJustified(6, '0') + QByteArray("\0 ", 2));
-    out.write(header);
+    fwrtest::TarHeader header;
+    header.name = name;
+    header.size = kBombBytes;
+    out.write(fwrtest::tarHeader(header));
     EXPECT_TRUE(out.resize(out.size() + kBombBytes));
     out.seek(out.size());
     out.write(after + tarEnd());
@@ -637,6 +601,26 @@ protected:
             data = debWithData(package, "data.tar.xz",
                                xzTarWithBomb(m_run, "./usr/share/fleetwright/" + package + "/component.xml",
                                              QByteArray()));
+        else if (c.source == QLatin1String("@pax-size-hidden")) {
+            // A pax size record makes the entry before the real description
+            // hold a whole entry named like it, which tar reads as data.
+            const QByteArray member = "./usr/share/fleetwright/" + package + "/component.xml";
+            const QByteArray hidden = tarEntry(member, '0', proctest::componentXml(QStringLiteral("HIDDEN"),
+                                                                                  QStringLiteral("7.7.7")));
+            fwrtest::TarHeader notes;
+            notes.name = "./usr/share/doc/" + package + "/notes";
+            data = dpkgDebWithData(m_run, package,
+                                   fwrtest::paxHeader(fwrtest::paxRecord(
+                                       "size", QByteArray::number(hidden.size())))
+                                       + fwrtest::tarHeader(notes) + hidden
+                                       + componentEntry(package, proctest::componentXml(c.id, "1.0"))
+                                       + tarEnd());
+        } else if (c.source == QLatin1String("@pax-overflow"))
+            data = dpkgDebWithData(m_run, package,
+                                   fwrtest::paxHeader(fwrtest::paxRecord("comment", "x")
+                                                      + "2147483647 path=./x\n")
+                                       + componentEntry(package, proctest::componentXml(c.id, "1.0"))
+                                       + tarEnd());
         else if (c.source == QLatin1String("@rpm-big-xml"))
             data = bigRpm();
         else if (c.source == QLatin1String("@rpm-lying")) {
@@ -746,6 +730,17 @@ TEST_F(HostileRun, PackagesNamesAndArchives)
         QDir(m_work).entryList({QStringLiteral("extract-*")}, QDir::AllEntries | QDir::System);
     EXPECT_TRUE(left.isEmpty()) << left.join(QLatin1Char(' ')).toStdString();
     expectOutcomes(cases, log);
+    // The DEB whose pax size record hides a description in another entry's
+    // data is stored with the description dpkg-deb -x unpacks.
+    for (const Case &c : cases) {
+        if (c.source != QLatin1String("@pax-size-hidden"))
+            continue;
+        bool ok = false;
+        const HSharedPtr row = CHIntent::findOne(QStringLiteral("CComponent"), &ok,
+                                                 QStringLiteral("component_file_name"), c.fileName());
+        ASSERT_TRUE(row) << c.id.toStdString();
+        EXPECT_EQ(row->getString(QStringLiteral("product_id"), &ok), QStringLiteral("P-") + c.id);
+    }
 }
 
 // A working location that is a link, and one below a linked folder: the

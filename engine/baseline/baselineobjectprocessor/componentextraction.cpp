@@ -15,9 +15,10 @@
 //   names) and a member over the limit is not extracted; cpio extracts that
 //   one member, under a file-size limit for the tools, so that a payload
 //   that does not match its header cannot write more either.
-// - DEB: dpkg-deb streams the data member's tar to this process, which skips
-//   every entry but the first description file and writes that one only,
-//   after checking its size in the entry's header.
+// - DEB: dpkg-deb streams the data member's tar to this process, which reads
+//   it as GNU tar does (CTarMemberWriter), skips every entry but the first
+//   description file and writes that one only, after checking its size in
+//   the entry's header; a stream it cannot read as GNU tar does is refused.
 #include "engine/baseline/baselineobjectprocessor/baselineobjectprocessor.h"
 
 #include <QDir>
@@ -27,15 +28,12 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <cstring>
-#include <functional>
 #include <limits>
 #include <memory>
 
+#include "engine/baseline/baselineobjectprocessor/tarmemberwriter.h"
 #include "engine/baseline/baselineobjectprocessorutil/baselineobjectprocessorutil.h"
 #include "engine/global/global.h"
 #include "engine/logger/logger.h"
@@ -232,246 +230,6 @@ bool isOtherKind(const QString &logFile, const QString &fileName, const QString 
     return true;
 }
 
-// Reads a tar stream piece by piece and writes the first regular file whose
-// name matches to one file, when its header gives a size within the limit;
-// every other entry is skipped unwritten. Understands the ustar and GNU
-// forms, GNU long names and pax path records.
-class CTarMemberWriter
-{
-public:
-    enum EOutcome { Reading, Written, TooLarge, NotFound, Broken, WriteFailed };
-
-    CTarMemberWriter(std::function<bool(const QString &)> matches, QString target, qint64 limit)
-        : m_matches(std::move(matches)), m_target(std::move(target)), m_limit(limit)
-    {
-    }
-    ~CTarMemberWriter()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    CTarMemberWriter(const CTarMemberWriter &) = delete;
-    CTarMemberWriter &operator=(const CTarMemberWriter &) = delete;
-
-    // Takes the next piece; false once nothing more is wanted.
-    bool feed(const char *data, qint64 size)
-    {
-        while (size > 0 && m_outcome == Reading) {
-            qint64 used = 0;
-            switch (m_state) {
-            case Header:
-                used = qMin<qint64>(size, 512 - m_block.size());
-                m_block.append(data, int(used));
-                if (m_block.size() == 512) {
-                    takeHeader();
-                    m_block.clear();
-                }
-                break;
-            case Skip:
-                used = qMin(size, m_left);
-                m_left -= used;
-                break;
-            case Collect:
-                used = qMin(size, m_left - m_padding);
-                if (used > 0) {
-                    m_collected.append(data, int(used));
-                } else {
-                    used = qMin(size, m_left);
-                }
-                m_left -= used;
-                if (m_left == 0)
-                    takeCollected();
-                break;
-            case Write:
-                used = qMin(size, m_left - m_padding);
-                if (used > 0 && !writeAll(data, used)) {
-                    m_outcome = WriteFailed;
-                    return false;
-                }
-                m_left -= used;
-                if (m_left == m_padding) {
-                    finishWriting();
-                    return false;
-                }
-                break;
-            }
-            if (m_state != Header && m_left == 0)
-                m_state = Header;
-            data += used;
-            size -= used;
-        }
-        return m_outcome == Reading;
-    }
-
-    // The outcome once the stream has ended or been left.
-    EOutcome outcome() const { return m_outcome == Reading ? NotFound : m_outcome; }
-    QString memberName() const { return m_name; }
-    qint64 memberSize() const { return m_size; }
-
-private:
-    enum EState { Header, Skip, Collect, Write };
-
-    static qint64 number(const QByteArray &field)
-    {
-        // GNU base-256 for large values: the first byte's high bit set.
-        if (!field.isEmpty() && (uchar(field.at(0)) & 0x80)) {
-            qint64 value = uchar(field.at(0)) & 0x7f;
-            for (int i = 1; i < field.size(); ++i) {
-                if (value > (std::numeric_limits<qint64>::max() >> 8))
-                    return -1;
-                value = (value << 8) | uchar(field.at(i));
-            }
-            return value;
-        }
-        bool ok = false;
-        const QByteArray text = field.left(field.indexOf('\0') < 0 ? field.size()
-                                                                   : field.indexOf('\0'))
-                                    .trimmed();
-        const qint64 value = text.isEmpty() ? 0 : text.toLongLong(&ok, 8);
-        return text.isEmpty() || ok ? value : -1;
-    }
-    static QByteArray text(const QByteArray &block, int offset, int length)
-    {
-        const QByteArray field = block.mid(offset, length);
-        const int nul = field.indexOf('\0');
-        return nul < 0 ? field : field.left(nul);
-    }
-
-    void takeHeader()
-    {
-        if (m_block.count('\0') == 512) {
-            m_outcome = NotFound;   // end of the archive
-            return;
-        }
-        // The check sum counts its own field as blanks.
-        const qint64 stored = number(m_block.mid(148, 8));
-        qint64 sum = 0;
-        qint64 signedSum = 0;
-        for (int i = 0; i < 512; ++i) {
-            const char c = (i >= 148 && i < 156) ? ' ' : m_block.at(i);
-            sum += uchar(c);
-            signedSum += static_cast<signed char>(c);
-        }
-        const qint64 size = number(m_block.mid(124, 12));
-        if (stored < 0 || (stored != sum && stored != signedSum) || size < 0
-            || size > (qint64(1) << 60)) {
-            m_outcome = Broken;
-            return;
-        }
-        const char type = m_block.at(156);
-        const qint64 padded = size + (512 - size % 512) % 512;
-        m_padding = padded - size;
-        m_left = padded;
-        if (type == 'L' || type == 'x') {
-            // A long name, or pax records, for the next entry; bounded.
-            if (size > 1024 * 1024) {
-                m_outcome = Broken;
-                return;
-            }
-            m_collectType = type;
-            m_collected.clear();
-            m_state = m_left > 0 ? Collect : Header;
-            if (m_left == 0)
-                takeCollected();
-            return;
-        }
-        QByteArray name = m_longName;
-        if (name.isEmpty())
-            name = m_paxPath;
-        if (name.isEmpty()) {
-            name = text(m_block, 0, 100);
-            const QByteArray prefix = text(m_block, 345, 155);
-            if (m_block.mid(257, 5) == "ustar" && !prefix.isEmpty())
-                name = prefix + '/' + name;
-        }
-        m_longName.clear();
-        m_paxPath.clear();
-        const bool regular = type == '0' || type == '\0' || type == '7';
-        const QString entry = QString::fromUtf8(name);
-        if (regular && m_matches(entry.mid(entry.lastIndexOf(QLatin1Char('/')) + 1))) {
-            m_name = entry;
-            m_size = size;
-            if (size > m_limit) {
-                m_outcome = TooLarge;
-                return;
-            }
-            const QByteArray path = QFile::encodeName(m_target);
-            m_fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                          0600);
-            if (m_fd < 0) {
-                m_outcome = WriteFailed;
-                return;
-            }
-            if (size == 0) {
-                finishWriting();
-                return;
-            }
-            m_state = Write;
-            return;
-        }
-        m_state = m_left > 0 ? Skip : Header;
-    }
-
-    void takeCollected()
-    {
-        if (m_collectType == 'L') {
-            const int nul = m_collected.indexOf('\0');
-            m_longName = nul < 0 ? m_collected : m_collected.left(nul);
-        } else {
-            // Records "<length> <key>=<value>\n".
-            int at = 0;
-            while (at < m_collected.size()) {
-                const int blank = m_collected.indexOf(' ', at);
-                bool ok = false;
-                const int length = blank < 0 ? -1 : m_collected.mid(at, blank - at).toInt(&ok);
-                if (!ok || length <= blank - at || at + length > m_collected.size())
-                    break;
-                const QByteArray record = m_collected.mid(blank + 1, at + length - blank - 2);
-                if (record.startsWith("path="))
-                    m_paxPath = record.mid(5);
-                at += length;
-            }
-        }
-        m_collected.clear();
-    }
-
-    void finishWriting()
-    {
-        m_outcome = ::close(m_fd) == 0 ? Written : WriteFailed;
-        m_fd = -1;
-    }
-
-    bool writeAll(const char *data, qint64 size)
-    {
-        while (size > 0) {
-            const ssize_t n = ::write(m_fd, data, size_t(size));
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                return false;
-            data += n;
-            size -= n;
-        }
-        return true;
-    }
-
-    std::function<bool(const QString &)> m_matches;
-    QString m_target;
-    qint64 m_limit;
-    EOutcome m_outcome = Reading;
-    EState m_state = Header;
-    QByteArray m_block;
-    qint64 m_left = 0;      // bytes of the current entry still to come, padding included
-    qint64 m_padding = 0;   // padding at the end of the current entry
-    char m_collectType = 0;
-    QByteArray m_collected;
-    QByteArray m_longName;
-    QByteArray m_paxPath;
-    QString m_name;
-    qint64 m_size = 0;
-    int m_fd = -1;
-};
-
 } // namespace
 
 QString CBaseLineObjectProcessor::sevenZipProgram()
@@ -606,7 +364,9 @@ HSharedPtr CBaseLineObjectProcessor::extractDebComponentXml(const QString &fileN
     // The description: the first file of the data member whose name starts
     // with "component.xml", or for a firmware package with "CP" and ends with
     // ".xml" (any case). dpkg-deb hands over the data member's tar as it
-    // unpacks it; only the description is written, to one file.
+    // unpacks it; only the description is written, to one file, and the rest
+    // of the stream is read to its end, so that what is kept is what
+    // `dpkg-deb -x` unpacks at that path, or the package is refused.
     const bool firmware = fileName.startsWith(QLatin1String("firmware"), Qt::CaseInsensitive);
     const auto matches = [firmware](const QString &base) {
         if (firmware)
@@ -623,12 +383,23 @@ HSharedPtr CBaseLineObjectProcessor::extractDebComponentXml(const QString &fileN
     const bool finished = CGlobal::execCmdStreaming(
         command, [&writer](const char *data, qint64 size) { return writer.feed(data, size); },
         exitCode, stopped, folder.path(), kCommandTimeoutMs, limit);
-    const CTarMemberWriter::EOutcome outcome = writer.outcome();
-    if (!finished && outcome != CTarMemberWriter::Written) {
+    if (!finished) {
         FWR_LOG8(m_logFile, 1,
                  QStringLiteral("DEB package extraction command [%1] failed.").arg(command));
         return HSharedPtr();
     }
+    // A stream the reader did not stop was read to its end; dpkg-deb's own
+    // failure (a damaged package) counts before what the reader made of it.
+    if (!stopped) {
+        writer.finish();
+        if (exitCode != 0) {
+            FWR_LOG8(m_logFile, 1,
+                     QStringLiteral("DEB package extraction failed = [%1] with %2 and output - %3")
+                         .arg(command, QString::number(exitCode), QString()));
+            return HSharedPtr();
+        }
+    }
+    const CTarMemberWriter::EOutcome outcome = writer.outcome();
     switch (outcome) {
     case CTarMemberWriter::TooLarge:
         FWR_LOG8(m_logFile, 2,
@@ -637,21 +408,18 @@ HSharedPtr CBaseLineObjectProcessor::extractDebComponentXml(const QString &fileN
                      .arg(fileName, writer.memberName(), QString::number(writer.memberSize()),
                           QString::number(limit)));
         return HSharedPtr();
+    case CTarMemberWriter::Refused:
+        FWR_LOG8(m_logFile, 2,
+                 QStringLiteral("Package %1 is refused: its data archive cannot be read as tar "
+                                "reads it (%2).")
+                     .arg(fileName, writer.reason()));
+        return HSharedPtr();
     case CTarMemberWriter::WriteFailed:
         FWR_LOG8(m_logFile, 2,
                  QStringLiteral("The %1 of package %2 could not be written to %3.")
                      .arg(writer.memberName(), fileName, folder.path()));
         return HSharedPtr();
-    case CTarMemberWriter::Written:
-        break;
     default:
-        // No description: the stream ended, or was no tar.
-        if (exitCode != 0) {
-            FWR_LOG8(m_logFile, 1,
-                     QStringLiteral("DEB package extraction failed = [%1] with %2 and output - %3")
-                         .arg(command, QString::number(exitCode), QString()));
-            return HSharedPtr();
-        }
         break;
     }
     if (outcome == CTarMemberWriter::Written)
