@@ -93,7 +93,8 @@ QStringList run(const QString &toolWord, const QString &toolPath, const QStringL
     QByteArray errors;
     int status = -1;
     const int outcome = CGlobal::ExecuteCommandWithStatus(program, arguments, timeLimitMs, output,
-                                                          errors, status, inputFile);
+                                                          errors, status, inputFile,
+                                                          CGlobal::kPackageToolMemoryLimit);
     switch (outcome) {
     case CGlobal::eProgramFinished:
         break;
@@ -102,6 +103,10 @@ QStringList run(const QString &toolWord, const QString &toolPath, const QStringL
     case CGlobal::eProgramTimedOut:
         FWR_THROW_REXCEPTION(QStringLiteral("The %1 tool '%2' did not finish within %3 ms!")
                                  .arg(toolWord, toolPath, QString::number(timeLimitMs)));
+    case CGlobal::eProgramOutputTooLarge:
+        FWR_THROW_REXCEPTION(QStringLiteral("The %1 tool '%2' printed more than %3 bytes!")
+                                 .arg(toolWord, toolPath,
+                                      QString::number(CGlobal::kCommandOutputLimit)));
     default:
         FWR_THROW_REXCEPTION(missingToolMessage(toolWord, toolPath));
     }
