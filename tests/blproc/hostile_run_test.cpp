@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <fcntl.h>
@@ -23,6 +24,7 @@
 
 #include "blproc/baseline_rows.h"
 #include "common/hintent/dbconnectionpool.h"
+#include "engine/global/global.h"
 #include "engine/baseline/baselineobjectprocessor/processor_testenv.h"
 #include "support/dbcheck.h"
 #include "support/testutil.h"
@@ -36,6 +38,9 @@ const qint64 kHugeBytes = 65 * 1024 * 1024;
 // working folder may hold at any time: the limit and a little bookkeeping.
 const qint64 kBombBytes = 192 * 1024 * 1024;
 const qint64 kWorkingFolderBound = 64 * 1024 * 1024 + 1024 * 1024;
+// The most the worker may hold at once in the run of every package case; the
+// amplifiers' query output alone would be 256 MiB and 1 GiB.
+const qint64 kWorkerMemoryBound = 192 * 1024 * 1024;
 
 QString dataPath(const QString &name)
 {
@@ -262,6 +267,81 @@ QByteArray rpmWithDescription(const QString &dir, const QString &name, const QBy
     return built;
 }
 
+// An RPM header structure of the given entries (tag, type, data) after its
+// region entry; data is in the store's byte order, each entry aligned to its
+// type.
+struct RpmEntry
+{
+    quint32 tag, type, count;
+    QByteArray data;
+};
+QByteArray rpmHeader(quint32 region, const QList<RpmEntry> &entries)
+{
+    auto be32 = [](QByteArray &out, quint32 value) {
+        for (int shift = 24; shift >= 0; shift -= 8)
+            out += char((value >> shift) & 0xFF);
+    };
+    QByteArray store;
+    QByteArray index;
+    for (const RpmEntry &e : entries) {
+        const int align = e.type == 4 ? 4 : (e.type == 5 ? 8 : 1);
+        while (store.size() % align)
+            store += '\0';
+        be32(index, e.tag);
+        be32(index, e.type);
+        be32(index, quint32(store.size()));
+        be32(index, e.count);
+        store += e.data;
+    }
+    const quint32 count = quint32(entries.size()) + 1;
+    // The region's trailer closes the store: its offset counts back over the index.
+    QByteArray regionEntry;
+    be32(regionEntry, region);
+    be32(regionEntry, 7);
+    be32(regionEntry, quint32(store.size()));
+    be32(regionEntry, 16);
+    be32(store, region);
+    be32(store, 7);
+    be32(store, quint32(-qint32(count * 16)));
+    be32(store, 16);
+    QByteArray out("\x8e\xad\xe8\x01\0\0\0\0", 8);
+    be32(out, count);
+    be32(out, quint32(store.size()));
+    return out + regionEntry + index + store;
+}
+
+// A small RPM of package `name` without payload whose header lists `files`
+// empty files in one folder of a 64 KiB name: rpm's size query prints that
+// name once per file.
+QByteArray amplifierRpm(const QByteArray &name, int files)
+{
+    auto int32s = [](int n, quint32 value) {
+        QByteArray out;
+        for (int i = 0; i < n; ++i)
+            for (int shift = 24; shift >= 0; shift -= 8)
+                out += char((value >> shift) & 0xFF);
+        return out;
+    };
+    QByteArray baseNames;
+    for (int i = 0; i < files; ++i)
+        baseNames += 'f' + QByteArray::number(i) + '\0';
+    const QByteArray folder = '/' + QByteArray(65534, 'd') + '/';
+    const auto text = [](const QByteArray &value) { return value + '\0'; };
+    const QByteArray main = rpmHeader(
+        63, {{1000, 6, 1, text(name)}, {1001, 6, 1, text("1.0")}, {1002, 6, 1, text("1")},
+             {1004, 6, 1, text("amplifier")}, {1021, 6, 1, text("linux")},
+             {1022, 6, 1, text("noarch")},
+             {1028, 4, quint32(files), int32s(files, 0)},
+             {1116, 4, quint32(files), int32s(files, 0)},
+             {1117, 8, quint32(files), baseNames}, {1118, 8, 1, text(folder)}});
+    QByteArray signature = rpmHeader(62, {{1000, 4, 1, int32s(1, quint32(main.size()))}});
+    signature += QByteArray((8 - signature.size() % 8) % 8, '\0');
+    QByteArray lead("\xed\xab\xee\xdb\x03\x00\x00\x00\x00\x01", 10);
+    lead += name.leftJustified(66, '\0', true);
+    lead += QByteArray("\x00\x01\x00\x05", 4) + QByteArray(16, '\0');
+    return lead + signature + main;
+}
+
 // The largest total size of the files below a folder seen while it runs, by
 // a thread that walks the folder again and again.
 class CPeakSize
@@ -301,6 +381,56 @@ private:
     std::atomic<bool> m_stop{false};
     std::atomic<qint64> m_peak{0};
     std::atomic<int> m_walks{0};
+    std::thread m_thread;
+};
+
+// The largest resident size (VmHWM) that a process of the worker program
+// with `argument` on its command line reached, by a thread that reads it
+// again and again while the process runs; the high-water mark only grows, so
+// the last reading is the peak up to it.
+class CWorkerPeak
+{
+public:
+    explicit CWorkerPeak(const QString &argument)
+        : m_argument(QFile::encodeName(argument)),
+          m_program(QFileInfo(QStringLiteral(FWR_BLPROC_PATH)).canonicalFilePath()),
+          m_thread([this] {
+              while (!m_stop.load()) {
+                  for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+                      const QString proc = QStringLiteral("/proc/") + entry;
+                      if (QFileInfo(proc + QStringLiteral("/exe")).symLinkTarget() != m_program
+                          || !fwrtest::readFile(proc + QStringLiteral("/cmdline"))
+                                  .split('\0')
+                                  .contains(m_argument))
+                          continue;
+                      for (const QByteArray &line : fwrtest::readFile(proc + QStringLiteral("/status")).split('\n')) {
+                          if (line.startsWith("VmHWM:")) {
+                              m_peakKib = qMax(m_peakKib.load(), line.mid(6).trimmed().split(' ').value(0).toLongLong());
+                              ++m_readings;
+                          }
+                      }
+                  }
+                  std::this_thread::sleep_for(std::chrono::milliseconds(2));
+              }
+          })
+    {
+    }
+    ~CWorkerPeak() { stop(); }
+    void stop()
+    {
+        m_stop = true;
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+    qint64 peakBytes() const { return m_peakKib * 1024; }
+    int readings() const { return m_readings; }
+
+private:
+    QByteArray m_argument;
+    QString m_program;
+    std::atomic<bool> m_stop{false};
+    std::atomic<qint64> m_peakKib{0};
+    std::atomic<int> m_readings{0};
     std::thread m_thread;
 };
 
@@ -464,17 +594,24 @@ protected:
 
     // The worker on the run folder; status, stability of the sentinel tree,
     // consistency of the database and the good packages checked.
-    QString runWorker(const QStringList &goodFiles)
+    QString runWorker(const QStringList &goodFiles, const QStringList &extraEnv = {},
+                      const QStringList &launcher = {})
     {
         CDBConnectionPool::getInstance()->closeAllConnections();
+        const QStringList arguments =
+            launcher.mid(1)
+            + QStringList{FWR_BLPROC_PATH, m_db, QStringLiteral("LOC1"), QStringLiteral("BL1")};
         const fwrtest::ProcessResult r = fwrtest::runProcess(
-            FWR_BLPROC_PATH, {m_db, QStringLiteral("LOC1"), QStringLiteral("BL1")},
-            {QStringLiteral("FWR_ROOT=") + m_root, QStringLiteral("FWR_TEMP_BASE=") + m_base,
-             QStringLiteral("HOSTILE_SENTINEL=") + m_sentinel},
-            m_run, 60000);
+            launcher.isEmpty() ? QStringLiteral(FWR_BLPROC_PATH) : launcher.first(),
+            launcher.isEmpty() ? arguments.mid(1) : QStringList(arguments),
+            QStringList{QStringLiteral("FWR_ROOT=") + m_root,
+                        QStringLiteral("FWR_TEMP_BASE=") + m_base,
+                        QStringLiteral("HOSTILE_SENTINEL=") + m_sentinel}
+                + extraEnv,
+            m_run, 120000);
         const QString log = QString::fromUtf8(
             fwrtest::readFile(m_base + QStringLiteral("/fwr/baseline/baseline_app.log")));
-        EXPECT_TRUE(r.finished) << "the worker did not end within 60 s";
+        EXPECT_TRUE(r.finished) << "the worker did not end within 120 s";
         EXPECT_EQ(r.exitCode, 0) << r.err.constData();
         EXPECT_EQ(fwrtest::text(fwrtest::baselineRow(), "status"), "inventory_completed")
             << log.toStdString();
@@ -608,6 +745,10 @@ protected:
                                              QByteArray()));
         else if (c.source == QLatin1String("@rpm-big-xml"))
             data = bigRpm();
+        else if (c.source == QLatin1String("@rpm-amplifier-4k"))
+            data = amplifierRpm("zephamp", 4096);
+        else if (c.source == QLatin1String("@rpm-amplifier-16k"))
+            data = amplifierRpm("zephampbig", 16384);
         else if (c.source == QLatin1String("@rpm-lying")) {
             // The header of a package whose description is small, the
             // payload of one whose description is a bomb.
@@ -699,9 +840,45 @@ TEST_F(HostileRun, PackagesNamesAndArchives)
     ASSERT_FALSE(cases.isEmpty());
     list.append(QString::fromLatin1(kGoodDeb));
     ASSERT_TRUE(fwrtest::saveRemoteOnlyRows(m_bundle, m_work, list));
+    // rpm runs under a wrapper that records its peak resident size.
+    const QString tools = m_run + QStringLiteral("/tools");
+    const QString rpmPeaks = m_run + QStringLiteral("/rpm-peaks.txt");
+    const QString realRpm = QStandardPaths::findExecutable(QStringLiteral("rpm"));
+    ASSERT_FALSE(realRpm.isEmpty());
+    ASSERT_TRUE(fwrtest::writeFile(
+        tools + QStringLiteral("/rpm"),
+        "#!/usr/bin/env python3\nimport os, sys\npid = os.fork()\nif pid == 0:\n"
+        "    os.execv('" + realRpm.toUtf8() + "', ['rpm'] + sys.argv[1:])\n"
+        "_, status, usage = os.wait4(pid, 0)\n"
+        "with open(os.environ['RPM_PEAK_LOG'], 'a') as log:\n"
+        "    log.write('%d\\n' % usage.ru_maxrss)\n"
+        "sys.exit(os.WEXITSTATUS(status) if os.WIFEXITED(status) else 128 + os.WTERMSIG(status))\n"));
+    ASSERT_TRUE(QFile::setPermissions(tools + QStringLiteral("/rpm"),
+                                      QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
     CPeakSize working(m_work);
-    const QString log = runWorker({QString::fromLatin1(kGoodRpm), QString::fromLatin1(kGoodDeb)});
+    CWorkerPeak worker(m_db);
+    const QString log = runWorker({QString::fromLatin1(kGoodRpm), QString::fromLatin1(kGoodDeb)},
+                                  {QStringLiteral("PATH=") + tools + QLatin1Char(':')
+                                       + qEnvironmentVariable("PATH"),
+                                   QStringLiteral("RPM_PEAK_LOG=") + rpmPeaks});
     working.stop();
+    worker.stop();
+    // The amplifiers' output was never held by the worker, and rpm stayed
+    // within the tools' memory limit.
+    EXPECT_GT(worker.readings(), 0);
+    EXPECT_LT(worker.peakBytes(), kWorkerMemoryBound) << "peak of the worker";
+    qint64 rpmPeak = 0;
+    int rpmRuns = 0;
+    for (const QByteArray &line : fwrtest::readFile(rpmPeaks).split('\n')) {
+        if (!line.isEmpty()) {
+            rpmPeak = qMax(rpmPeak, line.toLongLong() * 1024);
+            ++rpmRuns;
+        }
+    }
+    EXPECT_GT(rpmRuns, 0);
+    EXPECT_LT(rpmPeak, CGlobal::kPackageToolMemoryLimit) << "peak of rpm";
+    std::cerr << "peak of the worker: " << worker.peakBytes() << " bytes, of rpm: " << rpmPeak
+              << " bytes\n";
     // The bombs wrote nothing near what they unpack to.
     EXPECT_GT(working.walks(), 10);
     EXPECT_LT(working.peak(), kWorkingFolderBound) << "peak of the working folder";
@@ -739,6 +916,79 @@ TEST_F(HostileRun, LinkedWorkingLocations)
                       .entryList({QStringLiteral("extract-*")}, QDir::AllEntries | QDir::System),
                   QStringList());
     }
+}
+
+// The worker as the first process of a PID namespace of its own, where no
+// init reaps what the package tools leave. DEB extractions stop as soon as
+// the description is read, while dpkg-deb still writes; a wrapper of
+// dpkg-deb counts, at each extraction, the zombies of the namespace that
+// came to the worker from a command (members of a command's group, not the
+// process the worker started for it): none may be left.
+TEST_F(HostileRun, WorkerAsFirstProcessOfItsNamespaceLeavesNoZombie)
+{
+    const QStringList launcher{QStringLiteral("unshare"), QStringLiteral("-fp"),
+                               QStringLiteral("--mount-proc")};
+    const fwrtest::ProcessResult probe =
+        fwrtest::runProcess(launcher.first(), launcher.mid(1) << QStringLiteral("true"));
+    if (!probe.finished || probe.exitCode != 0)
+        GTEST_SKIP() << "this machine gives no PID namespace of its own (unshare -fp "
+                        "--mount-proc: "
+                     << probe.err.trimmed().constData() << ")";
+    newRun(QStringLiteral("pid-one"));
+    addGoodPackages();
+    QStringList list{QString::fromLatin1(kGoodRpm)};
+    QStringList stopped;
+    for (int i = 0; i < 10; ++i) {
+        const QByteArray package = "hostile-stop-" + QByteArray::number(i);
+        const QString name = QStringLiteral("cpstop%1.deb").arg(i);
+        ASSERT_TRUE(fwrtest::writeFile(
+            bundleFile(name),
+            deb(package, componentEntry(package, proctest::componentXml(QString::fromLatin1(package),
+                                                                        QStringLiteral("1.0")))
+                             + tarEntry("./usr/lib/" + package + "/pad.bin", '0',
+                                        QByteArray(1024 * 1024, 'x')))));
+        list.append(name);
+        stopped.append(name);
+    }
+    list.append(QString::fromLatin1(kGoodDeb));
+    ASSERT_TRUE(fwrtest::saveRemoteOnlyRows(m_bundle, m_work, list));
+
+    const QString tools = m_run + QStringLiteral("/tools");
+    const QString zombies = m_run + QStringLiteral("/zombies.txt");
+    const QString realDpkgDeb = QStandardPaths::findExecutable(QStringLiteral("dpkg-deb"));
+    ASSERT_FALSE(realDpkgDeb.isEmpty());
+    ASSERT_TRUE(fwrtest::writeFile(
+        tools + QStringLiteral("/dpkg-deb"),
+        "#!/bin/sh\n"
+        "count() {\n"
+        "  n=0\n"
+        "  for stat in /proc/[0-9]*/stat; do\n"
+        "    read -r line < \"$stat\" 2>/dev/null || continue\n"
+        "    pid=${stat#/proc/}; pid=${pid%/stat}\n"
+        "    set -- ${line##*) }\n"
+        "    [ \"$1\" = Z ] && [ \"$2\" = 1 ] && [ \"$3\" != \"$pid\" ] && n=$((n + 1))\n"
+        "  done\n"
+        "  echo \"$n\" >> \"$ZOMBIE_LOG\"\n"
+        "}\n"
+        "[ \"$1\" = --fsys-tarfile ] && count\n"
+        "exec '" + realDpkgDeb.toUtf8() + "' \"$@\"\n"));
+    ASSERT_TRUE(QFile::setPermissions(tools + QStringLiteral("/dpkg-deb"),
+                                      QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    const QString log = runWorker({QString::fromLatin1(kGoodRpm), QString::fromLatin1(kGoodDeb)},
+                                  {QStringLiteral("PATH=") + tools + QLatin1Char(':')
+                                       + qEnvironmentVariable("PATH"),
+                                   QStringLiteral("ZOMBIE_LOG=") + zombies},
+                                  launcher);
+    QList<int> counts;
+    for (const QByteArray &line : fwrtest::readFile(zombies).split('\n')) {
+        if (!line.isEmpty())
+            counts.append(line.toInt());
+    }
+    EXPECT_GE(counts.size(), stopped.size() + 1) << "dpkg-deb was not run for every DEB";
+    EXPECT_EQ(counts.count(0), counts.size()) << "zombies seen at each extraction: "
+                                              << fwrtest::readFile(zombies).constData();
+    for (const QString &name : stopped)
+        EXPECT_TRUE(stored(name)) << name.toStdString() << " not stored\n" << log.toStdString();
 }
 
 // Products of a manifest whose metadata paths lead out of their folders, in
