@@ -19,6 +19,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <functional>
 #include <cstring>
 #include <thread>
 
@@ -342,31 +343,25 @@ QByteArray amplifierRpm(const QByteArray &name, int files)
     return lead + signature + main;
 }
 
-// The largest total size of the files below a folder seen while it runs, by
-// a thread that walks the folder again and again.
-class CPeakSize
+// The largest value a measure gave while it runs, by a thread that takes it
+// again and again; a measure below 0 (nothing to measure) is not counted.
+class CPeak
 {
 public:
-    explicit CPeakSize(QString root)
-        : m_root(std::move(root)), m_thread([this] {
+    explicit CPeak(std::function<qint64()> measure)
+        : m_measure(std::move(measure)), m_thread([this] {
               while (!m_stop.load()) {
-                  qint64 total = 0;
-                  QDirIterator it(m_root, QDir::AllEntries | QDir::Hidden | QDir::System
-                                              | QDir::NoDotAndDotDot,
-                                  QDirIterator::Subdirectories);
-                  while (it.hasNext()) {
-                      struct stat st;
-                      if (::lstat(QFile::encodeName(it.next()).constData(), &st) == 0)
-                          total += qMax<qint64>(st.st_size, qint64(st.st_blocks) * 512);
+                  const qint64 value = m_measure();
+                  if (value >= 0) {
+                      m_peak = qMax(m_peak.load(), value);
+                      ++m_samples;
                   }
-                  m_peak = qMax(m_peak.load(), total);
-                  ++m_walks;
                   std::this_thread::sleep_for(std::chrono::milliseconds(1));
               }
           })
     {
     }
-    ~CPeakSize() { stop(); }
+    ~CPeak() { stop(); }
     void stop()
     {
         m_stop = true;
@@ -374,65 +369,49 @@ public:
             m_thread.join();
     }
     qint64 peak() const { return m_peak; }
-    int walks() const { return m_walks; }
+    int samples() const { return m_samples; }
 
 private:
-    QString m_root;
+    std::function<qint64()> m_measure;
     std::atomic<bool> m_stop{false};
     std::atomic<qint64> m_peak{0};
-    std::atomic<int> m_walks{0};
+    std::atomic<int> m_samples{0};
     std::thread m_thread;
 };
 
-// The largest resident size (VmHWM) that a process of the worker program
-// with `argument` on its command line reached, by a thread that reads it
-// again and again while the process runs; the high-water mark only grows, so
-// the last reading is the peak up to it.
-class CWorkerPeak
+// The total size of the files below a folder.
+qint64 folderSize(const QString &root)
 {
-public:
-    explicit CWorkerPeak(const QString &argument)
-        : m_argument(QFile::encodeName(argument)),
-          m_program(QFileInfo(QStringLiteral(FWR_BLPROC_PATH)).canonicalFilePath()),
-          m_thread([this] {
-              while (!m_stop.load()) {
-                  for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
-                      const QString proc = QStringLiteral("/proc/") + entry;
-                      if (QFileInfo(proc + QStringLiteral("/exe")).symLinkTarget() != m_program
-                          || !fwrtest::readFile(proc + QStringLiteral("/cmdline"))
-                                  .split('\0')
-                                  .contains(m_argument))
-                          continue;
-                      for (const QByteArray &line : fwrtest::readFile(proc + QStringLiteral("/status")).split('\n')) {
-                          if (line.startsWith("VmHWM:")) {
-                              m_peakKib = qMax(m_peakKib.load(), line.mid(6).trimmed().split(' ').value(0).toLongLong());
-                              ++m_readings;
-                          }
-                      }
-                  }
-                  std::this_thread::sleep_for(std::chrono::milliseconds(2));
-              }
-          })
-    {
+    qint64 total = 0;
+    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        struct stat st;
+        if (::lstat(QFile::encodeName(it.next()).constData(), &st) == 0)
+            total += qMax<qint64>(st.st_size, qint64(st.st_blocks) * 512);
     }
-    ~CWorkerPeak() { stop(); }
-    void stop()
-    {
-        m_stop = true;
-        if (m_thread.joinable())
-            m_thread.join();
-    }
-    qint64 peakBytes() const { return m_peakKib * 1024; }
-    int readings() const { return m_readings; }
+    return total;
+}
 
-private:
-    QByteArray m_argument;
-    QString m_program;
-    std::atomic<bool> m_stop{false};
-    std::atomic<qint64> m_peakKib{0};
-    std::atomic<int> m_readings{0};
-    std::thread m_thread;
-};
+// The largest resident size so far (VmHWM, which only grows) of the
+// processes of the worker program with `argument` on their command line; -1
+// while there is none.
+qint64 workerHighWaterMark(const QByteArray &argument)
+{
+    static const QString program = QFileInfo(QStringLiteral(FWR_BLPROC_PATH)).canonicalFilePath();
+    qint64 peak = -1;
+    for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        const QString proc = QStringLiteral("/proc/") + entry;
+        if (QFileInfo(proc + QStringLiteral("/exe")).symLinkTarget() != program
+            || !fwrtest::readFile(proc + QStringLiteral("/cmdline")).split('\0').contains(argument))
+            continue;
+        for (const QByteArray &line : fwrtest::readFile(proc + QStringLiteral("/status")).split('\n')) {
+            if (line.startsWith("VmHWM:"))
+                peak = qMax(peak, line.mid(6).trimmed().split(' ').value(0).toLongLong() * 1024);
+        }
+    }
+    return peak;
+}
 
 QByteArray componentEntry(const QByteArray &package, const QByteArray &xml)
 {
@@ -855,8 +834,8 @@ TEST_F(HostileRun, PackagesNamesAndArchives)
         "sys.exit(os.WEXITSTATUS(status) if os.WIFEXITED(status) else 128 + os.WTERMSIG(status))\n"));
     ASSERT_TRUE(QFile::setPermissions(tools + QStringLiteral("/rpm"),
                                       QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-    CPeakSize working(m_work);
-    CWorkerPeak worker(m_db);
+    CPeak working([this] { return folderSize(m_work); });
+    CPeak worker([this] { return workerHighWaterMark(QFile::encodeName(m_db)); });
     const QString log = runWorker({QString::fromLatin1(kGoodRpm), QString::fromLatin1(kGoodDeb)},
                                   {QStringLiteral("PATH=") + tools + QLatin1Char(':')
                                        + qEnvironmentVariable("PATH"),
@@ -865,8 +844,8 @@ TEST_F(HostileRun, PackagesNamesAndArchives)
     worker.stop();
     // The amplifiers' output was never held by the worker, and rpm stayed
     // within the tools' memory limit.
-    EXPECT_GT(worker.readings(), 0);
-    EXPECT_LT(worker.peakBytes(), kWorkerMemoryBound) << "peak of the worker";
+    EXPECT_GT(worker.samples(), 0);
+    EXPECT_LT(worker.peak(), kWorkerMemoryBound) << "peak of the worker";
     qint64 rpmPeak = 0;
     int rpmRuns = 0;
     for (const QByteArray &line : fwrtest::readFile(rpmPeaks).split('\n')) {
@@ -877,10 +856,10 @@ TEST_F(HostileRun, PackagesNamesAndArchives)
     }
     EXPECT_GT(rpmRuns, 0);
     EXPECT_LT(rpmPeak, CGlobal::kPackageToolMemoryLimit) << "peak of rpm";
-    std::cerr << "peak of the worker: " << worker.peakBytes() << " bytes, of rpm: " << rpmPeak
+    std::cerr << "peak of the worker: " << worker.peak() << " bytes, of rpm: " << rpmPeak
               << " bytes\n";
     // The bombs wrote nothing near what they unpack to.
-    EXPECT_GT(working.walks(), 10);
+    EXPECT_GT(working.samples(), 10);
     EXPECT_LT(working.peak(), kWorkingFolderBound) << "peak of the working folder";
     std::cerr << "peak of the working folder: " << working.peak() << " bytes\n";
     // Every package was unpacked in a folder of its own, removed afterwards.

@@ -110,11 +110,13 @@ QStringList run(const QString &toolWord, const QString &toolPath, const QStringL
     default:
         FWR_THROW_REXCEPTION(missingToolMessage(toolWord, toolPath));
     }
-    appendWarnings(toolWord, errors);
     // 127 is the status of a command that could not be found (a script
-    // whose interpreter is missing, a wrapper that found no tool).
+    // whose interpreter is missing, a wrapper that found no tool, the shell
+    // that sets the memory limit not finding it): no tool ran, so nothing
+    // goes to the warning log.
     if (status == 127)
         FWR_THROW_REXCEPTION(missingToolMessage(toolWord, toolPath));
+    appendWarnings(toolWord, errors);
     return nonEmptyLines(output);
 }
 

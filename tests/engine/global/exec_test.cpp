@@ -34,6 +34,18 @@ bool processGone(pid_t pid)
     return close > 0 && stat.mid(close + 2, 1) == "Z";
 }
 
+// The process whose pid a command wrote into pidFile has gone (SIGKILL has
+// been sent; the kernel gets a moment to finish it off).
+void expectWrittenPidGone(const QString &pidFile)
+{
+    bool ok = false;
+    const pid_t pid = fwrtest::readFile(pidFile).trimmed().toInt(&ok);
+    ASSERT_TRUE(ok) << "no pid in " << qPrintable(pidFile);
+    for (int i = 0; i < 200 && !processGone(pid); ++i)
+        QThread::msleep(25);
+    EXPECT_TRUE(processGone(pid));
+}
+
 // The children of this process that have ended and are not reaped.
 QList<pid_t> zombieChildren()
 {
@@ -127,14 +139,8 @@ TEST_F(ExecTest, TimeoutKillsTheWholeProcessGroup)
     EXPECT_EQ(code, 0);
     EXPECT_TRUE(log().contains("[WARN]"));
     EXPECT_TRUE(log().contains("Warning: Failed to exec sh -c"));
-
-    bool ok = false;
-    const pid_t grandchild = fwrtest::readFile(pidFile).trimmed().toInt(&ok);
-    ASSERT_TRUE(ok) << "the grandchild did not start";
-    // SIGKILL has been sent; give the kernel a moment to finish it off.
-    for (int i = 0; i < 200 && !processGone(grandchild); ++i)
-        QThread::msleep(25);
-    EXPECT_TRUE(processGone(grandchild));
+    // The grandchild went with the shell.
+    expectWrittenPidGone(pidFile);
 }
 
 TEST_F(ExecTest, ShellRunnerEndsWithTheShell)
@@ -217,12 +223,7 @@ TEST_F(ExecTest, StreamingRunnerStopsWhenTheSinkHasEnough)
     EXPECT_EQ(code, -1);
     EXPECT_GE(seen.size(), 100000);
     EXPECT_TRUE(seen.startsWith("y\ny\n"));
-    bool ok = false;
-    const pid_t writer = fwrtest::readFile(pidFile).trimmed().toInt(&ok);
-    ASSERT_TRUE(ok);
-    for (int i = 0; i < 200 && !processGone(writer); ++i)
-        QThread::msleep(25);
-    EXPECT_TRUE(processGone(writer));
+    expectWrittenPidGone(pidFile);
 
     // A command that ends by itself: all its output, its exit status.
     seen.clear();
@@ -456,12 +457,7 @@ TEST_F(ExecTest, OutputPastTheBoundStopsTheCommand)
         QStringLiteral("sh -c 'echo $$ > %1; exec yes' ").arg(CGlobal::shellQuote(pidFile)) + url,
         out, code, QString(), 60000));
     EXPECT_EQ(out, "untouched");
-    bool ok = false;
-    const pid_t writer = fwrtest::readFile(pidFile).trimmed().toInt(&ok);
-    ASSERT_TRUE(ok);
-    for (int i = 0; i < 200 && !processGone(writer); ++i)
-        QThread::msleep(25);
-    EXPECT_TRUE(processGone(writer));
+    expectWrittenPidGone(pidFile);
     EXPECT_TRUE(log().contains(QStringLiteral("[ERROR]")));
     EXPECT_TRUE(log().contains(QStringLiteral("exec yes' 'https://<********>example.invalid/x'] was "
                                               "stopped: its output passed the limit of %1 bytes.")
