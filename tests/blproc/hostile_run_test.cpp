@@ -571,6 +571,25 @@ protected:
     }
     QString bundleFile(const QString &name) const { return m_bundle + QLatin1Char('/') + name; }
 
+    // A wrapper of a tool in the run's tools folder, which toolsOnPath()
+    // puts first on the worker's PATH; "{tool}" in the script stands for
+    // the real tool.
+    void putToolWrapper(const QString &tool, QByteArray script)
+    {
+        const QString real = QStandardPaths::findExecutable(tool);
+        ASSERT_FALSE(real.isEmpty()) << tool.toStdString();
+        script.replace("{tool}", QFile::encodeName(real));
+        const QString path = m_run + QStringLiteral("/tools/") + tool;
+        ASSERT_TRUE(fwrtest::writeFile(path, script));
+        ASSERT_TRUE(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner
+                                                    | QFile::ExeOwner));
+    }
+    QString toolsOnPath() const
+    {
+        return QStringLiteral("PATH=") + m_run + QStringLiteral("/tools:")
+               + qEnvironmentVariable("PATH");
+    }
+
     // The worker on the run folder; status, stability of the sentinel tree,
     // consistency of the database and the good packages checked.
     QString runWorker(const QStringList &goodFiles, const QStringList &extraEnv = {},
@@ -820,26 +839,19 @@ TEST_F(HostileRun, PackagesNamesAndArchives)
     list.append(QString::fromLatin1(kGoodDeb));
     ASSERT_TRUE(fwrtest::saveRemoteOnlyRows(m_bundle, m_work, list));
     // rpm runs under a wrapper that records its peak resident size.
-    const QString tools = m_run + QStringLiteral("/tools");
     const QString rpmPeaks = m_run + QStringLiteral("/rpm-peaks.txt");
-    const QString realRpm = QStandardPaths::findExecutable(QStringLiteral("rpm"));
-    ASSERT_FALSE(realRpm.isEmpty());
-    ASSERT_TRUE(fwrtest::writeFile(
-        tools + QStringLiteral("/rpm"),
-        "#!/usr/bin/env python3\nimport os, sys\npid = os.fork()\nif pid == 0:\n"
-        "    os.execv('" + realRpm.toUtf8() + "', ['rpm'] + sys.argv[1:])\n"
-        "_, status, usage = os.wait4(pid, 0)\n"
-        "with open(os.environ['RPM_PEAK_LOG'], 'a') as log:\n"
-        "    log.write('%d\\n' % usage.ru_maxrss)\n"
-        "sys.exit(os.WEXITSTATUS(status) if os.WIFEXITED(status) else 128 + os.WTERMSIG(status))\n"));
-    ASSERT_TRUE(QFile::setPermissions(tools + QStringLiteral("/rpm"),
-                                      QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    putToolWrapper(QStringLiteral("rpm"),
+                   "#!/usr/bin/env python3\nimport os, sys\npid = os.fork()\nif pid == 0:\n"
+                   "    os.execv('{tool}', ['rpm'] + sys.argv[1:])\n"
+                   "_, status, usage = os.wait4(pid, 0)\n"
+                   "with open(os.environ['RPM_PEAK_LOG'], 'a') as log:\n"
+                   "    log.write('%d\\n' % usage.ru_maxrss)\n"
+                   "sys.exit(os.WEXITSTATUS(status) if os.WIFEXITED(status) else 128 + "
+                   "os.WTERMSIG(status))\n");
     CPeak working([this] { return folderSize(m_work); });
     CPeak worker([this] { return workerHighWaterMark(QFile::encodeName(m_db)); });
     const QString log = runWorker({QString::fromLatin1(kGoodRpm), QString::fromLatin1(kGoodDeb)},
-                                  {QStringLiteral("PATH=") + tools + QLatin1Char(':')
-                                       + qEnvironmentVariable("PATH"),
-                                   QStringLiteral("RPM_PEAK_LOG=") + rpmPeaks});
+                                  {toolsOnPath(), QStringLiteral("RPM_PEAK_LOG=") + rpmPeaks});
     working.stop();
     worker.stop();
     // The amplifiers' output was never held by the worker, and rpm stayed
@@ -932,12 +944,9 @@ TEST_F(HostileRun, WorkerAsFirstProcessOfItsNamespaceLeavesNoZombie)
     list.append(QString::fromLatin1(kGoodDeb));
     ASSERT_TRUE(fwrtest::saveRemoteOnlyRows(m_bundle, m_work, list));
 
-    const QString tools = m_run + QStringLiteral("/tools");
     const QString zombies = m_run + QStringLiteral("/zombies.txt");
-    const QString realDpkgDeb = QStandardPaths::findExecutable(QStringLiteral("dpkg-deb"));
-    ASSERT_FALSE(realDpkgDeb.isEmpty());
-    ASSERT_TRUE(fwrtest::writeFile(
-        tools + QStringLiteral("/dpkg-deb"),
+    putToolWrapper(
+        QStringLiteral("dpkg-deb"),
         "#!/bin/sh\n"
         "count() {\n"
         "  n=0\n"
@@ -950,13 +959,9 @@ TEST_F(HostileRun, WorkerAsFirstProcessOfItsNamespaceLeavesNoZombie)
         "  echo \"$n\" >> \"$ZOMBIE_LOG\"\n"
         "}\n"
         "[ \"$1\" = --fsys-tarfile ] && count\n"
-        "exec '" + realDpkgDeb.toUtf8() + "' \"$@\"\n"));
-    ASSERT_TRUE(QFile::setPermissions(tools + QStringLiteral("/dpkg-deb"),
-                                      QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        "exec '{tool}' \"$@\"\n");
     const QString log = runWorker({QString::fromLatin1(kGoodRpm), QString::fromLatin1(kGoodDeb)},
-                                  {QStringLiteral("PATH=") + tools + QLatin1Char(':')
-                                       + qEnvironmentVariable("PATH"),
-                                   QStringLiteral("ZOMBIE_LOG=") + zombies},
+                                  {toolsOnPath(), QStringLiteral("ZOMBIE_LOG=") + zombies},
                                   launcher);
     QList<int> counts;
     for (const QByteArray &line : fwrtest::readFile(zombies).split('\n')) {
