@@ -219,8 +219,11 @@ public:
             if (!m_skipping) {
                 if (m_line.size() + length > lineLimit()) {
                     if (!m_haveName) {
+                        // No name: the start of the line is kept for the message only.
                         m_line.append(data, int(qMin<qint64>(length, kNameLimit - m_line.size())));
                         m_name = QString::fromUtf8(m_line);
+                        m_line.clear();
+                        m_skipping = true;
                         return false;
                     }
                     m_skipping = true;
@@ -241,7 +244,8 @@ public:
         }
         return true;
     }
-    // At the end of the output: its last line, when it has no line end.
+    // At the end of the output (not after a refusal): its last line, when it
+    // has no line end.
     void finish()
     {
         if (!m_skipping && !m_line.isEmpty())
@@ -249,6 +253,9 @@ public:
         m_line.clear();
     }
 
+    // The name line as read: whole when hasName(), else the start of one too
+    // long to be a name (or nothing).
+    bool hasName() const { return m_haveName; }
     QString name() const { return m_name; }
     // The largest size the header gives for the member; -1 when it lists none.
     qint64 size() const { return m_size; }
@@ -626,7 +633,7 @@ HSharedPtr CBaseLineObjectProcessor::extractRpmComponentXml(const QString &fileN
                           QString::fromUtf8(errors).trimmed()));
         return HSharedPtr();
     }
-    if (!isPlainPackageName(name)) {
+    if (!scan.hasName() || !isPlainPackageName(name)) {
         FWR_LOG8(m_logFile, 1,
                  QStringLiteral("Package name [%1] of %2 is not a plain name; nothing is extracted")
                      .arg(name, fileName));
