@@ -17,6 +17,9 @@ int main(int argc, char *argv[])
         return 1;
     }
 
+    // The processes that the package tools leave when their commands are
+    // stopped come to this process, which reaps them, whatever its PID.
+    CGlobal::becomeChildReaper();
     CBlProc controller(argv);
     QTimer::singleShot(0, &controller, SLOT(slot_start()));
     const int status = app->exec();

@@ -172,28 +172,53 @@ public:
     // ' written as '\''. Every outside value on a shell line goes through it.
     static QString shellQuote(const QString &value);
 
+    // The most a runner keeps of a command's output (standard output and
+    // standard error together, where it keeps both): past it the command is
+    // stopped with everything it started, and the runner fails with an ERROR
+    // naming the command and the limit. Far above what the package queries
+    // print (a batch dump of ten packages is a few KiB).
+    static const qint64 kCommandOutputLimit = 64 * 1024 * 1024;
+    // The address space each process of a package tool's command may take
+    // (the maxMemoryBytes of the runners): legitimate packages, xz and zstd
+    // compressed ones included, need a small part of it; a header that
+    // expands to gigabytes of query output does not fit.
+    static const qint64 kPackageToolMemoryLimit = 1024 * 1024 * 1024;
+
+    // Makes this process the reaper of the processes its commands leave when
+    // their parents end (they would otherwise go to the first process of the
+    // PID namespace, which may be one that reaps nothing, or this one). The
+    // runners reap them. Set once at start-up; false when the system refuses.
+    static bool becomeChildReaper();
+
     // Runs "sh -c command" in a process group of its own. True when it finished
     // within timeoutMs (-1: no limit); output (trimmed) and exit code come back
     // in the out-parameters. env entries are "NAME,VALUE"; a non-empty list is
     // the child's whole environment. The child's standard input is empty. A
-    // command that does not finish in time is killed together with everything
-    // it started.
+    // command that does not finish in time, or prints more than
+    // kCommandOutputLimit, is killed together with everything it started
+    // (false). Whatever the command's processes leave is reaped.
     // maxFileBytes (above 0): no process of the command writes a file past
     // that many bytes (rounded up to 512); a write beyond fails with EFBIG.
+    // maxMemoryBytes (above 0): no process of the command takes more address
+    // space (rounded up to 1 KiB); an allocation beyond fails.
     static bool execCmdWithExitcode(const QString &command, QByteArray &output, int &exitCode,
                                     const QString &workingDir = QString(), int timeoutMs = 30000,
                                     const QStringList &env = QStringList(),
-                                    bool maskInLog = false, qint64 maxFileBytes = 0);
+                                    bool maskInLog = false, qint64 maxFileBytes = 0,
+                                    qint64 maxMemoryBytes = 0);
     // Runs a command as execCmdWithExitcode does (inherited environment), but
     // hands its standard output to `sink` as it comes instead of collecting
     // it. A sink that returns false gets no more, and a command still running
     // then is killed at once with everything it started (exit code -1);
     // `stopped` tells that the sink refused. True when the command ended, or
-    // was stopped, within timeoutMs.
+    // was stopped, within timeoutMs. errorStart (when given): the first
+    // kErrorStartBytes of its standard error; the rest is dropped.
+    static const int kErrorStartBytes = 4096;
     static bool execCmdStreaming(const QString &command,
                                  const std::function<bool(const char *, qint64)> &sink,
                                  int &exitCode, bool &stopped, const QString &workingDir,
-                                 int timeoutMs, qint64 maxFileBytes = 0);
+                                 int timeoutMs, qint64 maxFileBytes = 0,
+                                 qint64 maxMemoryBytes = 0, QByteArray *errorStart = nullptr);
     // The same with the exit code and standard error in the statics above; the
     // time-out entry goes to logFile (empty: the main log).
     static bool execCommandWithTimeout(const QString &command, QByteArray &output,
@@ -209,23 +234,28 @@ public:
         eProgramFinished = 0,          // ran to its end; exit status and output given
         eProgramNotStarted = -1,       // missing or not executable
         eProgramTimedOut = -2,         // killed with its group at the limit
-        eProgramInputUnreadable = -3   // inputFile is no readable regular file; nothing ran
+        eProgramInputUnreadable = -3,  // inputFile is no readable regular file; nothing ran
+        eProgramOutputTooLarge = -4    // printed more than kCommandOutputLimit; killed with its group
     };
     // Runs a program directly (no shell) in a process group of its own, with
     // standard input from inputFile when one is given, and waits up to
     // timeoutMs (-1: no limit); a program still running then is killed with
     // everything it started. On eProgramFinished the whole standard output
     // and standard error and the exit status (-1 when it died on a signal)
-    // come back. Logs nothing: the caller decides what a failure means.
+    // come back. maxMemoryBytes (above 0): the program's address space, as
+    // for execCmdWithExitcode. Logs only the ERROR of an output past the
+    // limit: the caller decides what a failure means.
     static int ExecuteCommandWithStatus(const QString &program, const QStringList &arguments,
                                         int timeoutMs, QByteArray &standardOutput,
                                         QByteArray &standardError, int &exitStatus,
-                                        const QString &inputFile = QString());
+                                        const QString &inputFile = QString(),
+                                        qint64 maxMemoryBytes = 0);
     // system(); true when the status is 0.
     static bool execSystemCommand(const QString &command);
     // Runs the command ("sh -c") with its standard output in filePath, which
     // this process opens itself (a link at the path is refused); returns the
-    // content of the file.
+    // content of the file. A command that prints more than
+    // kCommandOutputLimit is stopped: empty result, ERROR.
     static QByteArray execCommandToFile(const QString &command, const QString &filePath,
                                         bool removeFile = true);
 

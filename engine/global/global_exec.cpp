@@ -9,9 +9,11 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
+#include <QMutex>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
+#include <QSet>
+#include <QStandardPaths>
 #include <QTimer>
 
 #include <cerrno>
@@ -21,6 +23,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <sys/types.h>
 #include <sys/wait.h>
@@ -32,35 +35,13 @@ extern char **environ;
 
 int CGlobal::g_execCommandReturnCode = -1;
 QString CGlobal::g_commandErrorOutput;
+const qint64 CGlobal::kCommandOutputLimit;
+const qint64 CGlobal::kPackageToolMemoryLimit;
+const int CGlobal::kErrorStartBytes;
 
 namespace {
 
 const char *const kCredentialMask = "<********>";
-
-// A process that starts in a process group of its own, so that a command that
-// overruns its limit can be ended together with everything it started.
-class CGroupProcess : public QProcess
-{
-public:
-    CGroupProcess() = default;
-    ~CGroupProcess() override { killGroup(); }
-
-    // Kills the whole group and waits for the direct child.
-    void killGroup()
-    {
-        if (state() == QProcess::NotRunning)
-            return;
-        const qint64 pid = processId();
-        if (pid > 0)
-            ::kill(-static_cast<pid_t>(pid), SIGKILL);
-        else
-            kill();
-        waitForFinished(-1);
-    }
-
-protected:
-    void setupChildProcess() override { ::setpgid(0, 0); }
-};
 
 // Builds the child's environment from "NAME,VALUE" entries. Name: the text
 // before the first comma; value: the text between the first and the second
@@ -125,15 +106,17 @@ SUserInfoSpan userInfoSpan(const QString &text)
     return span;
 }
 
-// What became of a shell line run by runShell.
-struct SShellRun
+// What became of a program run by runProgram.
+struct SProgramRun
 {
-    bool finished = false;   // started and ended (or was stopped) within the limit
-    bool stopped = false;    // ended early because the output's reader said so
+    bool started = false;    // the program could be started
+    bool finished = false;   // it ended (or was stopped by a reader) within the limit
+    bool stopped = false;    // ended early because a reader of its output said so
+    bool signalled = false;  // it ended on a signal
     int exitCode = 0;        // exit status, or the number of the signal that ended it
 };
 
-// Takes a piece of a command's standard output; false: no more is wanted.
+// Takes a piece of a command's output; false: no more is wanted.
 using OutputSink = std::function<bool(const char *, qint64)>;
 
 void closeFd(int &fd)
@@ -146,17 +129,17 @@ void closeFd(int &fd)
 // What readAvailable found.
 enum class EReadState { More, Ended, Refused };
 
-// Reads what the descriptor has now and hands it to `sink` (null: dropped).
+// Reads what the descriptor has now and hands it to `sink` (empty: dropped).
 // Ended at end of file or on an error; Refused when the sink wants no more.
 // At most 4 MiB a call, so that a writer faster than its reader does not keep
 // the caller from its time limit.
-EReadState readAvailable(int fd, const OutputSink *sink)
+EReadState readAvailable(int fd, const OutputSink &sink)
 {
     char buffer[65536];
     for (int reads = 0; reads < 64; ++reads) {
         const ssize_t n = ::read(fd, buffer, sizeof buffer);
         if (n > 0) {
-            if (sink && !(*sink)(buffer, qint64(n)))
+            if (sink && !sink(buffer, qint64(n)))
                 return EReadState::Refused;
             continue;
         }
@@ -168,39 +151,143 @@ EReadState readAvailable(int fd, const OutputSink *sink)
     return EReadState::More;
 }
 
-// The command line with a limit on the size of the files its processes
-// write. The shell sets it (POSIX counts it in blocks of 512 bytes) for
-// itself and everything it starts; SIGXFSZ is ignored, so that a write past
-// the limit fails with EFBIG and the tool reports it, instead of the tool
-// being killed with a core dump.
-QString withFileSizeLimit(const QString &command, qint64 maxFileBytes)
+// Keeps what commands print, at most `limit` bytes over every stream it
+// collects; past that it refuses, and the command is stopped.
+class CBoundedOutput
 {
-    if (maxFileBytes <= 0)
-        return command;
-    const qint64 blocks = (maxFileBytes + 511) / 512;
-    return QStringLiteral("ulimit -f %1 || exit 125\ntrap '' XFSZ\n").arg(blocks) + command;
+public:
+    explicit CBoundedOutput(qint64 limit) : m_limit(limit) {}
+    OutputSink into(QByteArray &target)
+    {
+        return [this, &target](const char *data, qint64 size) {
+            if (m_kept + size > m_limit) {
+                m_overflowed = true;
+                return false;
+            }
+            target.append(data, int(size));
+            m_kept += size;
+            return true;
+        };
+    }
+    bool overflowed() const { return m_overflowed; }
+
+private:
+    qint64 m_limit;
+    qint64 m_kept = 0;
+    bool m_overflowed = false;
+};
+
+// ERROR for a command whose output passed the bound.
+void logOutputOverflow(const QString &logCopy)
+{
+    FWR_LOG(CGlobal::g_gLogFilepath, 2,
+            QStringLiteral("Command [%1] was stopped: its output passed the limit of %2 bytes.")
+                .arg(logCopy, QString::number(CGlobal::kCommandOutputLimit)));
 }
 
-// Runs `sh -c command` in a process group of its own with standard input on
-// /dev/null and hands its standard output to `sink`; when the sink wants no
-// more, the group is killed at once. The child is started with
-// posix_spawn (no copy of this process's memory map, which a fork of a large
-// worker pays for every command). env: "NAME,VALUE" entries that replace the
-// environment (empty: inherited). A run that overruns timeoutMs (negative:
-// no limit) is killed with everything it started. As with a process runner
-// that waits for its child: the run ends when the shell has ended, what its
-// leftovers still write is not waited for.
-SShellRun runShell(const QString &command, const QString &workingDir, int timeoutMs,
-                   const QStringList &env, const OutputSink &sink)
+// --- what commands leave behind ---------------------------------------------------
+//
+// Every command runs in a process group of its own, led by the process
+// started for it. This process is the child reaper of what it starts
+// (CGlobal::becomeChildReaper), and is the reaper of everything where it runs
+// as the first process of its PID namespace: a process of a command whose
+// parent has ended becomes its child. Such children are reaped by their
+// group: only once the group's leader has been waited for by its own runner,
+// and only with waitpid(-group), so no exit status that another waiter still
+// expects (a runner on another thread, a QProcess, system()) is ever taken;
+// those children are in other groups. A group's number stays in use, and no
+// new process gets it, while any member lives.
+
+QMutex &leftoverMutex()
 {
-    SShellRun run;
+    static QMutex mutex;
+    return mutex;
+}
+
+// Groups whose leader has ended while other members may still run.
+QSet<pid_t> &leftoverGroups()
+{
+    static QSet<pid_t> groups;
+    return groups;
+}
+
+// Reaps the members of the group that have ended; true while it still has
+// members that are children of this process.
+bool reapEndedMembers(pid_t group)
+{
+    for (;;) {
+        int status = 0;
+        const pid_t done = ::waitpid(-group, &status, WNOHANG);
+        if (done > 0 || (done < 0 && errno == EINTR))
+            continue;
+        return done == 0;
+    }
+}
+
+void sweepLeftoverGroups()
+{
+    QMutexLocker lock(&leftoverMutex());
+    QSet<pid_t> &groups = leftoverGroups();
+    for (auto it = groups.begin(); it != groups.end();) {
+        if (reapEndedMembers(*it))
+            ++it;
+        else
+            it = groups.erase(it);
+    }
+}
+
+// After the leader of the group has been waited for. A killed group is
+// waited for whole: every member has SIGKILL, so the wait ends. Members of
+// a group that ended by itself may still run (a command may start what is
+// meant to outlive it): the ended ones are reaped now, the others when a
+// later command starts.
+void settleGroup(pid_t group, bool killed)
+{
+    if (killed) {
+        for (;;) {
+            int status = 0;
+            const pid_t done = ::waitpid(-group, &status, 0);
+            if (done > 0 || (done < 0 && errno == EINTR))
+                continue;
+            return;
+        }
+    }
+    if (reapEndedMembers(group)) {
+        QMutexLocker lock(&leftoverMutex());
+        leftoverGroups().insert(group);
+    }
+}
+
+// How a program is started by runProgram.
+struct SProgramStart
+{
+    QList<QByteArray> argv;   // the program (looked up on PATH without a "/") and its arguments
+    QString workingDir;       // empty: this process's
+    QStringList env;          // "NAME,VALUE" entries that replace the environment; empty: inherited
+    QByteArray inputFile;     // standard input; empty: /dev/null
+    int outputFd = -1;        // standard output onto this descriptor; -1: read by the runner
+    int errorFd = -1;         // the same for standard error
+};
+
+// Starts a program in a process group of its own and hands what it prints to
+// the sinks (an empty one drops it); when a sink wants no more, the group is
+// killed at once. The child is started with posix_spawn (no copy of this
+// process's memory map, which a fork of a large worker pays for every
+// command). A run that overruns timeoutMs (negative: no limit) is killed
+// with everything it started. As with a process runner that waits for its
+// child, the run ends when the program has ended, what its leftovers still
+// write is not waited for; but nothing it leaves is left unreaped.
+SProgramRun runProgram(const SProgramStart &start, int timeoutMs, const OutputSink &outSink,
+                       const OutputSink &errSink)
+{
+    sweepLeftoverGroups();
+    SProgramRun run;
     int outPipe[2] = {-1, -1};
     int errPipe[2] = {-1, -1};
-    if (::pipe2(outPipe, O_CLOEXEC) != 0)
-        return run;
-    if (::pipe2(errPipe, O_CLOEXEC) != 0) {
-        closeFd(outPipe[0]);
-        closeFd(outPipe[1]);
+    if ((start.outputFd < 0 && ::pipe2(outPipe, O_CLOEXEC) != 0)
+        || (start.errorFd < 0 && ::pipe2(errPipe, O_CLOEXEC) != 0)) {
+        for (int *fd : {&outPipe[0], &outPipe[1], &errPipe[0], &errPipe[1]})
+            closeFd(*fd);
         return run;
     }
 
@@ -208,11 +295,16 @@ SShellRun runShell(const QString &command, const QString &workingDir, int timeou
     posix_spawnattr_t attributes;
     ::posix_spawn_file_actions_init(&actions);
     ::posix_spawnattr_init(&attributes);
-    ::posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    ::posix_spawn_file_actions_adddup2(&actions, outPipe[1], STDOUT_FILENO);
-    ::posix_spawn_file_actions_adddup2(&actions, errPipe[1], STDERR_FILENO);
-    const QByteArray dir = QFile::encodeName(workingDir);
-    if (!workingDir.isEmpty())
+    ::posix_spawn_file_actions_addopen(&actions, STDIN_FILENO,
+                                       start.inputFile.isEmpty() ? "/dev/null"
+                                                                 : start.inputFile.constData(),
+                                       O_RDONLY, 0);
+    ::posix_spawn_file_actions_adddup2(&actions, start.outputFd < 0 ? outPipe[1] : start.outputFd,
+                                       STDOUT_FILENO);
+    ::posix_spawn_file_actions_adddup2(&actions, start.errorFd < 0 ? errPipe[1] : start.errorFd,
+                                       STDERR_FILENO);
+    const QByteArray dir = QFile::encodeName(start.workingDir);
+    if (!start.workingDir.isEmpty())
         ::posix_spawn_file_actions_addchdir_np(&actions, dir.constData());
     // A group of its own (so that a kill reaches everything it started), no
     // blocked signals, and SIGPIPE at its default should this process ignore
@@ -230,20 +322,23 @@ SShellRun runShell(const QString &command, const QString &workingDir, int timeou
 
     QList<QByteArray> envTexts;
     std::vector<char *> envp;
-    if (!env.isEmpty()) {
-        for (const QString &entry : buildEnvironment(env).toStringList())
+    if (!start.env.isEmpty()) {
+        for (const QString &entry : buildEnvironment(start.env).toStringList())
             envTexts.append(entry.toLocal8Bit());
         for (QByteArray &text : envTexts)
             envp.push_back(text.data());
         envp.push_back(nullptr);
     }
-    QByteArray line = command.toUtf8();
-    char shell[] = "sh";
-    char dashC[] = "-c";
-    char *argv[] = {shell, dashC, line.data(), nullptr};
+    QList<QByteArray> args = start.argv;
+    std::vector<char *> argv;
+    for (QByteArray &arg : args)
+        argv.push_back(arg.data());
+    argv.push_back(nullptr);
     pid_t pid = -1;
-    const int spawned = ::posix_spawnp(&pid, "sh", &actions, &attributes, argv,
-                                       env.isEmpty() ? environ : envp.data());
+    const int spawned = args.isEmpty()
+                            ? EINVAL
+                            : ::posix_spawnp(&pid, argv.front(), &actions, &attributes, argv.data(),
+                                             start.env.isEmpty() ? environ : envp.data());
     ::posix_spawn_file_actions_destroy(&actions);
     ::posix_spawnattr_destroy(&attributes);
     closeFd(outPipe[1]);
@@ -253,11 +348,14 @@ SShellRun runShell(const QString &command, const QString &workingDir, int timeou
         closeFd(errPipe[0]);
         return run;
     }
-    ::fcntl(outPipe[0], F_SETFL, ::fcntl(outPipe[0], F_GETFL) | O_NONBLOCK);
-    ::fcntl(errPipe[0], F_SETFL, ::fcntl(errPipe[0], F_GETFL) | O_NONBLOCK);
+    run.started = true;
+    for (int fd : {outPipe[0], errPipe[0]}) {
+        if (fd >= 0)
+            ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+    }
 
-    // The shell's end wakes the wait through a process descriptor where the
-    // kernel has them; elsewhere it is looked for between short waits.
+    // The program's end wakes the wait through a process descriptor where
+    // the kernel has them; elsewhere it is looked for between short waits.
     const int pidFd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
     QElapsedTimer clock;
     clock.start();
@@ -265,7 +363,7 @@ SShellRun runShell(const QString &command, const QString &workingDir, int timeou
     bool ended = false;
     bool refused = false;
     for (;;) {
-        // The run ends with the shell, even when a process it left behind
+        // The run ends with the program, even when a process it left behind
         // still holds the pipes open.
         const pid_t done = ::waitpid(pid, &status, WNOHANG);
         if (done == pid) {
@@ -274,7 +372,7 @@ SShellRun runShell(const QString &command, const QString &workingDir, int timeou
         }
         if (done < 0 && errno != EINTR)
             break;
-        int wait = pidFd >= 0 ? -1 : (outPipe[0] < 0 && errPipe[0] < 0 ? 1 : 50);
+        int wait = pidFd >= 0 ? -1 : (outPipe[0] < 0 && errPipe[0] < 0 ? 10 : 50);
         if (timeoutMs >= 0) {
             const qint64 left = timeoutMs - clock.elapsed();
             if (left <= 0)
@@ -289,44 +387,76 @@ SShellRun runShell(const QString &command, const QString &workingDir, int timeou
         }
         if (::poll(fds, count, wait) < 0 && errno != EINTR)
             break;
-        if (outPipe[0] >= 0) {
-            const EReadState state = readAvailable(outPipe[0], &sink);
-            if (state == EReadState::Refused) {
+        for (int *fd : {&outPipe[0], &errPipe[0]}) {
+            if (*fd < 0)
+                continue;
+            const EReadState state = readAvailable(*fd, fd == &outPipe[0] ? outSink : errSink);
+            if (state == EReadState::Refused)
                 refused = true;
-                break;
-            }
-            if (state == EReadState::Ended)
-                closeFd(outPipe[0]);
+            else if (state == EReadState::Ended)
+                closeFd(*fd);
         }
-        if (errPipe[0] >= 0 && readAvailable(errPipe[0], nullptr) == EReadState::Ended)
-            closeFd(errPipe[0]);
+        if (refused)
+            break;
     }
     if (pidFd >= 0)
         ::close(pidFd);
 
     if (ended) {
         // What is already in the pipes belongs to the run.
-        if (outPipe[0] >= 0 && readAvailable(outPipe[0], &sink) == EReadState::Refused)
-            run.stopped = true;
+        for (int *fd : {&outPipe[0], &errPipe[0]}) {
+            if (*fd >= 0
+                && readAvailable(*fd, fd == &outPipe[0] ? outSink : errSink) == EReadState::Refused)
+                run.stopped = true;
+        }
         run.finished = true;
+        run.signalled = WIFSIGNALED(status);
         run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status)
                                          : (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
-    } else if (refused) {
-        // The reader has what it wanted: the rest of the work is not needed.
+    } else {
+        // Past the limit, or the reader has what it wanted (the rest of the
+        // work is not needed): the whole group goes.
         ::kill(-pid, SIGKILL);
         while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
         }
-        run.finished = true;
-        run.stopped = true;
-        run.exitCode = -1;
-    } else {
-        ::kill(-pid, SIGKILL);
-        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        if (refused) {
+            run.finished = true;
+            run.stopped = true;
+            run.exitCode = -1;
         }
     }
     closeFd(outPipe[0]);
     closeFd(errPipe[0]);
+    settleGroup(pid, !ended);
     return run;
+}
+
+// The command line under limits that the shell sets for itself and
+// everything it starts. File size: POSIX counts it in blocks of 512 bytes;
+// SIGXFSZ is ignored, so that a write past the limit fails with EFBIG and the
+// tool reports it, instead of the tool being killed with a core dump. Memory:
+// the address space of each process, in KiB; an allocation past it fails and
+// the tool reports it.
+QString withLimits(const QString &command, qint64 maxFileBytes, qint64 maxMemoryBytes)
+{
+    QString preamble;
+    if (maxFileBytes > 0)
+        preamble += QStringLiteral("ulimit -f %1 || exit 125\ntrap '' XFSZ\n")
+                        .arg((maxFileBytes + 511) / 512);
+    if (maxMemoryBytes > 0)
+        preamble += QStringLiteral("ulimit -v %1 || exit 125\n").arg((maxMemoryBytes + 1023) / 1024);
+    return preamble + command;
+}
+
+// Runs `sh -c command` through runProgram; standard error is dropped.
+SProgramRun runShell(const QString &command, const QString &workingDir, int timeoutMs,
+                     const QStringList &env, const OutputSink &sink)
+{
+    SProgramStart start;
+    start.argv = {QByteArray("sh"), QByteArray("-c"), command.toUtf8()};
+    start.workingDir = workingDir;
+    start.env = env;
+    return runProgram(start, timeoutMs, sink, OutputSink());
 }
 
 } // namespace
@@ -422,7 +552,8 @@ QString CGlobal::extractUrlCredentials(QString &url)
 
 bool CGlobal::execCmdWithExitcode(const QString &command, QByteArray &output, int &exitCode,
                                   const QString &workingDir, int timeoutMs,
-                                  const QStringList &env, bool maskInLog, qint64 maxFileBytes)
+                                  const QStringList &env, bool maskInLog, qint64 maxFileBytes,
+                                  qint64 maxMemoryBytes)
 {
     // Command lines are masked in the log whatever the caller asks: a line
     // with credentials must never reach a log file in clear.
@@ -434,12 +565,14 @@ bool CGlobal::execCmdWithExitcode(const QString &command, QByteArray &output, in
     // that asks a question (a password) fails at once instead of waiting
     // out the limit.
     QByteArray collected;
-    const OutputSink collect = [&collected](const char *data, qint64 size) {
-        collected.append(data, int(size));
-        return true;
-    };
-    const SShellRun run = runShell(withFileSizeLimit(command, maxFileBytes), workingDir,
-                                   timeoutMs, env, collect);
+    CBoundedOutput bound(kCommandOutputLimit);
+    const SProgramRun run = runShell(withLimits(command, maxFileBytes, maxMemoryBytes),
+                                     workingDir, timeoutMs, env, bound.into(collected));
+    if (bound.overflowed()) {
+        logOutputOverflow(logCopy);
+        exitCode = 0;
+        return false;
+    }
     if (!run.finished) {
         FWR_LOG(CGlobal::g_gLogFilepath, 1,
                 QStringLiteral("Warning: Failed to exec %1.").arg(logCopy));
@@ -454,12 +587,23 @@ bool CGlobal::execCmdWithExitcode(const QString &command, QByteArray &output, in
 bool CGlobal::execCmdStreaming(const QString &command,
                                const std::function<bool(const char *, qint64)> &sink,
                                int &exitCode, bool &stopped, const QString &workingDir,
-                               int timeoutMs, qint64 maxFileBytes)
+                               int timeoutMs, qint64 maxFileBytes, qint64 maxMemoryBytes,
+                               QByteArray *errorStart)
 {
     const QString logCopy = maskCommandCredentials(command);
     FWR_LOG(CGlobal::g_gLogFilepath, 3, QStringLiteral("exec command: %1").arg(logCopy));
-    const SShellRun run = runShell(withFileSizeLimit(command, maxFileBytes), workingDir,
-                                   timeoutMs, QStringList(), sink);
+    SProgramStart start;
+    start.argv = {QByteArray("sh"), QByteArray("-c"),
+                  withLimits(command, maxFileBytes, maxMemoryBytes).toUtf8()};
+    start.workingDir = workingDir;
+    if (errorStart)
+        errorStart->clear();
+    const OutputSink keepErrorStart = [errorStart](const char *data, qint64 size) {
+        if (errorStart && errorStart->size() < kErrorStartBytes)
+            errorStart->append(data, int(qMin<qint64>(size, kErrorStartBytes - errorStart->size())));
+        return true;
+    };
+    const SProgramRun run = runProgram(start, timeoutMs, sink, keepErrorStart);
     stopped = run.stopped;
     exitCode = run.finished ? run.exitCode : 0;
     if (!run.finished)
@@ -476,26 +620,32 @@ bool CGlobal::execCommandWithTimeout(const QString &command, QByteArray &output,
     FWR_LOG(CGlobal::g_gLogFilepath, 3, QStringLiteral("exec command: %1").arg(logCopy));
     g_execCommandReturnCode = -1;
 
-    CGroupProcess process;
-    if (!workingDir.isEmpty())
-        process.setWorkingDirectory(workingDir);
-    process.start(QStringLiteral("sh"), QStringList() << QStringLiteral("-c") << command,
-                  QIODevice::ReadWrite);
-
-    if (!process.waitForFinished(timeoutMs)) {
+    SProgramStart start;
+    start.argv = {QByteArray("sh"), QByteArray("-c"), command.toUtf8()};
+    start.workingDir = workingDir;
+    QByteArray standardOutput;
+    QByteArray standardError;
+    CBoundedOutput bound(kCommandOutputLimit);
+    const SProgramRun run =
+        runProgram(start, timeoutMs, bound.into(standardOutput), bound.into(standardError));
+    if (bound.overflowed()) {
+        logOutputOverflow(logCopy);
+        g_execCommandReturnCode = 0;
+        return false;
+    }
+    if (!run.finished) {
         if (logFile.isEmpty())
             FWR_LOG(CGlobal::g_gLogFilepath, 2,
                     QStringLiteral("Timeout occured while executing command %1.").arg(logCopy));
         else
             FWR_LOG(logFile, 2,
                     QStringLiteral("Timeout occured while executing command %1").arg(logCopy));
-        g_execCommandReturnCode = process.exitCode();
-        process.killGroup();
+        g_execCommandReturnCode = 0;
         return false;
     }
-    output = process.readAllStandardOutput().trimmed();
-    g_execCommandReturnCode = process.exitCode();
-    g_commandErrorOutput = utf8UpToNul(process.readAllStandardError());
+    output = standardOutput.trimmed();
+    g_execCommandReturnCode = run.exitCode;
+    g_commandErrorOutput = utf8UpToNul(standardError);
     return true;
 }
 
@@ -503,29 +653,32 @@ int CGlobal::ExecuteCommand(const QString &program, const QStringList &arguments
                             QStringList &outputLines, const QStringList &env)
 {
     int result = 0;
-    CGroupProcess process;
-    process.setProcessEnvironment(env.isEmpty() ? QProcessEnvironment::systemEnvironment()
-                                                : buildEnvironment(env));
     if (program.isEmpty()) {
         FWR_LOG(CGlobal::g_gLogFilepath, 2, QStringLiteral("Binary parameter is empty."));
         result = -1;
     } else {
-        process.setReadChannel(QProcess::StandardOutput);
-        process.start(program, arguments, QIODevice::ReadWrite);
-        if (!process.waitForFinished(30000)) {
+        SProgramStart start;
+        start.argv.append(QFile::encodeName(program));
+        for (const QString &argument : arguments)
+            start.argv.append(argument.toLocal8Bit());
+        start.env = env;
+        QByteArray output;
+        CBoundedOutput bound(kCommandOutputLimit);
+        const SProgramRun run = runProgram(start, 30000, bound.into(output), OutputSink());
+        if (bound.overflowed()) {
+            logOutputOverflow(maskCommandCredentials(
+                program + QLatin1Char(' ') + arguments.join(QLatin1Char(' '))));
+            result = -1;
+        } else if (!run.finished) {
             FWR_LOG(CGlobal::g_gLogFilepath, 2, QStringLiteral("Execution of OS process Failed."));
-            process.killGroup();
             result = -1;
         } else {
-            while (process.canReadLine()) {
-                const QString line = utf8UpToNul(process.readLine()).trimmed();
-                if (!line.isEmpty())
-                    outputLines.append(line);
-            }
             // A last line without a line end counts as well.
-            const QString rest = utf8UpToNul(process.readAll()).trimmed();
-            if (!rest.isEmpty())
-                outputLines.append(rest);
+            for (const QByteArray &line : output.split('\n')) {
+                const QString text = utf8UpToNul(line).trimmed();
+                if (!text.isEmpty())
+                    outputLines.append(text);
+            }
             if (outputLines.isEmpty()) {
                 FWR_LOG(CGlobal::g_gLogFilepath, 1,
                         QStringLiteral("WARNING: ExecuteCommand does not produce any results "
@@ -543,7 +696,7 @@ int CGlobal::ExecuteCommand(const QString &program, const QStringList &arguments
 int CGlobal::ExecuteCommandWithStatus(const QString &program, const QStringList &arguments,
                                       int timeoutMs, QByteArray &standardOutput,
                                       QByteArray &standardError, int &exitStatus,
-                                      const QString &inputFile)
+                                      const QString &inputFile, qint64 maxMemoryBytes)
 {
     standardOutput.clear();
     standardError.clear();
@@ -551,35 +704,79 @@ int CGlobal::ExecuteCommandWithStatus(const QString &program, const QStringList 
     if (program.isEmpty())
         return eProgramNotStarted;
 
-    CGroupProcess process;
+    SProgramStart start;
     if (!inputFile.isEmpty()) {
         // Checked here so that an unreadable input (or a FIFO that would
         // block) is not taken for a program that cannot start.
         const QFileInfo input(inputFile);
         if (!input.isFile() || !input.isReadable())
             return eProgramInputUnreadable;
-        process.setStandardInputFile(inputFile);
+        start.inputFile = QFile::encodeName(inputFile);
+    }
+    if (maxMemoryBytes > 0) {
+        // The shell sets the limit and becomes the program: it must be
+        // there, since the shell's own failure to start it would look like
+        // the program's exit status.
+        const QString path = program.contains(QLatin1Char('/'))
+                                 ? program
+                                 : QStandardPaths::findExecutable(program);
+        const QFileInfo info(path);
+        if (path.isEmpty() || !info.isFile() || !info.isExecutable())
+            return eProgramNotStarted;
+        start.argv = {QByteArray("sh"), QByteArray("-c"),
+                      withLimits(QStringLiteral("exec \"$0\" \"$@\""), 0, maxMemoryBytes).toUtf8(),
+                      QFile::encodeName(path)};
     } else {
-        process.setStandardInputFile(QProcess::nullDevice());
+        start.argv = {QFile::encodeName(program)};
     }
-    process.start(program, arguments, QIODevice::ReadOnly);
-    if (!process.waitForStarted(timeoutMs < 0 ? -1 : qMax(timeoutMs, 1000)))
-        return process.error() == QProcess::Timedout ? eProgramTimedOut : eProgramNotStarted;
-    if (!process.waitForFinished(timeoutMs)) {
-        process.killGroup();
+    for (const QString &argument : arguments)
+        start.argv.append(argument.toLocal8Bit());
+    QByteArray out;
+    QByteArray err;
+    CBoundedOutput bound(kCommandOutputLimit);
+    const SProgramRun run = runProgram(start, timeoutMs, bound.into(out), bound.into(err));
+    if (!run.started)
+        return eProgramNotStarted;
+    if (bound.overflowed()) {
+        logOutputOverflow(maskCommandCredentials(program + QLatin1Char(' ')
+                                                 + arguments.join(QLatin1Char(' '))));
+        return eProgramOutputTooLarge;
+    }
+    if (!run.finished)
         return eProgramTimedOut;
-    }
-    standardOutput = process.readAllStandardOutput();
-    standardError = process.readAllStandardError();
-    exitStatus = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    standardOutput = out;
+    standardError = err;
+    exitStatus = run.signalled ? -1 : run.exitCode;
     return eProgramFinished;
 }
+
+namespace {
+
+// Runs a command line with "sh -c" in a group of its own, its standard output
+// on `fd` and its standard error on this process's, as system() would run
+// it, and waits for it; -1 when it cannot be started, else its wait status
+// in the form system() gives.
+int runShellInto(const QString &command, int fd)
+{
+    SProgramStart start;
+    start.argv = {QByteArray("sh"), QByteArray("-c"), command.toUtf8()};
+    start.outputFd = fd;
+    start.errorFd = STDERR_FILENO;
+    const SProgramRun run = runProgram(start, -1, OutputSink(), OutputSink());
+    if (!run.started)
+        return -1;
+    return run.signalled ? run.exitCode : (run.exitCode << 8);
+}
+
+} // namespace
 
 bool CGlobal::execSystemCommand(const QString &command)
 {
     FWR_LOG(CGlobal::g_gLogFilepath, 3,
             QStringLiteral("exec command: %1").arg(maskCommandCredentials(command)));
-    const int status = std::system(command.toLatin1().constData());
+    // As system() runs it (the Latin-1 form), but in a group of its own, so
+    // that what it leaves behind is reaped.
+    const int status = runShellInto(QString::fromLatin1(command.toLatin1()), STDOUT_FILENO);
     if (status == 0)
         return true;
     if (status == -1)
@@ -587,32 +784,6 @@ bool CGlobal::execSystemCommand(const QString &command)
                 QStringLiteral("Warning: Failed to exec %1.").arg(maskCommandCredentials(command)));
     return false;
 }
-
-namespace {
-
-// Runs a command line with "sh -c" with its standard output on `fd`, as
-// system() would run it with a redirection, and waits for it. The status is
-// not looked at.
-void runShellInto(const QString &command, int fd)
-{
-    posix_spawn_file_actions_t actions;
-    if (::posix_spawn_file_actions_init(&actions) != 0)
-        return;
-    ::posix_spawn_file_actions_adddup2(&actions, fd, STDOUT_FILENO);
-    const QByteArray line = command.toUtf8();
-    char shell[] = "sh";
-    char dashC[] = "-c";
-    char *argv[] = {shell, dashC, const_cast<char *>(line.constData()), nullptr};
-    pid_t pid = -1;
-    if (::posix_spawn(&pid, "/bin/sh", &actions, nullptr, argv, environ) == 0) {
-        int status = 0;
-        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-        }
-    }
-    ::posix_spawn_file_actions_destroy(&actions);
-}
-
-} // namespace
 
 QByteArray CGlobal::execCommandToFile(const QString &command, const QString &filePath,
                                       bool removeFile)
@@ -633,7 +804,38 @@ QByteArray CGlobal::execCommandToFile(const QString &command, const QString &fil
         FWR_LOG(CGlobal::g_gLogFilepath, 2, QStringLiteral("Could not open the file : ") + filePath);
         return result;
     }
-    runShellInto(command, fd);
+    // What the command prints passes through this process into the file,
+    // at most the output limit of it: past that the command is stopped.
+    SProgramStart start;
+    start.argv = {QByteArray("sh"), QByteArray("-c"), command.toUtf8()};
+    start.errorFd = STDERR_FILENO;
+    qint64 written = 0;
+    bool overflowed = false;
+    const OutputSink intoFile = [fd, &written, &overflowed](const char *data, qint64 size) {
+        if (written + size > kCommandOutputLimit) {
+            overflowed = true;
+            return false;
+        }
+        written += size;
+        while (size > 0) {
+            const ssize_t n = ::write(fd, data, size_t(size));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                return true;   // as a full disk would: the command goes on
+            data += n;
+            size -= n;
+        }
+        return true;
+    };
+    runProgram(start, -1, intoFile, OutputSink());
+    if (overflowed) {
+        ::close(fd);
+        logOutputOverflow(maskCommandCredentials(command));
+        if (removeFile && !isNull)
+            QFile::remove(filePath);
+        return result;
+    }
 
     QFile file;
     if (!file.open(fd, QIODevice::ReadOnly | QIODevice::Text, QFileDevice::AutoCloseHandle)) {
@@ -647,6 +849,11 @@ QByteArray CGlobal::execCommandToFile(const QString &command, const QString &fil
     if (removeFile && !isNull)
         QFile::remove(filePath);
     return result;
+}
+
+bool CGlobal::becomeChildReaper()
+{
+    return ::prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0) == 0;
 }
 
 void CGlobal::waitMsecs(int msecs)

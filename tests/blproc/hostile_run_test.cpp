@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QMap>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <fcntl.h>
@@ -20,11 +21,13 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <functional>
 #include <cstring>
 #include <thread>
 
 #include "blproc/baseline_rows.h"
 #include "common/hintent/dbconnectionpool.h"
+#include "engine/global/global.h"
 #include "engine/baseline/baselineobjectprocessor/processor_testenv.h"
 #include "engine/logger/logger.h"
 #include "support/dbcheck.h"
@@ -48,6 +51,9 @@ const qint64 kWorkingFolderBound = 64 * 1024 * 1024 + 1024 * 1024;
 // An entry of the log, as names and members of the table forge it after a
 // line break.
 const char kForgedEntry[] = "[ERROR] :: Jan-01-2030 00:00:00:000 am :: [forged.cpp:1] :: forged";
+// The most the worker may hold at once in the run of every package case; the
+// amplifiers' query output alone would be 256 MiB and 1 GiB.
+const qint64 kWorkerMemoryBound = 192 * 1024 * 1024;
 
 QString dataPath(const QString &name)
 {
@@ -235,31 +241,100 @@ QByteArray rpmWithDescription(const QString &dir, const QString &name, const QBy
     return built;
 }
 
-// The largest total size of the files below a folder seen while it runs, by
-// a thread that walks the folder again and again.
-class CPeakSize
+// An RPM header structure of the given entries (tag, type, data) after its
+// region entry; data is in the store's byte order, each entry aligned to its
+// type.
+struct RpmEntry
+{
+    quint32 tag, type, count;
+    QByteArray data;
+};
+QByteArray rpmHeader(quint32 region, const QList<RpmEntry> &entries)
+{
+    auto be32 = [](QByteArray &out, quint32 value) {
+        for (int shift = 24; shift >= 0; shift -= 8)
+            out += char((value >> shift) & 0xFF);
+    };
+    QByteArray store;
+    QByteArray index;
+    for (const RpmEntry &e : entries) {
+        const int align = e.type == 4 ? 4 : (e.type == 5 ? 8 : 1);
+        while (store.size() % align)
+            store += '\0';
+        be32(index, e.tag);
+        be32(index, e.type);
+        be32(index, quint32(store.size()));
+        be32(index, e.count);
+        store += e.data;
+    }
+    const quint32 count = quint32(entries.size()) + 1;
+    // The region's trailer closes the store: its offset counts back over the index.
+    QByteArray regionEntry;
+    be32(regionEntry, region);
+    be32(regionEntry, 7);
+    be32(regionEntry, quint32(store.size()));
+    be32(regionEntry, 16);
+    be32(store, region);
+    be32(store, 7);
+    be32(store, quint32(-qint32(count * 16)));
+    be32(store, 16);
+    QByteArray out("\x8e\xad\xe8\x01\0\0\0\0", 8);
+    be32(out, count);
+    be32(out, quint32(store.size()));
+    return out + regionEntry + index + store;
+}
+
+// A small RPM of package `name` without payload whose header lists `files`
+// empty files in one folder of a 64 KiB name: rpm's size query prints that
+// name once per file.
+QByteArray amplifierRpm(const QByteArray &name, int files)
+{
+    auto int32s = [](int n, quint32 value) {
+        QByteArray out;
+        for (int i = 0; i < n; ++i)
+            for (int shift = 24; shift >= 0; shift -= 8)
+                out += char((value >> shift) & 0xFF);
+        return out;
+    };
+    QByteArray baseNames;
+    for (int i = 0; i < files; ++i)
+        baseNames += 'f' + QByteArray::number(i) + '\0';
+    const QByteArray folder = '/' + QByteArray(65534, 'd') + '/';
+    const auto text = [](const QByteArray &value) { return value + '\0'; };
+    const QByteArray main = rpmHeader(
+        63, {{1000, 6, 1, text(name)}, {1001, 6, 1, text("1.0")}, {1002, 6, 1, text("1")},
+             {1004, 6, 1, text("amplifier")}, {1021, 6, 1, text("linux")},
+             {1022, 6, 1, text("noarch")},
+             {1028, 4, quint32(files), int32s(files, 0)},
+             {1116, 4, quint32(files), int32s(files, 0)},
+             {1117, 8, quint32(files), baseNames}, {1118, 8, 1, text(folder)}});
+    QByteArray signature = rpmHeader(62, {{1000, 4, 1, int32s(1, quint32(main.size()))}});
+    signature += QByteArray((8 - signature.size() % 8) % 8, '\0');
+    QByteArray lead("\xed\xab\xee\xdb\x03\x00\x00\x00\x00\x01", 10);
+    lead += name.leftJustified(66, '\0', true);
+    lead += QByteArray("\x00\x01\x00\x05", 4) + QByteArray(16, '\0');
+    return lead + signature + main;
+}
+
+// The largest value a measure gave while it runs, by a thread that takes it
+// again and again; a measure below 0 (nothing to measure) is not counted.
+class CPeak
 {
 public:
-    explicit CPeakSize(QString root)
-        : m_root(std::move(root)), m_thread([this] {
+    explicit CPeak(std::function<qint64()> measure)
+        : m_measure(std::move(measure)), m_thread([this] {
               while (!m_stop.load()) {
-                  qint64 total = 0;
-                  QDirIterator it(m_root, QDir::AllEntries | QDir::Hidden | QDir::System
-                                              | QDir::NoDotAndDotDot,
-                                  QDirIterator::Subdirectories);
-                  while (it.hasNext()) {
-                      struct stat st;
-                      if (::lstat(QFile::encodeName(it.next()).constData(), &st) == 0)
-                          total += qMax<qint64>(st.st_size, qint64(st.st_blocks) * 512);
+                  const qint64 value = m_measure();
+                  if (value >= 0) {
+                      m_peak = qMax(m_peak.load(), value);
+                      ++m_samples;
                   }
-                  m_peak = qMax(m_peak.load(), total);
-                  ++m_walks;
                   std::this_thread::sleep_for(std::chrono::milliseconds(1));
               }
           })
     {
     }
-    ~CPeakSize() { stop(); }
+    ~CPeak() { stop(); }
     void stop()
     {
         m_stop = true;
@@ -267,15 +342,49 @@ public:
             m_thread.join();
     }
     qint64 peak() const { return m_peak; }
-    int walks() const { return m_walks; }
+    int samples() const { return m_samples; }
 
 private:
-    QString m_root;
+    std::function<qint64()> m_measure;
     std::atomic<bool> m_stop{false};
     std::atomic<qint64> m_peak{0};
-    std::atomic<int> m_walks{0};
+    std::atomic<int> m_samples{0};
     std::thread m_thread;
 };
+
+// The total size of the files below a folder.
+qint64 folderSize(const QString &root)
+{
+    qint64 total = 0;
+    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        struct stat st;
+        if (::lstat(QFile::encodeName(it.next()).constData(), &st) == 0)
+            total += qMax<qint64>(st.st_size, qint64(st.st_blocks) * 512);
+    }
+    return total;
+}
+
+// The largest resident size so far (VmHWM, which only grows) of the
+// processes of the worker program with `argument` on their command line; -1
+// while there is none.
+qint64 workerHighWaterMark(const QByteArray &argument)
+{
+    static const QString program = QFileInfo(QStringLiteral(FWR_BLPROC_PATH)).canonicalFilePath();
+    qint64 peak = -1;
+    for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        const QString proc = QStringLiteral("/proc/") + entry;
+        if (QFileInfo(proc + QStringLiteral("/exe")).symLinkTarget() != program
+            || !fwrtest::readFile(proc + QStringLiteral("/cmdline")).split('\0').contains(argument))
+            continue;
+        for (const QByteArray &line : fwrtest::readFile(proc + QStringLiteral("/status")).split('\n')) {
+            if (line.startsWith("VmHWM:"))
+                peak = qMax(peak, line.mid(6).trimmed().split(' ').value(0).toLongLong() * 1024);
+        }
+    }
+    return peak;
+}
 
 QByteArray componentEntry(const QByteArray &package, const QByteArray &xml)
 {
@@ -435,19 +544,45 @@ protected:
     }
     QString bundleFile(const QString &name) const { return m_bundle + QLatin1Char('/') + name; }
 
+    // A wrapper of a tool in the run's tools folder, which toolsOnPath()
+    // puts first on the worker's PATH; "{tool}" in the script stands for
+    // the real tool.
+    void putToolWrapper(const QString &tool, QByteArray script)
+    {
+        const QString real = QStandardPaths::findExecutable(tool);
+        ASSERT_FALSE(real.isEmpty()) << tool.toStdString();
+        script.replace("{tool}", QFile::encodeName(real));
+        const QString path = m_run + QStringLiteral("/tools/") + tool;
+        ASSERT_TRUE(fwrtest::writeFile(path, script));
+        ASSERT_TRUE(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner
+                                                    | QFile::ExeOwner));
+    }
+    QString toolsOnPath() const
+    {
+        return QStringLiteral("PATH=") + m_run + QStringLiteral("/tools:")
+               + qEnvironmentVariable("PATH");
+    }
+
     // The worker on the run folder; status, stability of the sentinel tree,
     // consistency of the database and the good packages checked.
-    QString runWorker(const QStringList &goodFiles)
+    QString runWorker(const QStringList &goodFiles, const QStringList &extraEnv = {},
+                      const QStringList &launcher = {})
     {
         CDBConnectionPool::getInstance()->closeAllConnections();
+        const QStringList arguments =
+            launcher.mid(1)
+            + QStringList{FWR_BLPROC_PATH, m_db, QStringLiteral("LOC1"), QStringLiteral("BL1")};
         const fwrtest::ProcessResult r = fwrtest::runProcess(
-            FWR_BLPROC_PATH, {m_db, QStringLiteral("LOC1"), QStringLiteral("BL1")},
-            {QStringLiteral("FWR_ROOT=") + m_root, QStringLiteral("FWR_TEMP_BASE=") + m_base,
-             QStringLiteral("HOSTILE_SENTINEL=") + m_sentinel},
-            m_run, 60000);
+            launcher.isEmpty() ? QStringLiteral(FWR_BLPROC_PATH) : launcher.first(),
+            launcher.isEmpty() ? arguments.mid(1) : QStringList(arguments),
+            QStringList{QStringLiteral("FWR_ROOT=") + m_root,
+                        QStringLiteral("FWR_TEMP_BASE=") + m_base,
+                        QStringLiteral("HOSTILE_SENTINEL=") + m_sentinel}
+                + extraEnv,
+            m_run, 120000);
         const QString log = QString::fromUtf8(
             fwrtest::readFile(m_base + QStringLiteral("/fwr/baseline/baseline_app.log")));
-        EXPECT_TRUE(r.finished) << "the worker did not end within 60 s";
+        EXPECT_TRUE(r.finished) << "the worker did not end within 120 s";
         EXPECT_EQ(r.exitCode, 0) << r.err.constData();
         EXPECT_EQ(fwrtest::text(fwrtest::baselineRow(), "status"), "inventory_completed")
             << log.toStdString();
@@ -623,6 +758,10 @@ protected:
                                        + tarEnd());
         else if (c.source == QLatin1String("@rpm-big-xml"))
             data = bigRpm();
+        else if (c.source == QLatin1String("@rpm-amplifier-4k"))
+            data = amplifierRpm("zephamp", 4096);
+        else if (c.source == QLatin1String("@rpm-amplifier-16k"))
+            data = amplifierRpm("zephampbig", 16384);
         else if (c.source == QLatin1String("@rpm-lying")) {
             // The header of a package whose description is small, the
             // payload of one whose description is a bomb.
@@ -718,11 +857,40 @@ TEST_F(HostileRun, PackagesNamesAndArchives)
     ASSERT_FALSE(cases.isEmpty());
     list.append(QString::fromLatin1(kGoodDeb));
     ASSERT_TRUE(fwrtest::saveRemoteOnlyRows(m_bundle, m_work, list));
-    CPeakSize working(m_work);
-    const QString log = runWorker({QString::fromLatin1(kGoodRpm), QString::fromLatin1(kGoodDeb)});
+    // rpm runs under a wrapper that records its peak resident size.
+    const QString rpmPeaks = m_run + QStringLiteral("/rpm-peaks.txt");
+    putToolWrapper(QStringLiteral("rpm"),
+                   "#!/usr/bin/env python3\nimport os, sys\npid = os.fork()\nif pid == 0:\n"
+                   "    os.execv('{tool}', ['rpm'] + sys.argv[1:])\n"
+                   "_, status, usage = os.wait4(pid, 0)\n"
+                   "with open(os.environ['RPM_PEAK_LOG'], 'a') as log:\n"
+                   "    log.write('%d\\n' % usage.ru_maxrss)\n"
+                   "sys.exit(os.WEXITSTATUS(status) if os.WIFEXITED(status) else 128 + "
+                   "os.WTERMSIG(status))\n");
+    CPeak working([this] { return folderSize(m_work); });
+    CPeak worker([this] { return workerHighWaterMark(QFile::encodeName(m_db)); });
+    const QString log = runWorker({QString::fromLatin1(kGoodRpm), QString::fromLatin1(kGoodDeb)},
+                                  {toolsOnPath(), QStringLiteral("RPM_PEAK_LOG=") + rpmPeaks});
     working.stop();
+    worker.stop();
+    // The amplifiers' output was never held by the worker, and rpm stayed
+    // within the tools' memory limit.
+    EXPECT_GT(worker.samples(), 0);
+    EXPECT_LT(worker.peak(), kWorkerMemoryBound) << "peak of the worker";
+    qint64 rpmPeak = 0;
+    int rpmRuns = 0;
+    for (const QByteArray &line : fwrtest::readFile(rpmPeaks).split('\n')) {
+        if (!line.isEmpty()) {
+            rpmPeak = qMax(rpmPeak, line.toLongLong() * 1024);
+            ++rpmRuns;
+        }
+    }
+    EXPECT_GT(rpmRuns, 0);
+    EXPECT_LT(rpmPeak, CGlobal::kPackageToolMemoryLimit) << "peak of rpm";
+    std::cerr << "peak of the worker: " << worker.peak() << " bytes, of rpm: " << rpmPeak
+              << " bytes\n";
     // The bombs wrote nothing near what they unpack to.
-    EXPECT_GT(working.walks(), 10);
+    EXPECT_GT(working.samples(), 10);
     EXPECT_LT(working.peak(), kWorkingFolderBound) << "peak of the working folder";
     std::cerr << "peak of the working folder: " << working.peak() << " bytes\n";
     // Every package was unpacked in a folder of its own, removed afterwards.
@@ -769,6 +937,80 @@ TEST_F(HostileRun, LinkedWorkingLocations)
                       .entryList({QStringLiteral("extract-*")}, QDir::AllEntries | QDir::System),
                   QStringList());
     }
+}
+
+// The worker as the first process of a PID namespace of its own, where no
+// init reaps what the package tools leave. DEB extractions stop as soon as
+// the reader refuses the stream, while dpkg-deb still writes; a wrapper of
+// dpkg-deb counts, at each extraction, the zombies of the namespace that
+// came to the worker from a command (members of a command's group, not the
+// process the worker started for it): none may be left.
+TEST_F(HostileRun, WorkerAsFirstProcessOfItsNamespaceLeavesNoZombie)
+{
+    const QStringList launcher{QStringLiteral("unshare"), QStringLiteral("-fp"),
+                               QStringLiteral("--mount-proc")};
+    const fwrtest::ProcessResult probe =
+        fwrtest::runProcess(launcher.first(), launcher.mid(1) << QStringLiteral("true"));
+    if (!probe.finished || probe.exitCode != 0)
+        GTEST_SKIP() << "this machine gives no PID namespace of its own (unshare -fp "
+                        "--mount-proc: "
+                     << probe.err.trimmed().constData() << ")";
+    newRun(QStringLiteral("pid-one"));
+    addGoodPackages();
+    QStringList list{QString::fromLatin1(kGoodRpm)};
+    QStringList stopped;
+    for (int i = 0; i < 10; ++i) {
+        const QByteArray package = "hostile-stop-" + QByteArray::number(i);
+        const QString name = QStringLiteral("cpstop%1.deb").arg(i);
+        // A first header that tar would not read makes the reader leave the
+        // stream at once, while dpkg-deb still has a MiB to write.
+        fwrtest::TarHeader broken;
+        broken.name = "./usr/lib/" + package + "/broken";
+        broken.sum = fwrtest::TarHeader::Wrong;
+        ASSERT_TRUE(fwrtest::writeFile(
+            bundleFile(name),
+            deb(package, fwrtest::tarHeader(broken)
+                             + tarEntry("./usr/lib/" + package + "/pad.bin", '0',
+                                        QByteArray(1024 * 1024, 'x'))
+                             + componentEntry(package, proctest::componentXml(QString::fromLatin1(package),
+                                                                              QStringLiteral("1.0"))))));
+        list.append(name);
+        stopped.append(name);
+    }
+    list.append(QString::fromLatin1(kGoodDeb));
+    ASSERT_TRUE(fwrtest::saveRemoteOnlyRows(m_bundle, m_work, list));
+
+    const QString zombies = m_run + QStringLiteral("/zombies.txt");
+    putToolWrapper(
+        QStringLiteral("dpkg-deb"),
+        "#!/bin/sh\n"
+        "count() {\n"
+        "  n=0\n"
+        "  for stat in /proc/[0-9]*/stat; do\n"
+        "    read -r line < \"$stat\" 2>/dev/null || continue\n"
+        "    pid=${stat#/proc/}; pid=${pid%/stat}\n"
+        "    set -- ${line##*) }\n"
+        "    [ \"$1\" = Z ] && [ \"$2\" = 1 ] && [ \"$3\" != \"$pid\" ] && n=$((n + 1))\n"
+        "  done\n"
+        "  echo \"$n\" >> \"$ZOMBIE_LOG\"\n"
+        "}\n"
+        "[ \"$1\" = --fsys-tarfile ] && count\n"
+        "exec '{tool}' \"$@\"\n");
+    const QString log = runWorker({QString::fromLatin1(kGoodRpm), QString::fromLatin1(kGoodDeb)},
+                                  {toolsOnPath(), QStringLiteral("ZOMBIE_LOG=") + zombies},
+                                  launcher);
+    QList<int> counts;
+    for (const QByteArray &line : fwrtest::readFile(zombies).split('\n')) {
+        if (!line.isEmpty())
+            counts.append(line.toInt());
+    }
+    EXPECT_GE(counts.size(), stopped.size() + 1) << "dpkg-deb was not run for every DEB";
+    EXPECT_EQ(counts.count(0), counts.size()) << "zombies seen at each extraction: "
+                                              << fwrtest::readFile(zombies).constData();
+    for (const QString &name : stopped)
+        EXPECT_FALSE(stored(name)) << name.toStdString() << " stored\n" << log.toStdString();
+    EXPECT_TRUE(stored(QString::fromLatin1(kGoodRpm))) << log.toStdString();
+    EXPECT_TRUE(stored(QString::fromLatin1(kGoodDeb))) << log.toStdString();
 }
 
 // Products of a manifest whose metadata paths lead out of their folders, in

@@ -30,6 +30,7 @@
 
 #include <sys/stat.h>
 
+#include <cstring>
 #include <limits>
 #include <memory>
 
@@ -180,15 +181,115 @@ std::unique_ptr<CExtractionFolder> prepareExtraction(const CBaseLineObjectProces
 }
 
 // Every extraction command runs with the description limit as the largest
-// file its processes may write.
+// file its processes may write, and the package tools' memory limit.
 bool runCommand(const QString &command, const QString &workingDir, QByteArray &output,
                 int &exitCode)
 {
     output.clear();
     exitCode = -1;
     return CGlobal::execCmdWithExitcode(command, output, exitCode, workingDir, kCommandTimeoutMs,
-                                        QStringList(), false, descriptionLimit());
+                                        QStringList(), false, descriptionLimit(),
+                                        CGlobal::kPackageToolMemoryLimit);
 }
+
+// The member path of a package's description, "./usr/share/fleetwright/"
+// <name> "/component.xml".
+QString descriptionMember(const QString &name)
+{
+    return QLatin1String(kMemberDir) + name + QStringLiteral("/component.xml");
+}
+
+// Reads the output of the RPM size query as it comes: its first line is the
+// package's name, every further line "<size> <path>". Keeps the name and the
+// largest size given for the description member, nothing else: a line is held
+// only while it may still be the one that names the member, so a header whose
+// file list expands to gigabytes of output costs no memory here. A line may
+// come split across pieces.
+class CMemberSizeScan
+{
+public:
+    // Takes the next piece; false once nothing more is wanted (a name line
+    // that is too long or not a plain name).
+    bool feed(const char *data, qint64 size)
+    {
+        while (size > 0) {
+            const char *end = static_cast<const char *>(std::memchr(data, '\n', size_t(size)));
+            const qint64 length = end ? end - data : size;
+            if (!m_skipping) {
+                if (m_line.size() + length > lineLimit()) {
+                    if (!m_haveName) {
+                        // No name: the start of the line is kept for the message only.
+                        m_line.append(data, int(qMin<qint64>(length, kNameLimit - m_line.size())));
+                        m_name = QString::fromUtf8(m_line);
+                        m_line.clear();
+                        m_skipping = true;
+                        return false;
+                    }
+                    m_skipping = true;
+                    m_line.clear();
+                } else {
+                    m_line.append(data, int(length));
+                }
+            }
+            if (!end)
+                return true;
+            const bool wanted = m_skipping || takeLine();
+            m_skipping = false;
+            m_line.clear();
+            if (!wanted)
+                return false;
+            data += length + 1;
+            size -= length + 1;
+        }
+        return true;
+    }
+    // At the end of the output (not after a refusal): its last line, when it
+    // has no line end.
+    void finish()
+    {
+        if (!m_skipping && !m_line.isEmpty())
+            takeLine();
+        m_line.clear();
+    }
+
+    // The name line as read: whole when hasName(), else the start of one too
+    // long to be a name (or nothing).
+    bool hasName() const { return m_haveName; }
+    QString name() const { return m_name; }
+    // The largest size the header gives for the member; -1 when it lists none.
+    qint64 size() const { return m_size; }
+
+private:
+    static const int kNameLimit = 4096;
+
+    qint64 lineLimit() const { return m_haveName ? 24 + m_headerPath.size() : kNameLimit; }
+
+    bool takeLine()
+    {
+        if (!m_haveName) {
+            m_name = QString::fromUtf8(m_line).trimmed();
+            m_haveName = true;
+            if (!CBaseLineObjectProcessor::isPlainPackageName(m_name))
+                return false;
+            m_headerPath = descriptionMember(m_name).mid(1).toUtf8();
+            return true;
+        }
+        const int blank = m_line.indexOf(' ');
+        if (blank <= 0 || m_line.mid(blank + 1) != m_headerPath)
+            return true;
+        bool ok = false;
+        const qint64 listed = m_line.left(blank).toLongLong(&ok);
+        m_size = qMax(m_size, ok && listed >= 0 ? listed : std::numeric_limits<qint64>::max());
+        return true;
+    }
+
+    QByteArray m_line;
+    bool m_skipping = false;
+    bool m_haveName = false;
+    QString m_name;
+    QByteArray m_headerPath;
+    qint64 m_size = -1;
+};
 
 // Why the package's first bytes are not those of its kind; empty when they
 // are, or when the file cannot be read (the tool then reports it).
@@ -260,41 +361,45 @@ HSharedPtr CBaseLineObjectProcessor::extractRpmComponentXml(const QString &fileN
     // rpm reads the package from standard input, because it expands glob
     // characters in file arguments even when they are quoted. A size comes
     // before its path, so that a path holding a line break cannot hide the
-    // size of a later line.
+    // size of a later line. The output is read as it comes and only the
+    // member's lines are kept: a small header can list a file name of 64 KiB
+    // thousands of times. rpm builds its whole answer in memory first; one
+    // past the tools' memory limit fails.
     const QString query = QStringLiteral("rpm -qp --qf '%{NAME}\\n[%{LONGFILESIZES} %{FILENAMES}\\n]' - < ")
                           + CGlobal::shellQuote(package);
-    QByteArray output;
+    CMemberSizeScan scan;
     int exitCode = -1;
-    if (!runCommand(query, folder.path(), output, exitCode)) {
+    bool stopped = false;
+    QByteArray errors;
+    if (!CGlobal::execCmdStreaming(
+            QStringLiteral("exec ") + query,
+            [&scan](const char *data, qint64 size) { return scan.feed(data, size); }, exitCode,
+            stopped, folder.path(), kCommandTimeoutMs, limit, CGlobal::kPackageToolMemoryLimit,
+            &errors)) {
         FWR_LOG8(m_logFile, 1,
                  QStringLiteral("Command verification [%1] failed due to timeout").arg(query));
         return HSharedPtr();
     }
-    if (exitCode != 0) {
-        FWR_LOG8(m_logFile, 1, QStringLiteral("Command [%1] did not succeed").arg(query));
+    scan.finish();
+    const QString name = scan.name();
+    if (!stopped && exitCode != 0) {
+        FWR_LOG8(m_logFile, 2,
+                 QStringLiteral("Package %1 is refused: its header query [%2] did not succeed "
+                                "(exit code %3; the package tools may take at most %4 bytes of "
+                                "memory): %5")
+                     .arg(fileName, query, QString::number(exitCode),
+                          QString::number(CGlobal::kPackageToolMemoryLimit),
+                          QString::fromUtf8(errors).trimmed()));
         return HSharedPtr();
     }
-    const QList<QByteArray> lines = output.split('\n');
-    const QString name = QString::fromUtf8(lines.value(0)).trimmed();
-    if (!isPlainPackageName(name)) {
+    if (!scan.hasName() || !isPlainPackageName(name)) {
         FWR_LOG8(m_logFile, 1,
                  QStringLiteral("Package name [%1] of %2 is not a plain name; nothing is extracted")
                      .arg(name, fileName));
         return HSharedPtr();
     }
-    const QString member = QLatin1String(kMemberDir) + name + QStringLiteral("/component.xml");
-    // The member's largest size over every line that names it.
-    const QByteArray headerPath = member.mid(1).toUtf8();
-    qint64 size = -1;
-    for (int i = 1; i < lines.size(); ++i) {
-        const QByteArray &line = lines.at(i);
-        const int blank = line.indexOf(' ');
-        if (blank <= 0 || line.mid(blank + 1) != headerPath)
-            continue;
-        bool ok = false;
-        const qint64 listed = line.left(blank).toLongLong(&ok);
-        size = qMax(size, ok && listed >= 0 ? listed : std::numeric_limits<qint64>::max());
-    }
+    const QString member = descriptionMember(name);
+    const qint64 size = scan.size();
     if (size < 0) {
         FWR_LOG8(m_logFile, 1,
                  QStringLiteral("Package %1 lists no %2; no component XML is extracted.")
@@ -312,6 +417,7 @@ HSharedPtr CBaseLineObjectProcessor::extractRpmComponentXml(const QString &fileN
     const QString extract = QStringLiteral("rpm2cpio - < ") + CGlobal::shellQuote(package)
                             + QStringLiteral(" | cpio -idmv --no-absolute-filenames -- ")
                             + CGlobal::shellQuote(member);
+    QByteArray output;
     if (!runCommand(extract, folder.path(), output, exitCode)) {
         FWR_LOG8(m_logFile, 1,
                  QStringLiteral("Command verification [%1] failed due to timeout").arg(extract));
@@ -380,9 +486,12 @@ HSharedPtr CBaseLineObjectProcessor::extractDebComponentXml(const QString &fileN
         QStringLiteral("dpkg-deb --fsys-tarfile -- ") + CGlobal::shellQuote(package);
     int exitCode = -1;
     bool stopped = false;
+    // The shell becomes dpkg-deb: a stop kills it and its helpers, and
+    // leaves no shell between them and this process.
     const bool finished = CGlobal::execCmdStreaming(
-        command, [&writer](const char *data, qint64 size) { return writer.feed(data, size); },
-        exitCode, stopped, folder.path(), kCommandTimeoutMs, limit);
+        QStringLiteral("exec ") + command,
+        [&writer](const char *data, qint64 size) { return writer.feed(data, size); }, exitCode,
+        stopped, folder.path(), kCommandTimeoutMs, limit, CGlobal::kPackageToolMemoryLimit);
     if (!finished) {
         FWR_LOG8(m_logFile, 1,
                  QStringLiteral("DEB package extraction command [%1] failed.").arg(command));

@@ -65,8 +65,9 @@ bool runCommandsIntoDump(const SBaseLineParams &params, const QString &logFile,
         FWR_LOG(logFile, 3, QStringLiteral("GenerateCapabiltyList Command = %1").arg(line));
         QByteArray errorOutput;
         int exitCode = -1;
-        const bool finished = CGlobal::execCmdWithExitcode(line, errorOutput, exitCode, QString(),
-                                                           kCapabilityCommandTimeoutMs);
+        const bool finished = CGlobal::execCmdWithExitcode(
+            line, errorOutput, exitCode, QString(), kCapabilityCommandTimeoutMs, QStringList(),
+            false, 0, CGlobal::kPackageToolMemoryLimit);
         if (!finished || exitCode != 0) {
             const QString text = QStringLiteral("Error: Failed to execute %1").arg(line);
             FWR_LOG(logFile, 2, QStringLiteral("GenerateCapabiltyList Error:  %1").arg(text));

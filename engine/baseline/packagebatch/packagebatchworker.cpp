@@ -352,14 +352,16 @@ CPackageBatchWorker::SToolRun CPackageBatchWorker::runQuery(const QString &comma
     // standard output goes to the dump, emptied first. The query runs in the
     // run folder and names the packages by their links there: rpm splits its
     // file arguments at blanks and expands quotes and glob characters in
-    // them, so no part of the working location's path may reach it.
+    // them, so no part of the working location's path may reach it. The
+    // tool runs under the package tools' memory limit.
     const QString line =
         QStringLiteral("{ %1\n} 2>&1 > %2").arg(command, CGlobal::shellQuote(dumpPath));
     FWR_LOG(m_logFile, 3, message(QStringLiteral("command: %1")).arg(line));
     SToolRun run;
     QByteArray errorOutput;
     run.finished = CGlobal::execCmdWithExitcode(line, errorOutput, run.exitCode, m_runFolder,
-                                                kQueryTimeoutMs);
+                                                kQueryTimeoutMs, QStringList(), false, 0,
+                                                CGlobal::kPackageToolMemoryLimit);
     run.errorText = QString::fromUtf8(errorOutput);
     if (!errorOutput.isEmpty()) {
         QFile errors(errorPath);

@@ -93,7 +93,8 @@ QStringList run(const QString &toolWord, const QString &toolPath, const QStringL
     QByteArray errors;
     int status = -1;
     const int outcome = CGlobal::ExecuteCommandWithStatus(program, arguments, timeLimitMs, output,
-                                                          errors, status, inputFile);
+                                                          errors, status, inputFile,
+                                                          CGlobal::kPackageToolMemoryLimit);
     switch (outcome) {
     case CGlobal::eProgramFinished:
         break;
@@ -102,14 +103,20 @@ QStringList run(const QString &toolWord, const QString &toolPath, const QStringL
     case CGlobal::eProgramTimedOut:
         FWR_THROW_REXCEPTION(QStringLiteral("The %1 tool '%2' did not finish within %3 ms!")
                                  .arg(toolWord, toolPath, QString::number(timeLimitMs)));
+    case CGlobal::eProgramOutputTooLarge:
+        FWR_THROW_REXCEPTION(QStringLiteral("The %1 tool '%2' printed more than %3 bytes!")
+                                 .arg(toolWord, toolPath,
+                                      QString::number(CGlobal::kCommandOutputLimit)));
     default:
         FWR_THROW_REXCEPTION(missingToolMessage(toolWord, toolPath));
     }
-    appendWarnings(toolWord, errors);
     // 127 is the status of a command that could not be found (a script
-    // whose interpreter is missing, a wrapper that found no tool).
+    // whose interpreter is missing, a wrapper that found no tool, the shell
+    // that sets the memory limit not finding it): no tool ran, so nothing
+    // goes to the warning log.
     if (status == 127)
         FWR_THROW_REXCEPTION(missingToolMessage(toolWord, toolPath));
+    appendWarnings(toolWord, errors);
     return nonEmptyLines(output);
 }
 

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -15,6 +16,7 @@
 #include <cerrno>
 #include <csignal>
 #include <sys/types.h>
+#include <unistd.h>
 
 namespace {
 
@@ -30,6 +32,38 @@ bool processGone(pid_t pid)
     const QByteArray stat = fwrtest::readFile(QStringLiteral("/proc/%1/stat").arg(pid));
     const int close = stat.lastIndexOf(')');
     return close > 0 && stat.mid(close + 2, 1) == "Z";
+}
+
+// The process whose pid a command wrote into pidFile has gone (SIGKILL has
+// been sent; the kernel gets a moment to finish it off).
+void expectWrittenPidGone(const QString &pidFile)
+{
+    bool ok = false;
+    const pid_t pid = fwrtest::readFile(pidFile).trimmed().toInt(&ok);
+    ASSERT_TRUE(ok) << "no pid in " << qPrintable(pidFile);
+    for (int i = 0; i < 200 && !processGone(pid); ++i)
+        QThread::msleep(25);
+    EXPECT_TRUE(processGone(pid));
+}
+
+// The children of this process that have ended and are not reaped.
+QList<pid_t> zombieChildren()
+{
+    QList<pid_t> zombies;
+    for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        bool ok = false;
+        const pid_t pid = entry.toInt(&ok);
+        if (!ok)
+            continue;
+        const QByteArray stat = fwrtest::readFile(QStringLiteral("/proc/%1/stat").arg(pid));
+        const int close = stat.lastIndexOf(')');
+        if (close < 0)
+            continue;
+        const QList<QByteArray> fields = stat.mid(close + 2).split(' ');
+        if (fields.size() > 1 && fields.at(0) == "Z" && fields.at(1).toInt() == ::getpid())
+            zombies.append(pid);
+    }
+    return zombies;
 }
 
 } // namespace
@@ -105,14 +139,8 @@ TEST_F(ExecTest, TimeoutKillsTheWholeProcessGroup)
     EXPECT_EQ(code, 0);
     EXPECT_TRUE(log().contains("[WARN]"));
     EXPECT_TRUE(log().contains("Warning: Failed to exec sh -c"));
-
-    bool ok = false;
-    const pid_t grandchild = fwrtest::readFile(pidFile).trimmed().toInt(&ok);
-    ASSERT_TRUE(ok) << "the grandchild did not start";
-    // SIGKILL has been sent; give the kernel a moment to finish it off.
-    for (int i = 0; i < 200 && !processGone(grandchild); ++i)
-        QThread::msleep(25);
-    EXPECT_TRUE(processGone(grandchild));
+    // The grandchild went with the shell.
+    expectWrittenPidGone(pidFile);
 }
 
 TEST_F(ExecTest, ShellRunnerEndsWithTheShell)
@@ -195,12 +223,7 @@ TEST_F(ExecTest, StreamingRunnerStopsWhenTheSinkHasEnough)
     EXPECT_EQ(code, -1);
     EXPECT_GE(seen.size(), 100000);
     EXPECT_TRUE(seen.startsWith("y\ny\n"));
-    bool ok = false;
-    const pid_t writer = fwrtest::readFile(pidFile).trimmed().toInt(&ok);
-    ASSERT_TRUE(ok);
-    for (int i = 0; i < 200 && !processGone(writer); ++i)
-        QThread::msleep(25);
-    EXPECT_TRUE(processGone(writer));
+    expectWrittenPidGone(pidFile);
 
     // A command that ends by itself: all its output, its exit status.
     seen.clear();
@@ -448,4 +471,148 @@ TEST_F(ExecTest, CommandToFileNeverWritesThroughALink)
     EXPECT_EQ(CGlobal::execCommandToFile("touch " + CGlobal::shellQuote(touched), "/dev/null", true),
               QByteArray());
     EXPECT_TRUE(QFileInfo::exists(touched));
+}
+
+// Every runner that keeps a command's output keeps at most the bound: a
+// command printing more is stopped with everything it started, and the
+// runner fails with an ERROR naming the (masked) command and the bound.
+TEST_F(ExecTest, OutputPastTheBoundStopsTheCommand)
+{
+    const QString bound = QString::number(CGlobal::kCommandOutputLimit);
+    const QString pidFile = tmpPath("yes.pid");
+    const QString url = CGlobal::shellQuote("https://user:topsecret@example.invalid/x");
+    QByteArray out = "untouched";
+    int code = -5;
+    EXPECT_FALSE(CGlobal::execCmdWithExitcode(
+        QStringLiteral("sh -c 'echo $$ > %1; exec yes' ").arg(CGlobal::shellQuote(pidFile)) + url,
+        out, code, QString(), 60000));
+    EXPECT_EQ(out, "untouched");
+    expectWrittenPidGone(pidFile);
+    EXPECT_TRUE(log().contains(QStringLiteral("[ERROR]")));
+    EXPECT_TRUE(log().contains(QStringLiteral("exec yes' 'https://<********>example.invalid/x'] was "
+                                              "stopped: its output passed the limit of %1 bytes.")
+                                   .arg(bound)))
+        << qPrintable(log());
+    EXPECT_FALSE(log().contains(QStringLiteral("topsecret")));
+
+    // Exactly the bound is kept.
+    ASSERT_TRUE(CGlobal::execCmdWithExitcode(
+        QStringLiteral("head -c %1 /dev/zero | tr '\\0' x").arg(bound), out, code, QString(), 60000));
+    EXPECT_EQ(out.size(), CGlobal::kCommandOutputLimit);
+    out.clear();
+
+    // Standard error counts where a runner keeps it.
+    EXPECT_FALSE(CGlobal::execCommandWithTimeout("yes >&2", out, QString(), 60000));
+    QStringList lines;
+    EXPECT_EQ(CGlobal::ExecuteCommand("yes", QStringList() << "ab", lines), -1);
+    EXPECT_TRUE(lines.isEmpty());
+    QByteArray standardOutput;
+    QByteArray standardError;
+    int status = -5;
+    EXPECT_EQ(CGlobal::ExecuteCommandWithStatus("sh", QStringList() << "-c" << "yes >&2; exit 3",
+                                                60000, standardOutput, standardError, status),
+              CGlobal::eProgramOutputTooLarge);
+    EXPECT_TRUE(standardError.isEmpty());
+    EXPECT_EQ(status, -1);
+    const QString file = tmpPath("bounded.out");
+    EXPECT_EQ(CGlobal::execCommandToFile("yes", file, true), QByteArray());
+    EXPECT_FALSE(QFile::exists(file));
+    for (const char *command : {"yes >&2", "yes ab", "sh -c yes >&2; exit 3", "yes"})
+        EXPECT_TRUE(log().contains(QStringLiteral("Command [%1] was stopped: its output passed the "
+                                                  "limit of %2 bytes.")
+                                       .arg(QLatin1String(command), bound)))
+            << command;
+}
+
+// A memory limit holds for the shell and every process it starts; an
+// allocation past it fails and the tool says so. Without the option nothing
+// is limited.
+TEST_F(ExecTest, MemoryLimitHoldsForEveryProcessOfTheCommand)
+{
+    const qint64 limit = 64 * 1024 * 1024;
+    const QString dd = QStringLiteral("dd if=/dev/zero of=/dev/null bs=256M count=1 2>&1");
+    QByteArray out;
+    int code = -1;
+    ASSERT_TRUE(CGlobal::execCmdWithExitcode(
+        dd + QStringLiteral("; echo dd=$?; sh -c '") + dd + QStringLiteral("; echo child=$?'"), out,
+        code, QString(), 60000, QStringList(), false, 0, limit));
+    EXPECT_TRUE(out.contains("memory exhausted")) << out.constData();
+    EXPECT_TRUE(out.contains("dd=1") && out.contains("child=1")) << out.constData();
+    ASSERT_TRUE(CGlobal::execCmdWithExitcode(dd + QStringLiteral("; echo dd=$?"), out, code,
+                                             QString(), 60000));
+    EXPECT_TRUE(out.endsWith("dd=0")) << out.constData();
+
+    int streamedCode = -1;
+    bool stopped = true;
+    EXPECT_TRUE(CGlobal::execCmdStreaming(dd, [](const char *, qint64) { return true; },
+                                          streamedCode, stopped, QString(), 60000, 0, limit));
+    EXPECT_EQ(streamedCode, 1);
+    EXPECT_FALSE(stopped);
+
+    // A program run without a shell: limited the same way, still refused
+    // as not started when it is missing.
+    const QStringList args{"if=/dev/zero", "of=/dev/null", "bs=256M", "count=1"};
+    QByteArray standardOutput;
+    QByteArray standardError;
+    int status = -5;
+    ASSERT_EQ(CGlobal::ExecuteCommandWithStatus("dd", args, 60000, standardOutput, standardError,
+                                                status, QString(), limit),
+              CGlobal::eProgramFinished);
+    EXPECT_EQ(status, 1);
+    EXPECT_TRUE(standardError.contains("memory exhausted")) << standardError.constData();
+    ASSERT_EQ(CGlobal::ExecuteCommandWithStatus("dd", args, 60000, standardOutput, standardError,
+                                                status),
+              CGlobal::eProgramFinished);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(CGlobal::ExecuteCommandWithStatus("/no/such/tool", args, 60000, standardOutput,
+                                                standardError, status, QString(), limit),
+              CGlobal::eProgramNotStarted);
+}
+
+// This process as the reaper of what its commands leave: a command stopped
+// early or at its limit leaves no zombie, and what a command leaves running
+// is reaped once it has ended, at the next command. Exit statuses that other
+// waiters expect are not taken: a QProcess run meanwhile keeps its own.
+TEST_F(ExecTest, CommandsLeaveNoZombieBehind)
+{
+    ASSERT_TRUE(CGlobal::becomeChildReaper());
+    const QList<pid_t> before = zombieChildren();
+
+    // The shell does not exec the writer: when the reader has enough, the
+    // writer and the shell are killed, and the writer comes to this process.
+    for (int i = 0; i < 5; ++i) {
+        int code = -5;
+        bool stopped = false;
+        qint64 seen = 0;
+        EXPECT_TRUE(CGlobal::execCmdStreaming(
+            "trap '' TERM; yes | cat; true",
+            [&seen](const char *, qint64 size) { return (seen += size) < 100000; }, code, stopped,
+            QString(), 30000));
+        EXPECT_TRUE(stopped);
+    }
+    QByteArray out;
+    int code = -5;
+    EXPECT_FALSE(CGlobal::execCmdWithExitcode("sleep 300 & sleep 301; true", out, code, QString(), 300));
+    EXPECT_EQ(zombieChildren(), before);
+
+    // Left running by a command that ended: reaped after it has ended.
+    const QString pidFile = tmpPath("left.pid");
+    ASSERT_TRUE(CGlobal::execCmdWithExitcode(
+        QStringLiteral("sleep 300 & echo $! > %1").arg(CGlobal::shellQuote(pidFile)),
+        out, code, QString(), 30000));
+    bool ok = false;
+    const pid_t left = fwrtest::readFile(pidFile).trimmed().toInt(&ok);
+    ASSERT_TRUE(ok);
+    QProcess process;
+    process.start("sh", QStringList() << "-c" << "exit 7");
+    ASSERT_TRUE(process.waitForStarted(10000));
+    ::kill(left, SIGKILL);
+    for (int i = 0; i < 400 && !zombieChildren().contains(left); ++i)
+        QThread::msleep(25);
+    ASSERT_TRUE(CGlobal::execCmdWithExitcode("true", out, code, QString(), 30000));
+    EXPECT_FALSE(zombieChildren().contains(left));
+    ASSERT_TRUE(process.waitForFinished(10000));
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), 7);
+    EXPECT_EQ(zombieChildren(), before);
 }

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 
+#include "engine/global/global.h"
 #include "processor_testenv.h"
 #include "support/packagebuild.h"
 
@@ -401,3 +403,70 @@ TEST_F(ComponentExtraction, WalkToTheProductVersion)
 }
 
 } // namespace
+
+// The size query's answer is read as it comes: file lines far longer than a
+// read (a 64 KiB folder name listed again and again) are passed over, the
+// member's lines are found among them, even split across reads, and the
+// largest size they give counts; a name line too long to be a name stops
+// the query. rpm is a fake on PATH that prints the answer; the package is
+// the real zephdrv RPM.
+TEST_F(ComponentExtraction, SizeQueryAnswerIsReadAsItComes)
+{
+    const QString member = QStringLiteral("/usr/share/fleetwright/zephdrv/component.xml");
+    const QByteArray longLine = "0 /" + QByteArray(200000, 'd') + "/f\n";
+    // Places `line` so that it starts a few bytes before a multiple of 64 KiB.
+    const auto straddling = [](QByteArray head, const QByteArray &line) {
+        const int boundary = (head.size() / 65536 + 2) * 65536;
+        head += "0 /" + QByteArray(boundary - 7 - head.size() - 4, 'p') + "\n";
+        return head + line;
+    };
+    const qint64 tooLarge = CHIntent::xmlInputLimit() + 1;
+    const struct
+    {
+        const char *what;
+        QByteArray answer;
+        bool found;
+        QString logLine;
+    } cases[] = {
+        {"between long lines",
+         straddling("zephdrv\n" + longLine, "120 " + member.toUtf8() + "\n") + longLine, true,
+         QStringLiteral("excecuted successfully")},
+        {"largest of two sizes, the last line without its end",
+         straddling("zephdrv\n120 " + member.toUtf8() + "\n" + longLine,
+                    QByteArray::number(tooLarge) + ' ' + member.toUtf8()),
+         false,
+         QStringLiteral("is refused: its ./usr/share/fleetwright/zephdrv/component.xml has %1 "
+                        "bytes, more than the XML input limit")
+             .arg(tooLarge)},
+        {"a path that only starts like the member",
+         "zephdrv\n" + longLine + "120 " + member.toUtf8() + ".bak\n", false,
+         QStringLiteral("lists no ./usr/share/fleetwright/zephdrv/component.xml")},
+        {"name line too long", QByteArray(5000, 'a') + "\n" + longLine, false,
+         QStringLiteral("Package name")},
+    };
+    QTemporaryDir tools;
+    ASSERT_TRUE(tools.isValid());
+    const QString answer = tools.filePath(QStringLiteral("answer"));
+    ASSERT_TRUE(fwrtest::writeFile(tools.filePath(QStringLiteral("rpm")),
+                                   "#!/bin/sh\ncat " + CGlobal::shellQuote(answer).toUtf8() + "\n"));
+    ASSERT_TRUE(QFile::setPermissions(tools.filePath(QStringLiteral("rpm")),
+                                      QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(tools.path()) + ':' + path);
+    int n = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(fwrtest::writeFile(answer, c.answer));
+        const QString file = QStringLiteral("q%1.rpm").arg(++n);
+        addToBundle(file, s_rpm);
+        auto p = processor();
+        EXPECT_EQ(productId(p->extractRpmComponentXml(file)),
+                  c.found ? QStringLiteral("P-Zeph Driver") : QString());
+        EXPECT_TRUE(logged(c.found ? "INFO" : (c.logLine.contains("refused") ? "ERROR" : "WARN"),
+                           c.logLine));
+    }
+    qputenv("PATH", path);
+    expectCleanFolders();
+    if (HasFailure())
+        std::cerr << utilLog().toStdString();
+}
