@@ -269,6 +269,22 @@ struct SProgramStart
     int errorFd = -1;         // the same for standard error
 };
 
+// The start of `sh -c command` in workingDir (empty: this process's).
+SProgramStart shellStart(const QString &command, const QString &workingDir = QString())
+{
+    SProgramStart start;
+    start.argv = {QByteArray("sh"), QByteArray("-c"), command.toUtf8()};
+    start.workingDir = workingDir;
+    return start;
+}
+
+// A program and its arguments as one line for a log message, masked.
+QString loggedProgramLine(const QString &program, const QStringList &arguments)
+{
+    return CGlobal::maskCommandCredentials(program + QLatin1Char(' ')
+                                           + arguments.join(QLatin1Char(' ')));
+}
+
 // Starts a program in a process group of its own and hands what it prints to
 // the sinks (an empty one drops it); when a sink wants no more, the group is
 // killed at once. The child is started with posix_spawn (no copy of this
@@ -452,9 +468,7 @@ QString withLimits(const QString &command, qint64 maxFileBytes, qint64 maxMemory
 SProgramRun runShell(const QString &command, const QString &workingDir, int timeoutMs,
                      const QStringList &env, const OutputSink &sink)
 {
-    SProgramStart start;
-    start.argv = {QByteArray("sh"), QByteArray("-c"), command.toUtf8()};
-    start.workingDir = workingDir;
+    SProgramStart start = shellStart(command, workingDir);
     start.env = env;
     return runProgram(start, timeoutMs, sink, OutputSink());
 }
@@ -592,10 +606,8 @@ bool CGlobal::execCmdStreaming(const QString &command,
 {
     const QString logCopy = maskCommandCredentials(command);
     FWR_LOG(CGlobal::g_gLogFilepath, 3, QStringLiteral("exec command: %1").arg(logCopy));
-    SProgramStart start;
-    start.argv = {QByteArray("sh"), QByteArray("-c"),
-                  withLimits(command, maxFileBytes, maxMemoryBytes).toUtf8()};
-    start.workingDir = workingDir;
+    const SProgramStart start =
+        shellStart(withLimits(command, maxFileBytes, maxMemoryBytes), workingDir);
     if (errorStart)
         errorStart->clear();
     const OutputSink keepErrorStart = [errorStart](const char *data, qint64 size) {
@@ -620,9 +632,7 @@ bool CGlobal::execCommandWithTimeout(const QString &command, QByteArray &output,
     FWR_LOG(CGlobal::g_gLogFilepath, 3, QStringLiteral("exec command: %1").arg(logCopy));
     g_execCommandReturnCode = -1;
 
-    SProgramStart start;
-    start.argv = {QByteArray("sh"), QByteArray("-c"), command.toUtf8()};
-    start.workingDir = workingDir;
+    const SProgramStart start = shellStart(command, workingDir);
     QByteArray standardOutput;
     QByteArray standardError;
     CBoundedOutput bound(kCommandOutputLimit);
@@ -666,8 +676,7 @@ int CGlobal::ExecuteCommand(const QString &program, const QStringList &arguments
         CBoundedOutput bound(kCommandOutputLimit);
         const SProgramRun run = runProgram(start, 30000, bound.into(output), OutputSink());
         if (bound.overflowed()) {
-            logOutputOverflow(maskCommandCredentials(
-                program + QLatin1Char(' ') + arguments.join(QLatin1Char(' '))));
+            logOutputOverflow(loggedProgramLine(program, arguments));
             result = -1;
         } else if (!run.finished) {
             FWR_LOG(CGlobal::g_gLogFilepath, 2, QStringLiteral("Execution of OS process Failed."));
@@ -738,8 +747,7 @@ int CGlobal::ExecuteCommandWithStatus(const QString &program, const QStringList 
     if (!run.started)
         return eProgramNotStarted;
     if (bound.overflowed()) {
-        logOutputOverflow(maskCommandCredentials(program + QLatin1Char(' ')
-                                                 + arguments.join(QLatin1Char(' '))));
+        logOutputOverflow(loggedProgramLine(program, arguments));
         return eProgramOutputTooLarge;
     }
     if (!run.finished)
@@ -758,8 +766,7 @@ namespace {
 // in the form system() gives.
 int runShellInto(const QString &command, int fd)
 {
-    SProgramStart start;
-    start.argv = {QByteArray("sh"), QByteArray("-c"), command.toUtf8()};
+    SProgramStart start = shellStart(command);
     start.outputFd = fd;
     start.errorFd = STDERR_FILENO;
     const SProgramRun run = runProgram(start, -1, OutputSink(), OutputSink());
@@ -806,8 +813,7 @@ QByteArray CGlobal::execCommandToFile(const QString &command, const QString &fil
     }
     // What the command prints passes through this process into the file,
     // at most the output limit of it: past that the command is stopped.
-    SProgramStart start;
-    start.argv = {QByteArray("sh"), QByteArray("-c"), command.toUtf8()};
+    SProgramStart start = shellStart(command);
     start.errorFd = STDERR_FILENO;
     qint64 written = 0;
     bool overflowed = false;
