@@ -456,13 +456,19 @@ QStringList CLoggerPrivate::splitMessage(const QString &text, int width, bool ta
     for (const QString &part : parts) {
         QString rest = part;
         do {
-            const QString piece = rest.left(textWidth).trimmed();
+            // A wrap never falls between the two halves of a surrogate pair:
+            // the pair moves to the next piece (a width of one takes it whole).
+            int take = qMin(textWidth, rest.size());
+            if (take < rest.size() && rest.at(take - 1).isHighSurrogate()
+                && rest.at(take).isLowSurrogate())
+                take = take > 1 ? take - 1 : take + 1;
+            const QString piece = rest.left(take).trimmed();
             if (tableMode)
                 pieces << QStringLiteral("| ") + piece.leftJustified(textWidth, QLatin1Char(' '))
                               + QStringLiteral(" |");
             else
                 pieces << piece;
-            rest = rest.mid(textWidth);
+            rest = rest.mid(take);
         } while (!rest.isEmpty());
     }
     return pieces;

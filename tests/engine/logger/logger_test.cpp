@@ -235,6 +235,38 @@ TEST(LoggerMessageLines, BreaksControlsAndBounds)
         EXPECT_EQ(CLoggerPrivate::messageLines(c.text), c.lines) << c.name.toStdString();
 }
 
+// The layouts wrap long lines at their width; a wrap moves a surrogate pair
+// that would straddle it to the next piece whole, so no piece holds half of
+// a character (each piece is written as UTF-8 on its own line).
+TEST(LoggerMessageLines, WrapsKeepSurrogatePairsWhole)
+{
+    const QString smiley = QString::fromUtf8("\xF0\x9F\x98\x80");
+    struct Case {
+        const char *name;
+        QString text;
+        int width;
+        QStringList pieces;
+    };
+    const std::vector<Case> cases = {
+        {"pair across the line wrap", QString(249, 'a') + smiley + "b", 250,
+         {QString(249, 'a'), smiley + "b"}},
+        {"pair at the end of a piece", QString(248, 'a') + smiley + "b", 250,
+         {QString(248, 'a') + smiley, "b"}},
+        {"pair across the block wrap", QString(99, 'a') + smiley, 100, {QString(99, 'a'), smiley}},
+        {"width of one", "a" + smiley + "b", 1, {"a", smiley, "b"}},
+        {"pairs only", smiley.repeated(3), 3, {smiley, smiley, smiley}},
+    };
+    for (const Case &c : cases) {
+        const QStringList pieces = CLoggerPrivate::splitMessage(c.text, c.width, false);
+        EXPECT_EQ(pieces, c.pieces) << c.name;
+        for (const QString &piece : pieces)
+            EXPECT_EQ(QString::fromUtf8(piece.toUtf8()), piece) << c.name;
+    }
+    // The table layout wraps inside its frame the same way.
+    for (const QString &row : CLoggerPrivate::splitMessage(QString(5, 'a') + smiley, 10, true))
+        EXPECT_EQ(QString::fromUtf8(row.toUtf8()), row);
+}
+
 // A message that holds a forged entry: in every layout the forged text stays
 // inside the entry, its first line as it always was.
 TEST_F(LoggerTest, MessagesCannotStartEntries)
