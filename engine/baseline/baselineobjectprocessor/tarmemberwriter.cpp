@@ -79,7 +79,7 @@ bool base256Field(const char *field, int length, qint64 &value)
 bool otherNumberField(const char *field, int length, bool mayBeEmpty)
 {
     qint64 value = 0;
-    if (octalField(field, length, value))
+    if (octalField(field, length, value) || std::all_of(field, field + length, isOctal))
         return true;
     if (uchar(field[0]) == 0x80 || uchar(field[0]) == 0xff)
         return true;
@@ -492,12 +492,12 @@ void CTarMemberWriter::takeCollected()
 // Records "<length> <keyword>=<value>\n" as the writers write them: the
 // length in decimal without a leading zero counts the whole record, one
 // blank after it, a keyword of printable ASCII (no blank), and the records
-// fill the header to its end. Refused besides: no record, a keyword given twice, a keyword GNU
-// tar reads into sparse files, dump folders or volumes ("GNU."), a path or
-// linkpath that is empty, holds a NUL or is no UTF-8, a size that is no
-// decimal number or fits the header's octal field (no writer writes it in
-// a record then), and path, linkpath or size in a global header (no writer
-// writes them there).
+// fill the header to its end. Refused besides: no record, a keyword given
+// twice, a keyword GNU tar reads into sparse files, dump folders or volumes
+// ("GNU."), a path or linkpath that is empty, holds a NUL or is no UTF-8, a
+// size that is no decimal number or fits the header's octal field (no
+// writer writes it in a record then), and path, linkpath or size in a
+// global header (no writer writes them there).
 bool CTarMemberWriter::parsePax(const QByteArray &data, bool global, SPax &pax)
 {
     const int total = data.size();
