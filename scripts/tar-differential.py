@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Differential check of the DEB extraction's tar reader against GNU tar.
 
-    scripts/tar-differential.py [--seed S] [--count N] [--jobs J] [--chunk C]
-                                [--reader build/tests/tar_read] [--keep DIR]
+    scripts/tar-differential.py [--seed S] [--count N] [--start I] [--jobs J]
+                                [--chunk C] [--reader build/tests/tar_read]
+                                [--keep DIR] [--only SCENARIO ...]
 
 Builds N archives, deterministically from the seed, in which a fake
 description (product P-HIDDEN 7.7.7) and the real one (P-REAL 1.0) compete for
@@ -12,9 +13,11 @@ g records and their spelling, GNU long names and long link names (their size
 and NULs), the ustar prefix with and without its magic, old GNU and v7
 headers, spellings of numeric fields and base-256, check sum variants, every
 type flag, hard and symbolic links to and from the description path, "..",
-"./", "//", trailing slashes, case and the archive's end; a part of the
-archives gets random byte mutations of a header (its check sum made right or
-not) on top.
+"./", "//", trailing slashes, case and the archive's end, and "soups" of
+canonical entries (files, folders, links) around the description path; a
+part of the archives gets random byte mutations of a header (its check sum
+made right or not) on top. The same seed, count and start give the same
+archives.
 
 Each archive is read by the reader (`tar_read`, one process for a chunk of
 archives) and extracted by GNU tar as `dpkg-deb -x` runs it (`tar -x -p -f -
@@ -580,8 +583,59 @@ def sc_canonical(r, tags):
             + real)
 
 
+SOUP_PATHS = [b"usr", b"usr/share", b"usr/share/fleetwright", b"usr/share/fleetwright/p",
+              b"usr/share/fleetwright/q", DESC, DESC, DESC, b"usr/share/fleetwright/q/component.xml",
+              b"s", b"s/component.xml", b"usr/share/fleetwright/p/x",
+              b"usr/share/fleetwright/p/Component.xml", b"usr/share/fleetwright/p/x/component.xml",
+              DESC + b"/x"]
+SOUP_TARGETS = [b"q", b"p", b"../q", b"usr/share/fleetwright/q", b"usr/share/fleetwright/p",
+                b"/etc", b".", b"component.xml", b"./" + DESC, b"./s", b"x"]
+
+
+def soup_entry(r, tags, path, typ, data, link):
+    """One canonical entry, named by a canonical mechanism chosen at random."""
+    name = (b"./" if r.random() < 0.6 else b"") + path + (b"/" if typ == b"5" else b"")
+    how = r.choice(["plain", "plain", "pax", "long", "prefix"])
+    tags.append("soup:%s" % how)
+    if how == "pax":
+        recs = pax_record(b"path", name)
+        if link:
+            recs += pax_record(b"linkpath", link)
+        # the header's own name is a stand-in, as Python's tarfile writes it
+        return (pax_header(recs)
+                + H(b"x" + (b"/" if typ == b"5" else b""), typ, len(data) if typ == b"0" else 0,
+                    link=link[:100]).build()
+                + (pad(data) if typ == b"0" else b""))
+    if how == "long":
+        head = long_name(name)
+        if link and r.random() < 0.5:
+            head = long_name(link, b"K") + head
+        return head + entry(name[:100], data, typ=typ, link=link[:100], magic="gnu")
+    if how == "prefix" and b"/" in path:
+        cut = path.rindex(b"/")
+        prefix = (b"./" if r.random() < 0.5 else b"") + path[:cut]
+        return (H(path[cut + 1:] + (b"/" if typ == b"5" else b""), typ,
+                  len(data) if typ == b"0" else 0, link=link, prefix=prefix).build()
+                + (pad(data) if typ == b"0" else b""))
+    return entry(name, data, typ=typ, link=link, magic=r.choice(["posix", "gnu"]))
+
+
+def sc_soup(r, tags):
+    """Canonical entries only, of paths and links around the description."""
+    out = []
+    for _ in range(r.randrange(2, 7)):
+        path = r.choice(SOUP_PATHS)
+        typ = r.choice([b"0", b"0", b"0", b"5", b"5", b"2", b"2", b"1", b"6"])
+        data = r.choice([FAKE, REAL, b"other\n"]) if typ == b"0" else b""
+        link = r.choice(SOUP_TARGETS) if typ in (b"1", b"2") else b""
+        tags.append("soup-entry:%s:%r" % (path.decode(), typ))
+        out.append(soup_entry(r, tags, path, typ, data, link))
+    return b"".join(out)
+
+
 SCENARIOS = [sc_pax, sc_long, sc_prefix, sc_numbers, sc_sum, sc_type, sc_links, sc_names,
-             sc_end, sc_canonical, sc_canonical, sc_canonical]
+             sc_end, sc_canonical, sc_canonical, sc_canonical, sc_soup, sc_soup, sc_soup,
+             sc_soup]
 
 
 def mutate(r, data, tags):
@@ -606,12 +660,13 @@ def mutate(r, data, tags):
     return bytes(b)
 
 
-def make_archive(seed, index):
+def make_archive(seed, index, only=None):
     r = random.Random("%d:%d" % (seed, index))
     tags = []
     parts = []
+    scenarios = [sc for sc in SCENARIOS if not only or sc.__name__ in only]
     for _ in range(r.choice([1, 1, 1, 2])):
-        sc = r.choice(SCENARIOS)
+        sc = r.choice(scenarios)
         tags.append(sc.__name__)
         parts.append(sc(r, tags))
     if r.random() < 0.3:
@@ -694,12 +749,12 @@ def compare(line, root):
 
 
 def run_chunk(args):
-    seed, first, count, reader, workdir = args
+    seed, first, count, reader, workdir, only = args
     chunk = tempfile.mkdtemp(prefix="c%d-" % first, dir=workdir)
     try:
         paths, tagsets = [], []
         for i in range(first, first + count):
-            data, tags = make_archive(seed, i)
+            data, tags = make_archive(seed, i, only)
             p = os.path.join(chunk, "%d.tar" % i)
             with open(p, "wb") as f:
                 f.write(data)
@@ -741,11 +796,13 @@ def main():
     ap.add_argument("--reader", default=os.path.join(root, "build", "tests", "tar_read"))
     ap.add_argument("--keep", default=os.path.join(root, "build", "tar-differential"))
     ap.add_argument("--workdir", default="/dev/shm" if os.path.isdir("/dev/shm") else None)
+    ap.add_argument("--only", action="append",
+                    help="a scenario to draw from (sc_pax, sc_soup, ...; repeatable)")
     a = ap.parse_args()
     os.makedirs(a.keep, exist_ok=True)
     work = tempfile.mkdtemp(prefix="tar-differential-", dir=a.workdir)
     started = time.time()
-    jobs = [(a.seed, s, min(a.chunk, a.start + a.count - s), a.reader, work)
+    jobs = [(a.seed, s, min(a.chunk, a.start + a.count - s), a.reader, work, a.only)
             for s in range(a.start, a.start + a.count, a.chunk)]
     done = 0
     totals = {}
