@@ -8,6 +8,7 @@ packages=(
   qtbase5-dev libsqlite3-dev sqlite3 libjsoncpp-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   rpm rpm2cpio cpio dpkg wget binutils grep ccache gnupg python3
+  libarchive-tools tar
   clang
 )
 

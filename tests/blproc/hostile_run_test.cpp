@@ -899,15 +899,15 @@ TEST_F(HostileRun, PackagesNamesAndArchives)
     EXPECT_TRUE(left.isEmpty()) << left.join(QLatin1Char(' ')).toStdString();
     expectOutcomes(cases, log);
     // The DEB whose pax size record hides a description in another entry's
-    // data is stored with the description dpkg-deb -x unpacks.
+    // data is refused (a size no writer spells in a record): neither the
+    // hidden description nor the real one is stored.
     for (const Case &c : cases) {
         if (c.source != QLatin1String("@pax-size-hidden"))
             continue;
         bool ok = false;
         const HSharedPtr row = CHIntent::findOne(QStringLiteral("CComponent"), &ok,
                                                  QStringLiteral("component_file_name"), c.fileName());
-        ASSERT_TRUE(row) << c.id.toStdString();
-        EXPECT_EQ(row->getString(QStringLiteral("product_id"), &ok), QStringLiteral("P-") + c.id);
+        EXPECT_FALSE(row) << c.id.toStdString();
     }
 }
 

@@ -45,6 +45,24 @@ TEST(FuzzReplay, EverySeedRunsThroughItsTargetAndEveryTargetHasSeeds)
         EXPECT_TRUE(targets.contains(QString::fromLatin1(e->name))) << e->name << " has no seeds";
 }
 
+// The archives the differential check against GNU tar kept
+// (tests/data/tar-differential/) go through the tar target too.
+TEST(FuzzReplay, KeptDifferentialArchivesRunThroughTheTarTarget)
+{
+    fwrfuzz::initialize();
+    const QDir kept(QStringLiteral(FWR_TEST_DATA_DIR "/tar-differential"));
+    const QStringList names = kept.entryList({QStringLiteral("*.tar")}, QDir::Files);
+    for (const QString &name : names) {
+        SCOPED_TRACE(name.toStdString());
+        QFile file(kept.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray input = file.readAll();
+        fwrfuzz::entryFor("tar")(reinterpret_cast<const uint8_t *>(input.constData()),
+                                 static_cast<size_t>(input.size()));
+    }
+    EXPECT_GE(names.size(), 3);
+}
+
 // The hostile inputs of the end-to-end runs go through the parsers' fuzz
 // entries too (in the sanitizer build as in the normal one): every XML file
 // through the XML forms, the master-dependency parser and the record reader,

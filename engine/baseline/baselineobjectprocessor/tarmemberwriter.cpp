@@ -16,11 +16,6 @@ namespace {
 const int kBlock = 512;
 const qint64 kMaxNumber = std::numeric_limits<qint64>::max();
 
-bool isBlank(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
 bool isOctal(char c)
 {
     return c >= '0' && c <= '7';
@@ -31,40 +26,64 @@ bool isDigit(char c)
     return c >= '0' && c <= '9';
 }
 
-// A numeric header field as GNU tar reads it: one leading NUL and blanks are
-// passed over, then octal digits end at a NUL, a blank or the field's end
-// (nothing but NULs reads as 0); outside check sums also a positive base-256
-// number (first byte 0x80, the value in the bytes after it). False for
-// everything GNU tar does not read as a number within 0 .. kMaxNumber
-// (blanks only, base-64, negative base-256, anything after the digits).
-bool headerNumber(const char *field, int length, bool octalOnly, qint64 &value)
+// The octal forms the writers of real archives give a numeric field of
+// `length` bytes: length-1 digits and a NUL (GNU tar, Python's tarfile),
+// length-2 digits, a blank and a NUL or length-1 digits and a blank
+// (libarchive), or all `length` digits for a value too large for fewer
+// (libarchive). Every digit is written, leading zeros included.
+bool octalField(const char *field, int length, qint64 &value)
 {
-    int i = field[0] == '\0' ? 1 : 0;
-    while (i < length && isBlank(field[i]))
-        ++i;
-    if (i == length)
+    int digits = 0;
+    while (digits < length && isOctal(field[digits]))
+        ++digits;
+    const QByteArray rest(field + digits, length - digits);
+    if (!((digits == length - 1 && (rest == QByteArray(1, '\0') || rest == " "))
+          || (digits == length - 2 && rest == QByteArray(" \0", 2))
+          || (digits == length && field[0] != '0')))
         return false;
     quint64 number = 0;
-    if (isOctal(field[i])) {
-        for (; i < length && isOctal(field[i]); ++i) {
-            const quint64 digit = quint64(field[i] - '0');
-            if (number > (quint64(kMaxNumber) - digit) / 8)
-                return false;
-            number = number * 8 + digit;
-        }
-    } else if (!octalOnly && i <= length - 2 && uchar(field[i]) == 0x80) {
-        for (++i; i < length; ++i) {
-            if (number > (quint64(kMaxNumber) >> 8))
-                return false;
-            number = (number << 8) | uchar(field[i]);
-        }
-    } else if (field[i] != '\0') {
-        return false;
+    for (int i = 0; i < digits; ++i) {
+        if (number > (quint64(kMaxNumber) >> 3))
+            return false;
+        number = number * 8 + quint64(field[i] - '0');
     }
-    if (i < length && field[i] != '\0' && !isBlank(field[i]))
+    value = qint64(number);
+    return true;
+}
+
+// A positive base-256 number (first byte 0x80, the value in the bytes after
+// it), as GNU tar, libarchive and Python write a value too large for the
+// octal digits of its field.
+bool base256Field(const char *field, int length, qint64 &value)
+{
+    if (uchar(field[0]) != 0x80)
+        return false;
+    quint64 number = 0;
+    for (int i = 1; i < length; ++i) {
+        if (number > (quint64(kMaxNumber) >> 8))
+            return false;
+        number = (number << 8) | uchar(field[i]);
+    }
+    qint64 octalMax = 1;
+    for (int i = 0; i < length - 1; ++i)
+        octalMax *= 8;
+    if (qint64(number) < octalMax)
         return false;
     value = qint64(number);
     return true;
+}
+
+// A numeric field the reader does not use (mode, owner, time, device) in a
+// writer's form: octal, base-256 of either sign, and for the device numbers
+// of other entries also all NULs.
+bool otherNumberField(const char *field, int length, bool mayBeEmpty)
+{
+    qint64 value = 0;
+    if (octalField(field, length, value) || std::all_of(field, field + length, isOctal))
+        return true;
+    if (uchar(field[0]) == 0x80 || uchar(field[0]) == 0xff)
+        return true;
+    return mayBeEmpty && std::all_of(field, field + length, [](char c) { return c == '\0'; });
 }
 
 // A NUL-ended text field of a header block.
@@ -82,10 +101,11 @@ bool paddedSize(qint64 size, qint64 &padded)
     return size >= 0 && !__builtin_add_overflow(size, rest ? kBlock - rest : 0, &padded);
 }
 
-// A decimal number of digits only, within 0 .. kMaxNumber.
+// A decimal number as the writers write it: digits only, no leading zero
+// (but "0"), within 0 .. kMaxNumber.
 bool decimalNumber(const QByteArray &text, qint64 &value)
 {
-    if (text.isEmpty())
+    if (text.isEmpty() || (text.size() > 1 && text.at(0) == '0'))
         return false;
     qint64 number = 0;
     for (char c : text) {
@@ -95,6 +115,101 @@ bool decimalNumber(const QByteArray &text, qint64 &value)
     }
     value = number;
     return true;
+}
+
+// Whether text is well-formed UTF-8 (no overlong forms, surrogates or code
+// points past U+10FFFF): GNU tar converts pax strings from UTF-8 to the
+// locale's character set, which leaves only those the same in every locale.
+bool isUtf8(const QByteArray &text)
+{
+    const int n = text.size();
+    for (int i = 0; i < n;) {
+        const uchar c = uchar(text.at(i));
+        int more = 0;
+        uint cp = 0;
+        if (c < 0x80) {
+            ++i;
+            continue;
+        } else if (c >= 0xc2 && c <= 0xdf) {
+            more = 1;
+            cp = c & 0x1f;
+        } else if (c >= 0xe0 && c <= 0xef) {
+            more = 2;
+            cp = c & 0x0f;
+        } else if (c >= 0xf0 && c <= 0xf4) {
+            more = 3;
+            cp = c & 0x07;
+        } else {
+            return false;
+        }
+        if (i + more >= n)
+            return false;
+        for (int k = 1; k <= more; ++k) {
+            const uchar d = uchar(text.at(i + k));
+            if ((d & 0xc0) != 0x80)
+                return false;
+            cp = (cp << 6) | (d & 0x3f);
+        }
+        if ((more == 2 && (cp < 0x800 || (cp >= 0xd800 && cp <= 0xdfff)))
+            || (more == 3 && (cp < 0x10000 || cp > 0x10ffff)))
+            return false;
+        i += more + 1;
+    }
+    return true;
+}
+
+bool allZero(const char *begin, int length)
+{
+    return std::all_of(begin, begin + length, [](char c) { return c == '\0'; });
+}
+
+// A text field as the writers fill it: its text, then NULs to its end.
+bool nulPadded(const char *field, int length)
+{
+    const char *nul = static_cast<const char *>(memchr(field, '\0', size_t(length)));
+    return !nul || allZero(nul, int(field + length - nul));
+}
+
+enum EMagic { PosixMagic, GnuMagic, V7Magic };
+
+// Whether a header block is in the form the writers of real archives give
+// it (GNU tar, libarchive, Python's tarfile, dpkg-deb); empty when it is,
+// else what is not. Its magic and its size are given back.
+QString headerForm(const char *b, EMagic &magic, qint64 &size)
+{
+    // The check sum: six octal digits, a NUL and a blank, over the bytes
+    // taken unsigned with its own field counted as blanks.
+    if (!std::all_of(b + 148, b + 154, isOctal) || b[154] != '\0' || b[155] != ' ')
+        return QStringLiteral("a check sum field of no writer's form");
+    qint64 stored = 0;
+    for (int i = 148; i < 154; ++i)
+        stored = stored * 8 + (b[i] - '0');
+    qint64 sum = 0;
+    for (int i = 0; i < kBlock; ++i)
+        sum += (i >= 148 && i < 156) ? qint64(' ') : qint64(uchar(b[i]));
+    if (stored != sum)
+        return QStringLiteral("a wrong check sum");
+    if (std::memcmp(b + 257, "ustar\0" "00", 8) == 0)
+        magic = PosixMagic;
+    else if (std::memcmp(b + 257, "ustar  \0", 8) == 0)
+        magic = GnuMagic;
+    else if (allZero(b + 257, 8))
+        magic = V7Magic;
+    else
+        return QStringLiteral("a magic of no writer's form");
+    if (!nulPadded(b, 100) || !nulPadded(b + 157, 100) || !nulPadded(b + 265, 32)
+        || !nulPadded(b + 297, 32))
+        return QStringLiteral("a text field with bytes after its end");
+    if (magic == PosixMagic ? !nulPadded(b + 345, 155) || !allZero(b + 500, 12)
+                            : !allZero(b + 345, 167))
+        return QStringLiteral("bytes after the fields of its form");
+    if (!otherNumberField(b + 100, 8, false) || !otherNumberField(b + 108, 8, false)
+        || !otherNumberField(b + 116, 8, false) || !otherNumberField(b + 136, 12, false)
+        || !otherNumberField(b + 329, 8, true) || !otherNumberField(b + 337, 8, true))
+        return QStringLiteral("a numeric field of no writer's form");
+    if (!octalField(b + 124, 12, size) && !base256Field(b + 124, 12, size))
+        return QStringLiteral("a size of no writer's form");
+    return QString();
 }
 
 quint64 pathHash(const QByteArray &path)
@@ -114,10 +229,8 @@ QString typeText(char type)
     return QStringLiteral("0x%1").arg(uchar(type), 2, 16, QLatin1Char('0'));
 }
 
-bool isRegular(char type)
-{
-    return type == '0' || type == '\0' || type == '7';
-}
+// The largest number the octal digits of a size field hold.
+const qint64 kMaxOctalSize = (qint64(1) << 33) - 1;
 
 } // namespace
 
@@ -197,7 +310,10 @@ void CTarMemberWriter::finish()
     if (m_outcome != Reading)
         return;
     if (m_state == Header && m_block.isEmpty())
-        m_outcome = m_found ? Written : NotFound;
+        refuse((m_endStarted ? QStringLiteral("the stream ends after a lone zero block %1")
+                             : QStringLiteral("the stream ends before the two zero blocks that end "
+                                              "an archive %1"))
+                   .arg(QStringLiteral("at byte %1").arg(m_read)));
     else
         refuse((m_state == Header ? QStringLiteral("the stream ends inside the header %1")
                                   : QStringLiteral("the stream ends inside the entry %1"))
@@ -218,32 +334,30 @@ QString CTarMemberWriter::at() const
 void CTarMemberWriter::takeHeader()
 {
     const char *block = m_block.constData();
-    if (std::all_of(block, block + kBlock, [](char c) { return c == '\0'; })) {
-        // The end of the archive; GNU tar reads nothing after it.
+    const bool zero = allZero(block, kBlock);
+    if (m_endStarted) {
+        // The writers end an archive with two zero blocks; GNU tar reads
+        // nothing after them, and stops after a lone one too.
+        if (!zero) {
+            refuse(QStringLiteral("a lone zero block before the header %1").arg(at()));
+            return;
+        }
         m_outcome = m_found ? Written : NotFound;
         return;
     }
-    // The check sum counts its own field as blanks, over the bytes taken
-    // unsigned or signed.
-    qint64 stored = 0;
-    if (!headerNumber(block + 148, 8, true, stored)) {
-        refuse(QStringLiteral("a header without a check sum %1").arg(at()));
+    if (zero) {
+        if (m_hasLongName || m_hasLongLink || m_hasPax) {
+            refuse(QStringLiteral("the archive ends after the headers of a next entry %1").arg(at()));
+            return;
+        }
+        m_endStarted = true;
         return;
     }
-    qint64 sum = 0;
-    qint64 signedSum = 0;
-    for (int i = 0; i < kBlock; ++i) {
-        const char c = (i >= 148 && i < 156) ? ' ' : block[i];
-        sum += uchar(c);
-        signedSum += static_cast<signed char>(c);
-    }
-    if (stored != sum && stored != signedSum) {
-        refuse(QStringLiteral("a header with a wrong check sum %1").arg(at()));
-        return;
-    }
+    EMagic magic = PosixMagic;
     qint64 rawSize = 0;
-    if (!headerNumber(block + 124, 12, false, rawSize)) {
-        refuse(QStringLiteral("a header whose size is no number %1").arg(at()));
+    const QString form = headerForm(block, magic, rawSize);
+    if (!form.isEmpty()) {
+        refuse(QStringLiteral("a header of no writer's form: %1 %2").arg(form, at()));
         return;
     }
     const char type = block[156];
@@ -253,10 +367,30 @@ void CTarMemberWriter::takeHeader()
     case 'x':
     case 'g': {
         // A long name, long link name or pax records for the next entry, or
-        // pax records for every later entry; bounded.
+        // pax records for every later entry; bounded, in the one form of
+        // their writers and never mixed (GNU form or pax form).
+        const bool gnu = type == 'L' || type == 'K';
+        if (gnu ? magic != GnuMagic || textField(m_block, 0, 100) != "././@LongLink"
+                : magic != PosixMagic) {
+            refuse(QStringLiteral("a header of the type %1 of no writer's form %2")
+                       .arg(typeText(type), at()));
+            return;
+        }
         if ((type == 'L' && m_hasLongName) || (type == 'K' && m_hasLongLink)
             || (type == 'x' && m_hasPax)) {
             refuse(QStringLiteral("a second header of the type %1 for one entry %2")
+                       .arg(typeText(type), at()));
+            return;
+        }
+        if ((gnu && m_hasPax) || (type == 'x' && (m_hasLongName || m_hasLongLink))
+            || (type == 'g' && (m_hasLongName || m_hasLongLink || m_hasPax))) {
+            refuse(QStringLiteral("a header of the type %1 mixed with other headers for one entry "
+                                  "%2")
+                       .arg(typeText(type), at()));
+            return;
+        }
+        if (uchar(block[124]) == 0x80) {
+            refuse(QStringLiteral("a header of the type %1 with a base-256 size %2")
                        .arg(typeText(type), at()));
             return;
         }
@@ -281,10 +415,24 @@ void CTarMemberWriter::takeHeader()
     default:
         break;
     }
-    if (!isRegular(type) && !(type >= '1' && type <= '6')) {
-        refuse(QStringLiteral("an entry of the type %1, which is not extracted as one plain "
-                              "file %2")
+    // GNU tar writes a v7 regular file (and libarchive a v7 folder, its name
+    // ending in "/") with the type NUL; no writer does in another form.
+    if (!(type >= '0' && type <= '6') && !(type == '\0' && magic == V7Magic)) {
+        refuse(QStringLiteral("an entry of the type %1, which no writer of packages writes as "
+                              "one plain file %2")
                    .arg(typeText(type), at()));
+        return;
+    }
+    const bool link = type == '1' || type == '2';
+    if ((m_hasLongLink || m_pax.hasLinkPath) && !link) {
+        refuse(QStringLiteral("a long link name for an entry that is no link %1").arg(at()));
+        return;
+    }
+    const QByteArray linkField = textField(m_block, 157, 100);
+    if (link ? linkField.isEmpty() && !m_hasLongLink && !m_pax.hasLinkPath : !linkField.isEmpty()) {
+        refuse(QStringLiteral("a link without a target or a target for an entry that is no "
+                              "link %1")
+                   .arg(at()));
         return;
     }
     QByteArray name;
@@ -293,17 +441,14 @@ void CTarMemberWriter::takeHeader()
     } else {
         name = textField(m_block, 0, 100);
         const QByteArray prefix = textField(m_block, 345, 155);
-        if (!prefix.isEmpty() && std::equal(block + 257, block + 263, "ustar"))
+        if (!prefix.isEmpty() && magic == PosixMagic)
             name = prefix + '/' + name;
     }
-    // The global records first, then the entry's own.
     qint64 size = rawSize;
-    for (const SPax *pax : {&m_global, &m_pax}) {
-        if (pax->hasPath)
-            name = pax->path;
-        if (pax->hasSize)
-            size = pax->size;
-    }
+    if (m_pax.hasPath)
+        name = m_pax.path;
+    if (m_pax.hasSize)
+        size = m_pax.size;
     m_hasLongName = m_hasLongLink = m_hasPax = false;
     m_longName.clear();
     m_pax = SPax();
@@ -312,43 +457,57 @@ void CTarMemberWriter::takeHeader()
 
 void CTarMemberWriter::takeCollected()
 {
-    if (m_collectType == 'L') {
-        // The name ends at the first NUL.
+    if (m_collectType == 'L' || m_collectType == 'K') {
+        // The name and one NUL, as every writer writes it: GNU tar takes the
+        // name up to the first NUL of what it read, which then is the same.
         const int nul = m_collected.indexOf('\0');
-        m_longName = nul < 0 ? m_collected : m_collected.left(nul);
-        m_hasLongName = true;
-    } else if (m_collectType == 'K') {
-        m_hasLongLink = true;
+        if (m_collected.size() < 2 || nul != m_collected.size() - 1) {
+            refuse(QStringLiteral("a header of the type %1 whose size is not its name's and one "
+                                  "NUL %2")
+                       .arg(typeText(m_collectType), at()));
+            return;
+        }
+        if (m_collectType == 'L') {
+            m_longName = m_collected.left(nul);
+            m_hasLongName = true;
+        } else {
+            m_hasLongLink = true;
+        }
     } else {
         SPax pax;
-        if (!parsePax(m_collected, pax)) {
-            refuse(QStringLiteral("a pax header of the type %1 with a malformed or unsupported "
-                                  "record %2")
+        if (!parsePax(m_collected, m_collectType == 'g', pax)) {
+            refuse(QStringLiteral("a pax header of the type %1 with a record of no writer's form "
+                                  "or an unsupported record %2")
                        .arg(typeText(m_collectType), at()));
             return;
         }
         if (m_collectType == 'x') {
             m_pax = pax;
             m_hasPax = true;
-        } else {
-            // Each global header replaces the records of the one before.
-            m_global = pax;
         }
     }
     m_collected.clear();
 }
 
-// Records "<length> <keyword>=<value>\n", the length counting the whole
-// record. A NUL where a record would start ends the records, as for GNU tar.
-// Refused: a record of another form, a keyword GNU tar reads into sparse
-// files, dump folders or volumes ("GNU."), and a path, linkpath or size
-// that is empty, holds a NUL or comes twice; a size that is no decimal
-// number.
-bool CTarMemberWriter::parsePax(const QByteArray &data, SPax &pax)
+// Records "<length> <keyword>=<value>\n" as the writers write them: the
+// length in decimal without a leading zero counts the whole record, one
+// blank after it, a keyword of printable ASCII (no blank), and the records
+// fill the header to its end. Refused besides: no record, a keyword given
+// twice, a keyword GNU tar reads into sparse files, dump folders or volumes
+// ("GNU."), a path or linkpath that is empty, holds a NUL or is no UTF-8, a
+// size that is no decimal number or fits the header's octal field (no
+// writer writes it in a record then), and path, linkpath or size in a
+// global header (no writer writes them there).
+bool CTarMemberWriter::parsePax(const QByteArray &data, bool global, SPax &pax)
 {
     const int total = data.size();
+    if (total == 0)
+        return false;
+    QList<QByteArray> keys;
     int start = 0;
-    while (start < total && data.at(start) != '\0') {
+    while (start < total) {
+        if (data.at(start) == '0')
+            return false;
         // The length is given up as soon as it passes what is left.
         qint64 length = 0;
         int i = start;
@@ -362,22 +521,33 @@ bool CTarMemberWriter::parsePax(const QByteArray &data, SPax &pax)
         const int end = start + int(length);
         const int keyStart = i + 1;
         const int equals = data.indexOf('=', keyStart);
-        if (keyStart >= end || equals < 0 || equals >= end - 1 || data.at(end - 1) != '\n')
+        if (keyStart >= end || equals <= keyStart || equals >= end || data.at(end - 1) != '\n')
             return false;
         const QByteArray key = data.mid(keyStart, equals - keyStart);
         const QByteArray value = data.mid(equals + 1, end - 1 - (equals + 1));
-        if (key.isEmpty() || key.contains('\0'))
+        // GNU tar passes over any blanks before the keyword; the writers
+        // write keywords of printable ASCII only.
+        if (!std::all_of(key.begin(), key.end(), [](char c) { return c > ' ' && c < 127; })
+            || keys.contains(key))
             return false;
+        keys.append(key);
         if (key == "path" || key == "linkpath" || key == "size") {
-            bool &seen = key == "path" ? pax.hasPath
-                                       : (key == "linkpath" ? pax.hasLinkPath : pax.hasSize);
-            if (seen || value.isEmpty() || value.contains('\0'))
+            if (global || value.isEmpty() || value.contains('\0'))
                 return false;
-            seen = true;
-            if (key == "path")
+            if (key == "path") {
+                if (!isUtf8(value))
+                    return false;
+                pax.hasPath = true;
                 pax.path = value;
-            else if (key == "size" && !decimalNumber(value, pax.size))
-                return false;
+            } else if (key == "linkpath") {
+                if (!isUtf8(value))
+                    return false;
+                pax.hasLinkPath = true;
+            } else {
+                if (!decimalNumber(value, pax.size) || pax.size <= kMaxOctalSize)
+                    return false;
+                pax.hasSize = true;
+            }
         } else if (key.startsWith("GNU.")) {
             return false;
         }
@@ -397,9 +567,30 @@ void CTarMemberWriter::takeEntry(char type, const QByteArray &name, qint64 size,
                    .arg(QString::number(kMaxNameLength), at()));
         return;
     }
-    const QByteArray last = name.mid(name.lastIndexOf('/') + 1);
-    if (isRegular(type) && (last.isEmpty() || last == ".")) {
+    // A name ending in "/" names a folder: of the type '5', or NUL in a v7
+    // header (GNU tar takes a regular file so named for a folder too).
+    const bool folder = type == '5' || (type == '\0' && name.endsWith('/'));
+    const bool regular = (type == '0' || type == '\0') && !folder;
+    QByteArray rest = name;
+    if (rest == "." || rest.startsWith("./"))
+        rest = rest.mid(2);
+    if (rest.endsWith('/')) {
+        if (!folder) {
+            refuse(regular ? QStringLiteral("a regular file named like a folder %1").arg(at())
+                           : QStringLiteral("an entry that is no folder named like one %1")
+                                 .arg(at()));
+            return;
+        }
+        rest.chop(1);
+    }
+    if (rest.isEmpty() && !folder) {
         refuse(QStringLiteral("a regular file named like a folder %1").arg(at()));
+        return;
+    }
+    // Links, devices, folders and FIFOs carry no data: the writers give
+    // them no size.
+    if (!regular && (size != 0 || rawSize != 0)) {
+        refuse(QStringLiteral("a link, folder or special file with a size %1").arg(at()));
         return;
     }
     if (size > kMaxEntrySize) {
@@ -407,59 +598,57 @@ void CTarMemberWriter::takeEntry(char type, const QByteArray &name, qint64 size,
                    .arg(QString::number(kMaxEntrySize), at()));
         return;
     }
-    // Links, devices, folders and FIFOs carry no data, whatever their size.
-    const qint64 dataSize = isRegular(type) ? size : 0;
     qint64 padded = 0;
-    if (!paddedSize(dataSize, padded)) {
+    if (!paddedSize(size, padded)) {
         refuse(QStringLiteral("a size that cannot be counted %1").arg(at()));
         return;
     }
     m_left = padded;
-    m_padding = padded - dataSize;
+    m_padding = padded - size;
     m_state = m_left > 0 ? Skip : Header;
+    if (rest.isEmpty())
+        return;   // the top folder, "./"
 
-    // The path as it is created: leading "/", empty and "." parts dropped.
-    QList<QByteArray> parts;
-    bool dotDot = false;
-    for (const QByteArray &part : name.split('/')) {
+    // The name as the writers write it: relative, an optional "./" first,
+    // parts of one to 255 bytes, none "." or "..".
+    const QList<QByteArray> parts = rest.split('/');
+    for (const QByteArray &part : parts) {
         if (part.size() > kMaxNamePart) {
             refuse(QStringLiteral("a name part of more than %1 bytes %2")
                        .arg(QString::number(kMaxNamePart), at()));
             return;
         }
-        dotDot = dotDot || part == "..";
-        if (!part.isEmpty() && part != ".")
-            parts.append(part);
+        if (part.isEmpty() || part == "." || part == "..") {
+            refuse(QStringLiteral("a name of no writer's form (absolute, \"//\", \".\" or \"..\") "
+                                  "%1")
+                       .arg(at()));
+            return;
+        }
     }
-    // GNU tar extracts no entry with a ".." part, and one for the top folder
-    // changes nothing. Such an entry's data is skipped by its size, which
-    // for a link or special file differs from its extraction (no data):
-    // with a size, it is refused.
-    if (dotDot && !isRegular(type) && type != '5' && (size > 0 || rawSize > 0)) {
-        refuse(QStringLiteral("a link or special file with data and a \"..\" in its name %1")
-                   .arg(at()));
-        return;
-    }
-    if (dotDot || parts.isEmpty())
-        return;
-    const QByteArray path = parts.join('/');
+    const QByteArray &path = rest;
     const QByteArray &base = parts.last();
 
     if (m_found) {
         // Nothing may take the member's place afterwards: an entry of the
-        // same path, or one of the same name after a symbolic link, through
-        // which it may reach the member.
+        // same path, below it or in place of one of its folders, or one of
+        // the same name after a link, through which it may reach the member.
         if (path == m_memberPath) {
             refuse(QStringLiteral("a later entry of the description's path %1").arg(at()));
             return;
         }
-        if (m_linkSeen && base == m_memberBase) {
-            refuse(QStringLiteral("a later entry of the description's name after a symbolic "
-                                  "link %1")
+        if (path.startsWith(m_memberPath + '/')
+            || (!folder && m_memberPath.startsWith(path + '/'))) {
+            refuse(QStringLiteral("a later entry below the description or in place of its folder "
+                                  "%1")
                        .arg(at()));
             return;
         }
-    } else if (isRegular(type) && m_matches(QString::fromUtf8(base))) {
+        if (m_linkSeen && base == m_memberBase) {
+            refuse(QStringLiteral("a later entry of the description's name after a link %1")
+                       .arg(at()));
+            return;
+        }
+    } else if (regular && m_matches(QString::fromUtf8(base))) {
         if (!checkBeforeMember(parts))
             return;
         m_found = true;
@@ -479,18 +668,20 @@ void CTarMemberWriter::takeEntry(char type, const QByteArray &name, qint64 size,
         refuse(QStringLiteral("a hard link named like the description %1").arg(at()));
         return;
     } else {
-        noteEntry(type, parts);
+        noteEntry(folder, parts);
         if (m_outcome != Reading)
             return;
     }
+    // Only a symbolic link leads elsewhere (a hard link to one needs one).
     if (type == '2')
         m_linkSeen = true;
 }
 
 // GNU tar cannot create the member where an earlier entry made its path a
 // folder, nor below an earlier entry that is no folder (a file, or a link
-// that leads elsewhere); and a symbolic link of its path that leads out of
-// the folder (absolute, or with "..") is made at the end, in its place.
+// that leads elsewhere, which the member's path would pass through); an
+// earlier entry of its path that is no folder (a link, a device) is refused
+// too.
 bool CTarMemberWriter::checkBeforeMember(const QList<QByteArray> &parts)
 {
     const auto holds = [](const std::vector<quint64> &hashes, quint64 hash) {
@@ -502,13 +693,14 @@ bool CTarMemberWriter::checkBeforeMember(const QList<QByteArray> &parts)
             prefix += '/';
         prefix += parts.at(i);
         const quint64 hash = pathHash(prefix);
-        if (i + 1 < parts.size() ? holds(m_files, hash)
-                                 : holds(m_matchingFolders, hash) || holds(m_links, hash)) {
-            refuse(QStringLiteral("a description whose path an earlier entry blocks %1").arg(at()));
+        if (holds(m_files, hash) || (i + 1 == parts.size() && holds(m_matchingFolders, hash))) {
+            refuse(QStringLiteral("a description whose path an earlier entry blocks or leads "
+                                  "through a link %1")
+                       .arg(at()));
             return false;
         }
     }
-    for (std::vector<quint64> *hashes : {&m_files, &m_links, &m_matchingFolders}) {
+    for (std::vector<quint64> *hashes : {&m_files, &m_matchingFolders}) {
         hashes->clear();
         hashes->shrink_to_fit();
     }
@@ -516,8 +708,9 @@ bool CTarMemberWriter::checkBeforeMember(const QList<QByteArray> &parts)
 }
 
 // Keeps in view what may block the member's path later: entries that are
-// no folder, and folders (given or implied by a path) whose name matches.
-void CTarMemberWriter::noteEntry(char type, const QList<QByteArray> &parts)
+// no folder (files, links, devices), and folders (given or implied by a
+// path) whose name matches.
+void CTarMemberWriter::noteEntry(bool folder, const QList<QByteArray> &parts)
 {
     if (m_files.size() >= size_t(kMaxEntriesBefore)
         || m_matchingFolders.size() >= size_t(kMaxEntriesBefore)) {
@@ -530,12 +723,9 @@ void CTarMemberWriter::noteEntry(char type, const QList<QByteArray> &parts)
         if (i > 0)
             prefix += '/';
         prefix += parts.at(i);
-        const bool folder = i + 1 < parts.size() || type == '5';
-        if (!folder) {
+        if (i + 1 == parts.size() && !folder)
             m_files.push_back(pathHash(prefix));
-            if (type == '2')
-                m_links.push_back(m_files.back());
-        } else if (m_matches(QString::fromUtf8(parts.at(i))))
+        else if (m_matches(QString::fromUtf8(parts.at(i))))
             m_matchingFolders.push_back(pathHash(prefix));
     }
 }

@@ -15,24 +15,37 @@
 // base name matches to one file, when its size is within the limit; every
 // other entry is skipped unwritten. The stream is read to its end, so that
 // what is written is what GNU tar leaves at that path, or the stream is
-// refused:
-// - the ustar, GNU and v7 forms, GNU long names and long link names, pax
-//   extended and global headers (path, linkpath and size honoured; the
-//   global records replaced by each global header and applied before the
-//   entry's own), GNU base-256 sizes, and numeric fields and check sums
-//   parsed as GNU tar parses them;
-// - refused: a header GNU tar would skip or stop at (a wrong check sum, a
-//   size that is no number), entry types GNU tar does not extract as one
-//   plain file (sparse, multi-volume, dump folders, vendor types), pax
-//   records that are not well-formed or that GNU tar reads in a way of its
-//   own (GNU.* keywords, empty or repeated path, linkpath or size), names
-//   that cannot be created (empty, over 4095 bytes, a part over 255 bytes,
-//   a regular file named like a folder), a link or special file with data
-//   and a ".." in its name (GNU tar skips its data), a stream that ends
-//   inside a header or an entry, a hard link named like the member before
-//   it, and a member that a later entry replaces or writes through, or whose
-//   path an earlier entry blocks.
-// Entries whose name holds a ".." part are skipped, as GNU tar skips them.
+// refused.
+//
+// Where GNU tar accepts more than one spelling of a structure, only the one
+// the writers of real archives write (dpkg-deb, GNU tar, libarchive/bsdtar,
+// Python's tarfile, in each of their formats) is read; every other spelling
+// is refused, so that no archive can be read otherwise than by tar:
+// - headers: the check sum as six octal digits, a NUL and a blank, over the
+//   bytes taken unsigned; the magic of ustar ("ustar\0" "00"), GNU
+//   ("ustar  \0") or v7 (NULs); text fields NUL-padded, and nothing in the
+//   parts of the block the form does not use (the prefix only with the
+//   ustar magic);
+// - numeric fields in octal with every digit and the writers' ends (a NUL,
+//   a blank and a NUL, or a blank), or base-256 for a value too large for
+//   the digits; the device numbers also all NULs;
+// - the types '0' to '6' (NUL only in a v7 header: a file, or a folder when
+//   its name ends in "/"), with a size for a regular file only, a target
+//   for a link only;
+// - GNU long names and long link names ('L', 'K', GNU magic, named
+//   "././@LongLink") whose size is the name's and one NUL; pax headers
+//   ('x', 'g', ustar magic) whose records are "<length> <keyword>=<value>\n"
+//   with the exact length without a leading zero and one blank, filling the
+//   header; path, linkpath (UTF-8) and a size too large for the octal field
+//   only in an entry's own header; never a GNU and a pax header for one
+//   entry, nor two of a kind; no "GNU." keywords;
+// - names relative, an optional "./" first, no empty, "." or ".." part, a
+//   trailing "/" for folders only, at most 4095 bytes and 255 a part;
+// - the archive ends with two zero blocks.
+// Refused besides: a member that a later entry replaces, writes through or
+// passes through, a member whose path an earlier entry blocks or passes
+// through a link (a symbolic or hard link to a folder) or that an earlier
+// entry of its path precedes, and a hard link named like the member.
 // Every size, padding and record length is checked before it is used.
 class CTarMemberWriter
 {
@@ -76,6 +89,9 @@ public:
     QString reason() const { return m_reason; }
     // The member's name and size once it was found.
     QString memberName() const { return m_name; }
+    // The path the member is created at: its name's parts joined by "/",
+    // without a leading "./" and a trailing "/".
+    QByteArray memberPath() const { return m_memberPath; }
     qint64 memberSize() const { return m_size; }
 
 private:
@@ -90,10 +106,10 @@ private:
 
     void takeHeader();
     void takeCollected();
-    bool parsePax(const QByteArray &data, SPax &pax);
+    bool parsePax(const QByteArray &data, bool global, SPax &pax);
     void takeEntry(char type, const QByteArray &name, qint64 size, qint64 rawSize);
     bool checkBeforeMember(const QList<QByteArray> &parts);
-    void noteEntry(char type, const QList<QByteArray> &parts);
+    void noteEntry(bool folder, const QList<QByteArray> &parts);
     bool startWriting(qint64 size);
     void finishWriting();
     bool writeAll(const char *data, qint64 size);
@@ -117,13 +133,12 @@ private:
     bool m_hasLongName = false, m_hasLongLink = false, m_hasPax = false;
     QByteArray m_longName;
     SPax m_pax;
-    SPax m_global;
-    // Before the member: hashes of the paths of entries that are no folder,
-    // of symbolic links, and of the folders whose name matches.
+    // Before the member: hashes of the paths of entries that are no folder
+    // (files, links, devices) and of the folders whose name matches.
     std::vector<quint64> m_files;
-    std::vector<quint64> m_links;
     std::vector<quint64> m_matchingFolders;
-    bool m_linkSeen = false;
+    bool m_linkSeen = false;    // a symbolic link was read
+    bool m_endStarted = false;  // the first zero block of the end was read
     bool m_found = false;
     QByteArray m_memberPath;    // the member's path, its parts joined by "/"
     QByteArray m_memberBase;

@@ -143,7 +143,8 @@ TEST_F(ComponentExtraction, FirmwareDebTakesTheCpFile)
 }
 
 // A data.tar assembled by hand: entries climbing out with "../", a link to a
-// folder outside and entries written through links.
+// folder outside and entries written through links; refused, nothing
+// written outside.
 TEST_F(ComponentExtraction, HostileDebWritesNothingOutsideItsFolder)
 {
     const QString build = tmpPath(QStringLiteral("hostile"));
@@ -172,8 +173,15 @@ TEST_F(ComponentExtraction, HostileDebWritesNothingOutsideItsFolder)
 
     const QStringList before = entriesBelow(m_log.dir());
     auto p = processor();
+    // Names climbing out with "../" are of no writer's form: the package is
+    // refused (GNU tar skips them; the reader reads only the writers'
+    // spellings).
     const HSharedPtr tree = p->extractDebComponentXml(QStringLiteral("hostile.deb"));
-    EXPECT_EQ(productId(tree), QStringLiteral("P-H"));
+    EXPECT_FALSE(tree);
+    EXPECT_TRUE(logged("ERROR", QStringLiteral("Package hostile.deb is refused: its data archive "
+                                               "cannot be read as tar reads it (a name of no "
+                                               "writer's form")))
+        << utilLog().toStdString();
     EXPECT_EQ(entriesBelow(outside), QStringList());
     // Nothing new anywhere in the test's folder but the (empty) working
     // folder, the logs and the database files.

@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "engine/baseline/baselineobjectprocessor/tarmemberwriter.h"
 #include "support/packagebuild.h"
@@ -168,6 +169,17 @@ QByteArray header(const QByteArray &name, char type, qint64 size,
     return tarHeader(h);
 }
 
+// A symbolic link header with a size of one block.
+QByteArray linkWithSize(const QByteArray &name)
+{
+    TarHeader h;
+    h.name = name;
+    h.type = '2';
+    h.size = 512;
+    h.link = "x";
+    return tarHeader(h);
+}
+
 // A size field in base-256 (first byte 0x80).
 QByteArray base256(qint64 value)
 {
@@ -192,27 +204,39 @@ QByteArray hiddenInside(const QByteArray &name, const QByteArray &sizeField)
     return outer + inner + file(kDesc, kReal) + tarEnd();
 }
 
-TEST_F(TarMemberWriter, StreamsOfGnuTarInEveryFormat)
+// The trees the writers archive: "short" with names that fit every form
+// (a symbolic link named like the description, a hard link, a big file),
+// "long" with names and a link target past 100 bytes.
+QString makeWriterTrees(const QString &tree)
 {
-    const QString tree = m_dir.filePath(QStringLiteral("tree"));
     const QString deep = QStringLiteral("usr/share/") + QString(90, QLatin1Char('d'))
                          + QLatin1Char('/') + QString(90, QLatin1Char('e'))
                          + QLatin1Char('/') + QString(90, QLatin1Char('f'));
-    ASSERT_TRUE(fwrtest::writeFile(tree + QStringLiteral("/short/a/big.bin"), QByteArray(100000, 'b')));
-    ASSERT_TRUE(QFile::link(QStringLiteral("/etc/hostname"),
+    EXPECT_TRUE(fwrtest::writeFile(tree + QStringLiteral("/short/a/big.bin"), QByteArray(100000, 'b')));
+    EXPECT_TRUE(QFile::link(QStringLiteral("/etc/hostname"),
                             tree + QStringLiteral("/short/a/component.xml")));
-    ASSERT_TRUE(fwrtest::writeFile(tree + QStringLiteral("/short/b/component.xml"), kReal));
-    ASSERT_TRUE(fwrtest::writeFile(tree + QStringLiteral("/long/a/big.bin"), QByteArray(100000, 'b')));
-    ASSERT_TRUE(QFile::link(QStringLiteral("component.xml"),
+    EXPECT_TRUE(fwrtest::writeFile(tree + QStringLiteral("/short/b/component.xml"), kReal));
+    EXPECT_EQ(::link(QFile::encodeName(tree + QStringLiteral("/short/a/big.bin")).constData(),
+                     QFile::encodeName(tree + QStringLiteral("/short/a/hard")).constData()),
+              0);
+    EXPECT_TRUE(fwrtest::writeFile(tree + QStringLiteral("/long/a/big.bin"), QByteArray(100000, 'b')));
+    EXPECT_TRUE(QFile::link(QStringLiteral("component.xml"),
                             tree + QStringLiteral("/long/a/") + QString(120, QLatin1Char('l'))));
-    ASSERT_TRUE(fwrtest::writeFile(tree + QStringLiteral("/long/") + deep
+    EXPECT_TRUE(QFile::link(QString(120, QLatin1Char('t')), tree + QStringLiteral("/long/a/t")));
+    EXPECT_TRUE(fwrtest::writeFile(tree + QStringLiteral("/long/") + deep
                                        + QStringLiteral("/Component.XML"),
                                    kReal));
+    return tree;
+}
+
+TEST_F(TarMemberWriter, StreamsOfGnuTarInEveryFormat)
+{
+    const QString tree = makeWriterTrees(m_dir.filePath(QStringLiteral("tree")));
     const struct {
         const char *format;
         const char *tree;
     } cases[] = {{"gnu", "long"},   {"oldgnu", "long"}, {"pax", "long"}, {"posix", "long"},
-                 {"ustar", "short"}, {"v7", "short"},   {"gnu", "short"}};
+                 {"ustar", "short"}, {"v7", "short"},   {"gnu", "short"}, {"pax", "short"}};
     for (const auto &c : cases) {
         SCOPED_TRACE(std::string(c.format) + " " + c.tree);
         const fwrtest::ProcessResult made = fwrtest::runProcess(
@@ -220,6 +244,62 @@ TEST_F(TarMemberWriter, StreamsOfGnuTarInEveryFormat)
             {QStringLiteral("--format=") + QLatin1String(c.format), QStringLiteral("-cf"),
              QStringLiteral("-"), QStringLiteral("-C"), tree + QLatin1Char('/') + QLatin1String(c.tree),
              QStringLiteral(".")});
+        ASSERT_EQ(made.exitCode, 0) << made.err.toStdString();
+        const Read r = readAllWays(made.out);
+        EXPECT_EQ(r.outcome, CTarMemberWriter::Written) << r;
+        EXPECT_EQ(r.content, kReal);
+        expectAgreesWithDpkgDeb(made.out, r);
+    }
+}
+
+// libarchive's bsdtar (libarchive-tools) in each format it writes.
+TEST_F(TarMemberWriter, StreamsOfBsdtarInEveryFormat)
+{
+    const QString tree = makeWriterTrees(m_dir.filePath(QStringLiteral("tree")));
+    const struct {
+        const char *format;
+        const char *tree;
+    } cases[] = {{"gnutar", "long"}, {"pax", "long"},   {"paxr", "long"}, {"ustar", "short"},
+                 {"v7", "short"},    {"gnutar", "short"}, {"pax", "short"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.format) + " " + c.tree);
+        const fwrtest::ProcessResult made = fwrtest::runProcess(
+            QStringLiteral("bsdtar"),
+            {QStringLiteral("--format"), QLatin1String(c.format), QStringLiteral("-cf"),
+             QStringLiteral("-"), QStringLiteral("-C"), tree + QLatin1Char('/') + QLatin1String(c.tree),
+             QStringLiteral(".")});
+        ASSERT_EQ(made.exitCode, 0) << "bsdtar (libarchive-tools) is needed: "
+                                    << made.err.toStdString();
+        const Read r = readAllWays(made.out);
+        EXPECT_EQ(r.outcome, CTarMemberWriter::Written) << r;
+        EXPECT_EQ(r.content, kReal);
+        expectAgreesWithDpkgDeb(made.out, r);
+    }
+}
+
+// Python's tarfile in each of its formats, with a global pax header too.
+TEST_F(TarMemberWriter, StreamsOfPythonTarfileInEveryFormat)
+{
+    const QString tree = makeWriterTrees(m_dir.filePath(QStringLiteral("tree")));
+    const QString script = QStringLiteral(
+        "import sys, tarfile\n"
+        "fmt = getattr(tarfile, sys.argv[1])\n"
+        "extra = {'pax_headers': {'comment': 'fleetwright'}} if sys.argv[3] == 'g' else {}\n"
+        "with tarfile.open(fileobj=sys.stdout.buffer, mode='w|', format=fmt, **extra) as t:\n"
+        "    t.add(sys.argv[2], arcname='.')\n");
+    const struct {
+        const char *format;
+        const char *tree;
+        const char *global;
+    } cases[] = {{"GNU_FORMAT", "long", "-"}, {"PAX_FORMAT", "long", "-"},
+                 {"PAX_FORMAT", "long", "g"}, {"USTAR_FORMAT", "short", "-"},
+                 {"GNU_FORMAT", "short", "-"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.format) + " " + c.tree + " " + c.global);
+        const fwrtest::ProcessResult made = fwrtest::runProcess(
+            QStringLiteral("python3"),
+            {QStringLiteral("-c"), script, QLatin1String(c.format),
+             tree + QLatin1Char('/') + QLatin1String(c.tree), QLatin1String(c.global)});
         ASSERT_EQ(made.exitCode, 0) << made.err.toStdString();
         const Read r = readAllWays(made.out);
         EXPECT_EQ(r.outcome, CTarMemberWriter::Written) << r;
@@ -271,27 +351,37 @@ TEST_F(TarMemberWriter, CraftedStreams)
         Outcome outcome;
         QByteArray reason;   // the start of the reason of a refusal
     } cases[] = {
-        // Sizes: a header hidden in an entry's data is data.
-        {"pax size hides a description in an entry's data", hiddenInside("./notes", {}), written, {}},
-        {"base-256 size hides a description", hiddenInside("./notes", base256(1024)), written, {}},
-        {"size after a leading NUL hides a description",
-         hiddenInside("./notes", QByteArray(1, '\0') + "00000002000"), written, {}},
-        {"size after leading blanks hides a description",
-         hiddenInside("./notes", QByteArray("     2000  ", 12)), written, {}},
+        // Sizes: a size no writer spells so (GNU tar reads them all, a
+        // header hidden in the entry's data being data) is refused.
+        {"pax size that fits the header's field", hiddenInside("./notes", {}), refused,
+         "a pax header"},
+        {"base-256 size of a small value", hiddenInside("./notes", base256(1024)), refused,
+         "a header of no writer's form: a size"},
+        {"size after a leading NUL", hiddenInside("./notes", QByteArray(1, '\0') + "00000002000"),
+         refused, "a header of no writer's form: a size"},
+        {"size after leading blanks", hiddenInside("./notes", QByteArray("     2000  ", 12)), refused,
+         "a header of no writer's form: a size"},
+        {"size without its leading zeros", hiddenInside("./notes", QByteArray("2000\0\0\0\0\0\0\0\0", 12)),
+         refused, "a header of no writer's form: a size"},
+        {"size as libarchive writes it", header(kDesc, '0', 0, QByteArray("00000000") + QByteArray::number(kReal.size(), 8).rightJustified(3, '0') + " ")
+                                             + tarPadded(kReal) + tarEnd(), written, {}},
         {"base-256 size of the description", header(kDesc, '0', 0, base256(kReal.size()))
-                                                 + tarPadded(kReal) + tarEnd(), written, {}},
+                                                 + tarPadded(kReal) + tarEnd(), refused,
+         "a header of no writer's form: a size"},
         {"global size", global(paxRecord("size", QByteArray::number(kReal.size())))
-                            + header(kDesc, '0', 0) + tarPadded(kReal) + tarEnd(), written, {}},
+                            + header(kDesc, '0', 0) + tarPadded(kReal) + tarEnd(), refused,
+         "a pax header of the type 'g'"},
         {"entry's pax size over the global one",
          global(paxRecord("size", "1")) + pax(paxRecord("size", QByteArray::number(kReal.size())))
-             + header(kDesc, '0', 0) + tarPadded(kReal) + tarEnd(), written, {}},
-        // Links, devices and folders carry no data, whatever their size.
-        {"link with a size: its next block is a header",
-         header("./usr/link", '2', 512) + real + tarEnd(), written, {}},
-        {"folder with a size: its next block is a header",
-         header("./usr/share/", '5', 512) + real + tarEnd(), written, {}},
-        {"link with a size and a '..' in its name", header("./x/../link", '2', 512) + real + tarEnd(),
-         refused, "a link or special file with data"},
+             + header(kDesc, '0', 0) + tarPadded(kReal) + tarEnd(), refused, "a pax header"},
+        // Links, devices and folders carry no data; the writers give them
+        // no size (GNU tar reads the next block as a header).
+        {"link with a size", linkWithSize("./usr/link") + real + tarEnd(), refused,
+         "a link, folder or special file with a size"},
+        {"folder with a size", header("./usr/share/", '5', 512) + real + tarEnd(), refused,
+         "a link, folder or special file with a size"},
+        {"link with a size and a '..' in its name", linkWithSize("./x/../link") + real + tarEnd(),
+         refused, "a link, folder or special file with a size"},
         // Names.
         {"pax path names the description", pax(paxRecord("path", kDesc)) + file("./notes", kReal)
                                                 + tarEnd(), written, {}},
@@ -303,54 +393,92 @@ TEST_F(TarMemberWriter, CraftedStreams)
          pax(paxRecord("linkpath", "/etc/hostname")) + tarEntry(kDesc, '2', {}, "x") + real + tarEnd(),
          refused, "a description whose path an earlier entry blocks"},
         {"global path renames every later entry", global(paxRecord("path", kDesc))
-                                                      + file("./a", kReal) + tarEnd(), written, {}},
+                                                      + file("./a", kReal) + tarEnd(), refused,
+         "a pax header of the type 'g'"},
         {"global path gives two entries one path",
          global(paxRecord("path", kDesc)) + file("./a", kReal) + note + tarEnd(), refused,
-         "a later entry of the description's path"},
-        {"a global header replaces the one before",
-         global(paxRecord("path", "./junk")) + file(kDesc, kHidden)
-             + global(paxRecord("comment", "x")) + real + tarEnd(), written, {}},
+         "a pax header of the type 'g'"},
+        {"a global header of other records", global(paxRecord("comment", "x")) + real + tarEnd(),
+         written, {}},
         {"GNU long name", gnuLongName(longName) + file("./short", kReal) + tarEnd(), written, {}},
         {"GNU long link name",
          gnuLongName("./" + QByteArray(200, 'k'), 'K') + tarEntry("./usr/link", '2', {}, "x") + real
              + tarEnd(), written, {}},
-        {"v7 header: no prefix", [] {
+        // A prefix without the ustar magic: GNU tar passes over it, no
+        // writer writes it.
+        {"v7 header with a prefix", [] {
              TarHeader h;
              h.name = "component.xml";
              h.prefix = "./usr/share/fleetwright/p";
              h.magic.clear();
              h.size = kReal.size();
              return tarHeader(h) + tarPadded(kReal) + tarEnd();
-         }(), written, {}},
-        {"GNU header: no prefix", [] {
+         }(), refused, "a header of no writer's form: bytes after the fields"},
+        {"GNU header with a prefix", [] {
              TarHeader h;
              h.name = "component.xml";
              h.prefix = "./usr/share/fleetwright/p";
              h.magic = QByteArray("ustar  \0", 8);
              h.size = kReal.size();
              return tarHeader(h) + tarPadded(kReal) + tarEnd();
+         }(), refused, "a header of no writer's form: bytes after the fields"},
+        {"ustar header with a prefix", [] {
+             TarHeader h;
+             h.name = "component.xml";
+             h.prefix = "./usr/share/fleetwright/p";
+             h.size = kReal.size();
+             return tarHeader(h) + tarPadded(kReal) + tarEnd();
          }(), written, {}},
-        {"an absolute name is unpacked inside",
-         file("/usr/share/fleetwright/p/component.xml", kReal) + tarEnd(), written, {}},
-        {"an entry with a '..' is not unpacked",
-         file("./x/../usr/share/fleetwright/p/component.xml", kHidden) + real + tarEnd(), written, {}},
-        {"contiguous file", header(kDesc, '7', kReal.size()) + tarPadded(kReal) + tarEnd(), written,
-         {}},
+        {"v7 header", [] {
+             TarHeader h;
+             h.name = kDesc;
+             h.type = '\0';
+             h.magic.clear();
+             h.size = kReal.size();
+             return tarHeader(h) + tarPadded(kReal) + tarEnd();
+         }(), written, {}},
+        {"type NUL in a ustar header", [] {
+             TarHeader h;
+             h.name = kDesc;
+             h.type = '\0';
+             h.size = kReal.size();
+             return tarHeader(h) + tarPadded(kReal) + tarEnd();
+         }(), refused, "an entry of the type 0x00"},
+        {"magic of no form", [] {
+             TarHeader h;
+             h.name = kDesc;
+             h.magic = QByteArray("ustar\0  ", 8);
+             h.size = kReal.size();
+             return tarHeader(h) + tarPadded(kReal) + tarEnd();
+         }(), refused, "a header of no writer's form: a magic"},
+        {"an absolute name", file("/usr/share/fleetwright/p/component.xml", kReal) + tarEnd(),
+         refused, "a name of no writer's form"},
+        {"a name with '..'",
+         file("./x/../usr/share/fleetwright/p/component.xml", kHidden) + real + tarEnd(), refused,
+         "a name of no writer's form"},
+        {"a name with '//'", file("./usr//share/fleetwright/p/component.xml", kReal) + tarEnd(),
+         refused, "a name of no writer's form"},
+        {"a name with an inner '.'", file("./usr/./share/fleetwright/p/component.xml", kReal)
+                                         + tarEnd(), refused, "a name of no writer's form"},
+        {"a name without './'", file("usr/share/fleetwright/p/component.xml", kReal) + tarEnd(),
+         written, {}},
+        {"contiguous file", header(kDesc, '7', kReal.size()) + tarPadded(kReal) + tarEnd(), refused,
+         "an entry of the type '7'"},
         {"check sum of signed bytes", [&] {
              TarHeader h;
              h.name = "./usr/\xff\xfe";
              h.sum = TarHeader::Signed;
              return tarHeader(h) + real + tarEnd();
-         }(), written, {}},
+         }(), refused, "a header of no writer's form: a wrong check sum"},
         // Headers tar skips or stops at.
         {"wrong check sum", header(kDesc, '0', kReal.size(), {}, TarHeader::Wrong) + tarPadded(kReal)
-                                + tarEnd(), refused, "a header with a wrong check sum"},
+                                + tarEnd(), refused, "a header of no writer's form: a wrong check sum"},
         {"size that is no number", header("./notes", '0', 0, QByteArray("0000001000X\0", 12)) + real
-                                       + tarEnd(), refused, "a header whose size is no number"},
+                                       + tarEnd(), refused, "a header of no writer's form: a size"},
         {"negative base-256 size", header("./notes", '0', 0, QByteArray(12, '\xff')) + real + tarEnd(),
-         refused, "a header whose size is no number"},
+         refused, "a header of no writer's form: a size"},
         {"base-64 size", header("./notes", '0', 0, QByteArray("+0000000000\0", 12)) + real + tarEnd(),
-         refused, "a header whose size is no number"},
+         refused, "a header of no writer's form: a size"},
         {"sparse entry", header(kDesc, 'S', kReal.size()) + tarPadded(kReal) + tarEnd(), refused,
          "an entry of the type 'S'"},
         {"vendor entry type", header(kDesc, 'N', kReal.size()) + tarPadded(kReal) + tarEnd(), refused,
@@ -360,7 +488,41 @@ TEST_F(TarMemberWriter, CraftedStreams)
         {"two long names for one entry", gnuLongName("./a") + gnuLongName("./b") + real + tarEnd(),
          refused, "a second header"},
         {"long name that is empty", gnuLongName("") + real + tarEnd(), refused,
-         "an entry without a name"},
+         "a header of the type 'L' whose size"},
+        // The two forms GNU tar reads otherwise than the reader did.
+        {"long name whose size is shorter than the name", [] {
+             TarHeader h;
+             h.name = "././@LongLink";
+             h.type = 'L';
+             h.size = 5;
+             h.magic = QByteArray("ustar  \0", 8);
+             return tarHeader(h) + tarPadded(kDesc + '\0') + file("./notes", kHidden) + file(kDesc, kReal)
+                    + tarEnd();
+         }(), refused, "a header of the type 'L' whose size"},
+        {"long name with NULs after it", [] {
+             TarHeader h;
+             h.name = "././@LongLink";
+             h.type = 'L';
+             h.size = kDesc.size() + 3;
+             h.magic = QByteArray("ustar  \0", 8);
+             return tarHeader(h) + tarPadded(kDesc + QByteArray(3, '\0')) + file("./notes", kReal)
+                    + tarEnd();
+         }(), refused, "a header of the type 'L' whose size"},
+        {"pax record with two blanks", pax(QByteArray::number(kDesc.size() + 8) + "  path=" + kDesc + "\n")
+                                           + file("./notes", kHidden) + real + tarEnd(), refused,
+         "a pax header"},
+        {"pax record with a tab", pax(QByteArray::number(kDesc.size() + 8) + " \tpath=" + kDesc + "\n")
+                                      + file("./notes", kHidden) + real + tarEnd(), refused,
+         "a pax header"},
+        {"global pax record with two blanks",
+         global(QByteArray::number(kDesc.size() + 8) + "  path=" + kDesc + "\n")
+             + file("./notes", kHidden) + tarEnd(), refused, "a pax header of the type 'g'"},
+        {"pax record length with a leading zero",
+         pax("0" + paxRecord("path", kDesc)) + file("./notes", kReal) + tarEnd(), refused,
+         "a pax header"},
+        {"long name and pax header for one entry",
+         gnuLongName("./notes") + pax(paxRecord("path", kDesc)) + file("./x", kReal) + tarEnd(),
+         refused, "a header of the type 'x' mixed"},
         {"name of more than 4095 bytes", pax(paxRecord("path", "./" + QByteArray(4100, 'a'))) + real
                                              + tarEnd(), refused, "a name of more than"},
         {"regular file named like a folder", header(kDesc + "/", '0', kReal.size()) + tarPadded(kReal)
@@ -388,16 +550,30 @@ TEST_F(TarMemberWriter, CraftedStreams)
         {"path with a NUL", pax(paxRecord("path", kDesc + '\0' + "x")) + note + tarEnd(), refused,
          "a pax header"},
         {"size with a sign", pax(paxRecord("size", "+1")) + real + tarEnd(), refused, "a pax header"},
-        {"unknown keywords and NUL after the records",
-         pax(paxRecord("comment", "x") + paxRecord("SCHILY.xattr.user.a", "b")
-             + paxRecord("path", kDesc) + QByteArray("\0garbage", 8))
-             + file("./notes", kReal) + tarEnd(), written, {}},
+        {"NUL after the records",
+         pax(paxRecord("comment", "x") + paxRecord("path", kDesc) + QByteArray("\0garbage", 8))
+             + file("./notes", kReal) + tarEnd(), refused, "a pax header"},
+        {"unknown keywords", pax(paxRecord("comment", "x") + paxRecord("SCHILY.xattr.user.a", "b")
+                                 + paxRecord("path", kDesc))
+                                 + file("./notes", kReal) + tarEnd(), written, {}},
         // What comes after the description.
         {"the description twice", real + file(kDesc, kHidden) + tarEnd(), refused,
          "a later entry of the description's path"},
         {"the description written again through a link",
          real + tarEntry("./s", '2', {}, "usr/share/fleetwright/p") + file("./s/component.xml", kHidden)
-             + tarEnd(), refused, "a later entry of the description's name after a symbolic link"},
+             + tarEnd(), refused, "a later entry of the description's name after a link"},
+        {"the description's path through an earlier link to a folder",
+         tarEntry("./usr/share/fleetwright/q/", '5') + tarEntry("./usr/share/fleetwright/p", '2', {}, "q")
+             + real + tarEnd(), refused, "a description whose path an earlier entry blocks"},
+        {"the description's path through an earlier hard link",
+         tarEntry("./s", '2', {}, "usr/share/fleetwright/q")
+             + tarEntry("./usr/share/fleetwright/p", '1', {}, "./s") + real + tarEnd(), refused,
+         "a description whose path an earlier entry blocks"},
+        {"a later entry below the description", real + file(kDesc + "/x", kHidden) + tarEnd(),
+         refused, "a later entry below the description"},
+        {"a later file in place of the description's folder",
+         real + file("./usr/share/fleetwright/p", kHidden) + tarEnd(), refused,
+         "a later entry below the description or in place of its folder"},
         {"a file where the description's folder must be",
          file("./usr/share/fleetwright", "x") + real + tarEnd(), refused,
          "a description whose path an earlier entry blocks"},
@@ -409,9 +585,12 @@ TEST_F(TarMemberWriter, CraftedStreams)
         // Where the stream ends.
         {"ends inside the description", real.left(700), refused, "the stream ends inside the entry"},
         {"ends inside a header", real + QByteArray(100, 'x'), refused, "the stream ends inside the header"},
-        {"ends between entries", real, written, {}},
-        {"a lone zero block ends the archive", note + QByteArray(512, '\0') + real + tarEnd(), notFound,
-         {}},
+        {"ends between entries", real, refused, "the stream ends before the two zero blocks"},
+        {"ends after a lone zero block", real + QByteArray(512, '\0'), refused,
+         "the stream ends after a lone zero block"},
+        {"a lone zero block before an entry", note + QByteArray(512, '\0') + real + tarEnd(), refused,
+         "a lone zero block"},
+        {"data after the end", real + tarEnd() + file(kDesc, kHidden), written, {}},
         {"no description", note + tarEnd(), notFound, {}},
         {"description over the limit", file(kDesc, QByteArray(kLimit + 1, 'x')) + tarEnd(),
          CTarMemberWriter::TooLarge, {}},
