@@ -9,10 +9,11 @@ namespace packagetool {
 
 // The threads a package tool may decompress with. dpkg-deb decodes an xz
 // member with a thread per block up to the processor count, each with its
-// own dictionary and block buffers (up to about 450 MiB a thread for an
-// `xz -9` member of full-size blocks), so its memory would otherwise grow
-// with the number of processors past the tools' memory limit. rpm2cpio and
-// rpm decode xz and zstd payloads in one thread whatever the machine.
+// own dictionary, block buffers and allocator arena, so its memory would
+// otherwise grow with the number of processors past the tools' memory
+// limit: an `xz -9 -T0` member of full 192 MiB blocks takes 396 MiB of
+// address space with one thread, 788 MiB with two. rpm2cpio and rpm decode
+// xz and zstd payloads in one thread whatever the machine.
 constexpr int kDecompressionThreads = 1;
 
 // The most a file written by a package query may hold (ulimit -f), and the
