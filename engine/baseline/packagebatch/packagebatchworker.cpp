@@ -226,13 +226,6 @@ bool CPackageBatchWorker::prepareRunFolder()
     }
     folder.setAutoRemove(false);
     m_runFolder = folder.path();
-    // The tools' temporary files (dpkg-deb unpacks a control member there).
-    if (!QDir().mkdir(toolTempFolder())) {
-        FWR_LOG(m_logFile, 2,
-                QStringLiteral("Error: Unable to open file %1").arg(toolTempFolder()));
-        fail();
-        return false;
-    }
 
     const QDir bundle(m_params.bundleLocation);
     for (int i = 0; i < m_pending.size(); ++i) {
@@ -244,11 +237,6 @@ bool CPackageBatchWorker::prepareRunFolder()
         }
     }
     return true;
-}
-
-QString CPackageBatchWorker::toolTempFolder() const
-{
-    return m_runFolder + QStringLiteral("/tmp");
 }
 
 QString CPackageBatchWorker::linkPath(int position) const
@@ -366,16 +354,16 @@ CPackageBatchWorker::SToolRun CPackageBatchWorker::runQuery(const QString &comma
     // run folder and names the packages by their links there: rpm splits its
     // file arguments at blanks and expands quotes and glob characters in
     // them, so no part of the working location's path may reach it. The
-    // tool runs under the package tools' memory limit, with its temporary
-    // files in the run folder and no file it writes (the dump included)
-    // past the package queries' file limit.
+    // tool runs under the package tools' memory limit, with the run folder
+    // as its TMPDIR (dpkg-deb unpacks a control member there) and no file it
+    // writes (the dump included) past the package queries' file limit.
     const QString line =
         QStringLiteral("{ %1\n} 2>&1 > %2").arg(command, CGlobal::shellQuote(dumpPath));
     FWR_LOG(m_logFile, 3, message(QStringLiteral("command: %1")).arg(line));
     SToolRun run;
     QByteArray errorOutput;
     run.finished = CGlobal::execCmdWithExitcode(
-        packagetool::withTempDir(toolTempFolder(), line), errorOutput, run.exitCode, m_runFolder,
+        packagetool::withTempDir(m_runFolder, line), errorOutput, run.exitCode, m_runFolder,
         kQueryTimeoutMs, QStringList(), false, packagetool::queryFileLimit(),
         CGlobal::kPackageToolMemoryLimit);
     run.errorText = QString::fromUtf8(errorOutput);

@@ -117,8 +117,6 @@ private:
     bool writeRows(bool provides, const QString &dumpPath, const QList<SCapability> &capabilities);
     // Logs that a dump's rows are not stored.
     void rowsNotSaved(bool provides, int count, const QString &dumpPath);
-    // The tools' TMPDIR, inside the run folder.
-    QString toolTempFolder() const;
     QString linkPath(int position) const;
     // The link as the tools are given it: relative to the run folder.
     QString linkName(int position) const;

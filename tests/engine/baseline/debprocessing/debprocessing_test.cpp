@@ -257,7 +257,8 @@ TEST_F(DebProcessing, AControlMemberPastTheLimitFailsOnlyItsOwnPackage)
     EXPECT_EQ(lines.filter(QStringLiteral("--ctrl-tarfile -- ./p1.deb")).size(), 1);
     for (const QString &line : lines) {
         EXPECT_TRUE(line.startsWith(m_work + QLatin1Char('/'))) << line.toStdString();
-        EXPECT_TRUE(line.contains(QStringLiteral("/tmp --threads-max=1 "))) << line.toStdString();
+        EXPECT_TRUE(line.contains(QStringLiteral("_debrun."))) << line.toStdString();
+        EXPECT_TRUE(line.contains(QStringLiteral(" --threads-max=1 "))) << line.toStdString();
     }
     EXPECT_EQ(workFiles(), QStringList({"3_12_deberrmsgprov.log"}));
 }
