@@ -124,15 +124,7 @@ protected:
         ASSERT_TRUE(fwrtest::writeFile(s_bundle + '/' + kKeysRpm, keys));
         ASSERT_TRUE(fwrtest::writeFile(s_bundle + '/' + kEmptyTypeRpm, emptyType));
         ASSERT_TRUE(fwrtest::writeFile(s_bundle + '/' + kDeb, deb));
-        // A control member that unpacks to more than the package queries'
-        // file limit.
-        const QByteArray bombControl = fwrtest::xzTarWithZeros(
-            root + QStringLiteral("/bomb"), fwrtest::tarEntry("./control", '0', kDebControl),
-            "./zeros", 65 * 1024 * 1024, {QStringLiteral("-1"), QStringLiteral("-T1")});
-        ASSERT_FALSE(bombControl.isEmpty());
-        ASSERT_TRUE(fwrtest::writeFile(s_bundle + '/' + kControlBombDeb,
-                                       fwrtest::debOfMembers("control.tar.xz", bombControl,
-                                                             "data.tar", fwrtest::tarEnd())));
+
         ASSERT_TRUE(fwrtest::writeFile(s_bundle + QStringLiteral("/not-a-package.rpm"),
                                        "plain text\n"));
     }
@@ -361,6 +353,15 @@ TEST_F(PackageCapabilities, UnreadableAnswersAreFailuresThatLeaveTheComponentAlo
 // one thread and its TMPDIR inside the working folder.
 TEST_F(PackageCapabilities, ADebWhoseControlMemberPassesTheLimitIsNotRead)
 {
+    // A control member that unpacks to more than the package queries' file
+    // limit.
+    const QByteArray bombControl = fwrtest::xzTarWithZeros(
+        tmpPath(QStringLiteral("bomb")), fwrtest::tarEntry("./control", '0', kDebControl),
+        "./zeros", 65 * 1024 * 1024, {QStringLiteral("-1"), QStringLiteral("-T1")});
+    ASSERT_FALSE(bombControl.isEmpty());
+    ASSERT_TRUE(fwrtest::writeFile(s_bundle + '/' + kControlBombDeb,
+                                   fwrtest::debOfMembers("control.tar.xz", bombControl,
+                                                         "data.tar", fwrtest::tarEnd())));
     const QString bin = tmpPath(QStringLiteral("wrapbin"));
     const QString calls = tmpPath(QStringLiteral("dpkg-deb-calls.txt"));
     const QString real = QStandardPaths::findExecutable(QStringLiteral("dpkg-deb"));
