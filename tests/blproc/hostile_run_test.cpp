@@ -756,7 +756,36 @@ protected:
                                                       + "2147483647 path=./x\n")
                                        + componentEntry(package, proctest::componentXml(c.id, "1.0"))
                                        + tarEnd());
-        else if (c.source == QLatin1String("@rpm-big-xml"))
+        else if (c.source == QLatin1String("@deb-xz-blocks"))
+            // 27 blocks of 2 MiB, each with the 64 MiB dictionary of -9.
+            data = fwrtest::debOfMembers(
+                "control.tar",
+                tarEntry("./control", '0',
+                         "Package: " + package
+                             + "\nVersion: 1.0\nArchitecture: all\nMaintainer: Test "
+                               "<test@example.invalid>\nDepends: blocks-dep\n"
+                               "Description: hostile\n")
+                    + tarEnd(),
+                "data.tar.xz",
+                               fwrtest::xzTarWithZeros(
+                                   m_run + QStringLiteral("/xz-blocks"),
+                                   componentEntry(package, proctest::componentXml(c.id, "1.0")),
+                                   "./usr/lib/" + package + "/blocks.bin", 27 * 2 * 1024 * 1024,
+                                   {QStringLiteral("-9"), QStringLiteral("--block-size=2MiB"),
+                                    QStringLiteral("-T2")}));
+        else if (c.source == QLatin1String("@deb-control-bomb")) {
+            const QByteArray control = "Package: " + package
+                                       + "\nVersion: 1.0\nArchitecture: all\nMaintainer: Test "
+                                         "<test@example.invalid>\nProvides: bomb-cap\n"
+                                         "Depends: bomb-dep\nDescription: hostile\n";
+            data = fwrtest::debOfMembers(
+                "control.tar.xz",
+                fwrtest::xzTarWithZeros(m_run + QStringLiteral("/control-bomb"),
+                                        tarEntry("./control", '0', control), "./zeros", kBombBytes,
+                                        {QStringLiteral("-1"), QStringLiteral("-T1")}),
+                "data.tar",
+                componentEntry(package, proctest::componentXml(c.id, "1.0")) + tarEnd());
+        } else if (c.source == QLatin1String("@rpm-big-xml"))
             data = bigRpm();
         else if (c.source == QLatin1String("@rpm-amplifier-4k"))
             data = amplifierRpm("zephamp", 4096);
@@ -911,6 +940,87 @@ TEST_F(HostileRun, PackagesNamesAndArchives)
     }
 }
 
+// The packages whose tools' bounds are at stake (cases of the place
+// "package-tools"), between the good packages, in a run of their own:
+// dpkg-deb runs under a wrapper that records its peak resident size (its
+// decompressing child's included), its TMPDIR and its first argument. Every
+// dpkg-deb decompresses with one thread within the tools' memory limit, and
+// writes its temporary files in the working folder, never in the TMPDIR the
+// worker inherited; the control member bomb is never unpacked.
+TEST_F(HostileRun, PackageToolBounds)
+{
+    newRun(QStringLiteral("package-tools"));
+    addGoodPackages();
+    QList<Case> cases;
+    QStringList list{QString::fromLatin1(kGoodRpm)};
+    for (const Case &c : loadCases()) {
+        if (c.place != QLatin1String("package-tools"))
+            continue;
+        placeInBundle(c);
+        cases.append(c);
+        list.append(c.fileName());
+    }
+    ASSERT_FALSE(cases.isEmpty());
+    list.append(QString::fromLatin1(kGoodDeb));
+    ASSERT_TRUE(fwrtest::saveRemoteOnlyRows(m_bundle, m_work, list));
+    const QString dpkgDebCalls = m_run + QStringLiteral("/dpkg-deb-calls.txt");
+    putToolWrapper(QStringLiteral("dpkg-deb"),
+                   "#!/usr/bin/env python3\nimport os, resource, sys\npid = os.fork()\n"
+                   "if pid == 0:\n"
+                   "    os.execv('{tool}', ['dpkg-deb'] + sys.argv[1:])\n"
+                   "_, status = os.waitpid(pid, 0)\n"
+                   "peak = resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss\n"
+                   "with open(os.environ['DPKG_DEB_LOG'], 'a') as log:\n"
+                   "    log.write('%d\\t%s\\t%s\\n' % (peak, os.environ.get('TMPDIR', ''), "
+                   "sys.argv[1]))\n"
+                   "sys.exit(os.WEXITSTATUS(status) if os.WIFEXITED(status) else 128 + "
+                   "os.WTERMSIG(status))\n");
+    // The worker's own TMPDIR, where no tool may write.
+    const QString inheritedTemp = m_run + QStringLiteral("/inherited-tmp");
+    ASSERT_TRUE(QDir().mkpath(inheritedTemp));
+    CPeak working([this] { return folderSize(m_work); });
+    CPeak temp([&inheritedTemp] { return folderSize(inheritedTemp); });
+    const QString log = runWorker({QString::fromLatin1(kGoodRpm), QString::fromLatin1(kGoodDeb)},
+                                  {toolsOnPath(), QStringLiteral("DPKG_DEB_LOG=") + dpkgDebCalls,
+                                   QStringLiteral("TMPDIR=") + inheritedTemp});
+    working.stop();
+    temp.stop();
+    // Every dpkg-deb decompressed with one thread, within the tools' memory
+    // limit (the many-block DEB needs about 140 MiB of address space a
+    // thread), with its temporary files in the working folder.
+    qint64 dpkgDebPeak = 0;
+    int dpkgDebRuns = 0;
+    for (const QByteArray &line : fwrtest::readFile(dpkgDebCalls).split('\n')) {
+        if (line.isEmpty())
+            continue;
+        const QList<QByteArray> fields = line.split('\t');
+        ASSERT_EQ(fields.size(), 3) << line.constData();
+        dpkgDebPeak = qMax(dpkgDebPeak, fields.at(0).toLongLong() * 1024);
+        EXPECT_EQ(fields.at(2), QByteArray("--threads-max=1")) << line.constData();
+        EXPECT_TRUE(QFile::decodeName(fields.at(1)).startsWith(m_work + QLatin1Char('/')))
+            << line.constData();
+        ++dpkgDebRuns;
+    }
+    EXPECT_GT(dpkgDebRuns, 0);
+    EXPECT_LT(dpkgDebPeak, CGlobal::kPackageToolMemoryLimit / 4) << "peak of dpkg-deb";
+    std::cerr << "peak of dpkg-deb: " << dpkgDebPeak << " bytes in " << dpkgDebRuns << " runs\n";
+    EXPECT_GT(temp.samples(), 10);
+    EXPECT_EQ(temp.peak(), 0) << "written in the inherited TMPDIR";
+    EXPECT_GT(working.samples(), 10);
+    EXPECT_LT(working.peak(), kWorkingFolderBound) << "peak of the working folder";
+    std::cerr << "peak of the working folder: " << working.peak() << " bytes\n";
+    expectOutcomes(cases, log);
+    // The many-block DEB's fields were read (its prerequisite row), the
+    // bomb's were not.
+    for (const Case &c : cases) {
+        bool ok = false;
+        EXPECT_EQ(bool(CHIntent::findOne(QStringLiteral("CRPMPrereq"), &ok,
+                                         QStringLiteral("component_file_name"), c.fileName())),
+                  c.source == QLatin1String("@deb-xz-blocks"))
+            << c.id.toStdString();
+    }
+}
+
 // A working location that is a link, and one below a linked folder: the
 // packages are stored as with a real folder.
 TEST_F(HostileRun, LinkedWorkingLocations)
@@ -994,7 +1104,7 @@ TEST_F(HostileRun, WorkerAsFirstProcessOfItsNamespaceLeavesNoZombie)
         "  done\n"
         "  echo \"$n\" >> \"$ZOMBIE_LOG\"\n"
         "}\n"
-        "[ \"$1\" = --fsys-tarfile ] && count\n"
+        "[ \"$2\" = --fsys-tarfile ] && count\n"
         "exec '{tool}' \"$@\"\n");
     const QString log = runWorker({QString::fromLatin1(kGoodRpm), QString::fromLatin1(kGoodDeb)},
                                   {toolsOnPath(), QStringLiteral("ZOMBIE_LOG=") + zombies},

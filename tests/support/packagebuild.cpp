@@ -1,11 +1,13 @@
 #include "support/packagebuild.h"
 
 #include <QDir>
+#include <QFile>
 #include <QList>
 #include <QStringList>
 
 #include <gtest/gtest.h>
 
+#include "support/tarbuild.h"
 #include "support/testutil.h"
 
 namespace fwrtest {
@@ -93,6 +95,35 @@ QByteArray buildDeb(const QString &root, const QString &name, const char *contro
         return QByteArray();
     }
     return readFile(out);
+}
+
+QByteArray xzTarWithZeros(const QString &dir, const QByteArray &entries, const QByteArray &name,
+                          qint64 size, const QStringList &xzOptions)
+{
+    EXPECT_TRUE(QDir().mkpath(dir));
+    const QString path = dir + QStringLiteral("/zeros.tar");
+    QFile out(path);
+    EXPECT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    TarHeader header;
+    header.name = name;
+    header.size = size;
+    out.write(entries + tarHeader(header));
+    EXPECT_TRUE(out.resize(out.size() + (size + 511) / 512 * 512));
+    out.seek(out.size());
+    out.write(tarEnd());
+    out.close();
+    const ProcessResult r = runProcess(QStringLiteral("xz"),
+                                       xzOptions + QStringList{QStringLiteral("-c"), path}, {}, dir);
+    QFile::remove(path);
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    return r.exitCode == 0 ? r.out : QByteArray();
+}
+
+QByteArray debOfMembers(const QByteArray &controlName, const QByteArray &control,
+                        const QByteArray &dataName, const QByteArray &data)
+{
+    return "!<arch>\n" + arMember("debian-binary", "2.0\n") + arMember(controlName, control)
+           + arMember(dataName, data);
 }
 
 } // namespace fwrtest

@@ -32,6 +32,18 @@ QByteArray buildRpm(const QString &root, const QString &name, const char *specHe
 QByteArray buildDeb(const QString &root, const QString &name, const char *control,
                     const PackageFiles &files = {});
 
+// The xz (with xzOptions, e.g. "-9", "--block-size=8MiB") of a tar that
+// holds `entries` (whole tar entries) and then the entry `name` of `size`
+// zero bytes, made under dir through a sparse file: cheap whatever the size.
+// Empty (and a test failure) when xz fails.
+QByteArray xzTarWithZeros(const QString &dir, const QByteArray &entries, const QByteArray &name,
+                          qint64 size, const QStringList &xzOptions);
+
+// A DEB of the three members as given: "debian-binary", then the control
+// member and the data member under their names (e.g. "control.tar.xz").
+QByteArray debOfMembers(const QByteArray &controlName, const QByteArray &control,
+                        const QByteArray &dataName, const QByteArray &data);
+
 } // namespace fwrtest
 
 #endif

@@ -5,6 +5,9 @@
 // working folder, which is the commands' working directory and is removed
 // with everything in it afterwards: nothing lands in the process's current
 // folder, and a package never sees what another one left behind.
+// It is also the commands' TMPDIR, and dpkg-deb decompresses with a fixed
+// number of threads, so that its memory does not grow with the machine's
+// processors.
 //
 // What an extraction writes is bounded, whatever the package holds: one
 // description file of at most the XML input limit (and for an RPM the few
@@ -36,6 +39,7 @@
 
 #include "engine/baseline/baselineobjectprocessor/tarmemberwriter.h"
 #include "engine/baseline/baselineobjectprocessorutil/baselineobjectprocessorutil.h"
+#include "engine/baseline/rpmTool/packagetoolcommand.h"
 #include "engine/global/global.h"
 #include "engine/logger/logger.h"
 
@@ -180,15 +184,17 @@ std::unique_ptr<CExtractionFolder> prepareExtraction(const CBaseLineObjectProces
     return folder;
 }
 
-// Every extraction command runs with the description limit as the largest
-// file its processes may write, and the package tools' memory limit.
+// Every extraction command runs in the package's extraction folder, which
+// is also its TMPDIR, with the description limit as the largest file its
+// processes may write, and the package tools' memory limit.
 bool runCommand(const QString &command, const QString &workingDir, QByteArray &output,
                 int &exitCode)
 {
     output.clear();
     exitCode = -1;
-    return CGlobal::execCmdWithExitcode(command, output, exitCode, workingDir, kCommandTimeoutMs,
-                                        QStringList(), false, descriptionLimit(),
+    return CGlobal::execCmdWithExitcode(packagetool::withTempDir(workingDir, command), output,
+                                        exitCode, workingDir, kCommandTimeoutMs, QStringList(),
+                                        false, descriptionLimit(),
                                         CGlobal::kPackageToolMemoryLimit);
 }
 
@@ -372,7 +378,7 @@ HSharedPtr CBaseLineObjectProcessor::extractRpmComponentXml(const QString &fileN
     bool stopped = false;
     QByteArray errors;
     if (!CGlobal::execCmdStreaming(
-            QStringLiteral("exec ") + query,
+            packagetool::withTempDir(folder.path(), QStringLiteral("exec ") + query),
             [&scan](const char *data, qint64 size) { return scan.feed(data, size); }, exitCode,
             stopped, folder.path(), kCommandTimeoutMs, limit, CGlobal::kPackageToolMemoryLimit,
             &errors)) {
@@ -482,14 +488,14 @@ HSharedPtr CBaseLineObjectProcessor::extractDebComponentXml(const QString &fileN
     };
     const QString target = QStringLiteral("description.xml");
     CTarMemberWriter writer(matches, folder.path() + QLatin1Char('/') + target, limit);
-    const QString command =
-        QStringLiteral("dpkg-deb --fsys-tarfile -- ") + CGlobal::shellQuote(package);
+    const QString command = packagetool::dpkgDeb() + QStringLiteral(" --fsys-tarfile -- ")
+                            + CGlobal::shellQuote(package);
     int exitCode = -1;
     bool stopped = false;
     // The shell becomes dpkg-deb: a stop kills it and its helpers, and
     // leaves no shell between them and this process.
     const bool finished = CGlobal::execCmdStreaming(
-        QStringLiteral("exec ") + command,
+        packagetool::withTempDir(folder.path(), QStringLiteral("exec ") + command),
         [&writer](const char *data, qint64 size) { return writer.feed(data, size); }, exitCode,
         stopped, folder.path(), kCommandTimeoutMs, limit, CGlobal::kPackageToolMemoryLimit);
     if (!finished) {

@@ -2,8 +2,10 @@
 
 #include <QMap>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTemporaryFile>
 
+#include "engine/baseline/rpmTool/packagetoolcommand.h"
 #include "engine/global/global.h"
 #include "engine/logger/logger.h"
 #include "tables/device.h"
@@ -24,13 +26,41 @@ bool isPlainPathComponent(const QString &text)
            !text.contains(QLatin1Char('/')) && !text.contains(QChar(0));
 }
 
+// A folder of the working location made for one call, where its commands
+// run and write their temporary files (TMPDIR); removed with what they left.
+class CToolFolder
+{
+public:
+    explicit CToolFolder(const QString &pathTemplate) : m_dir(pathTemplate)
+    {
+        m_dir.setAutoRemove(false);
+    }
+    ~CToolFolder()
+    {
+        if (m_dir.isValid())
+            packagetool::removeToolFolder(m_dir.path());
+    }
+    CToolFolder(const CToolFolder &) = delete;
+    CToolFolder &operator=(const CToolFolder &) = delete;
+    bool isValid() const { return m_dir.isValid(); }
+    QString path() const { return m_dir.path(); }
+
+private:
+    QTemporaryDir m_dir;
+};
+
 // Runs the commands in order, each one's standard output appended to a dump
 // file made for this call (its error output comes back through the runner
 // and is logged when the command fails), and hands back the dump's text. The
 // dump is created empty and exclusively, so neither an earlier run's leftover
 // nor a concurrent call can mix into it, and it is removed on every way out.
+// The commands run in a folder of their own, which is their TMPDIR, and no
+// file they write (the dump included) may pass the package queries' file
+// limit. debPackage names the DEB whose field query the commands are (empty
+// for others): a control member past the limit is reported as its own.
 bool runCommandsIntoDump(const SBaseLineParams &params, const QString &logFile,
-                         const QStringList &commands, QByteArray &dump)
+                         const QStringList &commands, QByteArray &dump,
+                         const QString &debPackage = QString())
 {
     if (commands.isEmpty()) {
         FWR_LOG(logFile, 2, QStringLiteral("Error: commandList is empty"));
@@ -57,6 +87,15 @@ bool runCommandsIntoDump(const SBaseLineParams &params, const QString &logFile,
         return false;
     }
     const QString dumpPath = file.fileName();
+    const CToolFolder folder(params.workingLocation + QStringLiteral("/%1_%2tooltmp.XXXXXX")
+                                                          .arg(params.locationId,
+                                                               params.baselineId));
+    if (!folder.isValid()) {
+        FWR_LOG(logFile, 2,
+                QStringLiteral("Error: Unable to create a folder for the package tools in %1")
+                    .arg(params.workingLocation));
+        return false;
+    }
 
     for (const QString &command : commands) {
         // stderr goes to the runner's pipe (2>&1 comes first), stdout to the dump.
@@ -66,8 +105,16 @@ bool runCommandsIntoDump(const SBaseLineParams &params, const QString &logFile,
         QByteArray errorOutput;
         int exitCode = -1;
         const bool finished = CGlobal::execCmdWithExitcode(
-            line, errorOutput, exitCode, QString(), kCapabilityCommandTimeoutMs, QStringList(),
-            false, 0, CGlobal::kPackageToolMemoryLimit);
+            packagetool::withTempDir(folder.path(), line), errorOutput, exitCode, folder.path(),
+            kCapabilityCommandTimeoutMs, QStringList(), false, packagetool::queryFileLimit(),
+            CGlobal::kPackageToolMemoryLimit);
+        if (finished && exitCode == packagetool::kControlMemberTooLarge && !debPackage.isEmpty()) {
+            FWR_LOG(logFile, 2,
+                    QStringLiteral("The fields of package %1 are not read: its control member "
+                                   "holds more than %2 bytes, the limit of a package query.")
+                        .arg(debPackage, QString::number(packagetool::queryFileLimit())));
+            return false;
+        }
         if (!finished || exitCode != 0) {
             const QString text = QStringLiteral("Error: Failed to execute %1").arg(line);
             FWR_LOG(logFile, 2, QStringLiteral("GenerateCapabiltyList Error:  %1").arg(text));
@@ -299,11 +346,11 @@ void applyCapabilities(CBaseLineObjectProcessorUtil &util, CHIntent *component,
 namespace {
 
 // The DEB twin of GenerateCapabiltyList: the dump holds relation fields.
-bool generateDebCapabilityList(const CBaseLineObjectProcessorUtil &util,
+bool generateDebCapabilityList(const CBaseLineObjectProcessorUtil &util, const QString &fileName,
                                const QStringList &commands, QList<SCapability> &capabilities)
 {
     QByteArray dump;
-    if (!runCommandsIntoDump(util.params(), util.logFile(), commands, dump))
+    if (!runCommandsIntoDump(util.params(), util.logFile(), commands, dump, fileName))
         return false;
     capabilities << parseDebRelationFields(dump);
     FWR_LOG(util.logFile(), 3, QStringLiteral("GenerateCapabiltyList() End"));
@@ -350,9 +397,9 @@ bool readPackage(CBaseLineObjectProcessorUtil &util, PackageKind kind, CHIntent 
         command = providesList ? QStringLiteral("rpm -qp --provides - < %1").arg(quoted)
                                : QStringLiteral("rpm -qpR - < %1").arg(quoted);
     else
-        command = providesList
-                      ? QStringLiteral("dpkg-deb -f -- %1 Provides").arg(quoted)
-                      : QStringLiteral("dpkg-deb -f -- %1 Depends Pre-Depends").arg(quoted);
+        command = packagetool::debFieldQuery(quoted, providesList
+                                                         ? QStringLiteral("Provides")
+                                                         : QStringLiteral("Depends Pre-Depends"));
     const bool search =
         providesList && (!rpm || fileName.contains(QLatin1String("SLES"), Qt::CaseInsensitive));
     if (rpm && search)
@@ -365,7 +412,7 @@ bool readPackage(CBaseLineObjectProcessorUtil &util, PackageKind kind, CHIntent 
     QStringList searchLines;
     const bool answered =
         (rpm ? util.GenerateCapabiltyList(QStringList{command}, capabilities)
-             : generateDebCapabilityList(util, QStringList{command}, capabilities)) &&
+             : generateDebCapabilityList(util, fileName, QStringList{command}, capabilities)) &&
         (!search || runModaliasSearch(util, quoted, searchLines));
     if (!answered) {
         FWR_LOG(logFile, 2,

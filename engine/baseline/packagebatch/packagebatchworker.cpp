@@ -10,6 +10,7 @@
 #include "common/hintent/hintent.h"
 #include "common/hintent/hintent_txscope.h"
 #include "engine/baseline/baselineobjectprocessorutil/baselineobjectprocessorutil.h"
+#include "engine/baseline/rpmTool/packagetoolcommand.h"
 #include "engine/global/global.h"
 #include "engine/logger/logger.h"
 #include "tables/debcapabilities.h"
@@ -100,7 +101,7 @@ CPackageBatchWorker::~CPackageBatchWorker()
 {
     // A run that ended early still leaves nothing of its folder behind.
     if (!m_runFolder.isEmpty())
-        QDir(m_runFolder).removeRecursively();
+        packagetool::removeToolFolder(m_runFolder);
 }
 
 QString CPackageBatchWorker::message(const QString &text) const
@@ -130,7 +131,7 @@ void CPackageBatchWorker::run()
     if (!m_pending.isEmpty() && prepareRunFolder())
         processBatches();
     if (!m_runFolder.isEmpty()) {
-        QDir(m_runFolder).removeRecursively();
+        packagetool::removeToolFolder(m_runFolder);
         m_runFolder.clear();
     }
     FWR_LOG(m_logFile, 0, message(QStringLiteral("Emiting Finished signal")));
@@ -353,15 +354,18 @@ CPackageBatchWorker::SToolRun CPackageBatchWorker::runQuery(const QString &comma
     // run folder and names the packages by their links there: rpm splits its
     // file arguments at blanks and expands quotes and glob characters in
     // them, so no part of the working location's path may reach it. The
-    // tool runs under the package tools' memory limit.
+    // tool runs under the package tools' memory limit, with the run folder
+    // as its TMPDIR (dpkg-deb unpacks a control member there) and no file it
+    // writes (the dump included) past the package queries' file limit.
     const QString line =
         QStringLiteral("{ %1\n} 2>&1 > %2").arg(command, CGlobal::shellQuote(dumpPath));
     FWR_LOG(m_logFile, 3, message(QStringLiteral("command: %1")).arg(line));
     SToolRun run;
     QByteArray errorOutput;
-    run.finished = CGlobal::execCmdWithExitcode(line, errorOutput, run.exitCode, m_runFolder,
-                                                kQueryTimeoutMs, QStringList(), false, 0,
-                                                CGlobal::kPackageToolMemoryLimit);
+    run.finished = CGlobal::execCmdWithExitcode(
+        packagetool::withTempDir(m_runFolder, line), errorOutput, run.exitCode, m_runFolder,
+        kQueryTimeoutMs, QStringList(), false, packagetool::queryFileLimit(),
+        CGlobal::kPackageToolMemoryLimit);
     run.errorText = QString::fromUtf8(errorOutput);
     if (!errorOutput.isEmpty()) {
         QFile errors(errorPath);
@@ -489,9 +493,21 @@ bool CPackageBatchWorker::queryDeb(bool provides, int position, const QString &d
     if (fields == m_debFields.constEnd()) {
         const QString errors = errorPath(provides);
         const SToolRun run =
-            runQuery(QStringLiteral("dpkg-deb -f -- %1 Provides Depends Pre-Depends")
-                         .arg(CGlobal::shellQuote(linkName(position))),
+            runQuery(packagetool::debFieldQuery(CGlobal::shellQuote(linkName(position)),
+                                                QStringLiteral("Provides Depends Pre-Depends")),
                      dumpPath, errors);
+        if (run.finished && run.exitCode == packagetool::kControlMemberTooLarge) {
+            // The package's own failure: it gets no rows (and is queried
+            // again by a later run); the rest of the batch goes on.
+            FWR_LOG(m_logFile, 2,
+                    QStringLiteral("The fields of package %1 are not read: its control member "
+                                   "holds more than %2 bytes, the limit of a package query.")
+                        .arg(m_pending.at(position).name,
+                             QString::number(packagetool::queryFileLimit())));
+            QFile::remove(dumpPath);
+            m_debFields.insert(position, QHash<QString, QByteArray>());
+            return true;
+        }
         if (toolFailed(run, {position}))
             return false;
         QFile dump(dumpPath);

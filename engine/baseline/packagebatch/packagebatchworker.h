@@ -38,7 +38,9 @@ struct SDumpBlock
 // name in an error; otherwise each file is queried alone. dpkg-deb reads one
 // package per run, its Provides, Depends and Pre-Depends at once; Depends
 // and Pre-Depends are both prerequisites. A package the tool cannot read
-// (missing, not a package) gets no rows and is no failure; a query whose
+// (missing, not a package, a control member past the package queries' file
+// limit, which is measured before dpkg-deb unpacks it) gets no rows and is
+// no failure of the batch; a query whose
 // tool does not run, does not finish or fails without naming a package of
 // the query is one.
 class CPackageBatchWorker : public QObject

@@ -4,6 +4,7 @@
 #include <QStandardPaths>
 
 #include "engine/baseline/rException/rexception.h"
+#include "engine/baseline/rpmTool/packagetoolcommand.h"
 #include "engine/global/global.h"
 
 #include <fcntl.h>
@@ -89,10 +90,16 @@ QStringList run(const QString &toolWord, const QString &toolPath, const QStringL
     if (program.isEmpty())
         FWR_THROW_REXCEPTION(missingToolMessage(toolWord, toolPath));
 
+    // dpkg-deb decompresses with a fixed number of threads, so that its
+    // memory does not grow with the machine's processors.
+    QStringList toolArguments = arguments;
+    if (QFileInfo(program).fileName() == QLatin1String("dpkg-deb"))
+        toolArguments.prepend(QStringLiteral("--threads-max=%1").arg(kDecompressionThreads));
+
     QByteArray output;
     QByteArray errors;
     int status = -1;
-    const int outcome = CGlobal::ExecuteCommandWithStatus(program, arguments, timeLimitMs, output,
+    const int outcome = CGlobal::ExecuteCommandWithStatus(program, toolArguments, timeLimitMs, output,
                                                           errors, status, inputFile,
                                                           CGlobal::kPackageToolMemoryLimit);
     switch (outcome) {

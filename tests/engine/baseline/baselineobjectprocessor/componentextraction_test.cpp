@@ -119,7 +119,7 @@ TEST_F(ComponentExtraction, FoldersWithOddPaths)
     EXPECT_EQ(QDir(parent).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
               QStringList({"bundle 'q' [1] * %1%2", "work 'q' [1] *"}));
     EXPECT_TRUE(logged("INFO", QStringLiteral("DEB package extraction successful = [")
-                                   + QStringLiteral("dpkg-deb --fsys-tarfile -- ")
+                                   + QStringLiteral("dpkg-deb --threads-max=1 --fsys-tarfile -- ")
                                    + CGlobal::shellQuote(m_bundle + QStringLiteral("/d.deb"))
                                    + QStringLiteral("] with 0 and output - ")));
     expectCleanFolders();
@@ -208,7 +208,7 @@ TEST_F(ComponentExtraction, BrokenAndEncryptedArchivesAreSkipped)
     auto p = processor();
     EXPECT_FALSE(p->extractDebComponentXml(QStringLiteral("truncated.deb")));
     EXPECT_TRUE(logged("WARN", QStringLiteral("DEB package extraction failed = [dpkg-deb "
-                                              "--fsys-tarfile -- ")
+                                              "--threads-max=1 --fsys-tarfile -- ")
                                    + CGlobal::shellQuote(m_bundle + QStringLiteral("/truncated.deb"))));
     EXPECT_FALSE(p->extractDebComponentXml(QStringLiteral("encrypted.deb")));
     EXPECT_TRUE(logged("ERROR", QStringLiteral("Package encrypted.deb is not a DEB package (it is "
@@ -339,7 +339,7 @@ TEST_F(ComponentExtraction, DebDataStreamEntries)
     EXPECT_EQ(productId(p->extractDebComponentXml(QStringLiteral("gnu.deb"))), QStringLiteral("P-Deep"));
     EXPECT_EQ(productId(p->extractDebComponentXml(QStringLiteral("pax.deb"))), QStringLiteral("P-Deep"));
     EXPECT_TRUE(logged("INFO", QStringLiteral("DEB package extraction successful = [dpkg-deb "
-                                              "--fsys-tarfile -- ")));
+                                              "--threads-max=1 --fsys-tarfile -- ")));
     EXPECT_FALSE(p->extractDebComponentXml(QStringLiteral("huge.deb")));
     EXPECT_TRUE(logged("ERROR", QStringLiteral("Package huge.deb is refused: its "
                                                "./usr/share/fleetwright/zh/component.xml has "

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -12,6 +13,7 @@
 #include "engine/baseline/baselineobjectprocessorutil/baselineobjectprocessorutil.h"
 #include "engine/global/global.h"
 #include "support/packagebuild.h"
+#include "support/tarbuild.h"
 #include "support/testutil.h"
 #include "support/utilfixture.h"
 #include "tables/swkey.h"
@@ -28,6 +30,7 @@ const QString kSlesRpm = QStringLiteral("zeph-kmp-SLES15.noarch.rpm");
 const QString kKeysRpm = QStringLiteral("zeph-keys.rpm");
 const QString kDeb = QStringLiteral("q'b $(y) *.deb");
 const QString kEmptyTypeRpm = QStringLiteral("zeph-emptytype.rpm");
+const QString kControlBombDeb = QStringLiteral("zeph-bomb;$(x).deb");
 
 const char kZephSpec[] = "Name: zephdrv\nVersion: 1.0\nRelease: 1\n"
                          "Requires: modalias(pci:v00008086d000010FBsv*sd*bc*sc*i*)\n"
@@ -121,6 +124,7 @@ protected:
         ASSERT_TRUE(fwrtest::writeFile(s_bundle + '/' + kKeysRpm, keys));
         ASSERT_TRUE(fwrtest::writeFile(s_bundle + '/' + kEmptyTypeRpm, emptyType));
         ASSERT_TRUE(fwrtest::writeFile(s_bundle + '/' + kDeb, deb));
+
         ASSERT_TRUE(fwrtest::writeFile(s_bundle + QStringLiteral("/not-a-package.rpm"),
                                        "plain text\n"));
     }
@@ -340,6 +344,67 @@ TEST_F(PackageCapabilities, UnreadableAnswersAreFailuresThatLeaveTheComponentAlo
         EXPECT_TRUE(text.contains(QStringLiteral("GenerateCapabiltyList Error:  Error: Failed to execute")));
         EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral(" :: Error: ?\n"))));
         EXPECT_TRUE(workFiles().isEmpty());
+    }
+}
+
+// A DEB whose control member holds more than the package queries' file
+// limit is not read, with an ERROR naming it and the limit; the component is
+// left alone and nothing stays in the working folder. dpkg-deb runs with
+// one thread and its TMPDIR inside the working folder.
+TEST_F(PackageCapabilities, ADebWhoseControlMemberPassesTheLimitIsNotRead)
+{
+    // A control member that unpacks to more than the package queries' file
+    // limit.
+    const QByteArray bombControl = fwrtest::xzTarWithZeros(
+        tmpPath(QStringLiteral("bomb")), fwrtest::tarEntry("./control", '0', kDebControl),
+        "./zeros", 65 * 1024 * 1024, {QStringLiteral("-1"), QStringLiteral("-T1")});
+    ASSERT_FALSE(bombControl.isEmpty());
+    ASSERT_TRUE(fwrtest::writeFile(s_bundle + '/' + kControlBombDeb,
+                                   fwrtest::debOfMembers("control.tar.xz", bombControl,
+                                                         "data.tar", fwrtest::tarEnd())));
+    const QString bin = tmpPath(QStringLiteral("wrapbin"));
+    const QString calls = tmpPath(QStringLiteral("dpkg-deb-calls.txt"));
+    const QString real = QStandardPaths::findExecutable(QStringLiteral("dpkg-deb"));
+    ASSERT_FALSE(real.isEmpty());
+    ASSERT_TRUE(fwrtest::writeFile(bin + QStringLiteral("/dpkg-deb"),
+                                   "#!/bin/sh\necho \"$TMPDIR $*\" >> "
+                                       + CGlobal::shellQuote(calls).toUtf8() + "\nexec "
+                                       + CGlobal::shellQuote(real).toUtf8() + " \"$@\"\n"));
+    ASSERT_TRUE(QFile::setPermissions(bin + QStringLiteral("/dpkg-deb"),
+                                      QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    const QByteArray savedPath = qgetenv("PATH");
+    qputenv("PATH", bin.toUtf8() + ':' + savedPath);
+    for (const char *listType : {"provides", "prerequisite"}) {
+        SCOPED_TRACE(listType);
+        auto c = component(kControlBombDeb);
+        const QString before = c->toJson();
+        EXPECT_FALSE(m_util->parseDebPrereqProvides(c.get(), kControlBombDeb, listType));
+        EXPECT_EQ(c->toJson(), before);
+        EXPECT_TRUE(baselineLog().contains(QRegularExpression(
+            QStringLiteral("\\[ERROR\\] :: [^\\n]* :: The fields of package ")
+            + QRegularExpression::escape(kControlBombDeb)
+            + QStringLiteral(" are not read: its control member holds more than 67108864 bytes, "
+                             "the limit of a package query\\.\n"))))
+            << baselineLog().toStdString();
+        EXPECT_TRUE(baselineLog().contains(QStringLiteral("Unable to extract DEB ") + listType));
+        EXPECT_TRUE(workFiles().isEmpty());
+    }
+    auto good = component(kDeb);
+    EXPECT_TRUE(m_util->parseDebPrereqProvides(good.get(), kDeb, QStringLiteral("provides")));
+    qputenv("PATH", savedPath);
+    EXPECT_EQ(rows(*good, QStringLiteral("rpm_provides"), kCapFields).size(), 2);
+
+    // The bomb's control member was measured twice and never unpacked.
+    const QStringList lines =
+        QString::fromUtf8(fwrtest::readFile(calls)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    EXPECT_EQ(lines.size(), 4) << lines.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(lines.filter(QStringLiteral("--ctrl-tarfile -- ") + s_bundle + '/'
+                           + kControlBombDeb).size(),
+              2);
+    EXPECT_EQ(lines.filter(QStringLiteral(" -f -- ")).size(), 1);
+    for (const QString &line : lines) {
+        EXPECT_TRUE(line.startsWith(m_work + QLatin1Char('/'))) << line.toStdString();
+        EXPECT_TRUE(line.contains(QStringLiteral(" --threads-max=1 "))) << line.toStdString();
     }
 }
 

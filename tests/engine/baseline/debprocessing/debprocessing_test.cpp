@@ -1,13 +1,17 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <memory>
 
 #include "engine/baseline/baselineobjectprocessorutil/baselineobjectprocessorutil.h"
 #include "engine/baseline/debprocessing/debprocessing.h"
+#include "engine/global/global.h"
 #include "support/packagebuild.h"
+#include "support/tarbuild.h"
 #include "support/packageworkerfixture.h"
 #include "support/testutil.h"
 #include "support/workerrun.h"
@@ -102,7 +106,7 @@ TEST_F(DebProcessing, EachFileGetsTheRelationsOfItsOwnPackage)
     const int before = caseLog().size();
     EXPECT_EQ(run(), QStringList({"done", "finished"}));
     EXPECT_EQ(rowsOf(QStringLiteral("CDEBProvides")).size(), expectedProvides.size());
-    EXPECT_EQ(caseLog().mid(before).count(QStringLiteral("dpkg-deb -f")), 3)
+    EXPECT_EQ(caseLog().mid(before).count(QStringLiteral("dpkg-deb --threads-max=1 -f -- ")), 3)
         << "deb4 (no relations), missing and corrupt, each read once for both fields";
 }
 
@@ -169,7 +173,7 @@ TEST_F(DebProcessing, PreDependsArePrerequisitesAsForOnePackage)
     // Both files now have prerequisite rows: a second run queries neither.
     const int before = caseLog().size();
     EXPECT_EQ(run(), QStringList({"done", "finished"}));
-    EXPECT_EQ(caseLog().mid(before).count(QStringLiteral("dpkg-deb -f")), 1)
+    EXPECT_EQ(caseLog().mid(before).count(QStringLiteral("dpkg-deb --threads-max=1 -f -- ")), 1)
         << "only the file without provides is read again";
     EXPECT_EQ(rowsOf(QStringLiteral("CDEBPrereq")), batchPrerequisites);
 }
@@ -196,6 +200,67 @@ TEST_F(DebProcessing, AToolThatRefusesTheQueryIsAFailure)
         EXPECT_TRUE(caseLog().contains(
             QStringLiteral("DEBPROCESSING---- error  while processing provides command")));
     }
+}
+
+// A DEB whose control member holds a file past the package queries' file
+// limit, between good DEBs of one batch: it fails alone (an ERROR naming it
+// and the limit, no rows), the others keep their rows and the run is no
+// failure. Its control member is measured, never unpacked; every dpkg-deb
+// runs with one thread and its TMPDIR in the run's folder.
+TEST_F(DebProcessing, AControlMemberPastTheLimitFailsOnlyItsOwnPackage)
+{
+    const QByteArray control = "Package: zbomb\nVersion: 1\nArchitecture: all\n"
+                               "Maintainer: Test <test@example.invalid>\nProvides: bombcap\n"
+                               "Depends: bombdep\nDescription: test\n";
+    const QByteArray controlMember = fwrtest::xzTarWithZeros(
+        tmpPath(QStringLiteral("bomb")), fwrtest::tarEntry("./control", '0', control),
+        "./zeros", 65 * 1024 * 1024, {QStringLiteral("-1"), QStringLiteral("-T1")});
+    ASSERT_FALSE(controlMember.isEmpty());
+    ASSERT_LT(controlMember.size(), 64 * 1024);
+    ASSERT_TRUE(fwrtest::writeFile(
+        m_bundle + QStringLiteral("/bomb.deb"),
+        fwrtest::debOfMembers("control.tar.xz", controlMember, "data.tar",
+                              fwrtest::tarEnd())));
+    QStringList compList;
+    QStringList expectedProvides;
+    for (int i = 0; i < 3; ++i) {
+        const QString file = QStringLiteral("deb%1.deb").arg(i);
+        ASSERT_TRUE(fwrtest::writeFile(m_bundle + '/' + file, s_debs.at(i)));
+        compList << file;
+        if (i == 0)
+            compList << QStringLiteral("bomb.deb");
+        expectedProvides << file + "|cap" + QString::number(i) + "|package|" + QString::number(i)
+                                + "|EQ";
+    }
+    addBaseline(compList);
+
+    const QString calls = tmpPath(QStringLiteral("dpkg-deb-calls.txt"));
+    const QString real = QStandardPaths::findExecutable(QStringLiteral("dpkg-deb"));
+    ASSERT_FALSE(real.isEmpty());
+    fakeTool(QStringLiteral("dpkg-deb"),
+             "echo \"$TMPDIR $*\" >> " + CGlobal::shellQuote(calls).toUtf8() + "\nexec "
+                 + CGlobal::shellQuote(real).toUtf8() + " \"$@\"\n");
+    EXPECT_EQ(run(), QStringList({"done", "finished"}));
+    EXPECT_EQ(rowsOf(QStringLiteral("CDEBProvides")), expectedProvides);
+    EXPECT_EQ(rowsOf(QStringLiteral("CDEBPrereq")).size(), 9);
+    EXPECT_TRUE(caseLog().contains(QRegularExpression(
+        QStringLiteral("\\[ERROR\\] :: [^\\n]* :: The fields of package bomb\\.deb are not read: its "
+                       "control member holds more than 67108864 bytes, the limit of a package "
+                       "query\\.\n"))))
+        << caseLog().toStdString();
+
+    // The bomb is the batch's second file (./p1.deb): measured, not unpacked.
+    const QStringList lines =
+        QString::fromUtf8(fwrtest::readFile(calls)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    EXPECT_EQ(lines.size(), 7) << lines.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(lines.filter(QStringLiteral(" -f -- ./p1.deb")), QStringList());
+    EXPECT_EQ(lines.filter(QStringLiteral("--ctrl-tarfile -- ./p1.deb")).size(), 1);
+    for (const QString &line : lines) {
+        EXPECT_TRUE(line.startsWith(m_work + QLatin1Char('/'))) << line.toStdString();
+        EXPECT_TRUE(line.contains(QStringLiteral("_debrun."))) << line.toStdString();
+        EXPECT_TRUE(line.contains(QStringLiteral(" --threads-max=1 "))) << line.toStdString();
+    }
+    EXPECT_EQ(workFiles(), QStringList({"3_12_deberrmsgprov.log"}));
 }
 
 } // namespace

@@ -105,6 +105,20 @@ TEST_F(FakeToolTest, ArgumentsGoToTheToolUnchangedWithoutAShell)
     EXPECT_TRUE(stdinSeen().isEmpty());
 }
 
+// dpkg-deb as the deb tool decompresses with one thread, whatever the
+// machine: its option comes first; another tool gets the arguments as given.
+TEST_F(FakeToolTest, DpkgDebGetsAFixedThreadCount)
+{
+    writeTool(QStringLiteral("dpkg-deb"));
+    const QStringList arguments{"-f", "--", "a.deb", "Depends"};
+    EXPECT_TRUE(CDebTool(path("bin/dpkg-deb")).runCommand(arguments).isEmpty());
+    EXPECT_EQ(args(), QStringList{"--threads-max=1"} + arguments);
+    EXPECT_TRUE(CDebTool(QStringLiteral("dpkg-deb")).runCommand(arguments).isEmpty());
+    EXPECT_EQ(args(), QStringList{"--threads-max=1"} + arguments);
+    EXPECT_TRUE(CDebTool(QStringLiteral("fakedeb")).runCommand(arguments).isEmpty());
+    EXPECT_EQ(args(), arguments);
+}
+
 TEST_F(FakeToolTest, OutputLinesWarningLogAndFailingTool)
 {
     put("out", "first\r\n\n   \n\xc3\xa9t\xc3\xa9\nlast without end");

@@ -1,0 +1,63 @@
+#include "engine/baseline/rpmTool/packagetoolcommand.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+
+#include "common/hintent/hintent.h"
+#include "engine/global/global.h"
+
+namespace packagetool {
+
+qint64 queryFileLimit()
+{
+    return CHIntent::xmlInputLimit();
+}
+
+QString dpkgDeb()
+{
+    return QStringLiteral("dpkg-deb --threads-max=%1").arg(kDecompressionThreads);
+}
+
+QString withTempDir(const QString &dir, const QString &command)
+{
+    return QStringLiteral("TMPDIR=%1; export TMPDIR\n").arg(CGlobal::shellQuote(dir)) + command;
+}
+
+QString debFieldQuery(const QString &quotedPackage, const QString &fields)
+{
+    // The control member's tar is counted as it streams, up to one byte past
+    // the limit; what it holds (files, sparse or not) can be no larger.
+    // dpkg-deb's own errors come from the query that follows.
+    const qint64 limit = queryFileLimit();
+    return QStringLiteral("size=$(%1 --ctrl-tarfile -- %2 2>/dev/null | head -c %3 | wc -c)\n"
+                          "if [ \"${size:-0}\" -gt %4 ]; then\n"
+                          "  echo \"the control member holds more than %4 bytes\" >&2\n"
+                          "  exit %5\n"
+                          "fi\n"
+                          "%1 -f -- %2 %6")
+        .arg(dpkgDeb(), quotedPackage, QString::number(limit + 1), QString::number(limit),
+             QString::number(kControlMemberTooLarge), fields);
+}
+
+bool removeToolFolder(const QString &path)
+{
+    const QFileInfo info(path);
+    if (!info.exists() && !info.isSymLink())
+        return true;
+    const QFile::Permissions owner = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+    if (info.isDir() && !info.isSymLink()) {
+        QFile::setPermissions(path, QFile::permissions(path) | owner);
+        QDirIterator it(path, QDir::Dirs | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString dir = it.next();
+            if (!QFileInfo(dir).isSymLink())
+                QFile::setPermissions(dir, QFile::permissions(dir) | owner);
+        }
+    }
+    return QDir(path).removeRecursively();
+}
+
+} // namespace packagetool

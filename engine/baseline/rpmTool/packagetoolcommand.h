@@ -1,0 +1,51 @@
+#ifndef FWR_ENGINE_BASELINE_RPMTOOL_PACKAGETOOLCOMMAND_H
+#define FWR_ENGINE_BASELINE_RPMTOOL_PACKAGETOOLCOMMAND_H
+
+#include <QString>
+
+// Shell lines of the package tools (rpm, rpm2cpio, dpkg-deb) whose work does
+// not depend on the machine they run on.
+namespace packagetool {
+
+// The threads a package tool may decompress with. dpkg-deb decodes an xz
+// member with a thread per block up to the processor count, each with its
+// own dictionary, block buffers and allocator arena, so its memory would
+// otherwise grow with the number of processors past the tools' memory
+// limit: an `xz -9 -T0` member of full 192 MiB blocks takes 396 MiB of
+// address space with one thread, 788 MiB with two. rpm2cpio and rpm decode
+// xz and zstd payloads in one thread whatever the machine.
+constexpr int kDecompressionThreads = 1;
+
+// The most a file written by a package query may hold (ulimit -f), and the
+// most a DEB's control member may hold before a field query unpacks it:
+// the XML input limit, 64 MiB. A control member is a few KiB (the md5sums of
+// the largest packages a few MiB).
+qint64 queryFileLimit();
+
+// "dpkg-deb --threads-max=<kDecompressionThreads>": how every dpkg-deb
+// command line starts.
+QString dpkgDeb();
+
+// The command line with TMPDIR set to dir (which the caller owns and
+// removes), for the command and everything it starts.
+QString withTempDir(const QString &dir, const QString &command);
+
+// The exit status of debFieldQuery when the package's control member holds
+// more than queryFileLimit() bytes; dpkg-deb's own are 0, 1 and 2.
+constexpr int kControlMemberTooLarge = 100;
+
+// A shell line that prints the named fields of the DEB at quotedPackage (a
+// shell word) as `dpkg-deb -f` does, after its control member was measured
+// without being written: one past queryFileLimit() ends it with
+// kControlMemberTooLarge before anything is unpacked. dpkg-deb unpacks the
+// control member into TMPDIR; run it with withTempDir and under the file
+// size limit.
+QString debFieldQuery(const QString &quotedPackage, const QString &fields);
+
+// Removes a folder that tools wrote (folders without write permission
+// included, links not followed); true when it is gone.
+bool removeToolFolder(const QString &path);
+
+} // namespace packagetool
+
+#endif
