@@ -42,6 +42,9 @@ const int CGlobal::kErrorStartBytes;
 
 namespace {
 
+// How the last run of a shell runner on this thread ended.
+thread_local CGlobal::eCommandEnd t_lastCommandEnd = CGlobal::eCommandFinished;
+
 const char *const kCredentialMask = "<********>";
 
 // Builds the child's environment from "NAME,VALUE" entries. Name: the text
@@ -116,6 +119,17 @@ struct SProgramRun
     bool signalled = false;  // it ended on a signal
     int exitCode = 0;        // exit status, or the number of the signal that ended it
 };
+
+// Notes how a run of a shell runner ended, for CGlobal::lastCommandEnd.
+void noteCommandEnd(const SProgramRun &run, bool overflowed)
+{
+    if (overflowed)
+        t_lastCommandEnd = CGlobal::eCommandOutputTooLarge;
+    else if (run.finished)
+        t_lastCommandEnd = CGlobal::eCommandFinished;
+    else
+        t_lastCommandEnd = run.started ? CGlobal::eCommandTimedOut : CGlobal::eCommandNotStarted;
+}
 
 // Takes a piece of a command's output; false: no more is wanted.
 using OutputSink = std::function<bool(const char *, qint64)>;
@@ -502,6 +516,16 @@ SProgramRun runShell(const QString &command, const QString &workingDir, int time
 
 } // namespace
 
+CGlobal::eCommandEnd CGlobal::lastCommandEnd()
+{
+    return t_lastCommandEnd;
+}
+
+bool CGlobal::lastCommandTimedOut()
+{
+    return t_lastCommandEnd == eCommandTimedOut || t_lastCommandEnd == eCommandNotStarted;
+}
+
 QString CGlobal::shellQuote(const QString &value)
 {
     QString quoted = value;
@@ -609,6 +633,7 @@ bool CGlobal::execCmdWithExitcode(const QString &command, QByteArray &output, in
     CBoundedOutput bound(kCommandOutputLimit);
     const SProgramRun run = runShell(withLimits(command, maxFileBytes, maxMemoryBytes),
                                      workingDir, timeoutMs, env, bound.into(collected));
+    noteCommandEnd(run, bound.overflowed());
     if (bound.overflowed()) {
         logOutputOverflow(logCopy);
         exitCode = 0;
@@ -643,6 +668,7 @@ bool CGlobal::execCmdStreaming(const QString &command,
         return true;
     };
     const SProgramRun run = runProgram(start, timeoutMs, sink, keepErrorStart);
+    noteCommandEnd(run, false);
     stopped = run.stopped;
     exitCode = run.finished ? run.exitCode : 0;
     if (!run.finished)
@@ -665,6 +691,7 @@ bool CGlobal::execCommandWithTimeout(const QString &command, QByteArray &output,
     CBoundedOutput bound(kCommandOutputLimit);
     const SProgramRun run =
         runProgram(start, timeoutMs, bound.into(standardOutput), bound.into(standardError));
+    noteCommandEnd(run, bound.overflowed());
     if (bound.overflowed()) {
         logOutputOverflow(logCopy);
         g_execCommandReturnCode = 0;

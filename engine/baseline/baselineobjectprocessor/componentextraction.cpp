@@ -419,8 +419,10 @@ HSharedPtr CBaseLineObjectProcessor::extractRpmComponentXml(const QString &fileN
                             + CGlobal::shellQuote(member);
     QByteArray output;
     if (!runCommand(extract, folder.path(), output, exitCode)) {
-        FWR_LOG8(m_logFile, 1,
-                 QStringLiteral("Command verification [%1] failed due to timeout").arg(extract));
+        // Output past the runner's bound is logged by the runner as that.
+        if (CGlobal::lastCommandTimedOut())
+            FWR_LOG8(m_logFile, 1,
+                     QStringLiteral("Command verification [%1] failed due to timeout").arg(extract));
         return HSharedPtr();
     }
     if (exitCode != 0) {

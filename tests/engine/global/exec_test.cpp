@@ -143,6 +143,8 @@ TEST_F(ExecTest, TimeoutKillsTheWholeProcessGroup)
     EXPECT_EQ(code, 0);
     EXPECT_TRUE(log().contains("[WARN]"));
     EXPECT_TRUE(log().contains("Warning: Failed to exec sh -c"));
+    EXPECT_EQ(CGlobal::lastCommandEnd(), CGlobal::eCommandTimedOut);
+    EXPECT_TRUE(CGlobal::lastCommandTimedOut());
     // The grandchild went with the shell.
     expectWrittenPidGone(pidFile);
 }
@@ -491,8 +493,15 @@ TEST_F(ExecTest, OutputPastTheBoundStopsTheCommand)
         QStringLiteral("sh -c 'echo $$ > %1; exec yes' ").arg(CGlobal::shellQuote(pidFile)) + url,
         out, code, QString(), 60000));
     EXPECT_EQ(out, "untouched");
+    // Its caller can tell it from a time-out, on this thread only.
+    EXPECT_EQ(CGlobal::lastCommandEnd(), CGlobal::eCommandOutputTooLarge);
+    EXPECT_FALSE(CGlobal::lastCommandTimedOut());
+    CGlobal::eCommandEnd elsewhere = CGlobal::eCommandOutputTooLarge;
+    std::thread([&elsewhere] { elsewhere = CGlobal::lastCommandEnd(); }).join();
+    EXPECT_EQ(elsewhere, CGlobal::eCommandFinished);
     expectWrittenPidGone(pidFile);
     EXPECT_TRUE(log().contains(QStringLiteral("[ERROR]")));
+    EXPECT_FALSE(log().contains(QStringLiteral("Warning: Failed to exec")));
     EXPECT_TRUE(log().contains(QStringLiteral("exec yes' 'https://<********>example.invalid/x'] was "
                                               "stopped: its output passed the limit of %1 bytes.")
                                    .arg(bound)))
@@ -505,8 +514,12 @@ TEST_F(ExecTest, OutputPastTheBoundStopsTheCommand)
     EXPECT_EQ(out.size(), CGlobal::kCommandOutputLimit);
     out.clear();
 
+    EXPECT_EQ(CGlobal::lastCommandEnd(), CGlobal::eCommandFinished);
+
     // Standard error counts where a runner keeps it.
     EXPECT_FALSE(CGlobal::execCommandWithTimeout("yes >&2", out, QString(), 60000));
+    EXPECT_EQ(CGlobal::lastCommandEnd(), CGlobal::eCommandOutputTooLarge);
+    EXPECT_FALSE(log().contains(QStringLiteral("Timeout occured")));
     QStringList lines;
     EXPECT_EQ(CGlobal::ExecuteCommand("yes", QStringList() << "ab", lines), -1);
     EXPECT_TRUE(lines.isEmpty());

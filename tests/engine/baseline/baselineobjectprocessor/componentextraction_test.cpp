@@ -470,3 +470,29 @@ TEST_F(ComponentExtraction, SizeQueryAnswerIsReadAsItComes)
     if (HasFailure())
         std::cerr << utilLog().toStdString();
 }
+
+// An extraction whose output passes the runners' bound (cpio a fake on PATH
+// that prints without end) is stopped there: the runner's ERROR names the
+// command and the bound, and nothing calls it a time-out.
+TEST_F(ComponentExtraction, OutputPastTheBoundIsNoTimeout)
+{
+    QTemporaryDir tools;
+    ASSERT_TRUE(tools.isValid());
+    ASSERT_TRUE(fwrtest::writeFile(tools.filePath(QStringLiteral("cpio")), "#!/bin/sh\nexec yes\n"));
+    ASSERT_TRUE(QFile::setPermissions(tools.filePath(QStringLiteral("cpio")),
+                                      QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    addToBundle(QStringLiteral("flood.rpm"), s_rpm);
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(tools.path()) + ':' + path);
+    auto p = processor();
+    EXPECT_FALSE(p->extractRpmComponentXml(QStringLiteral("flood.rpm")));
+    qputenv("PATH", path);
+    EXPECT_TRUE(log().contains(QStringLiteral("| cpio -idmv --no-absolute-filenames -- "
+                                              "'./usr/share/fleetwright/zephdrv/component.xml'] was "
+                                              "stopped: its output passed the limit of %1 bytes.")
+                                   .arg(CGlobal::kCommandOutputLimit)))
+        << log().toStdString();
+    EXPECT_FALSE(utilLog().contains(QStringLiteral("timeout"), Qt::CaseInsensitive))
+        << utilLog().toStdString();
+    expectCleanFolders();
+}
