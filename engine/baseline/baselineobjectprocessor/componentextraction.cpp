@@ -333,11 +333,6 @@ bool isOtherKind(const QString &logFile, const QString &fileName, const QString 
 
 } // namespace
 
-QString CBaseLineObjectProcessor::sevenZipProgram()
-{
-    return CGlobal::g_7zippath + QStringLiteral("/7zzs");
-}
-
 bool CBaseLineObjectProcessor::isPlainPackageName(const QString &name)
 {
     static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9._+~-]+$"));

@@ -186,17 +186,14 @@ TEST_F(ComponentExtraction, HostileDebWritesNothingOutsideItsFolder)
     expectCleanFolders();
 }
 
-// A broken DEB fails in dpkg-deb; an encrypted 7-Zip archive named .deb is
-// refused before any tool reads it.
+// A broken DEB fails in dpkg-deb; an encrypted 7-Zip archive named .deb (its
+// signature and a header that says so; no tool reads further) is refused
+// before any tool reads it.
 TEST_F(ComponentExtraction, BrokenAndEncryptedArchivesAreSkipped)
 {
     addToBundle(QStringLiteral("truncated.deb"), s_deb.left(s_deb.size() * 2 / 3));
-    const QString secret = tmpPath(QStringLiteral("secret.txt"));
-    ASSERT_TRUE(fwrtest::writeFile(secret, "secret\n"));
-    const QString encrypted = tmpPath(QStringLiteral("enc.7z"));
-    run(m_log.dir(), CBaseLineObjectProcessor::sevenZipProgram(),
-        {"a", "-pzephpw", "-mhe=on", encrypted, secret});
-    addToBundle(QStringLiteral("encrypted.deb"), fwrtest::readFile(encrypted));
+    addToBundle(QStringLiteral("encrypted.deb"),
+                QByteArray("7z\xbc\xaf\x27\x1c\x00\x04", 8) + QByteArray(120, '\x5a'));
     auto p = processor();
     EXPECT_FALSE(p->extractDebComponentXml(QStringLiteral("truncated.deb")));
     EXPECT_TRUE(logged("WARN", QStringLiteral("DEB package extraction failed = [dpkg-deb "
