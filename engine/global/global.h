@@ -200,7 +200,9 @@ public:
     // maxFileBytes (above 0): no process of the command writes a file past
     // that many bytes (rounded up to 512); a write beyond fails with EFBIG.
     // maxMemoryBytes (above 0): no process of the command takes more address
-    // space (rounded up to 1 KiB); an allocation beyond fails.
+    // space (rounded up to 1 KiB); an allocation beyond fails. Both only ever
+    // lower a limit: the command's soft limit is the smaller of this
+    // process's own and the bound, its hard limit stays as inherited.
     static bool execCmdWithExitcode(const QString &command, QByteArray &output, int &exitCode,
                                     const QString &workingDir = QString(), int timeoutMs = 30000,
                                     const QStringList &env = QStringList(),
