@@ -239,10 +239,7 @@ int wrapTool(int argc, char **argv)
         std::fprintf(stderr, "%s: tool wrapper started outside a recorded run\n", name.c_str());
         return 127;
     }
-    // 7-Zip is started as "7zzs" from beside the worker; Debian names it 7zz.
-    std::string real = findOnPath(name, realPath);
-    if (real.empty() && (name == "7zzs" || name == "7z"))
-        real = findOnPath("7zz", realPath);
+    const std::string real = findOnPath(name, realPath);
     if (real.empty()) {
         std::fprintf(stderr, "%s: not found\n", name.c_str());
         return 127;

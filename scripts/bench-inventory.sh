@@ -84,20 +84,16 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# Tool wrappers: links to the measuring program named like the tools. The
-# worker starts 7-Zip from tools/7-Zip beside its executable, so the recorded
-# run uses a copy of the worker with the wrapper there.
+# Tool wrappers: links to the measuring program named like the tools.
 filesystems=$(echo $filesystems)
 [ -n "$filesystems" ] || die "no file system to measure on"
 first=${fsroot[${filesystems%% *}]}
 wrap=$first/wrappers
-mkdir -p -- "$wrap/path" "$wrap/tools/7-Zip"
+mkdir -p -- "$wrap/path"
 for tool in sh bash dash rpm rpm2cpio cpio dpkg-deb dpkg dpkg-query strings grep egrep \
-            7zz 7z 7za tar gzip xz zstd unzip ar wget curl df sed awk find file; do
+            tar gzip xz zstd unzip ar wget curl df sed awk find file; do
     ln -s -- "$bench" "$wrap/path/$tool"
 done
-ln -s -- "$bench" "$wrap/tools/7-Zip/7zzs"
-cp -- "$blproc" "$wrap/blproc"
 
 value() {   # <key> <line of key=value words>
     local word
@@ -123,7 +119,7 @@ run_worker() {   # <row folder> <log> [run options]: prints the measurement
         set -a
         . "$dir/sample/sample.env"
         set +a
-        "$bench" run --log "$log" "$@" -- "${worker:-$blproc}" "$SAMPLE_DB" "$SAMPLE_LOC" "$SAMPLE_BL"
+        "$bench" run --log "$log" "$@" -- "$blproc" "$SAMPLE_DB" "$SAMPLE_LOC" "$SAMPLE_BL"
     )
 }
 median() {   # <number> ...: the median (of an even count, the mean of the middle two)
@@ -158,7 +154,7 @@ for n in "${sizes[@]}"; do
         cp -a -- "$dir/sample" "$dir/pristine"
 
         note "N=$n on $fs: recorded run"
-        worker=$wrap/blproc run_worker "$dir" "$dir/record-run.log" \
+        run_worker "$dir" "$dir/record-run.log" \
             --record "$dir/record.tsv" --wrappers "$wrap/path" >"$dir/record-run.out"
         recorded=$(status_of "$dir/sample/engine.db")
         expected=$(components_of "$dir/sample/engine.db")
@@ -175,7 +171,7 @@ for n in "${sizes[@]}"; do
         for ((i = 1; i <= rounds; i++)); do
             note "N=$n on $fs: round $i of $rounds: worker run"
             fresh "$dir"
-            line=$(worker="" run_worker "$dir" "$dir/run.log")
+            line=$(run_worker "$dir" "$dir/run.log")
             status=$(status_of "$dir/sample/engine.db")
             count=$(components_of "$dir/sample/engine.db")
             if [ "$status" != inventory_completed ] || [ "$count" != "$expected" ]; then

@@ -200,7 +200,9 @@ public:
     // maxFileBytes (above 0): no process of the command writes a file past
     // that many bytes (rounded up to 512); a write beyond fails with EFBIG.
     // maxMemoryBytes (above 0): no process of the command takes more address
-    // space (rounded up to 1 KiB); an allocation beyond fails.
+    // space (rounded up to 1 KiB); an allocation beyond fails. Both only ever
+    // lower a limit: the command's soft limit is the smaller of this
+    // process's own and the bound, its hard limit stays as inherited.
     static bool execCmdWithExitcode(const QString &command, QByteArray &output, int &exitCode,
                                     const QString &workingDir = QString(), int timeoutMs = 30000,
                                     const QStringList &env = QStringList(),
@@ -219,6 +221,22 @@ public:
                                  int &exitCode, bool &stopped, const QString &workingDir,
                                  int timeoutMs, qint64 maxFileBytes = 0,
                                  qint64 maxMemoryBytes = 0, QByteArray *errorStart = nullptr);
+    // How the last run of execCmdWithExitcode, execCmdStreaming or
+    // execCommandWithTimeout on the calling thread ended. Those runners return
+    // false alike for a command that ran past its time, one that could not be
+    // started and one stopped at kCommandOutputLimit (which the runner itself
+    // logs as that); a caller that logs a failure as a time-out asks
+    // lastCommandTimedOut() first.
+    enum eCommandEnd {
+        eCommandFinished = 0,       // ended (or was stopped by its reader) within its time
+        eCommandNotStarted = 1,     // could not be started
+        eCommandTimedOut = 2,       // killed with its group at the time limit
+        eCommandOutputTooLarge = 3  // printed more than kCommandOutputLimit; killed with its group
+    };
+    static eCommandEnd lastCommandEnd();
+    // True when the last such run on this thread ran past its time or could
+    // not be started (the runners report both the same way).
+    static bool lastCommandTimedOut();
     // The same with the exit code and standard error in the statics above; the
     // time-out entry goes to logFile (empty: the main log).
     static bool execCommandWithTimeout(const QString &command, QByteArray &output,

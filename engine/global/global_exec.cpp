@@ -24,6 +24,7 @@
 #include <poll.h>
 #include <spawn.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/types.h>
 #include <sys/wait.h>
@@ -40,6 +41,9 @@ const qint64 CGlobal::kPackageToolMemoryLimit;
 const int CGlobal::kErrorStartBytes;
 
 namespace {
+
+// How the last run of a shell runner on this thread ended.
+thread_local CGlobal::eCommandEnd t_lastCommandEnd = CGlobal::eCommandFinished;
 
 const char *const kCredentialMask = "<********>";
 
@@ -115,6 +119,17 @@ struct SProgramRun
     bool signalled = false;  // it ended on a signal
     int exitCode = 0;        // exit status, or the number of the signal that ended it
 };
+
+// Notes how a run of a shell runner ended, for CGlobal::lastCommandEnd.
+void noteCommandEnd(const SProgramRun &run, bool overflowed)
+{
+    if (overflowed)
+        t_lastCommandEnd = CGlobal::eCommandOutputTooLarge;
+    else if (run.finished)
+        t_lastCommandEnd = CGlobal::eCommandFinished;
+    else
+        t_lastCommandEnd = run.started ? CGlobal::eCommandTimedOut : CGlobal::eCommandNotStarted;
+}
 
 // Takes a piece of a command's output; false: no more is wanted.
 using OutputSink = std::function<bool(const char *, qint64)>;
@@ -447,20 +462,46 @@ SProgramRun runProgram(const SProgramStart &start, int timeoutMs, const OutputSi
     return run;
 }
 
+// The value to give `ulimit -S` for a resource whose bound is `bound`
+// bytes, in units of `unit` bytes: the bound (rounded up to the unit), or
+// this process's own soft limit when that is lower; 0 when the inherited
+// soft limit is already at or below the bound, so that nothing is to be set.
+// Only the soft limit is ever set, and never above the inherited one, which
+// lies at or below the hard limit: a limit is only ever lowered, and a
+// worker started under tighter limits runs its commands under those.
+qint64 loweredSoftLimit(int resource, qint64 bound, qint64 unit)
+{
+    qint64 units = (bound + unit - 1) / unit;
+    struct rlimit inherited {};
+    if (::getrlimit(resource, &inherited) != 0 || inherited.rlim_cur == RLIM_INFINITY)
+        return units;
+    if (inherited.rlim_cur <= rlim_t(bound))
+        return 0;
+    return qMin<qint64>(units, qint64(inherited.rlim_cur / rlim_t(unit)));
+}
+
 // The command line under limits that the shell sets for itself and
-// everything it starts. File size: POSIX counts it in blocks of 512 bytes;
-// SIGXFSZ is ignored, so that a write past the limit fails with EFBIG and the
-// tool reports it, instead of the tool being killed with a core dump. Memory:
-// the address space of each process, in KiB; an allocation past it fails and
-// the tool reports it.
+// everything it starts (see loweredSoftLimit: soft limits only, never
+// raised, so that the setting cannot fail for want of a right to raise a
+// hard limit). File size: POSIX counts it in blocks of 512 bytes; SIGXFSZ
+// is ignored, so that a write past the limit fails with EFBIG and the tool
+// reports it, instead of the tool being killed with a core dump. Memory:
+// the address space of each process, in KiB; an allocation past it fails
+// and the tool reports it.
 QString withLimits(const QString &command, qint64 maxFileBytes, qint64 maxMemoryBytes)
 {
     QString preamble;
-    if (maxFileBytes > 0)
-        preamble += QStringLiteral("ulimit -f %1 || exit 125\ntrap '' XFSZ\n")
-                        .arg((maxFileBytes + 511) / 512);
-    if (maxMemoryBytes > 0)
-        preamble += QStringLiteral("ulimit -v %1 || exit 125\n").arg((maxMemoryBytes + 1023) / 1024);
+    if (maxFileBytes > 0) {
+        const qint64 blocks = loweredSoftLimit(RLIMIT_FSIZE, maxFileBytes, 512);
+        if (blocks > 0)
+            preamble += QStringLiteral("ulimit -S -f %1 || exit 125\n").arg(blocks);
+        preamble += QStringLiteral("trap '' XFSZ\n");
+    }
+    if (maxMemoryBytes > 0) {
+        const qint64 kib = loweredSoftLimit(RLIMIT_AS, maxMemoryBytes, 1024);
+        if (kib > 0)
+            preamble += QStringLiteral("ulimit -S -v %1 || exit 125\n").arg(kib);
+    }
     return preamble + command;
 }
 
@@ -474,6 +515,16 @@ SProgramRun runShell(const QString &command, const QString &workingDir, int time
 }
 
 } // namespace
+
+CGlobal::eCommandEnd CGlobal::lastCommandEnd()
+{
+    return t_lastCommandEnd;
+}
+
+bool CGlobal::lastCommandTimedOut()
+{
+    return t_lastCommandEnd == eCommandTimedOut || t_lastCommandEnd == eCommandNotStarted;
+}
 
 QString CGlobal::shellQuote(const QString &value)
 {
@@ -582,6 +633,7 @@ bool CGlobal::execCmdWithExitcode(const QString &command, QByteArray &output, in
     CBoundedOutput bound(kCommandOutputLimit);
     const SProgramRun run = runShell(withLimits(command, maxFileBytes, maxMemoryBytes),
                                      workingDir, timeoutMs, env, bound.into(collected));
+    noteCommandEnd(run, bound.overflowed());
     if (bound.overflowed()) {
         logOutputOverflow(logCopy);
         exitCode = 0;
@@ -616,6 +668,7 @@ bool CGlobal::execCmdStreaming(const QString &command,
         return true;
     };
     const SProgramRun run = runProgram(start, timeoutMs, sink, keepErrorStart);
+    noteCommandEnd(run, false);
     stopped = run.stopped;
     exitCode = run.finished ? run.exitCode : 0;
     if (!run.finished)
@@ -638,6 +691,7 @@ bool CGlobal::execCommandWithTimeout(const QString &command, QByteArray &output,
     CBoundedOutput bound(kCommandOutputLimit);
     const SProgramRun run =
         runProgram(start, timeoutMs, bound.into(standardOutput), bound.into(standardError));
+    noteCommandEnd(run, bound.overflowed());
     if (bound.overflowed()) {
         logOutputOverflow(logCopy);
         g_execCommandReturnCode = 0;

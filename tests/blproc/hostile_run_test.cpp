@@ -1123,6 +1123,65 @@ TEST_F(HostileRun, WorkerAsFirstProcessOfItsNamespaceLeavesNoZombie)
     EXPECT_TRUE(stored(QString::fromLatin1(kGoodDeb))) << log.toStdString();
 }
 
+// The worker started under hard limits below its own bounds, as a hardened
+// service unit or a container may start it: address space under the package
+// tools' 1 GiB, file size under the XML input limit. Its tools run under the
+// limits it was given (never raised: the hard limits cannot be, and the
+// soft ones are not), and the packages they can read are stored. Wrappers
+// of the tools record the limits each of them saw.
+TEST_F(HostileRun, WorkerUnderLowerHardLimitsStoresThePackages)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "an address-sanitizer build of the worker cannot run under an address-space "
+                    "limit (its shadow memory alone is far larger)";
+#else
+    const qint64 memory = 900 * 1024 * 1024;
+    const qint64 fileSize = 32 * 1024 * 1024;
+    ASSERT_LT(memory, CGlobal::kPackageToolMemoryLimit);
+    ASSERT_LT(fileSize, CHIntent::xmlInputLimit());
+    if (QStandardPaths::findExecutable(QStringLiteral("prlimit")).isEmpty())
+        GTEST_SKIP() << "no prlimit on this machine";
+    newRun(QStringLiteral("prlimit"));
+    addGoodPackages();
+    const QStringList goods{QString::fromLatin1(kGoodRpm), QString::fromLatin1(kGoodDeb)};
+    ASSERT_TRUE(fwrtest::saveRemoteOnlyRows(m_bundle, m_work, goods));
+    const QString limits = m_run + QStringLiteral("/limits.txt");
+    const QStringList tools{QStringLiteral("rpm"), QStringLiteral("rpm2cpio"),
+                            QStringLiteral("cpio"), QStringLiteral("dpkg-deb")};
+    for (const QString &tool : tools)
+        // One write a line: rpm2cpio and cpio start at the same time.
+        putToolWrapper(tool, "#!/bin/sh\n"
+                             "seen=$(grep -E '^Max (address space|file size)' /proc/self/limits |\n"
+                             "    while read -r a b c soft hard rest; do printf ' %s %s' \"$soft\" "
+                             "\"$hard\"; done)\n"
+                             "printf '%s%s\\n' \"${0##*/}\" \"$seen\" >> \"$LIMITS_LOG\"\n"
+                             "exec '{tool}' \"$@\"\n");
+    const QStringList launcher{QStringLiteral("prlimit"),
+                               QStringLiteral("--as=%1:%1").arg(memory),
+                               QStringLiteral("--fsize=%1:%1").arg(fileSize), QStringLiteral("--")};
+    const QString log =
+        runWorker(goods, {toolsOnPath(), QStringLiteral("LIMITS_LOG=") + limits}, launcher);
+    EXPECT_FALSE(log.contains(QStringLiteral("exit code 125"))) << log.toStdString();
+    // Each line: the tool, then file size and address space, soft and hard.
+    const QByteArray expected = QByteArray::number(fileSize) + ' ' + QByteArray::number(fileSize)
+                                + ' ' + QByteArray::number(memory) + ' '
+                                + QByteArray::number(memory);
+    QStringList seen;
+    for (const QByteArray &line : fwrtest::readFile(limits).split('\n')) {
+        if (line.isEmpty())
+            continue;
+        const int blank = line.indexOf(' ');
+        seen.append(QString::fromUtf8(line.left(blank)));
+        EXPECT_EQ(line.mid(blank + 1), expected) << line.constData();
+    }
+    seen.removeDuplicates();
+    seen.sort();
+    QStringList all = tools;
+    all.sort();
+    EXPECT_EQ(seen, all) << "not every tool ran";
+#endif
+}
+
 // Products of a manifest whose metadata paths lead out of their folders, in
 // one run: the component is stored without the refused rows.
 TEST_F(HostileRun, ManifestProducts)

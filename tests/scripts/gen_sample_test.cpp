@@ -78,7 +78,7 @@ protected:
 // package kind leaves its rows, and the database is consistent.
 TEST_F(GenSample, WorkerInventoriesTheSample)
 {
-    // A folder name the shell, rpm and 7-Zip would read as more than a name.
+    // A folder name the shell and rpm would read as more than a name.
     const QString dir = path("sample 'q' [1] *");
     const auto gen = generate(dir, path("cache"), QStringLiteral("7"));
     ASSERT_EQ(gen.exitCode, 0) << gen.err.constData();

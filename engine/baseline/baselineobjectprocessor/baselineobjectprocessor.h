@@ -67,8 +67,6 @@ public:
     // productFound tells whether the walk got as far as product.
     HSharedPtr productVersionOf(const HSharedPtr &tree, const QString &fileName,
                                 bool *productFound = nullptr) const;
-    // The 7-Zip program of this installation.
-    static QString sevenZipProgram();
     // Whether a package name read from an RPM header may select a member
     // path: letters, digits and ._+~- only, not "." or "..".
     static bool isPlainPackageName(const QString &name);

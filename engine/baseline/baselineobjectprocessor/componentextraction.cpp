@@ -339,11 +339,6 @@ bool isOtherKind(const QString &logFile, const QString &fileName, const QString 
 
 } // namespace
 
-QString CBaseLineObjectProcessor::sevenZipProgram()
-{
-    return CGlobal::g_7zippath + QStringLiteral("/7zzs");
-}
-
 bool CBaseLineObjectProcessor::isPlainPackageName(const QString &name)
 {
     static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9._+~-]+$"));
@@ -425,8 +420,10 @@ HSharedPtr CBaseLineObjectProcessor::extractRpmComponentXml(const QString &fileN
                             + CGlobal::shellQuote(member);
     QByteArray output;
     if (!runCommand(extract, folder.path(), output, exitCode)) {
-        FWR_LOG8(m_logFile, 1,
-                 QStringLiteral("Command verification [%1] failed due to timeout").arg(extract));
+        // Output past the runner's bound is logged by the runner as that.
+        if (CGlobal::lastCommandTimedOut())
+            FWR_LOG8(m_logFile, 1,
+                     QStringLiteral("Command verification [%1] failed due to timeout").arg(extract));
         return HSharedPtr();
     }
     if (exitCode != 0) {

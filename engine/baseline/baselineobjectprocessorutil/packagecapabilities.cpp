@@ -118,13 +118,14 @@ bool runCommandsIntoDump(const SBaseLineParams &params, const QString &logFile,
         if (!finished || exitCode != 0) {
             const QString text = QStringLiteral("Error: Failed to execute %1").arg(line);
             FWR_LOG(logFile, 2, QStringLiteral("GenerateCapabiltyList Error:  %1").arg(text));
-            FWR_LOG(logFile, 2,
-                    finished ? QStringLiteral("GenerateCapabiltyList exit status %1: %2")
-                                   .arg(QString::number(exitCode),
-                                        QString::fromUtf8(errorOutput).left(1000))
-                             : QStringLiteral("GenerateCapabiltyList: the command did not finish "
-                                              "within %1 s")
-                                   .arg(kCapabilityCommandTimeoutMs / 1000));
+            if (finished || CGlobal::lastCommandTimedOut())
+                FWR_LOG(logFile, 2,
+                        finished ? QStringLiteral("GenerateCapabiltyList exit status %1: %2")
+                                       .arg(QString::number(exitCode),
+                                            QString::fromUtf8(errorOutput).left(1000))
+                                 : QStringLiteral("GenerateCapabiltyList: the command did not finish "
+                                                  "within %1 s")
+                                       .arg(kCapabilityCommandTimeoutMs / 1000));
             return false;
         }
     }

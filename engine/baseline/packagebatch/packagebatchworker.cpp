@@ -374,7 +374,7 @@ CPackageBatchWorker::SToolRun CPackageBatchWorker::runQuery(const QString &comma
         else
             FWR_LOG(m_logFile, 1, QStringLiteral("Error: Unable to open file %1").arg(errorPath));
     }
-    if (!run.finished)
+    if (!run.finished && CGlobal::lastCommandTimedOut())
         FWR_LOG(m_logFile, 2,
                 message(QStringLiteral("the query did not finish within %1 s: %2"))
                     .arg(QString::number(kQueryTimeoutMs / 1000), line));

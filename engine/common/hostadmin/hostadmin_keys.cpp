@@ -26,14 +26,16 @@ QString outputText(const QByteArray &output)
 }
 
 // Runs a command line; logs a time-out or a failure with the operation's
-// texts. True, with the output text, only for exit status 0.
+// texts (output past the runner's bound is logged by the runner as that).
+// True, with the output text, only for exit status 0.
 bool runKeyCommand(const QString &command, int timeoutMs, QString &output, int &exitCode,
                    const QString &timeoutText, const QString &failureText)
 {
     QByteArray bytes;
     exitCode = -1;
     if (!CGlobal::execCmdWithExitcode(command, bytes, exitCode, QString(), timeoutMs)) {
-        FWR_LOG(CGlobal::g_gLogFilepath, 2, timeoutText);
+        if (CGlobal::lastCommandTimedOut())
+            FWR_LOG(CGlobal::g_gLogFilepath, 2, timeoutText);
         return false;
     }
     output = outputText(bytes);
@@ -118,8 +120,9 @@ QStringList CGlobal::getInstalledPublicKeyFingerprints()
     QByteArray bytes;
     int exitCode = -1;
     if (!execCmdWithExitcode(query, bytes, exitCode, QString(), kFingerprintTimeoutMs)) {
-        FWR_LOG(g_gLogFilepath, 2,
-                QStringLiteral("Command execution [%1] failed due to timeout").arg(query));
+        if (lastCommandTimedOut())
+            FWR_LOG(g_gLogFilepath, 2,
+                    QStringLiteral("Command execution [%1] failed due to timeout").arg(query));
         return QStringList();
     }
     if (exitCode != 0) {
@@ -194,7 +197,8 @@ int CGlobal::importPublicKey(const QString &keyFile)
     QByteArray bytes;
     int exitCode = -1;
     if (!execCmdWithExitcode(command, bytes, exitCode, QString(), kRpmTimeoutMs)) {
-        FWR_LOG(g_gLogFilepath, 2, QStringLiteral("Failed to import public key due to timeout"));
+        if (lastCommandTimedOut())
+            FWR_LOG(g_gLogFilepath, 2, QStringLiteral("Failed to import public key due to timeout"));
         return CHCode::HC_OPERATION_TIMEOUT;
     }
     if (exitCode != 0) {
@@ -220,7 +224,8 @@ int CGlobal::checkInstalledPublicKeys(const QString &keyPattern, QStringList &ke
     const bool finished = execCmdWithExitcode(command, bytes, exitCode, QString(), kRpmTimeoutMs);
     FWR_LOG(g_gLogFilepath, 0, QStringLiteral("Command [%1] is executed.").arg(command));
     if (!finished) {
-        FWR_LOG(g_gLogFilepath, 2, QStringLiteral("Command %1 timed out").arg(command));
+        if (lastCommandTimedOut())
+            FWR_LOG(g_gLogFilepath, 2, QStringLiteral("Command %1 timed out").arg(command));
         return CHCode::HC_OPERATION_TIMEOUT;
     }
     if (exitCode == 0) {
@@ -263,8 +268,10 @@ QString CGlobal::getRpmPackageSigningKeyId(const QString &packageFile)
     const bool finished = execCmdWithExitcode(command, bytes, exitCode, QString(), kRpmTimeoutMs);
     FWR_LOG(g_gLogFilepath, 0, QStringLiteral("Command [%1] is executed.").arg(command));
     if (!finished) {
-        FWR_LOG(g_gLogFilepath, 2,
-                QStringLiteral("Signature verification for %1 failed due to timeout").arg(quoted));
+        if (lastCommandTimedOut())
+            FWR_LOG(g_gLogFilepath, 2,
+                    QStringLiteral("Signature verification for %1 failed due to timeout")
+                        .arg(quoted));
         return QString();
     }
     output = outputText(bytes);

@@ -15,8 +15,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <sys/resource.h>
 #include <sys/types.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <thread>
 
 namespace {
 
@@ -139,6 +143,8 @@ TEST_F(ExecTest, TimeoutKillsTheWholeProcessGroup)
     EXPECT_EQ(code, 0);
     EXPECT_TRUE(log().contains("[WARN]"));
     EXPECT_TRUE(log().contains("Warning: Failed to exec sh -c"));
+    EXPECT_EQ(CGlobal::lastCommandEnd(), CGlobal::eCommandTimedOut);
+    EXPECT_TRUE(CGlobal::lastCommandTimedOut());
     // The grandchild went with the shell.
     expectWrittenPidGone(pidFile);
 }
@@ -487,8 +493,15 @@ TEST_F(ExecTest, OutputPastTheBoundStopsTheCommand)
         QStringLiteral("sh -c 'echo $$ > %1; exec yes' ").arg(CGlobal::shellQuote(pidFile)) + url,
         out, code, QString(), 60000));
     EXPECT_EQ(out, "untouched");
+    // Its caller can tell it from a time-out, on this thread only.
+    EXPECT_EQ(CGlobal::lastCommandEnd(), CGlobal::eCommandOutputTooLarge);
+    EXPECT_FALSE(CGlobal::lastCommandTimedOut());
+    CGlobal::eCommandEnd elsewhere = CGlobal::eCommandOutputTooLarge;
+    std::thread([&elsewhere] { elsewhere = CGlobal::lastCommandEnd(); }).join();
+    EXPECT_EQ(elsewhere, CGlobal::eCommandFinished);
     expectWrittenPidGone(pidFile);
     EXPECT_TRUE(log().contains(QStringLiteral("[ERROR]")));
+    EXPECT_FALSE(log().contains(QStringLiteral("Warning: Failed to exec")));
     EXPECT_TRUE(log().contains(QStringLiteral("exec yes' 'https://<********>example.invalid/x'] was "
                                               "stopped: its output passed the limit of %1 bytes.")
                                    .arg(bound)))
@@ -501,8 +514,12 @@ TEST_F(ExecTest, OutputPastTheBoundStopsTheCommand)
     EXPECT_EQ(out.size(), CGlobal::kCommandOutputLimit);
     out.clear();
 
+    EXPECT_EQ(CGlobal::lastCommandEnd(), CGlobal::eCommandFinished);
+
     // Standard error counts where a runner keeps it.
     EXPECT_FALSE(CGlobal::execCommandWithTimeout("yes >&2", out, QString(), 60000));
+    EXPECT_EQ(CGlobal::lastCommandEnd(), CGlobal::eCommandOutputTooLarge);
+    EXPECT_FALSE(log().contains(QStringLiteral("Timeout occured")));
     QStringList lines;
     EXPECT_EQ(CGlobal::ExecuteCommand("yes", QStringList() << "ab", lines), -1);
     EXPECT_TRUE(lines.isEmpty());
@@ -567,6 +584,157 @@ TEST_F(ExecTest, MemoryLimitHoldsForEveryProcessOfTheCommand)
     EXPECT_EQ(CGlobal::ExecuteCommandWithStatus("/no/such/tool", args, 60000, standardOutput,
                                                 standardError, status, QString(), limit),
               CGlobal::eProgramNotStarted);
+}
+
+// The soft and hard address-space and file-size limits a command's
+// processes ran under, as /proc/self/limits gives them: "<as soft> <as hard>
+// <fsize soft> <fsize hard>", each in bytes or "unlimited".
+QByteArray limitsOf(const QByteArray &procLimits)
+{
+    QByteArray as, fsize;
+    for (const QByteArray &line : procLimits.split('\n')) {
+        const QList<QByteArray> words = line.simplified().split(' ');
+        if (words.size() < 5)
+            continue;
+        if (line.startsWith("Max address space"))
+            as = words.at(3) + ' ' + words.at(4);
+        else if (line.startsWith("Max file size"))
+            fsize = words.at(3) + ' ' + words.at(4);
+    }
+    return as + ' ' + fsize;
+}
+
+// Runs the runners in a child of this process that first sets its own
+// limits (as a worker started under prlimit or a hardened unit has them),
+// and gives back what each runner's command saw, one line each: the shell
+// runner ("<exit code>: <limits>"), the streaming runner and the program
+// runner (memory only). A limit this process cannot set skips the test.
+QByteArray limitsSeenUnder(const rlimit &as, const rlimit &fsize, qint64 maxFileBytes,
+                           qint64 maxMemoryBytes)
+{
+    int fds[2];
+    if (::pipe(fds) != 0)
+        return "no pipe";
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(fds[0]);
+        // The logger's thread is not in this child.
+        CGlobal::gp_logger = nullptr;
+        QByteArray result;
+        if (::setrlimit(RLIMIT_AS, &as) != 0 || ::setrlimit(RLIMIT_FSIZE, &fsize) != 0) {
+            result = "cannot set";
+        } else {
+            const QString query = QStringLiteral("cat /proc/self/limits");
+            QByteArray out;
+            int code = -1;
+            const bool finished = CGlobal::execCmdWithExitcode(
+                query, out, code, QString(), 30000, QStringList(), false, maxFileBytes,
+                maxMemoryBytes);
+            result += finished ? QByteArray::number(code) + ": " + limitsOf(out) : "not finished";
+            QByteArray streamed;
+            bool stopped = false;
+            const bool streamFinished = CGlobal::execCmdStreaming(
+                query,
+                [&streamed](const char *data, qint64 size) {
+                    streamed.append(data, int(size));
+                    return true;
+                },
+                code, stopped, QString(), 30000, maxFileBytes, maxMemoryBytes);
+            result += '\n';
+            result += streamFinished ? QByteArray::number(code) + ": " + limitsOf(streamed)
+                                     : "not finished";
+            QByteArray standardError;
+            int status = -1;
+            const int run = CGlobal::ExecuteCommandWithStatus(
+                "cat", QStringList() << "/proc/self/limits", 30000, out, standardError, status,
+                QString(), maxMemoryBytes);
+            result += '\n';
+            result += run == CGlobal::eProgramFinished ? QByteArray::number(status) + ": "
+                                                             + limitsOf(out)
+                                                       : "not finished";
+        }
+        const ssize_t written = ::write(fds[1], result.constData(), size_t(result.size()));
+        ::_exit(written == result.size() ? 0 : 1);
+    }
+    ::close(fds[1]);
+    QByteArray result;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = ::read(fds[0], buffer, sizeof buffer);
+        if (n > 0)
+            result.append(buffer, int(n));
+        else if (n == 0 || errno != EINTR)
+            break;
+    }
+    ::close(fds[0]);
+    int status = 0;
+    while (pid > 0 && ::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return result;
+}
+
+// The bounds of a command only ever lower its limits: its soft limit is the
+// smaller of the one inherited and the bound, its hard limit stays as
+// inherited. A hard limit below the bound (a worker started under prlimit)
+// is no failure: the command runs under it. The child's own address space
+// (large in a sanitizer build) is left room above what it already maps.
+TEST_F(ExecTest, LimitsAreOnlyEverLowered)
+{
+    const qint64 mib = 1024 * 1024;
+    qint64 mapped = 0;
+    for (const QByteArray &line : fwrtest::readFile("/proc/self/status").split('\n')) {
+        if (line.startsWith("VmSize:"))
+            mapped = line.mid(7).trimmed().split(' ').value(0).toLongLong() * 1024;
+    }
+    ASSERT_GT(mapped, 0);
+    const qint64 low = (mapped / mib + 512) * mib;   // room for the child's own use
+    const qint64 high = low + 512 * mib;
+    const qint64 fileLow = 16 * mib;
+    const qint64 fileHigh = 64 * mib;
+    rlimit ownAs{}, ownFsize{};
+    ASSERT_EQ(::getrlimit(RLIMIT_AS, &ownAs), 0);
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &ownFsize), 0);
+    const auto limit = [](qint64 soft, qint64 hard) {
+        return rlimit{soft < 0 ? RLIM_INFINITY : rlim_t(soft), hard < 0 ? RLIM_INFINITY : rlim_t(hard)};
+    };
+    const auto text = [](qint64 value) {
+        return value < 0 ? QByteArray("unlimited") : QByteArray::number(value);
+    };
+    struct Case {
+        const char *what;
+        qint64 asSoft, asHard, fileSoft, fileHard;   // inherited; -1: unlimited
+        qint64 memoryBound, fileBound;
+        qint64 wantAsSoft, wantFileSoft;            // the hard limits stay as inherited
+    };
+    const Case cases[] = {
+        {"hard limits below the bounds", low, low, fileLow, fileLow, high, 32 * mib, low, fileLow},
+        {"soft limits below the bounds, hard above", low, high, fileLow, fileHigh, low + 256 * mib,
+         32 * mib, low, fileLow},
+        {"limits above the bounds", high, high, fileHigh, fileHigh, low, 32 * mib, low, 32 * mib},
+        {"soft limits above the bounds, hard unlimited", high, -1, fileHigh, -1, low, 32 * mib, low,
+         32 * mib},
+        {"no limits", -1, -1, -1, -1, low, 32 * mib, low, 32 * mib},
+    };
+    int run = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        if ((c.asHard < 0 && ownAs.rlim_max != RLIM_INFINITY)
+            || (c.fileHard < 0 && ownFsize.rlim_max != RLIM_INFINITY)
+            || (ownAs.rlim_max != RLIM_INFINITY && rlim_t(high) > ownAs.rlim_max)
+            || (ownFsize.rlim_max != RLIM_INFINITY && rlim_t(fileHigh) > ownFsize.rlim_max))
+            continue;   // this process may not give its child these limits
+        ++run;
+        const QByteArray seen = limitsSeenUnder(limit(c.asSoft, c.asHard),
+                                                limit(c.fileSoft, c.fileHard), c.fileBound,
+                                                c.memoryBound);
+        const QByteArray as = text(c.wantAsSoft) + ' ' + text(c.asHard);
+        const QByteArray both = "0: " + as + ' ' + text(c.wantFileSoft) + ' ' + text(c.fileHard);
+        // The program runner takes the memory bound only.
+        const QByteArray memoryOnly = "0: " + as + ' ' + text(c.fileSoft) + ' ' + text(c.fileHard);
+        EXPECT_EQ(seen.toStdString(), (both + '\n' + both + '\n' + memoryOnly).toStdString());
+    }
+    if (run == 0)
+        GTEST_SKIP() << "this process's hard limits leave no case to run";
 }
 
 // This process as the reaper of what its commands leave: a command stopped

@@ -194,17 +194,14 @@ TEST_F(ComponentExtraction, HostileDebWritesNothingOutsideItsFolder)
     expectCleanFolders();
 }
 
-// A broken DEB fails in dpkg-deb; an encrypted 7-Zip archive named .deb is
-// refused before any tool reads it.
+// A broken DEB fails in dpkg-deb; an encrypted 7-Zip archive named .deb (its
+// signature and a header that says so; no tool reads further) is refused
+// before any tool reads it.
 TEST_F(ComponentExtraction, BrokenAndEncryptedArchivesAreSkipped)
 {
     addToBundle(QStringLiteral("truncated.deb"), s_deb.left(s_deb.size() * 2 / 3));
-    const QString secret = tmpPath(QStringLiteral("secret.txt"));
-    ASSERT_TRUE(fwrtest::writeFile(secret, "secret\n"));
-    const QString encrypted = tmpPath(QStringLiteral("enc.7z"));
-    run(m_log.dir(), CBaseLineObjectProcessor::sevenZipProgram(),
-        {"a", "-pzephpw", "-mhe=on", encrypted, secret});
-    addToBundle(QStringLiteral("encrypted.deb"), fwrtest::readFile(encrypted));
+    addToBundle(QStringLiteral("encrypted.deb"),
+                QByteArray("7z\xbc\xaf\x27\x1c\x00\x04", 8) + QByteArray(120, '\x5a'));
     auto p = processor();
     EXPECT_FALSE(p->extractDebComponentXml(QStringLiteral("truncated.deb")));
     EXPECT_TRUE(logged("WARN", QStringLiteral("DEB package extraction failed = [dpkg-deb "
@@ -477,4 +474,30 @@ TEST_F(ComponentExtraction, SizeQueryAnswerIsReadAsItComes)
     expectCleanFolders();
     if (HasFailure())
         std::cerr << utilLog().toStdString();
+}
+
+// An extraction whose output passes the runners' bound (cpio a fake on PATH
+// that prints without end) is stopped there: the runner's ERROR names the
+// command and the bound, and nothing calls it a time-out.
+TEST_F(ComponentExtraction, OutputPastTheBoundIsNoTimeout)
+{
+    QTemporaryDir tools;
+    ASSERT_TRUE(tools.isValid());
+    ASSERT_TRUE(fwrtest::writeFile(tools.filePath(QStringLiteral("cpio")), "#!/bin/sh\nexec yes\n"));
+    ASSERT_TRUE(QFile::setPermissions(tools.filePath(QStringLiteral("cpio")),
+                                      QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    addToBundle(QStringLiteral("flood.rpm"), s_rpm);
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(tools.path()) + ':' + path);
+    auto p = processor();
+    EXPECT_FALSE(p->extractRpmComponentXml(QStringLiteral("flood.rpm")));
+    qputenv("PATH", path);
+    EXPECT_TRUE(log().contains(QStringLiteral("| cpio -idmv --no-absolute-filenames -- "
+                                              "'./usr/share/fleetwright/zephdrv/component.xml'] was "
+                                              "stopped: its output passed the limit of %1 bytes.")
+                                   .arg(CGlobal::kCommandOutputLimit)))
+        << log().toStdString();
+    EXPECT_FALSE(utilLog().contains(QStringLiteral("timeout"), Qt::CaseInsensitive))
+        << utilLog().toStdString();
+    expectCleanFolders();
 }

@@ -4,8 +4,7 @@
 // Shared set-up of the inventory processor tests: the reader fixture (engine
 // temp folder, baseline log, fresh database) with a bundle folder, a working
 // folder and an empty "application" folder that is the process's current
-// folder while a test runs, 7-Zip where the worker looks for it, and
-// processors built on those folders.
+// folder while a test runs, and processors built on those folders.
 
 #include <QCoreApplication>
 #include <QDir>
@@ -47,11 +46,6 @@ protected:
     {
         fwrtest::ReaderTest::SetUp();
         fwrtest::ensureApp();
-        m_saved7zip = CGlobal::g_7zippath;
-        // Where the settings put it: tools/7-Zip beside the executable.
-        CGlobal::g_7zippath = QCoreApplication::applicationDirPath() + QStringLiteral("/tools/7-Zip");
-        ASSERT_TRUE(QFileInfo(CBaseLineObjectProcessor::sevenZipProgram()).isExecutable())
-            << "no 7zzs link in " << CGlobal::g_7zippath.toStdString();
         m_bundle = tmpPath(QStringLiteral("bundle"));
         m_work = tmpPath(QStringLiteral("work"));
         m_app = tmpPath(QStringLiteral("app"));
@@ -62,7 +56,6 @@ protected:
     void TearDown() override
     {
         QDir::setCurrent(m_savedCwd);
-        CGlobal::g_7zippath = m_saved7zip;
         fwrtest::ReaderTest::TearDown();
     }
 
@@ -123,7 +116,6 @@ protected:
     QString m_work;
     QString m_app;
     QString m_savedCwd;
-    QString m_saved7zip;
 };
 
 // A component.xml as packages carry it: meta, product, product_version.

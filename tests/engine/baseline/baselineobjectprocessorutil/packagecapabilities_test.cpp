@@ -433,6 +433,33 @@ TEST_F(PackageCapabilities, WithoutRpmOnThePathReadingFails)
     EXPECT_TRUE(text.contains(QStringLiteral("exit status 127")));
 }
 
+// A query whose output passes the runners' bound (rpm a fake on PATH that
+// prints without end) is stopped there: logged as that by the runner, and
+// by the caller as a failure, not as a time-out.
+TEST_F(PackageCapabilities, AQueryStoppedAtTheOutputBoundIsNoTimeout)
+{
+    const QString bin = tmpPath(QStringLiteral("floodbin"));
+    ASSERT_TRUE(fwrtest::writeFile(bin + QStringLiteral("/rpm"), "#!/bin/sh\nexec yes rpm >&2\n"));
+    ASSERT_TRUE(QFile::setPermissions(bin + QStringLiteral("/rpm"),
+                                      QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    const QByteArray savedPath = qgetenv("PATH");
+    qputenv("PATH", bin.toUtf8() + ':' + savedPath);
+    auto c = component(kOddRpm);
+    const bool read =
+        m_util->parseRpmPrereqProvides(c.get(), kOddRpm, QStringLiteral("prerequisite"));
+    qputenv("PATH", savedPath);
+
+    EXPECT_FALSE(read);
+    EXPECT_TRUE(rows(*c, QStringLiteral("rpm_prereq"), kCapFields).isEmpty());
+    EXPECT_TRUE(log().contains(QStringLiteral("was stopped: its output passed the limit of %1 bytes.")
+                                   .arg(CGlobal::kCommandOutputLimit)))
+        << log().toStdString();
+    const QString text = baselineLog();
+    EXPECT_TRUE(text.contains(QStringLiteral("GenerateCapabiltyList Error:  Error: Failed to execute")));
+    EXPECT_FALSE(text.contains(QStringLiteral("did not finish"))) << text.toStdString();
+    EXPECT_TRUE(workFiles().isEmpty());
+}
+
 TEST_F(PackageCapabilities, DumpFilesAreTheCallsOwn)
 {
     QList<SCapability> caps;

@@ -263,4 +263,20 @@ TEST_F(DebProcessing, AControlMemberPastTheLimitFailsOnlyItsOwnPackage)
     EXPECT_EQ(workFiles(), QStringList({"3_12_deberrmsgprov.log"}));
 }
 
+// A query whose output passes the runners' bound is stopped there, and the
+// failure is logged as that (the runner's ERROR), not as a time-out.
+TEST_F(DebProcessing, AQueryStoppedAtTheOutputBoundIsNoTimeout)
+{
+    freshCase(QStringLiteral("flood"));
+    ASSERT_TRUE(fwrtest::writeFile(m_bundle + QStringLiteral("/a.deb"), s_debs.at(0)));
+    addBaseline({QStringLiteral("a.deb")});
+    fakeTool(QStringLiteral("dpkg-deb"), "exec yes dpkg-deb >&2\n");
+    EXPECT_EQ(run(), QStringList({"failed", "finished"}));
+    EXPECT_TRUE(rowsOf(QStringLiteral("CDEBProvides")).isEmpty());
+    EXPECT_TRUE(log().contains(QStringLiteral("was stopped: its output passed the limit of %1 bytes.")
+                                   .arg(CGlobal::kCommandOutputLimit)))
+        << log().toStdString();
+    EXPECT_FALSE(caseLog().contains(QStringLiteral("did not finish"))) << caseLog().toStdString();
+}
+
 } // namespace

@@ -199,11 +199,13 @@ TEST_F(KeysTest, SigningKeyIsGivenOnlyForAVerifiedPackage)
 
 // Stand-ins for rpm, rpmkeys and gpg first on PATH: each records its name and
 // arguments, one a line, reads its standard input, prints a text with markers
-// of its own and exits with the status in <state>/<tool>.exit (5 without one).
+// of its own (without end when <state>/<tool>.flood exists) and exits with
+// the status in <state>/<tool>.exit (5 without one).
 const char kFakeKeyTool[] = R"SH(#!/bin/sh
 tool=$(basename "$0")
 printf '%s\n' "@@$tool" "$@" >> "$FAKE_STATE/calls"
 cat > /dev/null
+[ -f "$FAKE_STATE/$tool.flood" ] && exec yes "$tool floods"
 if [ -f "$FAKE_STATE/$tool.out" ]; then cat "$FAKE_STATE/$tool.out"; else echo "$tool says %1 and %2"; fi
 code=5
 [ -f "$FAKE_STATE/$tool.exit" ] && code=$(cat "$FAKE_STATE/$tool.exit")
@@ -319,6 +321,38 @@ TEST_F(KeyMessagesTest, AFailedImportNamesItsCommandAndStatus)
     ASSERT_GE(at, 0) << qPrintable(text);
     EXPECT_TRUE(text.mid(at, text.indexOf('\n', at) - at).endsWith("/key.asc', error code: 5"))
         << qPrintable(text.mid(at));
+}
+
+// A command stopped at the runners' output bound is logged as that (the
+// runner's ERROR), never as a time-out of the operation.
+TEST_F(KeyMessagesTest, OutputPastTheBoundIsNoTimeout)
+{
+    const QString hex = "F37E A9D4 FA8A B65B DEFC CB6D 8BF3 5C00 06EA 7036";
+    ASSERT_TRUE(fwrtest::writeFile(m_state + "/gpg.out", ("Key fingerprint = " + hex + "\n").toUtf8()));
+    exitWith("gpg", 0);
+    CGlobal::g_trustedKeyFingerprints = QStringList{hex};
+    const QString keyFile = tmpPath("k.asc");
+    const QString package = tmpPath("p.rpm");
+    ASSERT_TRUE(fwrtest::writeFile(keyFile, "key") && fwrtest::writeFile(package, "rpm"));
+    for (const char *tool : {"rpm", "rpmkeys"})
+        ASSERT_TRUE(fwrtest::writeFile(m_state + "/" + tool + ".flood", ""));
+
+    EXPECT_EQ(CGlobal::getInstalledPublicKeyFingerprints(), QStringList());
+    QStringList keys;
+    EXPECT_NE(CGlobal::checkInstalledPublicKeys("gpg-pubkey-1", keys), 0);
+    EXPECT_NE(CGlobal::importPublicKey(keyFile), 0);
+    EXPECT_EQ(CGlobal::getRpmPackageSigningKeyId(package), "");   // rpmkeys --checksig
+    ASSERT_TRUE(QFile::remove(m_state + "/rpmkeys.flood"));
+    exitWith("rpmkeys", 0);
+    EXPECT_EQ(CGlobal::getRpmPackageSigningKeyId(package), "");   // rpm -qpi
+
+    const QString text = log();
+    EXPECT_EQ(text.count(QStringLiteral("was stopped: its output passed the limit of %1 bytes.")
+                             .arg(CGlobal::kCommandOutputLimit)),
+              5)
+        << qPrintable(text);
+    EXPECT_FALSE(text.contains("timeout", Qt::CaseInsensitive)) << qPrintable(text);
+    EXPECT_FALSE(text.contains("timed out", Qt::CaseInsensitive)) << qPrintable(text);
 }
 
 } // namespace
