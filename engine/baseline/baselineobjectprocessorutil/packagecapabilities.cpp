@@ -108,7 +108,8 @@ bool runCommandsIntoDump(const SBaseLineParams &params, const QString &logFile,
             packagetool::withTempDir(folder.path(), line), errorOutput, exitCode, folder.path(),
             kCapabilityCommandTimeoutMs, QStringList(), false, packagetool::queryFileLimit(),
             CGlobal::kPackageToolMemoryLimit);
-        if (finished && exitCode == packagetool::kControlMemberTooLarge && !debPackage.isEmpty()) {
+        if (finished && !debPackage.isEmpty()
+            && packagetool::passedControlLimit(exitCode, errorOutput)) {
             FWR_LOG(logFile, 2,
                     QStringLiteral("The fields of package %1 are not read: its control member "
                                    "holds more than %2 bytes, the limit of a package query.")

@@ -496,7 +496,7 @@ bool CPackageBatchWorker::queryDeb(bool provides, int position, const QString &d
             runQuery(packagetool::debFieldQuery(CGlobal::shellQuote(linkName(position)),
                                                 QStringLiteral("Provides Depends Pre-Depends")),
                      dumpPath, errors);
-        if (run.finished && run.exitCode == packagetool::kControlMemberTooLarge) {
+        if (run.finished && packagetool::passedControlLimit(run.exitCode, run.errorText.toUtf8())) {
             // The package's own failure: it gets no rows (and is queried
             // again by a later run); the rest of the batch goes on.
             FWR_LOG(m_logFile, 2,

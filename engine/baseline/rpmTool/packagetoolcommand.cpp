@@ -36,9 +36,15 @@ QString debFieldQuery(const QString &quotedPackage, const QString &fields)
                           "  echo \"the control member holds more than %4 bytes\" >&2\n"
                           "  exit %5\n"
                           "fi\n"
-                          "%1 -f -- %2 %6")
+                          "LC_ALL=C %1 -f -- %2 %6")
         .arg(dpkgDeb(), quotedPackage, QString::number(limit + 1), QString::number(limit),
              QString::number(kControlMemberTooLarge), fields);
+}
+
+bool passedControlLimit(int exitCode, const QByteArray &errorOutput)
+{
+    return exitCode == kControlMemberTooLarge
+           || (exitCode != 0 && errorOutput.contains("Cannot write: File too large"));
 }
 
 bool removeToolFolder(const QString &path)

@@ -34,6 +34,12 @@ QString withTempDir(const QString &dir, const QString &command);
 // more than queryFileLimit() bytes; dpkg-deb's own are 0, 1 and 2.
 constexpr int kControlMemberTooLarge = 100;
 
+// Whether a run of debFieldQuery ended at the package queries' file limit:
+// the control member measured past it, or a file of it that holds less
+// than it takes once unpacked (a sparse file) stopped at the file-size
+// limit (tar's "File too large"; the query runs in the C locale).
+bool passedControlLimit(int exitCode, const QByteArray &errorOutput);
+
 // A shell line that prints the named fields of the DEB at quotedPackage (a
 // shell word) as `dpkg-deb -f` does, after its control member was measured
 // without being written: one past queryFileLimit() ends it with

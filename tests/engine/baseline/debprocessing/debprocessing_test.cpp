@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -263,6 +264,50 @@ TEST_F(DebProcessing, AControlMemberPastTheLimitFailsOnlyItsOwnPackage)
     EXPECT_EQ(workFiles(), QStringList({"3_12_deberrmsgprov.log"}));
 }
 
+// A control member that is small as a stream but holds a sparse file past
+// the file limit passes the measure and stops at the file-size limit when
+// dpkg-deb unpacks it (tar: "File too large"): that package fails alone,
+// as the bomb above does, and its batch keeps its rows.
+TEST_F(DebProcessing, ASparseControlFilePastTheLimitFailsOnlyItsOwnPackage)
+{
+    freshCase(QStringLiteral("sparse"));
+    const QString dir = tmpPath(QStringLiteral("sparse/control"));
+    ASSERT_TRUE(QDir().mkpath(dir));
+    ASSERT_TRUE(fwrtest::writeFile(dir + QStringLiteral("/control"),
+                                   "Package: zsparse\nVersion: 1\nArchitecture: all\n"
+                                   "Maintainer: Test <test@example.invalid>\n"
+                                   "Provides: sparsecap\nDescription: test\n"));
+    {
+        QFile big(dir + QStringLiteral("/big"));
+        ASSERT_TRUE(big.open(QIODevice::WriteOnly) && big.seek(100 * 1024 * 1024)
+                    && big.write("x", 1) == 1);
+    }
+    const fwrtest::ProcessResult tar = fwrtest::runProcess(
+        QStringLiteral("sh"),
+        {QStringLiteral("-c"),
+         QStringLiteral("tar --sparse --format=gnu -cf - ./control ./big | xz -1 -T1")},
+        {}, dir);
+    ASSERT_TRUE(tar.finished && tar.exitCode == 0) << tar.err.toStdString();
+    ASSERT_LT(tar.out.size(), 64 * 1024);
+    ASSERT_TRUE(fwrtest::writeFile(
+        m_bundle + QStringLiteral("/sparse.deb"),
+        fwrtest::debOfMembers("control.tar.xz", tar.out, "data.tar", fwrtest::tarEnd())));
+    QStringList compList{QStringLiteral("sparse.deb")};
+    for (int i = 0; i < 2; ++i) {
+        const QString file = QStringLiteral("deb%1.deb").arg(i);
+        ASSERT_TRUE(fwrtest::writeFile(m_bundle + '/' + file, s_debs.at(i)));
+        compList << file;
+    }
+    addBaseline(compList);
+    EXPECT_EQ(run(), QStringList({"done", "finished"}));
+    EXPECT_EQ(rowsOf(QStringLiteral("CDEBProvides")),
+              QStringList({"deb0.deb|cap0|package|0|EQ", "deb1.deb|cap1|package|1|EQ"}));
+    EXPECT_TRUE(caseLog().contains(
+        QStringLiteral("The fields of package sparse.deb are not read: its control member holds "
+                       "more than 67108864 bytes, the limit of a package query.")))
+        << caseLog().toStdString();
+}
+
 // A query whose output passes the runners' bound is stopped there, and the
 // failure is logged as that (the runner's ERROR), not as a time-out.
 TEST_F(DebProcessing, AQueryStoppedAtTheOutputBoundIsNoTimeout)
@@ -270,7 +315,10 @@ TEST_F(DebProcessing, AQueryStoppedAtTheOutputBoundIsNoTimeout)
     freshCase(QStringLiteral("flood"));
     ASSERT_TRUE(fwrtest::writeFile(m_bundle + QStringLiteral("/a.deb"), s_debs.at(0)));
     addBaseline({QStringLiteral("a.deb")});
-    fakeTool(QStringLiteral("dpkg-deb"), "exec yes dpkg-deb >&2\n");
+    // The control member is measured first (nothing to measure here); the
+    // field query itself floods.
+    fakeTool(QStringLiteral("dpkg-deb"),
+             "case \" $* \" in *' --ctrl-tarfile '*) exit 0;; esac\nexec yes dpkg-deb >&2\n");
     EXPECT_EQ(run(), QStringList({"failed", "finished"}));
     EXPECT_TRUE(rowsOf(QStringLiteral("CDEBProvides")).isEmpty());
     EXPECT_TRUE(log().contains(QStringLiteral("was stopped: its output passed the limit of %1 bytes.")
