@@ -759,7 +759,8 @@ int CGlobal::ExecuteCommand(const QString &program, const QStringList &arguments
 int CGlobal::ExecuteCommandWithStatus(const QString &program, const QStringList &arguments,
                                       int timeoutMs, QByteArray &standardOutput,
                                       QByteArray &standardError, int &exitStatus,
-                                      const QString &inputFile, qint64 maxMemoryBytes)
+                                      const QString &inputFile, qint64 maxMemoryBytes,
+                                      qint64 maxFileBytes, const QString &tempDir)
 {
     standardOutput.clear();
     standardError.clear();
@@ -776,19 +777,21 @@ int CGlobal::ExecuteCommandWithStatus(const QString &program, const QStringList 
             return eProgramInputUnreadable;
         start.inputFile = QFile::encodeName(inputFile);
     }
-    if (maxMemoryBytes > 0) {
-        // The shell sets the limit and becomes the program: it must be
-        // there, since the shell's own failure to start it would look like
-        // the program's exit status.
+    if (maxMemoryBytes > 0 || maxFileBytes > 0 || !tempDir.isEmpty()) {
+        // The shell sets the limits (and TMPDIR) and becomes the program: it
+        // must be there, since the shell's own failure to start it would
+        // look like the program's exit status.
         const QString path = program.contains(QLatin1Char('/'))
                                  ? program
                                  : QStandardPaths::findExecutable(program);
         const QFileInfo info(path);
         if (path.isEmpty() || !info.isFile() || !info.isExecutable())
             return eProgramNotStarted;
-        start.argv = {QByteArray("sh"), QByteArray("-c"),
-                      withLimits(QStringLiteral("exec \"$0\" \"$@\""), 0, maxMemoryBytes).toUtf8(),
-                      QFile::encodeName(path)};
+        QString line = withLimits(QStringLiteral("exec \"$0\" \"$@\""), maxFileBytes,
+                                  maxMemoryBytes);
+        if (!tempDir.isEmpty())
+            line.prepend(QStringLiteral("TMPDIR=%1; export TMPDIR\n").arg(shellQuote(tempDir)));
+        start.argv = {QByteArray("sh"), QByteArray("-c"), line.toUtf8(), QFile::encodeName(path)};
     } else {
         start.argv = {QFile::encodeName(program)};
     }

@@ -2,6 +2,7 @@
 
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 
 #include "engine/baseline/rException/rexception.h"
 #include "engine/baseline/rpmTool/packagetoolcommand.h"
@@ -96,12 +97,28 @@ QStringList run(const QString &toolWord, const QString &toolPath, const QStringL
     if (QFileInfo(program).fileName() == QLatin1String("dpkg-deb"))
         toolArguments.prepend(QStringLiteral("--threads-max=%1").arg(kDecompressionThreads));
 
+    // The tool's temporary files (dpkg-deb unpacks a control member there)
+    // go to a fresh folder in the run's "baseline" folder of the engine temp
+    // directory (the temp directory itself before that exists), removed
+    // afterwards, and no file it writes may pass the package queries' file
+    // limit.
+    const QFileInfo baseline(CGlobal::g_engineTmpDir.absoluteFilePath(QStringLiteral("baseline")));
+    QTemporaryDir tempDir((baseline.isDir() && !baseline.isSymLink()
+                               ? baseline.absoluteFilePath()
+                               : CGlobal::g_engineTmpDir.absolutePath())
+                          + QStringLiteral("/tooltmp-XXXXXX"));
+    tempDir.setAutoRemove(false);
+    if (!tempDir.isValid())
+        FWR_THROW_REXCEPTION(QStringLiteral("No folder for the temporary files of the %1 tool "
+                                            "'%2'!")
+                                 .arg(toolWord, toolPath));
     QByteArray output;
     QByteArray errors;
     int status = -1;
-    const int outcome = CGlobal::ExecuteCommandWithStatus(program, toolArguments, timeLimitMs, output,
-                                                          errors, status, inputFile,
-                                                          CGlobal::kPackageToolMemoryLimit);
+    const int outcome = CGlobal::ExecuteCommandWithStatus(
+        program, toolArguments, timeLimitMs, output, errors, status, inputFile,
+        CGlobal::kPackageToolMemoryLimit, queryFileLimit(), tempDir.path());
+    removeToolFolder(tempDir.path());
     switch (outcome) {
     case CGlobal::eProgramFinished:
         break;

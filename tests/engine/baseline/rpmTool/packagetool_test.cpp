@@ -119,6 +119,25 @@ TEST_F(FakeToolTest, DpkgDebGetsAFixedThreadCount)
     EXPECT_EQ(args(), arguments);
 }
 
+// A tool writes its temporary files into a fresh folder of the run's
+// "baseline" folder, removed after it, and no file past the package
+// queries' file limit (dpkg-deb -f unpacks a whole control member there).
+TEST_F(FakeToolTest, ToolsGetAFolderOfTheRunForTemporaryFilesAndTheFileLimit)
+{
+    writeTool(QStringLiteral("dpkg-deb"),
+              "echo \"$TMPDIR\" > \"$d/tmpdir\"; [ -d \"$TMPDIR\" ] && echo yes >> \"$d/tmpdir\"\n"
+              "ulimit -S -f > \"$d/fsize\"\n");
+    EXPECT_TRUE(CDebTool(QStringLiteral("dpkg-deb")).runCommand({"-f", "--", "a.deb"}).isEmpty());
+    const QStringList seen = QString::fromUtf8(fwrtest::readFile(path("tmpdir"))).split('\n');
+    ASSERT_EQ(seen.size(), 3) << seen.join('|').toStdString();
+    EXPECT_TRUE(seen.at(0).startsWith(path("fwr/baseline/tooltmp-"))) << seen.at(0).toStdString();
+    EXPECT_EQ(seen.at(1), QStringLiteral("yes"));
+    EXPECT_FALSE(QFileInfo::exists(seen.at(0)));
+    const qint64 blocks = fwrtest::readFile(path("fsize")).trimmed().toLongLong();
+    EXPECT_GT(blocks, 0);
+    EXPECT_LE(blocks * 512, 64 * 1024 * 1024);
+}
+
 TEST_F(FakeToolTest, OutputLinesWarningLogAndFailingTool)
 {
     put("out", "first\r\n\n   \n\xc3\xa9t\xc3\xa9\nlast without end");
