@@ -709,6 +709,24 @@ protected:
         return m_bigRpm;
     }
 
+    // Puts the cases of the given places into the bundle folder, between a
+    // good RPM and a good DEB, and stores the run's rows for all of them.
+    QList<Case> placeCases(const QStringList &places)
+    {
+        QList<Case> cases;
+        QStringList list{QString::fromLatin1(kGoodRpm)};
+        for (const Case &c : loadCases()) {
+            if (!places.contains(c.place))
+                continue;
+            placeInBundle(c);
+            cases.append(c);
+            list.append(c.fileName());
+        }
+        list.append(QString::fromLatin1(kGoodDeb));
+        EXPECT_TRUE(fwrtest::saveRemoteOnlyRows(m_bundle, m_work, list));
+        return cases;
+    }
+
     // Writes the case's file into the bundle folder.
     void placeInBundle(const Case &c)
     {
@@ -874,18 +892,9 @@ TEST_F(HostileRun, PackagesNamesAndArchives)
 {
     newRun(QStringLiteral("packages"));
     addGoodPackages();
-    QList<Case> cases;
-    QStringList list{QString::fromLatin1(kGoodRpm)};
-    for (const Case &c : loadCases()) {
-        if (c.place != QLatin1String("package") && c.place != QLatin1String("component-xml"))
-            continue;
-        placeInBundle(c);
-        cases.append(c);
-        list.append(c.fileName());
-    }
+    const QList<Case> cases =
+        placeCases({QStringLiteral("package"), QStringLiteral("component-xml")});
     ASSERT_FALSE(cases.isEmpty());
-    list.append(QString::fromLatin1(kGoodDeb));
-    ASSERT_TRUE(fwrtest::saveRemoteOnlyRows(m_bundle, m_work, list));
     // rpm runs under a wrapper that records its peak resident size.
     const QString rpmPeaks = m_run + QStringLiteral("/rpm-peaks.txt");
     putToolWrapper(QStringLiteral("rpm"),
@@ -951,18 +960,8 @@ TEST_F(HostileRun, PackageToolBounds)
 {
     newRun(QStringLiteral("package-tools"));
     addGoodPackages();
-    QList<Case> cases;
-    QStringList list{QString::fromLatin1(kGoodRpm)};
-    for (const Case &c : loadCases()) {
-        if (c.place != QLatin1String("package-tools"))
-            continue;
-        placeInBundle(c);
-        cases.append(c);
-        list.append(c.fileName());
-    }
+    const QList<Case> cases = placeCases({QStringLiteral("package-tools")});
     ASSERT_FALSE(cases.isEmpty());
-    list.append(QString::fromLatin1(kGoodDeb));
-    ASSERT_TRUE(fwrtest::saveRemoteOnlyRows(m_bundle, m_work, list));
     const QString dpkgDebCalls = m_run + QStringLiteral("/dpkg-deb-calls.txt");
     putToolWrapper(QStringLiteral("dpkg-deb"),
                    "#!/usr/bin/env python3\nimport os, resource, sys\npid = os.fork()\n"

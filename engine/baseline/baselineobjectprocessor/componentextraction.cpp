@@ -25,7 +25,6 @@
 #include "engine/baseline/baselineobjectprocessor/baselineobjectprocessor.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -101,8 +100,8 @@ public:
         if (!m_dir)
             return;
         const QString path = m_dir->path();
-        makeRemovable(path);
-        if (!CGlobal::removeDirRecursively(QDir(path)))
+        // Packages may carry folders without write permission.
+        if (!packagetool::removeToolFolder(path))
             FWR_LOG8(m_logFile, 2,
                      QStringLiteral("Failed to delete extracted directories with component.xml "
                                     "for the component %1.")
@@ -123,21 +122,6 @@ public:
     }
 
 private:
-    // Packages may carry folders without write permission; give the owner
-    // full access to every folder below (links are not followed).
-    static void makeRemovable(const QString &path)
-    {
-        const QFile::Permissions owner = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
-        QFile::setPermissions(path, QFile::permissions(path) | owner);
-        QDirIterator it(path, QDir::Dirs | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                        QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            const QString dir = it.next();
-            if (!QFileInfo(dir).isSymLink())
-                QFile::setPermissions(dir, QFile::permissions(dir) | owner);
-        }
-    }
-
     std::unique_ptr<QTemporaryDir> m_dir;
     QString m_canonical;
     QString m_logFile;

@@ -49,7 +49,8 @@ bool passedControlLimit(int exitCode, const QByteArray &errorOutput);
 QString debFieldQuery(const QString &quotedPackage, const QString &fields);
 
 // Removes a folder that tools wrote (folders without write permission
-// included, links not followed); true when it is gone.
+// included: the owner gets full access to each first; links are removed,
+// never followed); true when it is gone.
 bool removeToolFolder(const QString &path);
 
 } // namespace packagetool
