@@ -774,7 +774,41 @@ protected:
                                                       + "2147483647 path=./x\n")
                                        + componentEntry(package, proctest::componentXml(c.id, "1.0"))
                                        + tarEnd());
-        else if (c.source == QLatin1String("@deb-xz-blocks"))
+        else if (c.source == QLatin1String("@pax-blanks")) {
+            // Two blanks before a pax record's keyword: tar passes over
+            // them and renames the entry after the real description to the
+            // description's path, so that it unpacks the hidden one.
+            const QByteArray member = "./usr/share/fleetwright/" + package + "/component.xml";
+            const QByteArray record = "  path=" + member + "\n";
+            QByteArray length = QByteArray::number(record.size() + 2);
+            length = QByteArray::number(record.size() + length.size());
+            data = dpkgDebWithData(
+                m_run, package,
+                componentEntry(package, proctest::componentXml(c.id, "1.0"))
+                    + fwrtest::paxHeader(length + record)
+                    + tarEntry("./usr/lib/" + package + "/decoy", '0',
+                               proctest::componentXml(QStringLiteral("HIDDEN"),
+                                                      QStringLiteral("7.7.7")))
+                    + tarEnd());
+        } else if (c.source == QLatin1String("@long-name-short")) {
+            // A GNU long name whose size is shorter than the name its block
+            // holds: tar takes the name up to its NUL, the description's
+            // path, for the entry after the real description.
+            const QByteArray member = "./usr/share/fleetwright/" + package + "/component.xml";
+            fwrtest::TarHeader longName;
+            longName.name = "././@LongLink";
+            longName.type = 'L';
+            longName.size = 10;
+            longName.magic = QByteArray("ustar  \0", 8);
+            data = dpkgDebWithData(
+                m_run, package,
+                componentEntry(package, proctest::componentXml(c.id, "1.0"))
+                    + fwrtest::tarHeader(longName) + fwrtest::tarPadded(member + '\0')
+                    + tarEntry("./usr/lib/" + package + "/decoy", '0',
+                               proctest::componentXml(QStringLiteral("HIDDEN"),
+                                                      QStringLiteral("7.7.7")))
+                    + tarEnd());
+        } else if (c.source == QLatin1String("@deb-xz-blocks"))
             // 27 blocks of 2 MiB, each with the 64 MiB dictionary of -9.
             data = fwrtest::debOfMembers(
                 "control.tar",
@@ -936,16 +970,29 @@ TEST_F(HostileRun, PackagesNamesAndArchives)
         QDir(m_work).entryList({QStringLiteral("extract-*")}, QDir::AllEntries | QDir::System);
     EXPECT_TRUE(left.isEmpty()) << left.join(QLatin1Char(' ')).toStdString();
     expectOutcomes(cases, log);
-    // The DEB whose pax size record hides a description in another entry's
-    // data is refused (a size no writer spells in a record): neither the
-    // hidden description nor the real one is stored.
+    // The DEBs whose pax size record hides a description in another entry's
+    // data, or whose pax record or long name renames a hidden one to the
+    // description's path in a spelling no writer writes, are refused:
+    // neither the hidden description nor the real one is stored. For the
+    // two renaming forms, dpkg-deb -x indeed unpacks the hidden one.
     for (const Case &c : cases) {
-        if (c.source != QLatin1String("@pax-size-hidden"))
+        if (c.source != QLatin1String("@pax-size-hidden") && c.source != QLatin1String("@pax-blanks")
+            && c.source != QLatin1String("@long-name-short"))
             continue;
         bool ok = false;
         const HSharedPtr row = CHIntent::findOne(QStringLiteral("CComponent"), &ok,
                                                  QStringLiteral("component_file_name"), c.fileName());
         EXPECT_FALSE(row) << c.id.toStdString();
+        if (c.source == QLatin1String("@pax-size-hidden"))
+            continue;
+        const QString unpacked = m_run + QStringLiteral("/unpacked-") + c.id;
+        const fwrtest::ProcessResult x = fwrtest::runProcess(
+            QStringLiteral("dpkg-deb"), {QStringLiteral("-x"), bundleFile(c.fileName()), unpacked});
+        EXPECT_EQ(x.exitCode, 0) << x.err.toStdString();
+        EXPECT_TRUE(fwrtest::readFile(unpacked + QStringLiteral("/usr/share/fleetwright/hostile-")
+                                      + c.id + QStringLiteral("/component.xml"))
+                        .contains("HIDDEN"))
+            << c.id.toStdString();
     }
 }
 
