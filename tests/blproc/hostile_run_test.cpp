@@ -557,6 +557,21 @@ protected:
         ASSERT_TRUE(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner
                                                     | QFile::ExeOwner));
     }
+    // A wrapper that runs the real tool and appends to the file named by
+    // the variable logVariable a line "<peak resident KiB>\t<TMPDIR>\t<first
+    // argument>" for each run.
+    void putPeakWrapper(const QString &tool, const QByteArray &logVariable)
+    {
+        putToolWrapper(tool,
+                       "#!/usr/bin/env python3\nimport os, sys\npid = os.fork()\nif pid == 0:\n"
+                       "    os.execv('{tool}', ['" + QFile::encodeName(tool) + "'] + sys.argv[1:])\n"
+                       "_, status, usage = os.wait4(pid, 0)\n"
+                       "with open(os.environ['" + logVariable + "'], 'a') as log:\n"
+                       "    log.write('%d\\t%s\\t%s\\n' % (usage.ru_maxrss, "
+                       "os.environ.get('TMPDIR', ''), sys.argv[1] if len(sys.argv) > 1 else ''))\n"
+                       "sys.exit(os.WEXITSTATUS(status) if os.WIFEXITED(status) else 128 + "
+                       "os.WTERMSIG(status))\n");
+    }
     QString toolsOnPath() const
     {
         return QStringLiteral("PATH=") + m_run + QStringLiteral("/tools:")
@@ -931,14 +946,7 @@ TEST_F(HostileRun, PackagesNamesAndArchives)
     ASSERT_FALSE(cases.isEmpty());
     // rpm runs under a wrapper that records its peak resident size.
     const QString rpmPeaks = m_run + QStringLiteral("/rpm-peaks.txt");
-    putToolWrapper(QStringLiteral("rpm"),
-                   "#!/usr/bin/env python3\nimport os, sys\npid = os.fork()\nif pid == 0:\n"
-                   "    os.execv('{tool}', ['rpm'] + sys.argv[1:])\n"
-                   "_, status, usage = os.wait4(pid, 0)\n"
-                   "with open(os.environ['RPM_PEAK_LOG'], 'a') as log:\n"
-                   "    log.write('%d\\n' % usage.ru_maxrss)\n"
-                   "sys.exit(os.WEXITSTATUS(status) if os.WIFEXITED(status) else 128 + "
-                   "os.WTERMSIG(status))\n");
+    putPeakWrapper(QStringLiteral("rpm"), "RPM_PEAK_LOG");
     CPeak working([this] { return folderSize(m_work); });
     CPeak worker([this] { return workerHighWaterMark(QFile::encodeName(m_db)); });
     const QString log = runWorker({QString::fromLatin1(kGoodRpm), QString::fromLatin1(kGoodDeb)},
@@ -953,7 +961,7 @@ TEST_F(HostileRun, PackagesNamesAndArchives)
     int rpmRuns = 0;
     for (const QByteArray &line : fwrtest::readFile(rpmPeaks).split('\n')) {
         if (!line.isEmpty()) {
-            rpmPeak = qMax(rpmPeak, line.toLongLong() * 1024);
+            rpmPeak = qMax(rpmPeak, line.split('\t').at(0).toLongLong() * 1024);
             ++rpmRuns;
         }
     }
@@ -1010,17 +1018,7 @@ TEST_F(HostileRun, PackageToolBounds)
     const QList<Case> cases = placeCases({QStringLiteral("package-tools")});
     ASSERT_FALSE(cases.isEmpty());
     const QString dpkgDebCalls = m_run + QStringLiteral("/dpkg-deb-calls.txt");
-    putToolWrapper(QStringLiteral("dpkg-deb"),
-                   "#!/usr/bin/env python3\nimport os, resource, sys\npid = os.fork()\n"
-                   "if pid == 0:\n"
-                   "    os.execv('{tool}', ['dpkg-deb'] + sys.argv[1:])\n"
-                   "_, status = os.waitpid(pid, 0)\n"
-                   "peak = resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss\n"
-                   "with open(os.environ['DPKG_DEB_LOG'], 'a') as log:\n"
-                   "    log.write('%d\\t%s\\t%s\\n' % (peak, os.environ.get('TMPDIR', ''), "
-                   "sys.argv[1]))\n"
-                   "sys.exit(os.WEXITSTATUS(status) if os.WIFEXITED(status) else 128 + "
-                   "os.WTERMSIG(status))\n");
+    putPeakWrapper(QStringLiteral("dpkg-deb"), "DPKG_DEB_LOG");
     // The worker's own TMPDIR, where no tool may write.
     const QString inheritedTemp = m_run + QStringLiteral("/inherited-tmp");
     ASSERT_TRUE(QDir().mkpath(inheritedTemp));

@@ -146,6 +146,16 @@ protected:
         EXPECT_EQ(unpacked.value(path), r.content);
     }
 
+    // A writer's stream of the trees of makeWriterTrees(): the real
+    // description is written, as dpkg-deb -x unpacks it.
+    void expectWriterStreamRead(const QByteArray &stream)
+    {
+        const Read r = readAllWays(stream);
+        EXPECT_EQ(r.outcome, CTarMemberWriter::Written) << r;
+        EXPECT_EQ(r.content, kReal);
+        expectAgreesWithDpkgDeb(stream, r);
+    }
+
     QTemporaryDir m_dir;
     int m_reads = 0;
     int m_unpacks = 0;
@@ -245,10 +255,7 @@ TEST_F(TarMemberWriter, StreamsOfGnuTarInEveryFormat)
              QStringLiteral("-"), QStringLiteral("-C"), tree + QLatin1Char('/') + QLatin1String(c.tree),
              QStringLiteral(".")});
         ASSERT_EQ(made.exitCode, 0) << made.err.toStdString();
-        const Read r = readAllWays(made.out);
-        EXPECT_EQ(r.outcome, CTarMemberWriter::Written) << r;
-        EXPECT_EQ(r.content, kReal);
-        expectAgreesWithDpkgDeb(made.out, r);
+        expectWriterStreamRead(made.out);
     }
 }
 
@@ -270,10 +277,7 @@ TEST_F(TarMemberWriter, StreamsOfBsdtarInEveryFormat)
              QStringLiteral(".")});
         ASSERT_EQ(made.exitCode, 0) << "bsdtar (libarchive-tools) is needed: "
                                     << made.err.toStdString();
-        const Read r = readAllWays(made.out);
-        EXPECT_EQ(r.outcome, CTarMemberWriter::Written) << r;
-        EXPECT_EQ(r.content, kReal);
-        expectAgreesWithDpkgDeb(made.out, r);
+        expectWriterStreamRead(made.out);
     }
 }
 
@@ -301,10 +305,7 @@ TEST_F(TarMemberWriter, StreamsOfPythonTarfileInEveryFormat)
             {QStringLiteral("-c"), script, QLatin1String(c.format),
              tree + QLatin1Char('/') + QLatin1String(c.tree), QLatin1String(c.global)});
         ASSERT_EQ(made.exitCode, 0) << made.err.toStdString();
-        const Read r = readAllWays(made.out);
-        EXPECT_EQ(r.outcome, CTarMemberWriter::Written) << r;
-        EXPECT_EQ(r.content, kReal);
-        expectAgreesWithDpkgDeb(made.out, r);
+        expectWriterStreamRead(made.out);
     }
 }
 

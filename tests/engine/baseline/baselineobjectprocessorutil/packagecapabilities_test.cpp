@@ -153,6 +153,17 @@ protected:
     }
 
     QString baselineLog() const { return utilLog(); }
+    // Reads the odd RPM's prerequisites into c with PATH set to path.
+    bool readPrereqsWithPath(const QByteArray &path, std::unique_ptr<CHIntent> &c)
+    {
+        const QByteArray savedPath = qgetenv("PATH");
+        qputenv("PATH", path);
+        c = component(kOddRpm);
+        const bool read =
+            m_util->parseRpmPrereqProvides(c.get(), kOddRpm, QStringLiteral("prerequisite"));
+        qputenv("PATH", savedPath);
+        return read;
+    }
     QStringList workFiles() const
     {
         return QDir(m_work).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
@@ -419,12 +430,8 @@ TEST_F(PackageCapabilities, WithoutRpmOnThePathReadingFails)
                                                        QStringLiteral("command -v %1").arg(tool)});
         ASSERT_TRUE(QFile::link(QString::fromUtf8(which.out.trimmed()), bin + '/' + tool));
     }
-    const QByteArray savedPath = qgetenv("PATH");
-    qputenv("PATH", bin.toUtf8());
-    auto c = component(kOddRpm);
-    const bool read =
-        m_util->parseRpmPrereqProvides(c.get(), kOddRpm, QStringLiteral("prerequisite"));
-    qputenv("PATH", savedPath);
+    std::unique_ptr<CHIntent> c;
+    const bool read = readPrereqsWithPath(bin.toUtf8(), c);
 
     EXPECT_FALSE(read);
     EXPECT_TRUE(rows(*c, QStringLiteral("rpm_prereq"), kCapFields).isEmpty());
@@ -442,12 +449,8 @@ TEST_F(PackageCapabilities, AQueryStoppedAtTheOutputBoundIsNoTimeout)
     ASSERT_TRUE(fwrtest::writeFile(bin + QStringLiteral("/rpm"), "#!/bin/sh\nexec yes rpm >&2\n"));
     ASSERT_TRUE(QFile::setPermissions(bin + QStringLiteral("/rpm"),
                                       QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-    const QByteArray savedPath = qgetenv("PATH");
-    qputenv("PATH", bin.toUtf8() + ':' + savedPath);
-    auto c = component(kOddRpm);
-    const bool read =
-        m_util->parseRpmPrereqProvides(c.get(), kOddRpm, QStringLiteral("prerequisite"));
-    qputenv("PATH", savedPath);
+    std::unique_ptr<CHIntent> c;
+    const bool read = readPrereqsWithPath(bin.toUtf8() + ':' + qgetenv("PATH"), c);
 
     EXPECT_FALSE(read);
     EXPECT_TRUE(rows(*c, QStringLiteral("rpm_prereq"), kCapFields).isEmpty());

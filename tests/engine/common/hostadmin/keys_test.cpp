@@ -243,6 +243,14 @@ protected:
     {
         ASSERT_TRUE(fwrtest::writeFile(m_state + "/" + tool + ".exit", QByteArray::number(code)));
     }
+    // gpg reads one key, and that key's fingerprint is trusted.
+    void trustTheKeyGpgReads()
+    {
+        const QString hex = "F37E A9D4 FA8A B65B DEFC CB6D 8BF3 5C00 06EA 7036";
+        ASSERT_TRUE(fwrtest::writeFile(m_state + "/gpg.out", ("Key fingerprint = " + hex + "\n").toUtf8()));
+        exitWith("gpg", 0);
+        CGlobal::g_trustedKeyFingerprints = QStringList{hex};
+    }
     // The recorded runs, each as its tool's name followed by its arguments.
     QList<QStringList> calls() const
     {
@@ -300,10 +308,7 @@ TEST_F(KeyMessagesTest, MarkersInNamesPathsAndOutputStayAsWritten)
 TEST_F(KeyMessagesTest, AFailedImportNamesItsCommandAndStatus)
 {
     // The key is imported from a private copy under the temp folder.
-    const QString hex = "F37E A9D4 FA8A B65B DEFC CB6D 8BF3 5C00 06EA 7036";
-    ASSERT_TRUE(fwrtest::writeFile(m_state + "/gpg.out", ("Key fingerprint = " + hex + "\n").toUtf8()));
-    exitWith("gpg", 0);
-    CGlobal::g_trustedKeyFingerprints = QStringList{hex};
+    trustTheKeyGpgReads();
     const QString keyFile = tmpPath("k%1%2.asc");
     ASSERT_TRUE(fwrtest::writeFile(keyFile, "key"));
     const QString temp = tmpPath("t%1%2");
@@ -327,10 +332,7 @@ TEST_F(KeyMessagesTest, AFailedImportNamesItsCommandAndStatus)
 // runner's ERROR), never as a time-out of the operation.
 TEST_F(KeyMessagesTest, OutputPastTheBoundIsNoTimeout)
 {
-    const QString hex = "F37E A9D4 FA8A B65B DEFC CB6D 8BF3 5C00 06EA 7036";
-    ASSERT_TRUE(fwrtest::writeFile(m_state + "/gpg.out", ("Key fingerprint = " + hex + "\n").toUtf8()));
-    exitWith("gpg", 0);
-    CGlobal::g_trustedKeyFingerprints = QStringList{hex};
+    trustTheKeyGpgReads();
     const QString keyFile = tmpPath("k.asc");
     const QString package = tmpPath("p.rpm");
     ASSERT_TRUE(fwrtest::writeFile(keyFile, "key") && fwrtest::writeFile(package, "rpm"));
