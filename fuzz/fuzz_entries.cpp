@@ -16,6 +16,7 @@
 
 #include "common/hintent/conditionparser.h"
 #include "common/hintent/hintent.h"
+#include "engine/baseline/baselineobjectprocessor/baselineobjectprocessor.h"
 #include "engine/baseline/baselineobjectprocessor/tarmemberwriter.h"
 #include "engine/baseline/capabilities/capability.h"
 #include "engine/baseline/componentconfigutility/componentconfigutility.h"
@@ -237,10 +238,7 @@ STarRead readTar(const QByteArray &stream, quint32 seed, bool firmware)
     {
         CTarMemberWriter writer(
             [firmware](const QString &base) {
-                return firmware ? base.startsWith(QLatin1String("CP"), Qt::CaseInsensitive)
-                                      && base.endsWith(QLatin1String(".xml"), Qt::CaseInsensitive)
-                                : base.startsWith(QLatin1String("component.xml"),
-                                                  Qt::CaseInsensitive);
+                return CBaseLineObjectProcessor::isDebDescriptionName(base, firmware);
             },
             target, kLimit);
         const bool onePiece = seed == 0;

@@ -21,6 +21,7 @@
 #include <iostream>
 #include <string>
 
+#include "engine/baseline/baselineobjectprocessor/baselineobjectprocessor.h"
 #include "engine/baseline/baselineobjectprocessor/tarmemberwriter.h"
 
 namespace {
@@ -54,9 +55,7 @@ void readOne(const QString &archive, const QString &target, qint64 limit)
         return;
     }
     CTarMemberWriter writer(
-        [](const QString &base) {
-            return base.startsWith(QLatin1String("component.xml"), Qt::CaseInsensitive);
-        },
+        [](const QString &base) { return CBaseLineObjectProcessor::isDebDescriptionName(base, false); },
         target, limit);
     static char buffer[1 << 16];
     bool wanted = true;

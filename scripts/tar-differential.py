@@ -35,6 +35,7 @@ disagreement was found.
 """
 
 import argparse
+import dataclasses
 import hashlib
 import multiprocessing
 import os
@@ -108,26 +109,24 @@ MAGICS = {
 }
 
 
+@dataclasses.dataclass
 class H:
     """A header block with the fields set one by one."""
 
-    def __init__(self, name, typ=b"0", size=0, link=b"", magic="posix", prefix=b"",
-                 size_style="gnu", other_style="gnu", sum_style="gnu", uname=b"root",
-                 dev_style=None, raw_name=None):
-        self.name = name
-        self.typ = typ
-        self.size = size
-        self.link = link
-        self.magic = magic
-        self.prefix = prefix
-        self.size_style = size_style
-        self.other_style = other_style
-        self.sum_style = sum_style
-        self.uname = uname
-        self.dev_style = dev_style
-        self.raw_name = raw_name
-        self.tail = b""        # bytes for 500..512
-        self.pokes = []        # (offset, bytes) applied before the check sum
+    name: bytes
+    typ: bytes = b"0"
+    size: int = 0
+    link: bytes = b""
+    magic: object = "posix"
+    prefix: bytes = b""
+    size_style: str = "gnu"
+    other_style: str = "gnu"
+    sum_style: str = "gnu"
+    uname: bytes = b"root"
+    dev_style: object = None
+    raw_name: object = None
+    tail: bytes = b""       # bytes for 500..512
+    pokes: list = dataclasses.field(default_factory=list)  # (offset, bytes) applied before the check sum
 
     def build(self):
         h = bytearray(BLOCK)

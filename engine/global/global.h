@@ -171,6 +171,9 @@ public:
     // Quotes one value for the shell: single quotes around it, every embedded
     // ' written as '\''. Every outside value on a shell line goes through it.
     static QString shellQuote(const QString &value);
+    // The shell line with TMPDIR set to dir (which the caller owns and
+    // removes) for the command and everything it starts.
+    static QString withTempDir(const QString &dir, const QString &command);
 
     // The most a runner keeps of a command's output (standard output and
     // standard error together, where it keeps both): past it the command is

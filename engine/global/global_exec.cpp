@@ -526,6 +526,11 @@ bool CGlobal::lastCommandTimedOut()
     return t_lastCommandEnd == eCommandTimedOut || t_lastCommandEnd == eCommandNotStarted;
 }
 
+QString CGlobal::withTempDir(const QString &dir, const QString &command)
+{
+    return QStringLiteral("TMPDIR=%1; export TMPDIR\n").arg(shellQuote(dir)) + command;
+}
+
 QString CGlobal::shellQuote(const QString &value)
 {
     QString quoted = value;
@@ -790,7 +795,7 @@ int CGlobal::ExecuteCommandWithStatus(const QString &program, const QStringList 
         QString line = withLimits(QStringLiteral("exec \"$0\" \"$@\""), maxFileBytes,
                                   maxMemoryBytes);
         if (!tempDir.isEmpty())
-            line.prepend(QStringLiteral("TMPDIR=%1; export TMPDIR\n").arg(shellQuote(tempDir)));
+            line = withTempDir(tempDir, line);
         start.argv = {QByteArray("sh"), QByteArray("-c"), line.toUtf8(), QFile::encodeName(path)};
     } else {
         start.argv = {QFile::encodeName(program)};

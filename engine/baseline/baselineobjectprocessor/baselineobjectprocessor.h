@@ -70,6 +70,10 @@ public:
     // Whether a package name read from an RPM header may select a member
     // path: letters, digits and ._+~- only, not "." or "..".
     static bool isPlainPackageName(const QString &name);
+    // Whether a base name in a DEB's data member names the description: it
+    // starts with "component.xml", or for a firmware package with "CP" and
+    // ends with ".xml" (any case).
+    static bool isDebDescriptionName(const QString &baseName, bool firmware);
 
     // --- package workers (packageworkers.cpp) ------------------------------
     // Each starts one worker on a thread of its own; worker and thread delete

@@ -176,7 +176,7 @@ bool runCommand(const QString &command, const QString &workingDir, QByteArray &o
 {
     output.clear();
     exitCode = -1;
-    return CGlobal::execCmdWithExitcode(packagetool::withTempDir(workingDir, command), output,
+    return CGlobal::execCmdWithExitcode(CGlobal::withTempDir(workingDir, command), output,
                                         exitCode, workingDir, kCommandTimeoutMs, QStringList(),
                                         false, descriptionLimit(),
                                         CGlobal::kPackageToolMemoryLimit);
@@ -323,6 +323,14 @@ bool isOtherKind(const QString &logFile, const QString &fileName, const QString 
 
 } // namespace
 
+bool CBaseLineObjectProcessor::isDebDescriptionName(const QString &baseName, bool firmware)
+{
+    if (firmware)
+        return baseName.startsWith(QLatin1String("CP"), Qt::CaseInsensitive)
+               && baseName.endsWith(QLatin1String(".xml"), Qt::CaseInsensitive);
+    return baseName.startsWith(QLatin1String("component.xml"), Qt::CaseInsensitive);
+}
+
 bool CBaseLineObjectProcessor::isPlainPackageName(const QString &name)
 {
     static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9._+~-]+$"));
@@ -357,7 +365,7 @@ HSharedPtr CBaseLineObjectProcessor::extractRpmComponentXml(const QString &fileN
     bool stopped = false;
     QByteArray errors;
     if (!CGlobal::execCmdStreaming(
-            packagetool::withTempDir(folder.path(), QStringLiteral("exec ") + query),
+            CGlobal::withTempDir(folder.path(), QStringLiteral("exec ") + query),
             [&scan](const char *data, qint64 size) { return scan.feed(data, size); }, exitCode,
             stopped, folder.path(), kCommandTimeoutMs, limit, CGlobal::kPackageToolMemoryLimit,
             &errors)) {
@@ -462,10 +470,7 @@ HSharedPtr CBaseLineObjectProcessor::extractDebComponentXml(const QString &fileN
     // `dpkg-deb -x` unpacks at that path, or the package is refused.
     const bool firmware = fileName.startsWith(QLatin1String("firmware"), Qt::CaseInsensitive);
     const auto matches = [firmware](const QString &base) {
-        if (firmware)
-            return base.startsWith(QLatin1String("CP"), Qt::CaseInsensitive)
-                   && base.endsWith(QLatin1String(".xml"), Qt::CaseInsensitive);
-        return base.startsWith(QLatin1String("component.xml"), Qt::CaseInsensitive);
+        return isDebDescriptionName(base, firmware);
     };
     const QString target = QStringLiteral("description.xml");
     CTarMemberWriter writer(matches, folder.path() + QLatin1Char('/') + target, limit);
@@ -476,7 +481,7 @@ HSharedPtr CBaseLineObjectProcessor::extractDebComponentXml(const QString &fileN
     // The shell becomes dpkg-deb: a stop kills it and its helpers, and
     // leaves no shell between them and this process.
     const bool finished = CGlobal::execCmdStreaming(
-        packagetool::withTempDir(folder.path(), QStringLiteral("exec ") + command),
+        CGlobal::withTempDir(folder.path(), QStringLiteral("exec ") + command),
         [&writer](const char *data, qint64 size) { return writer.feed(data, size); }, exitCode,
         stopped, folder.path(), kCommandTimeoutMs, limit, CGlobal::kPackageToolMemoryLimit);
     if (!finished) {

@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QList>
+#include <QTextCodec>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -73,6 +74,11 @@ bool base256Field(const char *field, int length, qint64 &value)
     return true;
 }
 
+bool allZero(const char *begin, int length)
+{
+    return std::all_of(begin, begin + length, [](char c) { return c == '\0'; });
+}
+
 // A numeric field the reader does not use (mode, owner, time, device) in a
 // writer's form: octal, base-256 of either sign, and for the device numbers
 // of other entries also all NULs.
@@ -83,7 +89,7 @@ bool otherNumberField(const char *field, int length, bool mayBeEmpty)
         return true;
     if (uchar(field[0]) == 0x80 || uchar(field[0]) == 0xff)
         return true;
-    return mayBeEmpty && std::all_of(field, field + length, [](char c) { return c == '\0'; });
+    return mayBeEmpty && allZero(field, length);
 }
 
 // A NUL-ended text field of a header block.
@@ -122,45 +128,9 @@ bool decimalNumber(const QByteArray &text, qint64 &value)
 // locale's character set, which leaves only those the same in every locale.
 bool isUtf8(const QByteArray &text)
 {
-    const int n = text.size();
-    for (int i = 0; i < n;) {
-        const uchar c = uchar(text.at(i));
-        int more = 0;
-        uint cp = 0;
-        if (c < 0x80) {
-            ++i;
-            continue;
-        } else if (c >= 0xc2 && c <= 0xdf) {
-            more = 1;
-            cp = c & 0x1f;
-        } else if (c >= 0xe0 && c <= 0xef) {
-            more = 2;
-            cp = c & 0x0f;
-        } else if (c >= 0xf0 && c <= 0xf4) {
-            more = 3;
-            cp = c & 0x07;
-        } else {
-            return false;
-        }
-        if (i + more >= n)
-            return false;
-        for (int k = 1; k <= more; ++k) {
-            const uchar d = uchar(text.at(i + k));
-            if ((d & 0xc0) != 0x80)
-                return false;
-            cp = (cp << 6) | (d & 0x3f);
-        }
-        if ((more == 2 && (cp < 0x800 || (cp >= 0xd800 && cp <= 0xdfff)))
-            || (more == 3 && (cp < 0x10000 || cp > 0x10ffff)))
-            return false;
-        i += more + 1;
-    }
-    return true;
-}
-
-bool allZero(const char *begin, int length)
-{
-    return std::all_of(begin, begin + length, [](char c) { return c == '\0'; });
+    QTextCodec::ConverterState state;
+    QTextCodec::codecForMib(106)->toUnicode(text.constData(), text.size(), &state);
+    return state.invalidChars == 0 && state.remainingChars == 0;
 }
 
 // A text field as the writers fill it: its text, then NULs to its end.
@@ -310,10 +280,10 @@ void CTarMemberWriter::finish()
     if (m_outcome != Reading)
         return;
     if (m_state == Header && m_block.isEmpty())
-        refuse((m_endStarted ? QStringLiteral("the stream ends after a lone zero block %1")
+        refuse((m_endStarted ? QStringLiteral("the stream ends after a lone zero block at byte %1")
                              : QStringLiteral("the stream ends before the two zero blocks that end "
-                                              "an archive %1"))
-                   .arg(QStringLiteral("at byte %1").arg(m_read)));
+                                              "an archive at byte %1"))
+                   .arg(m_read));
     else
         refuse((m_state == Header ? QStringLiteral("the stream ends inside the header %1")
                                   : QStringLiteral("the stream ends inside the entry %1"))

@@ -2,7 +2,6 @@
 
 #include <QMap>
 #include <QRegularExpression>
-#include <QTemporaryDir>
 #include <QTemporaryFile>
 
 #include "engine/baseline/rpmTool/packagetoolcommand.h"
@@ -25,29 +24,6 @@ bool isPlainPathComponent(const QString &text)
     return !text.isEmpty() && text != QLatin1String(".") && text != QLatin1String("..") &&
            !text.contains(QLatin1Char('/')) && !text.contains(QChar(0));
 }
-
-// A folder of the working location made for one call, where its commands
-// run and write their temporary files (TMPDIR); removed with what they left.
-class CToolFolder
-{
-public:
-    explicit CToolFolder(const QString &pathTemplate) : m_dir(pathTemplate)
-    {
-        m_dir.setAutoRemove(false);
-    }
-    ~CToolFolder()
-    {
-        if (m_dir.isValid())
-            packagetool::removeToolFolder(m_dir.path());
-    }
-    CToolFolder(const CToolFolder &) = delete;
-    CToolFolder &operator=(const CToolFolder &) = delete;
-    bool isValid() const { return m_dir.isValid(); }
-    QString path() const { return m_dir.path(); }
-
-private:
-    QTemporaryDir m_dir;
-};
 
 // Runs the commands in order, each one's standard output appended to a dump
 // file made for this call (its error output comes back through the runner
@@ -87,7 +63,7 @@ bool runCommandsIntoDump(const SBaseLineParams &params, const QString &logFile,
         return false;
     }
     const QString dumpPath = file.fileName();
-    const CToolFolder folder(params.workingLocation + QStringLiteral("/%1_%2tooltmp.XXXXXX")
+    const packagetool::CToolFolder folder(params.workingLocation + QStringLiteral("/%1_%2tooltmp.XXXXXX")
                                                           .arg(params.locationId,
                                                                params.baselineId));
     if (!folder.isValid()) {
@@ -105,28 +81,27 @@ bool runCommandsIntoDump(const SBaseLineParams &params, const QString &logFile,
         QByteArray errorOutput;
         int exitCode = -1;
         const bool finished = CGlobal::execCmdWithExitcode(
-            packagetool::withTempDir(folder.path(), line), errorOutput, exitCode, folder.path(),
+            CGlobal::withTempDir(folder.path(), line), errorOutput, exitCode, folder.path(),
             kCapabilityCommandTimeoutMs, QStringList(), false, packagetool::queryFileLimit(),
             CGlobal::kPackageToolMemoryLimit);
         if (finished && !debPackage.isEmpty()
             && packagetool::passedControlLimit(exitCode, errorOutput)) {
-            FWR_LOG(logFile, 2,
-                    QStringLiteral("The fields of package %1 are not read: its control member "
-                                   "holds more than %2 bytes, the limit of a package query.")
-                        .arg(debPackage, QString::number(packagetool::queryFileLimit())));
+            FWR_LOG(logFile, 2, packagetool::controlLimitMessage(debPackage));
             return false;
         }
         if (!finished || exitCode != 0) {
             const QString text = QStringLiteral("Error: Failed to execute %1").arg(line);
             FWR_LOG(logFile, 2, QStringLiteral("GenerateCapabiltyList Error:  %1").arg(text));
-            if (finished || CGlobal::lastCommandTimedOut())
+            if (finished)
                 FWR_LOG(logFile, 2,
-                        finished ? QStringLiteral("GenerateCapabiltyList exit status %1: %2")
-                                       .arg(QString::number(exitCode),
-                                            QString::fromUtf8(errorOutput).left(1000))
-                                 : QStringLiteral("GenerateCapabiltyList: the command did not finish "
-                                                  "within %1 s")
-                                       .arg(kCapabilityCommandTimeoutMs / 1000));
+                        QStringLiteral("GenerateCapabiltyList exit status %1: %2")
+                            .arg(QString::number(exitCode),
+                                 QString::fromUtf8(errorOutput).left(1000)));
+            else if (CGlobal::lastCommandTimedOut())
+                FWR_LOG(logFile, 2,
+                        QStringLiteral("GenerateCapabiltyList: the command did not finish within "
+                                       "%1 s")
+                            .arg(kCapabilityCommandTimeoutMs / 1000));
             return false;
         }
     }

@@ -363,7 +363,7 @@ CPackageBatchWorker::SToolRun CPackageBatchWorker::runQuery(const QString &comma
     SToolRun run;
     QByteArray errorOutput;
     run.finished = CGlobal::execCmdWithExitcode(
-        packagetool::withTempDir(m_runFolder, line), errorOutput, run.exitCode, m_runFolder,
+        CGlobal::withTempDir(m_runFolder, line), errorOutput, run.exitCode, m_runFolder,
         kQueryTimeoutMs, QStringList(), false, packagetool::queryFileLimit(),
         CGlobal::kPackageToolMemoryLimit);
     run.errorText = QString::fromUtf8(errorOutput);
@@ -499,11 +499,7 @@ bool CPackageBatchWorker::queryDeb(bool provides, int position, const QString &d
         if (run.finished && packagetool::passedControlLimit(run.exitCode, run.errorText.toUtf8())) {
             // The package's own failure: it gets no rows (and is queried
             // again by a later run); the rest of the batch goes on.
-            FWR_LOG(m_logFile, 2,
-                    QStringLiteral("The fields of package %1 are not read: its control member "
-                                   "holds more than %2 bytes, the limit of a package query.")
-                        .arg(m_pending.at(position).name,
-                             QString::number(packagetool::queryFileLimit())));
+            FWR_LOG(m_logFile, 2, packagetool::controlLimitMessage(m_pending.at(position).name));
             QFile::remove(dumpPath);
             m_debFields.insert(position, QHash<QString, QByteArray>());
             return true;

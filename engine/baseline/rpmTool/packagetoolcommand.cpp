@@ -6,7 +6,6 @@
 #include <QFileInfo>
 
 #include "common/hintent/hintent.h"
-#include "engine/global/global.h"
 
 namespace packagetool {
 
@@ -15,14 +14,14 @@ qint64 queryFileLimit()
     return CHIntent::xmlInputLimit();
 }
 
-QString dpkgDeb()
+QString dpkgDebThreadsOption()
 {
-    return QStringLiteral("dpkg-deb --threads-max=%1").arg(kDecompressionThreads);
+    return QStringLiteral("--threads-max=%1").arg(kDecompressionThreads);
 }
 
-QString withTempDir(const QString &dir, const QString &command)
+QString dpkgDeb()
 {
-    return QStringLiteral("TMPDIR=%1; export TMPDIR\n").arg(CGlobal::shellQuote(dir)) + command;
+    return QStringLiteral("dpkg-deb ") + dpkgDebThreadsOption();
 }
 
 QString debFieldQuery(const QString &quotedPackage, const QString &fields)
@@ -39,6 +38,13 @@ QString debFieldQuery(const QString &quotedPackage, const QString &fields)
                           "LC_ALL=C %1 -f -- %2 %6")
         .arg(dpkgDeb(), quotedPackage, QString::number(limit + 1), QString::number(limit),
              QString::number(kControlMemberTooLarge), fields);
+}
+
+QString controlLimitMessage(const QString &package)
+{
+    return QStringLiteral("The fields of package %1 are not read: its control member holds more "
+                          "than %2 bytes, the limit of a package query.")
+        .arg(package, QString::number(queryFileLimit()));
 }
 
 bool passedControlLimit(int exitCode, const QByteArray &errorOutput)

@@ -2,6 +2,7 @@
 #define FWR_ENGINE_BASELINE_RPMTOOL_PACKAGETOOLCOMMAND_H
 
 #include <QString>
+#include <QTemporaryDir>
 
 // Shell lines of the package tools (rpm, rpm2cpio, dpkg-deb) whose work does
 // not depend on the machine they run on.
@@ -22,17 +23,19 @@ constexpr int kDecompressionThreads = 1;
 // the largest packages a few MiB).
 qint64 queryFileLimit();
 
+// "--threads-max=<kDecompressionThreads>", dpkg-deb's first argument.
+QString dpkgDebThreadsOption();
+
 // "dpkg-deb --threads-max=<kDecompressionThreads>": how every dpkg-deb
 // command line starts.
 QString dpkgDeb();
 
-// The command line with TMPDIR set to dir (which the caller owns and
-// removes), for the command and everything it starts.
-QString withTempDir(const QString &dir, const QString &command);
-
 // The exit status of debFieldQuery when the package's control member holds
 // more than queryFileLimit() bytes; dpkg-deb's own are 0, 1 and 2.
 constexpr int kControlMemberTooLarge = 100;
+
+// The ERROR of a DEB (named package) whose field query passed the limit.
+QString controlLimitMessage(const QString &package);
 
 // Whether a run of debFieldQuery ended at the package queries' file limit:
 // the control member measured past it, or a file of it that holds less
@@ -44,14 +47,37 @@ bool passedControlLimit(int exitCode, const QByteArray &errorOutput);
 // shell word) as `dpkg-deb -f` does, after its control member was measured
 // without being written: one past queryFileLimit() ends it with
 // kControlMemberTooLarge before anything is unpacked. dpkg-deb unpacks the
-// control member into TMPDIR; run it with withTempDir and under the file
-// size limit.
+// control member into TMPDIR; run it with CGlobal::withTempDir and under
+// the file size limit.
 QString debFieldQuery(const QString &quotedPackage, const QString &fields);
 
 // Removes a folder that tools wrote (folders without write permission
 // included: the owner gets full access to each first; links are removed,
 // never followed); true when it is gone.
 bool removeToolFolder(const QString &path);
+
+// A fresh folder (from a QTemporaryDir template) for the temporary files
+// of tool commands; removed with removeToolFolder, whatever they left.
+class CToolFolder
+{
+public:
+    explicit CToolFolder(const QString &pathTemplate) : m_dir(pathTemplate)
+    {
+        m_dir.setAutoRemove(false);
+    }
+    ~CToolFolder()
+    {
+        if (m_dir.isValid())
+            removeToolFolder(m_dir.path());
+    }
+    CToolFolder(const CToolFolder &) = delete;
+    CToolFolder &operator=(const CToolFolder &) = delete;
+    bool isValid() const { return m_dir.isValid(); }
+    QString path() const { return m_dir.path(); }
+
+private:
+    QTemporaryDir m_dir;
+};
 
 } // namespace packagetool
 

@@ -2,7 +2,6 @@
 
 #include <QFileInfo>
 #include <QStandardPaths>
-#include <QTemporaryDir>
 
 #include "engine/baseline/rException/rexception.h"
 #include "engine/baseline/rpmTool/packagetoolcommand.h"
@@ -32,15 +31,20 @@ QString resolveTool(const QString &toolPath)
     return QStandardPaths::findExecutable(toolPath);
 }
 
+// The run's own "baseline" folder of the engine temp directory; empty
+// while there is none (or a link in its place).
+QString baselineFolder()
+{
+    const QFileInfo folder(CGlobal::g_engineTmpDir.absoluteFilePath(QStringLiteral("baseline")));
+    return folder.isDir() && !folder.isSymLink() ? folder.absoluteFilePath() : QString();
+}
+
 // Appends to the warning log. The log lies in the run's own "baseline"
 // folder; without that folder nothing is written, and a link planted in
 // the log's place is not followed.
 void appendWarnings(const QString &toolWord, const QByteArray &text)
 {
-    if (text.isEmpty())
-        return;
-    const QFileInfo folder(CGlobal::g_engineTmpDir.absoluteFilePath(QStringLiteral("baseline")));
-    if (!folder.isDir() || folder.isSymLink())
+    if (text.isEmpty() || baselineFolder().isEmpty())
         return;
     const QByteArray path = QFile::encodeName(warningLogPath(toolWord));
     const int fd = ::open(path.constData(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC,
@@ -95,19 +99,17 @@ QStringList run(const QString &toolWord, const QString &toolPath, const QStringL
     // memory does not grow with the machine's processors.
     QStringList toolArguments = arguments;
     if (QFileInfo(program).fileName() == QLatin1String("dpkg-deb"))
-        toolArguments.prepend(QStringLiteral("--threads-max=%1").arg(kDecompressionThreads));
+        toolArguments.prepend(dpkgDebThreadsOption());
 
     // The tool's temporary files (dpkg-deb unpacks a control member there)
     // go to a fresh folder in the run's "baseline" folder of the engine temp
     // directory (the temp directory itself before that exists), removed
     // afterwards, and no file it writes may pass the package queries' file
     // limit.
-    const QFileInfo baseline(CGlobal::g_engineTmpDir.absoluteFilePath(QStringLiteral("baseline")));
-    QTemporaryDir tempDir((baseline.isDir() && !baseline.isSymLink()
-                               ? baseline.absoluteFilePath()
-                               : CGlobal::g_engineTmpDir.absolutePath())
-                          + QStringLiteral("/tooltmp-XXXXXX"));
-    tempDir.setAutoRemove(false);
+    const QString baseline = baselineFolder();
+    const CToolFolder tempDir(
+        (baseline.isEmpty() ? CGlobal::g_engineTmpDir.absolutePath() : baseline)
+        + QStringLiteral("/tooltmp-XXXXXX"));
     if (!tempDir.isValid())
         FWR_THROW_REXCEPTION(QStringLiteral("No folder for the temporary files of the %1 tool "
                                             "'%2'!")
@@ -118,7 +120,6 @@ QStringList run(const QString &toolWord, const QString &toolPath, const QStringL
     const int outcome = CGlobal::ExecuteCommandWithStatus(
         program, toolArguments, timeLimitMs, output, errors, status, inputFile,
         CGlobal::kPackageToolMemoryLimit, queryFileLimit(), tempDir.path());
-    removeToolFolder(tempDir.path());
     switch (outcome) {
     case CGlobal::eProgramFinished:
         break;

@@ -14,6 +14,7 @@
 
 #include <sys/stat.h>
 
+#include "engine/baseline/baselineobjectprocessor/baselineobjectprocessor.h"
 #include "engine/baseline/baselineobjectprocessor/tarmemberwriter.h"
 #include "support/testutil.h"
 
@@ -21,7 +22,7 @@ namespace {
 
 bool isDescription(const QString &base)
 {
-    return base.startsWith(QLatin1String("component.xml"), Qt::CaseInsensitive);
+    return CBaseLineObjectProcessor::isDebDescriptionName(base, false);
 }
 
 // The content of the regular file at path below root, reached through

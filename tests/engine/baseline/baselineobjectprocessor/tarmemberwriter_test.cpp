@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "engine/baseline/baselineobjectprocessor/baselineobjectprocessor.h"
 #include "engine/baseline/baselineobjectprocessor/tarmemberwriter.h"
 #include "support/packagebuild.h"
 #include "support/tarbuild.h"
@@ -37,7 +38,7 @@ const qint64 kLimit = 64 * 1024;
 
 bool isDescription(const QString &base)
 {
-    return base.startsWith(QLatin1String("component.xml"), Qt::CaseInsensitive);
+    return CBaseLineObjectProcessor::isDebDescriptionName(base, false);
 }
 
 struct Read
