@@ -34,12 +34,16 @@ QByteArray tarHeader(const TarHeader &header)
     put(h, 157, header.link.left(100));
     put(h, 257, header.magic.left(8));
     put(h, 345, header.prefix.left(155));
+    for (const auto &bytes : header.raw)
+        put(h, bytes.first, bytes.second);
     qint64 sum = 0;
     for (char c : h)
         sum += header.sum == TarHeader::Signed ? qint64(static_cast<signed char>(c)) : uchar(c);
     if (header.sum == TarHeader::Wrong)
         ++sum;
-    put(h, 148, QByteArray::number(sum, 8).rightJustified(6, '0') + QByteArray("\0 ", 2));
+    put(h, 148, header.sumField ? header.sumField(sum).left(8)
+                                : QByteArray::number(sum, 8).rightJustified(6, '0')
+                                      + QByteArray("\0 ", 2));
     return h;
 }
 

@@ -5,6 +5,10 @@
 #define FWR_TESTS_SUPPORT_TARBUILD_H
 
 #include <QByteArray>
+#include <QList>
+#include <QPair>
+
+#include <functional>
 
 namespace fwrtest {
 
@@ -23,6 +27,12 @@ struct TarHeader
     // The check sum: the sum of the bytes (unsigned), of the bytes taken as
     // signed, or one off.
     enum ESum { Unsigned, Signed, Wrong } sum = Unsigned;
+    // Bytes put at their offsets over the fields above (before the check
+    // sum is counted), for the spellings of other writers.
+    QList<QPair<int, QByteArray>> raw;
+    // The check sum field spelt from the sum, when given (else six octal
+    // digits, a NUL and a blank).
+    std::function<QByteArray(qint64)> sumField;
 };
 
 QByteArray tarHeader(const TarHeader &header);

@@ -9,7 +9,10 @@
 #include <QString>
 
 #include <functional>
+#include <unordered_set>
 #include <vector>
+
+#include "engine/baseline/baselineobjectprocessor/tarformat.h"
 
 // Reads a tar stream piece by piece and writes the first regular file whose
 // base name matches to one file, when its size is within the limit; every
@@ -17,36 +20,34 @@
 // what is written is what GNU tar leaves at that path, or the stream is
 // refused.
 //
-// Where GNU tar accepts more than one spelling of a structure, only the one
-// the writers of real archives write (dpkg-deb, GNU tar, libarchive/bsdtar,
-// Python's tarfile, in each of their formats) is read; every other spelling
-// is refused, so that no archive can be read otherwise than by tar:
-// - headers: the check sum as six octal digits, a NUL and a blank, over the
-//   bytes taken unsigned; the magic of ustar ("ustar\0" "00"), GNU
-//   ("ustar  \0") or v7 (NULs); text fields NUL-padded, and nothing in the
-//   parts of the block the form does not use (the prefix only with the
-//   ustar magic);
-// - numeric fields in octal with every digit and the writers' ends (a NUL,
-//   a blank and a NUL, or a blank), or base-256 for a value too large for
-//   the digits; the device numbers also all NULs;
-// - the types '0' to '6' (NUL only in a v7 header: a file, or a folder when
-//   its name ends in "/"), with a size for a regular file only, a target
-//   for a link only;
-// - GNU long names and long link names ('L', 'K', GNU magic, named
-//   "././@LongLink") whose size is the name's and one NUL; pax headers
-//   ('x', 'g', ustar magic) whose records are "<length> <keyword>=<value>\n"
-//   with the exact length without a leading zero and one blank, filling the
-//   header; path, linkpath (UTF-8) and a size too large for the octal field
-//   only in an entry's own header; never a GNU and a pax header for one
-//   entry, nor two of a kind; no "GNU." keywords;
+// Each structure is read field by field as GNU tar reads it, within one
+// grammar that covers what every real writer writes (tarformat.h has the
+// fields); whatever lies outside it is refused, so that no archive can be
+// read otherwise than by tar:
+// - headers of the ustar, GNU or v7 form, with the star and GNU time fields,
+//   the types '0' to '6' (NUL in a v7 header), GNU long names and long link
+//   names ('L', 'K': the name up to the first NUL of their data), pax
+//   headers ('x', 'g') and GNU sparse files ('S', with extension blocks);
+// - for one entry at most one long name, one long link name and one pax
+//   header, in any order; a pax path or linkpath wins over a long name;
+//   a global header between them and their entry is refused;
+// - a pax size is the entry's data size; a hard link carries no data (its
+//   sizes are not read); folders, symbolic links, devices and FIFOs have
+//   no size;
+// - sparse files in GNU tar's forms (the 'S' header, pax 0.0, 0.1 and 1.0
+//   with the map at the head of the data) are read to their end under the
+//   name GNU tar gives them;
 // - names relative, an optional "./" first, no empty, "." or ".." part, a
-//   trailing "/" for folders only, at most 4095 bytes and 255 a part;
-// - the archive ends with two zero blocks.
-// Refused besides: a member that a later entry replaces, writes through or
-// passes through, a member whose path an earlier entry blocks or passes
-// through a link (a symbolic or hard link to a folder) or that an earlier
-// entry of its path precedes, and a hard link named like the member.
-// Every size, padding and record length is checked before it is used.
+//   trailing "/" for folders only, at most 4095 bytes and 255 a part; a
+//   hard link's target likewise;
+// - the archive ends with two zero blocks, or one at the end of the stream.
+// Refused besides: an entry whose path, or a hard link whose target, passes
+// through an earlier symbolic link (or a hard link to one); a sparse file
+// named like the member; a member that a later entry replaces, writes
+// below or takes the place of a folder of; a member whose path an earlier
+// entry blocks or that an earlier entry of its path precedes; a hard link
+// named like the member. Every size, padding and record length is checked
+// before it is used.
 class CTarMemberWriter
 {
 public:
@@ -59,16 +60,13 @@ public:
         WriteFailed  // the member could not be written to the target
     };
 
-    // The most a long name, long link name or pax header may hold.
-    static constexpr qint64 kMaxMetaSize = 1024 * 1024;
     // The longest name and name part that can be created.
     static constexpr int kMaxNameLength = 4095;
     static constexpr int kMaxNamePart = 255;
-    // The largest entry taken; a stream cannot carry more within the
-    // commands' time limit.
-    static constexpr qint64 kMaxEntrySize = qint64(1) << 50;
-    // The most entries held in view before the member is found.
+    // The most entries held in view before the member is found, and the
+    // most symbolic links held in view.
     static constexpr int kMaxEntriesBefore = 1 << 20;
+    static constexpr int kMaxLinks = 1 << 20;
 
     // matches: whether a base name is the member's; target: the file the
     // member is written to (created, never followed when it is a link).
@@ -80,8 +78,7 @@ public:
     // Takes the next piece; false once the outcome is known and nothing more
     // is wanted.
     bool feed(const char *data, qint64 size);
-    // The stream has ended: an outcome still open is decided (a stream that
-    // ends between two entries ends the archive, as it does for GNU tar).
+    // The stream has ended: an outcome still open is decided.
     void finish();
 
     EOutcome outcome() const { return m_outcome; }
@@ -95,21 +92,38 @@ public:
     qint64 memberSize() const { return m_size; }
 
 private:
-    enum EState { Header, Skip, Collect, Write };
-    // The records of a pax header that change what is read. Link targets
-    // (linkpath, GNU long link names) are checked, but no link is followed.
-    struct SPax {
-        bool hasPath = false, hasLinkPath = false, hasSize = false;
-        QByteArray path;
-        qint64 size = 0;
+    enum EState {
+        Header,      // a header block
+        Extension,   // an extension block of a GNU sparse header
+        SparseMap,   // a block of the map at the head of a pax 1.0 sparse file
+        Skip,        // data passed over
+        Collect,     // the data of a long name or pax header
+        Write        // the member's data
+    };
+    // What one entry's headers say of it.
+    struct SEntry
+    {
+        char type = 0;
+        QByteArray name;
+        QList<QByteArray> otherNames;   // names tar checks besides (sparse files)
+        QByteArray target;              // a hard link's target
+        qint64 size = 0;                // the data that follows
+        bool sparse = false;
     };
 
+    void takeBlock();
     void takeHeader();
     void takeCollected();
-    bool parsePax(const QByteArray &data, bool global, SPax &pax);
-    void takeEntry(char type, const QByteArray &name, qint64 size, qint64 rawSize);
+    void takeExtension();
+    void takeMapBlock();
+    void takeEntry(const tarformat::SHeader &header);
+    bool placeEntry(const SEntry &entry);
+    bool checkName(const QByteArray &name, bool folder, QByteArray &path, QList<QByteArray> &parts);
+    bool passesThroughLink(const QList<QByteArray> &parts) const;
     bool checkBeforeMember(const QList<QByteArray> &parts);
     void noteEntry(bool folder, const QList<QByteArray> &parts);
+    void startData(qint64 size);
+    void sparseDataFollows(qint64 mapBytes);
     bool startWriting(qint64 size);
     void finishWriting();
     bool writeAll(const char *data, qint64 size);
@@ -128,20 +142,28 @@ private:
     qint64 m_left = 0;          // bytes of the current entry still to come, padding included
     qint64 m_padding = 0;       // padding at the end of the current entry
     char m_collectType = 0;
+    qint64 m_collectSize = 0;
     QByteArray m_collected;
     // What the next entry's header is read with.
     bool m_hasLongName = false, m_hasLongLink = false, m_hasPax = false;
-    QByteArray m_longName;
-    SPax m_pax;
+    QByteArray m_longName, m_longLink;
+    tarformat::SPax m_pax;
+    // The sparse file being read: its regions, size, data size and the
+    // bytes of its extension blocks or map so far.
+    std::vector<tarformat::SRegion> m_regions;
+    qint64 m_realSize = 0;
+    qint64 m_dataSize = 0;
+    qint64 m_metaBytes = 0;
+    tarformat::CSparseMapReader m_map;
     // Before the member: hashes of the paths of entries that are no folder
     // (files, links, devices) and of the folders whose name matches.
     std::vector<quint64> m_files;
     std::vector<quint64> m_matchingFolders;
-    bool m_linkSeen = false;    // a symbolic link was read
+    // Hashes of the paths of symbolic links (and hard links to them).
+    std::unordered_set<quint64> m_links;
     bool m_endStarted = false;  // the first zero block of the end was read
     bool m_found = false;
     QByteArray m_memberPath;    // the member's path, its parts joined by "/"
-    QByteArray m_memberBase;
     QString m_name;
     qint64 m_size = 0;
     bool m_complete = false;    // the member's content is all written

@@ -70,6 +70,19 @@ QString createdPath(const QString &name)
     return parts.join(QLatin1Char('/'));
 }
 
+// A hand-made stream and what the reader must make of it: the outcome and
+// the start of the reason of a refusal.
+struct Case
+{
+    const char *what;
+    QByteArray stream;
+    Outcome outcome;
+    QByteArray reason;
+};
+
+const Outcome written = CTarMemberWriter::Written, refused = CTarMemberWriter::Refused,
+              notFound = CTarMemberWriter::NotFound;
+
 class TarMemberWriter : public testing::Test
 {
 protected:
@@ -156,6 +169,8 @@ protected:
         EXPECT_EQ(r.content, kReal);
         expectAgreesWithDpkgDeb(stream, r);
     }
+
+    void expectCases(const std::vector<Case> &cases);
 
     QTemporaryDir m_dir;
     int m_reads = 0;
@@ -337,53 +352,108 @@ TEST_F(TarMemberWriter, StreamsOfDpkgDebInEveryCompression)
     }
 }
 
+// Each stream read as tar reads it, or refused; a description written or
+// none found agrees with what `dpkg-deb -x` unpacks.
+void TarMemberWriter::expectCases(const std::vector<Case> &cases)
+{
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const Read r = readAllWays(c.stream);
+        EXPECT_EQ(r.outcome, c.outcome) << r;
+        EXPECT_TRUE(r.reason.startsWith(QString::fromLatin1(c.reason))) << r;
+        if (r.outcome == written) {
+            EXPECT_EQ(r.content, kReal);
+        }
+        expectAgreesWithDpkgDeb(c.stream, r);
+    }
+}
+
+// The real description with some fields spelt otherwise.
+QByteArray realWith(const QList<QPair<int, QByteArray>> &raw,
+                    std::function<QByteArray(qint64)> sumField = {},
+                    const QByteArray &magic = QByteArray("ustar\0" "00", 8),
+                    const QByteArray &prefix = {})
+{
+    TarHeader h;
+    h.name = prefix.isEmpty() ? kDesc : "component.xml";
+    h.prefix = prefix;
+    h.size = kReal.size();
+    h.magic = magic;
+    h.raw = raw;
+    h.sumField = std::move(sumField);
+    return tarHeader(h) + tarPadded(kReal);
+}
+
+QByteArray twelve(const char *text)
+{
+    return QByteArray(text, 12);
+}
+
 // Hand-made streams: read as tar reads them, or refused.
 TEST_F(TarMemberWriter, CraftedStreams)
 {
-    const Outcome written = CTarMemberWriter::Written, refused = CTarMemberWriter::Refused,
-                  notFound = CTarMemberWriter::NotFound;
     const QByteArray real = file(kDesc, kReal);
     const QByteArray longName = "./usr/share/" + QByteArray(150, 'n') + "/component.xml";
     const QByteArray note = file("./usr/share/doc/p/notes", "notes\n");
     const auto pax = [](const QByteArray &records) { return paxHeader(records); };
     const auto global = [](const QByteArray &records) { return paxHeader(records, 'g'); };
-    const struct {
-        const char *what;
-        QByteArray stream;
-        Outcome outcome;
-        QByteArray reason;   // the start of the reason of a refusal
-    } cases[] = {
-        // Sizes: a size no writer spells so (GNU tar reads them all, a
-        // header hidden in the entry's data being data) is refused.
-        {"pax size that fits the header's field", hiddenInside("./notes", {}), refused,
-         "a pax header"},
+    expectCases({
+        // Sizes, as GNU tar reads them: a header hidden in an entry's data
+        // is data.
+        {"pax size over a header size of 0", hiddenInside("./notes", {}), written, {}},
+        {"pax size under the header's size", [&] {
+             const QByteArray inner = file(kDesc, kHidden);
+             return pax(paxRecord("size", QByteArray::number(inner.size())))
+                    + header("./notes", '0', inner.size() + 1024) + inner + real + tarEnd();
+         }(), written, {}},
         {"base-256 size of a small value", hiddenInside("./notes", base256(1024)), refused,
-         "a header of no writer's form: a size"},
+         "a header outside the grammar: a size field"},
         {"size after a leading NUL", hiddenInside("./notes", QByteArray(1, '\0') + "00000002000"),
-         refused, "a header of no writer's form: a size"},
-        {"size after leading blanks", hiddenInside("./notes", QByteArray("     2000  ", 12)), refused,
-         "a header of no writer's form: a size"},
-        {"size without its leading zeros", hiddenInside("./notes", QByteArray("2000\0\0\0\0\0\0\0\0", 12)),
-         refused, "a header of no writer's form: a size"},
+         refused, "a header outside the grammar: a size field"},
+        {"size after leading blanks", hiddenInside("./notes", QByteArray("     2000  ", 12)), written,
+         {}},
+        {"size without its leading zeros", hiddenInside("./notes", twelve("2000\0\0\0\0\0\0\0")),
+         written, {}},
         {"size as libarchive writes it", header(kDesc, '0', 0, QByteArray("00000000") + QByteArray::number(kReal.size(), 8).rightJustified(3, '0') + " ")
                                              + tarPadded(kReal) + tarEnd(), written, {}},
         {"base-256 size of the description", header(kDesc, '0', 0, base256(kReal.size()))
                                                  + tarPadded(kReal) + tarEnd(), refused,
-         "a header of no writer's form: a size"},
+         "a header outside the grammar: a size field"},
         {"global size", global(paxRecord("size", QByteArray::number(kReal.size())))
                             + header(kDesc, '0', 0) + tarPadded(kReal) + tarEnd(), refused,
          "a pax header of the type 'g'"},
         {"entry's pax size over the global one",
          global(paxRecord("size", "1")) + pax(paxRecord("size", QByteArray::number(kReal.size())))
-             + header(kDesc, '0', 0) + tarPadded(kReal) + tarEnd(), refused, "a pax header"},
-        // Links, devices and folders carry no data; the writers give them
-        // no size (GNU tar reads the next block as a header).
+             + header(kDesc, '0', 0) + tarPadded(kReal) + tarEnd(), refused,
+         "a pax header of the type 'g'"},
+        // Links, devices and folders carry no data (GNU tar reads the next
+        // block as a header); a hard link's size is not read at all.
         {"link with a size", linkWithSize("./usr/link") + real + tarEnd(), refused,
          "a link, folder or special file with a size"},
         {"folder with a size", header("./usr/share/", '5', 512) + real + tarEnd(), refused,
          "a link, folder or special file with a size"},
         {"link with a size and a '..' in its name", linkWithSize("./x/../link") + real + tarEnd(),
          refused, "a link, folder or special file with a size"},
+        {"folder with a pax size", pax(paxRecord("size", "512")) + tarEntry("./usr/share/", '5')
+                                       + real + tarEnd(), refused,
+         "a link, folder or special file with a size"},
+        {"hard link with a size", note + [] {
+             TarHeader h;
+             h.name = "./usr/share/doc/p/hard";
+             h.type = '1';
+             h.link = "./usr/share/doc/p/notes";
+             h.size = 1024;
+             return tarHeader(h);
+         }() + real + tarEnd(), written, {}},
+        {"hard link whose size covers a hidden description", note + [] {
+             TarHeader h;
+             h.name = "./usr/share/doc/p/hard";
+             h.type = '1';
+             h.link = "./usr/share/doc/p/notes";
+             h.size = 1024;
+             return tarHeader(h);
+         }() + file(kDesc, kHidden) + real + tarEnd(), refused,
+         "a later entry of the description's path"},
         // Names.
         {"pax path names the description", pax(paxRecord("path", kDesc)) + file("./notes", kReal)
                                                 + tarEnd(), written, {}},
@@ -397,17 +467,13 @@ TEST_F(TarMemberWriter, CraftedStreams)
         {"global path renames every later entry", global(paxRecord("path", kDesc))
                                                       + file("./a", kReal) + tarEnd(), refused,
          "a pax header of the type 'g'"},
-        {"global path gives two entries one path",
-         global(paxRecord("path", kDesc)) + file("./a", kReal) + note + tarEnd(), refused,
-         "a pax header of the type 'g'"},
         {"a global header of other records", global(paxRecord("comment", "x")) + real + tarEnd(),
          written, {}},
         {"GNU long name", gnuLongName(longName) + file("./short", kReal) + tarEnd(), written, {}},
         {"GNU long link name",
          gnuLongName("./" + QByteArray(200, 'k'), 'K') + tarEntry("./usr/link", '2', {}, "x") + real
              + tarEnd(), written, {}},
-        // A prefix without the ustar magic: GNU tar passes over it, no
-        // writer writes it.
+        // A prefix without the ustar magic: GNU tar passes over it.
         {"v7 header with a prefix", [] {
              TarHeader h;
              h.name = "component.xml";
@@ -415,7 +481,7 @@ TEST_F(TarMemberWriter, CraftedStreams)
              h.magic.clear();
              h.size = kReal.size();
              return tarHeader(h) + tarPadded(kReal) + tarEnd();
-         }(), refused, "a header of no writer's form: bytes after the fields"},
+         }(), refused, "a header outside the grammar: bytes after the fields"},
         {"GNU header with a prefix", [] {
              TarHeader h;
              h.name = "component.xml";
@@ -423,14 +489,10 @@ TEST_F(TarMemberWriter, CraftedStreams)
              h.magic = QByteArray("ustar  \0", 8);
              h.size = kReal.size();
              return tarHeader(h) + tarPadded(kReal) + tarEnd();
-         }(), refused, "a header of no writer's form: bytes after the fields"},
-        {"ustar header with a prefix", [] {
-             TarHeader h;
-             h.name = "component.xml";
-             h.prefix = "./usr/share/fleetwright/p";
-             h.size = kReal.size();
-             return tarHeader(h) + tarPadded(kReal) + tarEnd();
-         }(), written, {}},
+         }(), refused, "a header outside the grammar: a time field"},
+        {"ustar header with a prefix", realWith({}, {}, QByteArray("ustar\0" "00", 8),
+                                                "./usr/share/fleetwright/p")
+                                           + tarEnd(), written, {}},
         {"v7 header", [] {
              TarHeader h;
              h.name = kDesc;
@@ -439,6 +501,14 @@ TEST_F(TarMemberWriter, CraftedStreams)
              h.size = kReal.size();
              return tarHeader(h) + tarPadded(kReal) + tarEnd();
          }(), written, {}},
+        {"v7 folder of the type NUL with a size", [] {
+             TarHeader h;
+             h.name = "./usr/share/";
+             h.type = '\0';
+             h.magic.clear();
+             h.size = 512;
+             return tarHeader(h);
+         }() + real + tarEnd(), refused, "a link, folder or special file with a size"},
         {"type NUL in a ustar header", [] {
              TarHeader h;
              h.name = kDesc;
@@ -452,7 +522,7 @@ TEST_F(TarMemberWriter, CraftedStreams)
              h.magic = QByteArray("ustar\0  ", 8);
              h.size = kReal.size();
              return tarHeader(h) + tarPadded(kReal) + tarEnd();
-         }(), refused, "a header of no writer's form: a magic"},
+         }(), refused, "a header outside the grammar: a magic"},
         {"an absolute name", file("/usr/share/fleetwright/p/component.xml", kReal) + tarEnd(),
          refused, "a name of no writer's form"},
         {"a name with '..'",
@@ -471,18 +541,18 @@ TEST_F(TarMemberWriter, CraftedStreams)
              h.name = "./usr/\xff\xfe";
              h.sum = TarHeader::Signed;
              return tarHeader(h) + real + tarEnd();
-         }(), refused, "a header of no writer's form: a wrong check sum"},
+         }(), refused, "a header outside the grammar: a wrong check sum"},
         // Headers tar skips or stops at.
         {"wrong check sum", header(kDesc, '0', kReal.size(), {}, TarHeader::Wrong) + tarPadded(kReal)
-                                + tarEnd(), refused, "a header of no writer's form: a wrong check sum"},
-        {"size that is no number", header("./notes", '0', 0, QByteArray("0000001000X\0", 12)) + real
-                                       + tarEnd(), refused, "a header of no writer's form: a size"},
+                                + tarEnd(), refused, "a header outside the grammar: a wrong check sum"},
+        {"size that is no number", header("./notes", '0', 0, twelve("0000001000X\0")) + real
+                                       + tarEnd(), refused, "a header outside the grammar: a size"},
         {"negative base-256 size", header("./notes", '0', 0, QByteArray(12, '\xff')) + real + tarEnd(),
-         refused, "a header of no writer's form: a size"},
-        {"base-64 size", header("./notes", '0', 0, QByteArray("+0000000000\0", 12)) + real + tarEnd(),
-         refused, "a header of no writer's form: a size"},
-        {"sparse entry", header(kDesc, 'S', kReal.size()) + tarPadded(kReal) + tarEnd(), refused,
-         "an entry of the type 'S'"},
+         refused, "a header outside the grammar: a size"},
+        {"base-64 size", header("./notes", '0', 0, twelve("+0000000000\0")) + real + tarEnd(),
+         refused, "a header outside the grammar: a size"},
+        {"sparse entry in a ustar header", header(kDesc, 'S', kReal.size()) + tarPadded(kReal)
+                                               + tarEnd(), refused, "an entry of the type 'S'"},
         {"vendor entry type", header(kDesc, 'N', kReal.size()) + tarPadded(kReal) + tarEnd(), refused,
          "an entry of the type 'N'"},
         {"two pax headers for one entry", pax(paxRecord("comment", "a")) + pax(paxRecord("comment", "b"))
@@ -490,8 +560,8 @@ TEST_F(TarMemberWriter, CraftedStreams)
         {"two long names for one entry", gnuLongName("./a") + gnuLongName("./b") + real + tarEnd(),
          refused, "a second header"},
         {"long name that is empty", gnuLongName("") + real + tarEnd(), refused,
-         "a header of the type 'L' whose size"},
-        // The two forms GNU tar reads otherwise than the reader did.
+         "a header of the type 'L' whose name is empty"},
+        // GNU tar reads a long name up to its first NUL, on into the padding.
         {"long name whose size is shorter than the name", [] {
              TarHeader h;
              h.name = "././@LongLink";
@@ -500,7 +570,7 @@ TEST_F(TarMemberWriter, CraftedStreams)
              h.magic = QByteArray("ustar  \0", 8);
              return tarHeader(h) + tarPadded(kDesc + '\0') + file("./notes", kHidden) + file(kDesc, kReal)
                     + tarEnd();
-         }(), refused, "a header of the type 'L' whose size"},
+         }(), refused, "a header of the type 'L' whose name is empty or runs on"},
         {"long name with NULs after it", [] {
              TarHeader h;
              h.name = "././@LongLink";
@@ -509,7 +579,24 @@ TEST_F(TarMemberWriter, CraftedStreams)
              h.magic = QByteArray("ustar  \0", 8);
              return tarHeader(h) + tarPadded(kDesc + QByteArray(3, '\0')) + file("./notes", kReal)
                     + tarEnd();
-         }(), refused, "a header of the type 'L' whose size"},
+         }(), written, {}},
+        {"long name with bytes after a NUL inside", [] {
+             TarHeader h;
+             h.name = "././@LongLink";
+             h.type = 'L';
+             h.size = kDesc.size() + 5;
+             h.magic = QByteArray("ustar  \0", 8);
+             return tarHeader(h) + tarPadded(kDesc + QByteArray("\0.bak", 5)) + file("./notes", kReal)
+                    + tarEnd();
+         }(), written, {}},
+        {"long name in a v7 header", [] {
+             TarHeader h;
+             h.name = "././@LongLink";
+             h.type = 'L';
+             h.size = kDesc.size() + 1;
+             h.magic.clear();
+             return tarHeader(h) + tarPadded(kDesc + '\0') + file("./notes", kReal) + tarEnd();
+         }(), refused, "a header of the type 'L' of another form"},
         {"pax record with two blanks", pax(QByteArray::number(kDesc.size() + 8) + "  path=" + kDesc + "\n")
                                            + file("./notes", kHidden) + real + tarEnd(), refused,
          "a pax header"},
@@ -522,9 +609,18 @@ TEST_F(TarMemberWriter, CraftedStreams)
         {"pax record length with a leading zero",
          pax("0" + paxRecord("path", kDesc)) + file("./notes", kReal) + tarEnd(), refused,
          "a pax header"},
-        {"long name and pax header for one entry",
-         gnuLongName("./notes") + pax(paxRecord("path", kDesc)) + file("./x", kReal) + tarEnd(),
-         refused, "a header of the type 'x' mixed"},
+        // A long name and a pax header for one entry: both as tar applies
+        // them, the pax path first.
+        {"long name, then a pax path", gnuLongName("./notes") + pax(paxRecord("path", kDesc))
+                                           + file("./x", kReal) + tarEnd(), written, {}},
+        {"pax path, then a long name", pax(paxRecord("path", kDesc)) + gnuLongName("./notes")
+                                           + file("./x", kReal) + tarEnd(), written, {}},
+        {"long name and a pax header without a path",
+         gnuLongName(kDesc) + pax(paxRecord("comment", "x")) + file("./x", kReal) + tarEnd(), written,
+         {}},
+        {"a global header between a long name and its entry",
+         gnuLongName(kDesc) + global(paxRecord("comment", "x")) + file("./x", kReal) + tarEnd(),
+         refused, "a global header between"},
         {"name of more than 4095 bytes", pax(paxRecord("path", "./" + QByteArray(4100, 'a'))) + real
                                              + tarEnd(), refused, "a name of more than"},
         {"regular file named like a folder", header(kDesc + "/", '0', kReal.size()) + tarPadded(kReal)
@@ -544,7 +640,9 @@ TEST_F(TarMemberWriter, CraftedStreams)
         {"global record length 2147483647 after a record",
          global(paxRecord("comment", "x") + "2147483647 path=./x\n") + real + tarEnd(), refused,
          "a pax header of the type 'g'"},
-        {"GNU sparse record", pax(paxRecord("GNU.sparse.name", kDesc)) + note + tarEnd(), refused,
+        {"GNU keyword other than the sparse ones", pax(paxRecord("GNU.dumpdir", "x")) + note + real
+                                                       + tarEnd(), refused, "a pax header"},
+        {"GNU sparse name alone", pax(paxRecord("GNU.sparse.name", kDesc)) + note + tarEnd(), refused,
          "a pax header"},
         {"path given twice", pax(paxRecord("path", "./a") + paxRecord("path", kDesc)) + note + tarEnd(),
          refused, "a pax header"},
@@ -561,16 +659,6 @@ TEST_F(TarMemberWriter, CraftedStreams)
         // What comes after the description.
         {"the description twice", real + file(kDesc, kHidden) + tarEnd(), refused,
          "a later entry of the description's path"},
-        {"the description written again through a link",
-         real + tarEntry("./s", '2', {}, "usr/share/fleetwright/p") + file("./s/component.xml", kHidden)
-             + tarEnd(), refused, "a later entry of the description's name after a link"},
-        {"the description's path through an earlier link to a folder",
-         tarEntry("./usr/share/fleetwright/q/", '5') + tarEntry("./usr/share/fleetwright/p", '2', {}, "q")
-             + real + tarEnd(), refused, "a description whose path an earlier entry blocks"},
-        {"the description's path through an earlier hard link",
-         tarEntry("./s", '2', {}, "usr/share/fleetwright/q")
-             + tarEntry("./usr/share/fleetwright/p", '1', {}, "./s") + real + tarEnd(), refused,
-         "a description whose path an earlier entry blocks"},
         {"a later entry below the description", real + file(kDesc + "/x", kHidden) + tarEnd(),
          refused, "a later entry below the description"},
         {"a later file in place of the description's folder",
@@ -587,26 +675,292 @@ TEST_F(TarMemberWriter, CraftedStreams)
         // Where the stream ends.
         {"ends inside the description", real.left(700), refused, "the stream ends inside the entry"},
         {"ends inside a header", real + QByteArray(100, 'x'), refused, "the stream ends inside the header"},
-        {"ends between entries", real, refused, "the stream ends before the two zero blocks"},
-        {"ends after a lone zero block", real + QByteArray(512, '\0'), refused,
-         "the stream ends after a lone zero block"},
+        {"ends between entries", real, refused, "the stream ends before the zero blocks"},
+        {"ends after one zero block", real + QByteArray(512, '\0'), written, {}},
         {"a lone zero block before an entry", note + QByteArray(512, '\0') + real + tarEnd(), refused,
          "a lone zero block"},
         {"data after the end", real + tarEnd() + file(kDesc, kHidden), written, {}},
         {"no description", note + tarEnd(), notFound, {}},
         {"description over the limit", file(kDesc, QByteArray(kLimit + 1, 'x')) + tarEnd(),
          CTarMemberWriter::TooLarge, {}},
+    });
+}
+
+// How writers other than GNU tar spell the fields, as tar reads them, and
+// the spellings just outside them.
+TEST_F(TarMemberWriter, SpellingsOfOtherWriters)
+{
+    const QByteArray real = file(kDesc, kReal);
+    const QByteArray gnuMagic("ustar  \0", 8);
+    const QByteArray time = twelve("14703453211\0");
+    const QByteArray starTime = twelve("14703453211 ");
+    // A check sum spelt as `lead`, the sum in `digits` octal digits, `tail`.
+    const auto sum = [](const QByteArray &lead, int digits, const QByteArray &tail) {
+        return [=](qint64 value) {
+            return lead + QByteArray::number(value, 8).rightJustified(digits, '0') + tail;
+        };
     };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.what);
-        const Read r = readAllWays(c.stream);
-        EXPECT_EQ(r.outcome, c.outcome) << r;
-        EXPECT_TRUE(r.reason.startsWith(QString::fromLatin1(c.reason))) << r;
-        if (r.outcome == written) {
-            EXPECT_EQ(r.content, kReal);
+    const QByteArray nul(1, '\0');
+    expectCases({
+        {"check sum of seven digits and a NUL (Rust, git, cpio)", realWith({}, sum({}, 7, nul))
+                                                                      + tarEnd(), written, {}},
+        {"check sum of seven digits and a blank (PHP)", realWith({}, sum({}, 7, " ")) + tarEnd(),
+         written, {}},
+        {"check sum of six digits, a blank and a NUL (node)",
+         realWith({}, sum({}, 6, QByteArray(" \0", 2))) + tarEnd(), written, {}},
+        {"check sum after a blank, then a NUL and a blank (Perl)",
+         realWith({}, sum(" ", 5, QByteArray("\0 ", 2))) + tarEnd(), written, {}},
+        {"check sum of eight digits", realWith({}, sum({}, 8, {})) + tarEnd(), written, {}},
+        {"check sum after a tab", realWith({}, sum("\t", 6, nul)) + tarEnd(), refused,
+         "a header outside the grammar: a check sum field"},
+        {"check sum after a NUL", realWith({}, sum(nul, 6, nul)) + tarEnd(), refused,
+         "a header outside the grammar: a check sum field"},
+        {"mode, owner and group as Perl and node write them",
+         realWith({{100, QByteArray("000644\0\0", 8)}, {108, QByteArray(8, '\0')},
+                   {116, QByteArray(8, '\0')}, {136, QByteArray(12, '\0')}})
+             + tarEnd(), written, {}},
+        {"size after blanks (Perl)",
+         realWith({{124, QByteArray::number(kReal.size(), 8).rightJustified(11, ' ') + '\0'}})
+             + tarEnd(), written, {}},
+        {"a big owner in base-256", realWith({{108, QByteArray("\x80\0\0\0\0\x2d\xc6\xc0", 8)}})
+                                        + tarEnd(), written, {}},
+        {"an owner past 32 bits in base-256", realWith({{108, QByteArray("\x80\0\x01\0\0\0\0\0", 8)}})
+                                                  + tarEnd(), refused,
+         "a header outside the grammar: a owner field"},
+        {"a mode with bytes after its end", realWith({{100, QByteArray("0000644\0", 8)},
+                                                      {107, QByteArray("x", 1)}})
+                                                + tarEnd(), refused,
+         "a header outside the grammar: a mode field"},
+        {"a negative time in base-256", realWith({{136, QByteArray(12, '\xff')}}) + tarEnd(), written,
+         {}},
+        // The times of star and node at 476 and 488, after a prefix that
+        // ends within its first 131 bytes.
+        {"node's times ending in a NUL", realWith({{476, time}, {488, time}}) + tarEnd(), written, {}},
+        {"star's times ending in a blank and its magic at 508",
+         realWith({{476, starTime}, {488, starTime}, {508, QByteArray("tar\0", 4)}},
+                  {}, QByteArray("ustar\0" "00", 8), "./usr/share/fleetwright/p")
+             + tarEnd(), written, {}},
+        // GNU tar reads the prefix on into the times when it has no NUL
+        // within its first 131 bytes.
+        {"node's times after a prefix of 131 bytes", [&] {
+             TarHeader h;
+             h.name = "component.xml";
+             h.prefix = "./usr/share/fleetwright/p/" + QByteArray(105, 'q');
+             h.size = kReal.size();
+             h.raw = {{476, time}, {488, time}};
+             return tarHeader(h) + tarPadded(kHidden) + real + tarEnd();
+         }(), refused, "a header outside the grammar: a prefix field"},
+        {"a prefix of 155 bytes that ends like star's times", [&] {
+             TarHeader h;
+             h.name = "component.xml";
+             h.prefix = "./usr/share/fleetwright/p/" + QByteArray(105, 'q');
+             h.size = kReal.size();
+             h.raw = {{476, starTime}, {488, starTime}};
+             return tarHeader(h) + tarPadded(kReal) + tarEnd();
+         }(), written, {}},
+        {"a prefix of 155 bytes", [&] {
+             TarHeader h;
+             h.name = "x";
+             h.prefix = "./usr/share/fleetwright/p/" + QByteArray(129, 'q');
+             h.size = kReal.size();
+             return tarHeader(h) + tarPadded(kHidden) + real + tarEnd();
+         }(), written, {}},
+        {"junk between the prefix and star's times", realWith({{470, QByteArray("x", 1)}, {476, starTime},
+                                                               {488, starTime}})
+                                                         + tarEnd(), refused,
+         "a header outside the grammar: a prefix field"},
+        {"bytes at 500", realWith({{500, QByteArray("x", 1)}}) + tarEnd(), refused,
+         "a header outside the grammar: bytes after the fields"},
+        // GNU headers with the times of Go's writer.
+        {"GNU times", realWith({{345, time}, {357, time}}, {}, gnuMagic) + tarEnd(), written, {}},
+        {"GNU header with bytes after the times", realWith({{345, time}, {369, QByteArray("1", 1)}},
+                                                           {}, gnuMagic)
+                                                      + tarEnd(), refused,
+         "a header outside the grammar: bytes after the fields"},
+        // Perl's long name: the ustar magic, its own name, no final NUL.
+        {"long name in a ustar header without a NUL", [] {
+             TarHeader h;
+             h.name = "@LongLink";
+             h.type = 'L';
+             h.size = kDesc.size();
+             return tarHeader(h) + tarPadded(kDesc) + file("./x", kReal) + tarEnd();
+         }(), written, {}},
+    });
+}
+
+// A GNU sparse header ('S') for `name` with the regions (offset, size), the
+// file size and the data size given; extension blocks for more than four.
+QByteArray gnuSparse(const QByteArray &name, const QList<QPair<qint64, qint64>> &regions,
+                     qint64 realSize, qint64 size)
+{
+    const auto number = [](qint64 value) {
+        return QByteArray::number(value, 8).rightJustified(11, '0') + '\0';
+    };
+    const auto put = [&](QByteArray &block, int at, int first, int count) {
+        for (int i = first; i < qMin(regions.size(), first + count); ++i, at += 24) {
+            block.replace(at, 12, number(regions.at(i).first));
+            block.replace(at + 12, 12, number(regions.at(i).second));
         }
-        expectAgreesWithDpkgDeb(c.stream, r);
+    };
+    TarHeader h;
+    h.name = name;
+    h.type = 'S';
+    h.size = size;
+    h.magic = QByteArray("ustar  \0", 8);
+    QByteArray map(109, '\0');
+    put(map, 0, 0, 4);
+    map[96] = char(regions.size() > 4 ? 1 : 0);
+    map.replace(97, 12, number(realSize));
+    h.raw = {{386, map}};
+    QByteArray out = tarHeader(h);
+    for (int first = 4; first < regions.size(); first += 21) {
+        QByteArray block(512, '\0');
+        put(block, 0, first, 21);
+        block[504] = char(regions.size() > first + 21 ? 1 : 0);
+        out += block;
     }
+    return out;
+}
+
+// A pax 1.0 sparse file named `name`, with the map at the head of its data.
+QByteArray paxSparse10(const QByteArray &name, const QByteArray &map, const QByteArray &regions,
+                       qint64 realSize, qint64 size = -1)
+{
+    const QByteArray data = tarPadded(map) + regions;
+    return paxHeader(paxRecord("GNU.sparse.major", "1") + paxRecord("GNU.sparse.minor", "0")
+                     + paxRecord("GNU.sparse.name", name)
+                     + paxRecord("GNU.sparse.realsize", QByteArray::number(realSize)))
+           + header("./GNUSparseFile.0/s", '0', size < 0 ? data.size() : size) + data;
+}
+
+// Sparse files in GNU tar's forms are read to their end under the name tar
+// gives them; one named like the description, or whose regions take other
+// blocks than its data, is refused.
+TEST_F(TarMemberWriter, SparseFiles)
+{
+    const QByteArray real = file(kDesc, kReal);
+    const QByteArray five = tarPadded("abcde");
+    const QByteArray block = QByteArray(512, 's');
+    const QByteArray hidden = file(kDesc, kHidden);
+    const QByteArray sparse00 = paxRecord("GNU.sparse.size", "1000")
+                                + paxRecord("GNU.sparse.numblocks", "1")
+                                + paxRecord("GNU.sparse.offset", "100")
+                                + paxRecord("GNU.sparse.numbytes", "5");
+    expectCases({
+        {"GNU sparse file", gnuSparse("./usr/share/doc/s", {{100, 5}}, 1000, 5) + five + real + tarEnd(),
+         written, {}},
+        {"GNU sparse file with an extension block",
+         gnuSparse("./usr/share/doc/s", {{0, 512}, {1024, 512}, {2048, 512}, {3072, 512}, {4096, 5}},
+                   5000, 4 * 512 + 5)
+             + block + block + block + block + five + real + tarEnd(), written, {}},
+        {"GNU sparse file named like the description",
+         gnuSparse(kDesc, {{0, kHidden.size()}}, kHidden.size(), kHidden.size()) + tarPadded(kHidden)
+             + tarEnd(), refused, "a sparse file named like the description"},
+        // tar -x reads a block for each region, tar -t the data's blocks.
+        {"GNU sparse regions of more blocks than the data",
+         gnuSparse("./usr/share/doc/s", {{0, 1}, {1000, 1}}, 2000, 2) + tarPadded("a") + hidden + real
+             + tarEnd(), refused, "a sparse file whose regions"},
+        {"GNU sparse region past the file's size",
+         gnuSparse("./usr/share/doc/s", {{998, 5}}, 1000, 5) + five + real + tarEnd(), refused,
+         "a sparse file whose regions"},
+        {"GNU sparse file with a pax header",
+         paxHeader(paxRecord("comment", "x")) + gnuSparse("./usr/share/doc/s", {{100, 5}}, 1000, 5)
+             + five + real + tarEnd(), refused, "a pax header for a GNU sparse file"},
+        {"pax 0.0 sparse file", paxHeader(sparse00) + header("./usr/share/doc/s", '0', 5) + five
+                                    + real + tarEnd(), written, {}},
+        {"pax 0.0 sparse file named like the description",
+         paxHeader(sparse00) + header(kDesc, '0', 5) + five + tarEnd(), refused,
+         "a sparse file named like the description"},
+        {"pax 0.0 region before its count",
+         paxHeader(paxRecord("GNU.sparse.size", "1000") + paxRecord("GNU.sparse.offset", "100")
+                   + paxRecord("GNU.sparse.numblocks", "1") + paxRecord("GNU.sparse.numbytes", "5"))
+             + header("./usr/share/doc/s", '0', 5) + five + real + tarEnd(), refused, "a pax header"},
+        {"pax 0.0 sparse records for a GNU header", paxHeader(sparse00) + [] {
+             TarHeader h;
+             h.name = "./usr/share/doc/s";
+             h.size = 5;
+             h.magic = QByteArray("ustar  \0", 8);
+             return tarHeader(h);
+         }() + five + real + tarEnd(), refused, "GNU sparse records for an entry of another form"},
+        {"pax 0.1 sparse file",
+         paxHeader(paxRecord("GNU.sparse.size", "1000") + paxRecord("GNU.sparse.numblocks", "1")
+                   + paxRecord("GNU.sparse.name", "./usr/share/doc/s")
+                   + paxRecord("GNU.sparse.map", "100,5"))
+             + header("./GNUSparseFile.0/s", '0', 5) + five + real + tarEnd(), written, {}},
+        {"pax 0.1 map of more regions than its count",
+         paxHeader(paxRecord("GNU.sparse.size", "1000") + paxRecord("GNU.sparse.numblocks", "1")
+                   + paxRecord("GNU.sparse.name", "./usr/share/doc/s")
+                   + paxRecord("GNU.sparse.map", "100,5,200,5"))
+             + header("./GNUSparseFile.0/s", '0', 5) + five + real + tarEnd(), refused,
+         "a pax header"},
+        {"pax 1.0 sparse file", paxSparse10("./usr/share/doc/s", "1\n100\n5\n", five, 1000) + real
+                                    + tarEnd(), written, {}},
+        {"pax 1.0 sparse file named like the description",
+         paxSparse10(kDesc, "1\n0\n" + QByteArray::number(kHidden.size()) + "\n", tarPadded(kHidden),
+                     kHidden.size())
+             + tarEnd(), refused, "a sparse file named like the description"},
+        {"pax 1.0 sparse file whose header names the description", [&] {
+             return paxHeader(paxRecord("GNU.sparse.major", "1") + paxRecord("GNU.sparse.minor", "0")
+                              + paxRecord("GNU.sparse.name", "./usr/share/doc/s")
+                              + paxRecord("GNU.sparse.realsize", "1000"))
+                    + header(kDesc, '0', 1024) + tarPadded("1\n100\n5\n") + five + real + tarEnd();
+         }(), refused, "a sparse file named like the description"},
+        {"pax 1.0 map whose regions run past the data",
+         paxSparse10("./usr/share/doc/s", "1\n0\n600\n", {}, 1000, 512) + hidden + real + tarEnd(),
+         refused, "a sparse file whose regions"},
+        {"pax 1.0 map that runs past the data",
+         paxSparse10("./usr/share/doc/s", "200\n" + QByteArray(254, '1').replace("1", "1\n"), {},
+                     1000, 512)
+             + hidden + real + tarEnd(),
+         refused, "a sparse map that runs past"},
+        {"pax 1.0 map with a number after its end",
+         paxSparse10("./usr/share/doc/s", "1\n100\n5\n7\n", five, 1000) + real + tarEnd(), refused,
+         "a sparse map outside the grammar"},
+        {"pax 1.0 of minor version 1",
+         paxHeader(paxRecord("GNU.sparse.major", "1") + paxRecord("GNU.sparse.minor", "1")
+                   + paxRecord("GNU.sparse.name", "./usr/share/doc/s")
+                   + paxRecord("GNU.sparse.realsize", "1000"))
+             + header("./GNUSparseFile.0/s", '0', 1024) + tarPadded("1\n100\n5\n") + five + real
+             + tarEnd(), refused, "a pax header"},
+    });
+}
+
+// An entry that passes through an earlier symbolic link is refused: tar
+// would write it elsewhere than its path says.
+TEST_F(TarMemberWriter, EntriesThroughLinks)
+{
+    const QByteArray real = file(kDesc, kReal);
+    expectCases({
+        // The folder of the description and a link to it; a file written
+        // through the link makes the description's path a folder, so that
+        // tar -x cannot create the fake description there.
+        {"a link that makes the description's path a folder",
+         tarEntry("./usr/share/fleetwright/p/", '5') + tarEntry("./usr/share/fleetwright/l", '2', {}, "p")
+             + file("./usr/share/fleetwright/l/component.xml/x", "x") + file(kDesc, kHidden) + tarEnd(),
+         refused, "an entry whose path leads through an earlier symbolic link"},
+        {"the description through a link to its folder",
+         tarEntry("./usr/share/fleetwright/q/", '5') + tarEntry("./usr/share/fleetwright/p", '2', {}, "q")
+             + real + tarEnd(), refused, "an entry whose path leads through an earlier symbolic link"},
+        {"the description written again through a link",
+         real + tarEntry("./s", '2', {}, "usr/share/fleetwright/p") + file("./s/component.xml", kHidden)
+             + tarEnd(), refused, "an entry whose path leads through an earlier symbolic link"},
+        {"an entry through a hard link to a symbolic link",
+         tarEntry("./s", '2', {}, "usr/share/fleetwright/q")
+             + tarEntry("./usr/share/fleetwright/p", '1', {}, "./s") + real + tarEnd(), refused,
+         "an entry whose path leads through an earlier symbolic link"},
+        {"a hard link whose target passes through a link",
+         file("./usr/share/doc/p/notes", "x") + tarEntry("./s", '2', {}, "usr")
+             + tarEntry("./h", '1', {}, "./s/share/doc/p/notes") + real + tarEnd(), refused,
+         "a hard link to a folder or through an earlier symbolic link"},
+        {"a hard link whose target is outside the folder",
+         tarEntry("./h", '1', {}, "../etc/hostname") + real + tarEnd(), refused,
+         "a name of no writer's form"},
+        {"a link of the description's folder after the description",
+         real + tarEntry("./usr/share/fleetwright/q", '2', {}, "p") + tarEnd(), written, {}},
+        {"a link whose target is a folder of the description",
+         tarEntry("./usr/share/fleetwright/l", '2', {}, "p") + real + file("./usr/share/doc/x", "x")
+             + tarEnd(), written, {}},
+    });
 }
 
 } // namespace
