@@ -265,14 +265,17 @@ public:
     // and standard error and the exit status (-1 when it died on a signal)
     // come back. maxMemoryBytes and maxFileBytes (above 0): the program's
     // address space and largest file written, as for execCmdWithExitcode;
-    // tempDir (when given): the program's TMPDIR. Logs only the ERROR of an
-    // output past the limit: the caller decides what a failure means.
+    // tempDir (when given): the program's TMPDIR; addedEnvironment:
+    // "NAME=VALUE" entries set on the inherited environment (one of the same
+    // name replaced). Logs only the ERROR of an output past the limit: the
+    // caller decides what a failure means.
     static int ExecuteCommandWithStatus(const QString &program, const QStringList &arguments,
                                         int timeoutMs, QByteArray &standardOutput,
                                         QByteArray &standardError, int &exitStatus,
                                         const QString &inputFile = QString(),
                                         qint64 maxMemoryBytes = 0, qint64 maxFileBytes = 0,
-                                        const QString &tempDir = QString());
+                                        const QString &tempDir = QString(),
+                                        const QStringList &addedEnvironment = QStringList());
     // system(); true when the status is 0.
     static bool execSystemCommand(const QString &command);
     // Runs the command ("sh -c") with its standard output in filePath, which

@@ -279,6 +279,8 @@ struct SProgramStart
     QList<QByteArray> argv;   // the program (looked up on PATH without a "/") and its arguments
     QString workingDir;       // empty: this process's
     QStringList env;          // "NAME,VALUE" entries that replace the environment; empty: inherited
+    // "NAME=VALUE" entries set on the inherited environment (without env).
+    QList<QByteArray> addedEnv;
     QByteArray inputFile;     // standard input; empty: /dev/null
     int outputFd = -1;        // standard output onto this descriptor; -1: read by the runner
     int errorFd = -1;         // the same for standard error
@@ -353,9 +355,24 @@ SProgramRun runProgram(const SProgramStart &start, int timeoutMs, const OutputSi
 
     QList<QByteArray> envTexts;
     std::vector<char *> envp;
+    const bool ownEnvironment = !start.env.isEmpty() || !start.addedEnv.isEmpty();
     if (!start.env.isEmpty()) {
         for (const QString &entry : buildEnvironment(start.env).toStringList())
             envTexts.append(entry.toLocal8Bit());
+    } else if (!start.addedEnv.isEmpty()) {
+        // The inherited environment, an added entry in place of one of the
+        // same name.
+        QSet<QByteArray> names;
+        for (const QByteArray &entry : start.addedEnv)
+            names.insert(entry.left(entry.indexOf('=')));
+        for (char **entry = environ; *entry != nullptr; ++entry) {
+            const QByteArray text(*entry);
+            if (!names.contains(text.left(text.indexOf('='))))
+                envTexts.append(text);
+        }
+        envTexts += start.addedEnv;
+    }
+    if (ownEnvironment) {
         for (QByteArray &text : envTexts)
             envp.push_back(text.data());
         envp.push_back(nullptr);
@@ -369,7 +386,7 @@ SProgramRun runProgram(const SProgramStart &start, int timeoutMs, const OutputSi
     const int spawned = args.isEmpty()
                             ? EINVAL
                             : ::posix_spawnp(&pid, argv.front(), &actions, &attributes, argv.data(),
-                                             start.env.isEmpty() ? environ : envp.data());
+                                             ownEnvironment ? envp.data() : environ);
     ::posix_spawn_file_actions_destroy(&actions);
     ::posix_spawnattr_destroy(&attributes);
     closeFd(outPipe[1]);
@@ -765,7 +782,8 @@ int CGlobal::ExecuteCommandWithStatus(const QString &program, const QStringList 
                                       int timeoutMs, QByteArray &standardOutput,
                                       QByteArray &standardError, int &exitStatus,
                                       const QString &inputFile, qint64 maxMemoryBytes,
-                                      qint64 maxFileBytes, const QString &tempDir)
+                                      qint64 maxFileBytes, const QString &tempDir,
+                                      const QStringList &addedEnvironment)
 {
     standardOutput.clear();
     standardError.clear();
@@ -802,6 +820,10 @@ int CGlobal::ExecuteCommandWithStatus(const QString &program, const QStringList 
     }
     for (const QString &argument : arguments)
         start.argv.append(argument.toLocal8Bit());
+    for (const QString &entry : addedEnvironment) {
+        if (entry.indexOf(QLatin1Char('=')) > 0)
+            start.addedEnv.append(entry.toLocal8Bit());
+    }
     QByteArray out;
     QByteArray err;
     CBoundedOutput bound(kCommandOutputLimit);

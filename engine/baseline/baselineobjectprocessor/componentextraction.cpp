@@ -478,10 +478,11 @@ HSharedPtr CBaseLineObjectProcessor::extractDebComponentXml(const QString &fileN
                             + CGlobal::shellQuote(package);
     int exitCode = -1;
     bool stopped = false;
-    // The shell becomes dpkg-deb: a stop kills it and its helpers, and
-    // leaves no shell between them and this process.
+    // The shell becomes dpkg-deb (env passes its environment on and becomes
+    // it in turn): a stop kills it and its helpers, and leaves no shell
+    // between them and this process.
     const bool finished = CGlobal::execCmdStreaming(
-        CGlobal::withTempDir(folder.path(), QStringLiteral("exec ") + command),
+        CGlobal::withTempDir(folder.path(), QStringLiteral("exec env ") + command),
         [&writer](const char *data, qint64 size) { return writer.feed(data, size); }, exitCode,
         stopped, folder.path(), kCommandTimeoutMs, limit, CGlobal::kPackageToolMemoryLimit);
     if (!finished) {

@@ -14,14 +14,14 @@ qint64 queryFileLimit()
     return CHIntent::xmlInputLimit();
 }
 
-QString dpkgDebThreadsOption()
+QString dpkgDebThreadsVariable()
 {
-    return QStringLiteral("--threads-max=%1").arg(kDecompressionThreads);
+    return QStringLiteral("DPKG_DEB_THREADS_MAX=%1").arg(kDecompressionThreads);
 }
 
 QString dpkgDeb()
 {
-    return QStringLiteral("dpkg-deb ") + dpkgDebThreadsOption();
+    return dpkgDebThreadsVariable() + QStringLiteral(" dpkg-deb");
 }
 
 QString debFieldQuery(const QString &quotedPackage, const QString &fields)

@@ -23,11 +23,18 @@ constexpr int kDecompressionThreads = 1;
 // the largest packages a few MiB).
 qint64 queryFileLimit();
 
-// "--threads-max=<kDecompressionThreads>", dpkg-deb's first argument.
-QString dpkgDebThreadsOption();
+// "DPKG_DEB_THREADS_MAX=<kDecompressionThreads>": the entry of every
+// dpkg-deb's environment that bounds its threads. dpkg-deb reads it as it
+// reads its --threads-max option (since dpkg 1.21.9); an older one, which
+// refuses that option, ignores the variable.
+QString dpkgDebThreadsVariable();
 
-// "dpkg-deb --threads-max=<kDecompressionThreads>": how every dpkg-deb
-// command line starts.
+// "DPKG_DEB_THREADS_MAX=<kDecompressionThreads> dpkg-deb": how every
+// dpkg-deb command of a shell line starts. The assignment belongs to the
+// command, so it reaches dpkg-deb in a pipeline or a command substitution
+// as well; a line that execs the command runs it through env
+// ("exec env " + dpkgDeb() + ...), since an assignment before exec is not
+// sure to be exported.
 QString dpkgDeb();
 
 // The exit status of debFieldQuery when the package's control member holds

@@ -96,10 +96,11 @@ QStringList run(const QString &toolWord, const QString &toolPath, const QStringL
         FWR_THROW_REXCEPTION(missingToolMessage(toolWord, toolPath));
 
     // dpkg-deb decompresses with a fixed number of threads, so that its
-    // memory does not grow with the machine's processors.
-    QStringList toolArguments = arguments;
+    // memory does not grow with the machine's processors. The bound is set
+    // in its environment, which a dpkg-deb without the option ignores.
+    QStringList environment;
     if (QFileInfo(program).fileName() == QLatin1String("dpkg-deb"))
-        toolArguments.prepend(dpkgDebThreadsOption());
+        environment.append(dpkgDebThreadsVariable());
 
     // The tool's temporary files (dpkg-deb unpacks a control member there)
     // go to a fresh folder in the run's "baseline" folder of the engine temp
@@ -118,8 +119,8 @@ QStringList run(const QString &toolWord, const QString &toolPath, const QStringL
     QByteArray errors;
     int status = -1;
     const int outcome = CGlobal::ExecuteCommandWithStatus(
-        program, toolArguments, timeLimitMs, output, errors, status, inputFile,
-        CGlobal::kPackageToolMemoryLimit, queryFileLimit(), tempDir.path());
+        program, arguments, timeLimitMs, output, errors, status, inputFile,
+        CGlobal::kPackageToolMemoryLimit, queryFileLimit(), tempDir.path(), environment);
     switch (outcome) {
     case CGlobal::eProgramFinished:
         break;

@@ -15,9 +15,9 @@ constexpr int kDefaultTimeLimitMs = 10 * 60 * 1000;
 
 // Runs the tool at toolPath (a path, or a bare name looked up on PATH) with
 // the argument list, directly and without a shell, standard input from
-// inputFile when one is given; dpkg-deb gets "--threads-max=" with
-// kDecompressionThreads first. Returns the non-empty lines of its standard
-// output, in order (a line of blanks counts; "\r\n" ends a line like "\n").
+// inputFile when one is given; dpkg-deb gets dpkgDebThreadsVariable() in
+// its environment. Returns the non-empty lines of its standard output, in
+// order (a line of blanks counts; "\r\n" ends a line like "\n").
 // Standard error is appended to the calling thread's warning log
 // "<engine temp dir>/baseline/Threadid_<thread>_<toolWord>_err_warn.log",
 // which is only created when there is something to write.

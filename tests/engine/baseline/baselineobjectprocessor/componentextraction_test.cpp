@@ -119,7 +119,8 @@ TEST_F(ComponentExtraction, FoldersWithOddPaths)
     EXPECT_EQ(QDir(parent).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
               QStringList({"bundle 'q' [1] * %1%2", "work 'q' [1] *"}));
     EXPECT_TRUE(logged("INFO", QStringLiteral("DEB package extraction successful = [")
-                                   + QStringLiteral("dpkg-deb --threads-max=1 --fsys-tarfile -- ")
+                                   + QStringLiteral("DPKG_DEB_THREADS_MAX=1 dpkg-deb "
+                                                    "--fsys-tarfile -- ")
                                    + CGlobal::shellQuote(m_bundle + QStringLiteral("/d.deb"))
                                    + QStringLiteral("] with 0 and output - ")));
     expectCleanFolders();
@@ -204,8 +205,8 @@ TEST_F(ComponentExtraction, BrokenAndEncryptedArchivesAreSkipped)
                 QByteArray("7z\xbc\xaf\x27\x1c\x00\x04", 8) + QByteArray(120, '\x5a'));
     auto p = processor();
     EXPECT_FALSE(p->extractDebComponentXml(QStringLiteral("truncated.deb")));
-    EXPECT_TRUE(logged("WARN", QStringLiteral("DEB package extraction failed = [dpkg-deb "
-                                              "--threads-max=1 --fsys-tarfile -- ")
+    EXPECT_TRUE(logged("WARN", QStringLiteral("DEB package extraction failed = "
+                                              "[DPKG_DEB_THREADS_MAX=1 dpkg-deb --fsys-tarfile -- ")
                                    + CGlobal::shellQuote(m_bundle + QStringLiteral("/truncated.deb"))));
     EXPECT_FALSE(p->extractDebComponentXml(QStringLiteral("encrypted.deb")));
     EXPECT_TRUE(logged("ERROR", QStringLiteral("Package encrypted.deb is not a DEB package (it is "
@@ -335,8 +336,8 @@ TEST_F(ComponentExtraction, DebDataStreamEntries)
     auto p = processor();
     EXPECT_EQ(productId(p->extractDebComponentXml(QStringLiteral("gnu.deb"))), QStringLiteral("P-Deep"));
     EXPECT_EQ(productId(p->extractDebComponentXml(QStringLiteral("pax.deb"))), QStringLiteral("P-Deep"));
-    EXPECT_TRUE(logged("INFO", QStringLiteral("DEB package extraction successful = [dpkg-deb "
-                                              "--threads-max=1 --fsys-tarfile -- ")));
+    EXPECT_TRUE(logged("INFO", QStringLiteral("DEB package extraction successful = "
+                                              "[DPKG_DEB_THREADS_MAX=1 dpkg-deb --fsys-tarfile -- ")));
     EXPECT_FALSE(p->extractDebComponentXml(QStringLiteral("huge.deb")));
     EXPECT_TRUE(logged("ERROR", QStringLiteral("Package huge.deb is refused: its "
                                                "./usr/share/fleetwright/zh/component.xml has "

@@ -378,7 +378,8 @@ TEST_F(PackageCapabilities, ADebWhoseControlMemberPassesTheLimitIsNotRead)
     const QString real = QStandardPaths::findExecutable(QStringLiteral("dpkg-deb"));
     ASSERT_FALSE(real.isEmpty());
     ASSERT_TRUE(fwrtest::writeFile(bin + QStringLiteral("/dpkg-deb"),
-                                   "#!/bin/sh\necho \"$TMPDIR $*\" >> "
+                                   "#!/bin/sh\n"
+                                   "echo \"$TMPDIR threads=${DPKG_DEB_THREADS_MAX-unset} $*\" >> "
                                        + CGlobal::shellQuote(calls).toUtf8() + "\nexec "
                                        + CGlobal::shellQuote(real).toUtf8() + " \"$@\"\n"));
     ASSERT_TRUE(QFile::setPermissions(bin + QStringLiteral("/dpkg-deb"),
@@ -415,7 +416,8 @@ TEST_F(PackageCapabilities, ADebWhoseControlMemberPassesTheLimitIsNotRead)
     EXPECT_EQ(lines.filter(QStringLiteral(" -f -- ")).size(), 1);
     for (const QString &line : lines) {
         EXPECT_TRUE(line.startsWith(m_work + QLatin1Char('/'))) << line.toStdString();
-        EXPECT_TRUE(line.contains(QStringLiteral(" --threads-max=1 "))) << line.toStdString();
+        EXPECT_TRUE(line.contains(QStringLiteral(" threads=1 "))) << line.toStdString();
+        EXPECT_FALSE(line.contains(QStringLiteral("--threads-max"))) << line.toStdString();
     }
 }
 

@@ -107,7 +107,8 @@ TEST_F(DebProcessing, EachFileGetsTheRelationsOfItsOwnPackage)
     const int before = caseLog().size();
     EXPECT_EQ(run(), QStringList({"done", "finished"}));
     EXPECT_EQ(rowsOf(QStringLiteral("CDEBProvides")).size(), expectedProvides.size());
-    EXPECT_EQ(caseLog().mid(before).count(QStringLiteral("dpkg-deb --threads-max=1 -f -- ")), 3)
+    EXPECT_EQ(
+        caseLog().mid(before).count(QStringLiteral("DPKG_DEB_THREADS_MAX=1 dpkg-deb -f -- ")), 3)
         << "deb4 (no relations), missing and corrupt, each read once for both fields";
 }
 
@@ -174,7 +175,8 @@ TEST_F(DebProcessing, PreDependsArePrerequisitesAsForOnePackage)
     // Both files now have prerequisite rows: a second run queries neither.
     const int before = caseLog().size();
     EXPECT_EQ(run(), QStringList({"done", "finished"}));
-    EXPECT_EQ(caseLog().mid(before).count(QStringLiteral("dpkg-deb --threads-max=1 -f -- ")), 1)
+    EXPECT_EQ(
+        caseLog().mid(before).count(QStringLiteral("DPKG_DEB_THREADS_MAX=1 dpkg-deb -f -- ")), 1)
         << "only the file without provides is read again";
     EXPECT_EQ(rowsOf(QStringLiteral("CDEBPrereq")), batchPrerequisites);
 }
@@ -239,7 +241,8 @@ TEST_F(DebProcessing, AControlMemberPastTheLimitFailsOnlyItsOwnPackage)
     const QString real = QStandardPaths::findExecutable(QStringLiteral("dpkg-deb"));
     ASSERT_FALSE(real.isEmpty());
     fakeTool(QStringLiteral("dpkg-deb"),
-             "echo \"$TMPDIR $*\" >> " + CGlobal::shellQuote(calls).toUtf8() + "\nexec "
+             "echo \"$TMPDIR threads=${DPKG_DEB_THREADS_MAX-unset} $*\" >> "
+                 + CGlobal::shellQuote(calls).toUtf8() + "\nexec "
                  + CGlobal::shellQuote(real).toUtf8() + " \"$@\"\n");
     EXPECT_EQ(run(), QStringList({"done", "finished"}));
     EXPECT_EQ(rowsOf(QStringLiteral("CDEBProvides")), expectedProvides);
@@ -259,7 +262,8 @@ TEST_F(DebProcessing, AControlMemberPastTheLimitFailsOnlyItsOwnPackage)
     for (const QString &line : lines) {
         EXPECT_TRUE(line.startsWith(m_work + QLatin1Char('/'))) << line.toStdString();
         EXPECT_TRUE(line.contains(QStringLiteral("_debrun."))) << line.toStdString();
-        EXPECT_TRUE(line.contains(QStringLiteral(" --threads-max=1 "))) << line.toStdString();
+        EXPECT_TRUE(line.contains(QStringLiteral(" threads=1 "))) << line.toStdString();
+        EXPECT_FALSE(line.contains(QStringLiteral("--threads-max"))) << line.toStdString();
     }
     EXPECT_EQ(workFiles(), QStringList({"3_12_deberrmsgprov.log"}));
 }

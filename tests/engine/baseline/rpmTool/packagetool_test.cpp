@@ -106,17 +106,39 @@ TEST_F(FakeToolTest, ArgumentsGoToTheToolUnchangedWithoutAShell)
 }
 
 // dpkg-deb as the deb tool decompresses with one thread, whatever the
-// machine: its option comes first; another tool gets the arguments as given.
+// machine and whatever bound the worker inherited: DPKG_DEB_THREADS_MAX=1 is
+// in its environment (a dpkg-deb older than the option ignores it), its
+// arguments are as given. Another tool gets the environment as inherited.
 TEST_F(FakeToolTest, DpkgDebGetsAFixedThreadCount)
 {
-    writeTool(QStringLiteral("dpkg-deb"));
+    const QString threads = QStringLiteral("threads=${DPKG_DEB_THREADS_MAX-unset}");
+    writeTool(QStringLiteral("dpkg-deb"), "echo \"" + threads.toUtf8() + "\" > \"$d/env\"\n");
+    writeTool(QStringLiteral("fakedeb"), "echo \"" + threads.toUtf8() + "\" > \"$d/env\"\n");
+    const QByteArray saved = qgetenv("DPKG_DEB_THREADS_MAX");
+    const bool wasSet = qEnvironmentVariableIsSet("DPKG_DEB_THREADS_MAX");
     const QStringList arguments{"-f", "--", "a.deb", "Depends"};
-    EXPECT_TRUE(CDebTool(path("bin/dpkg-deb")).runCommand(arguments).isEmpty());
-    EXPECT_EQ(args(), QStringList{"--threads-max=1"} + arguments);
-    EXPECT_TRUE(CDebTool(QStringLiteral("dpkg-deb")).runCommand(arguments).isEmpty());
-    EXPECT_EQ(args(), QStringList{"--threads-max=1"} + arguments);
-    EXPECT_TRUE(CDebTool(QStringLiteral("fakedeb")).runCommand(arguments).isEmpty());
-    EXPECT_EQ(args(), arguments);
+    for (const char *inherited : {"", "0", "8"}) {
+        SCOPED_TRACE(inherited);
+        if (*inherited == '\0')
+            qunsetenv("DPKG_DEB_THREADS_MAX");
+        else
+            qputenv("DPKG_DEB_THREADS_MAX", inherited);
+        for (const QString &tool : {path("bin/dpkg-deb"), QStringLiteral("dpkg-deb")}) {
+            QFile::remove(path("env"));
+            EXPECT_TRUE(CDebTool(tool).runCommand(arguments).isEmpty());
+            EXPECT_EQ(args(), arguments);
+            EXPECT_EQ(fwrtest::readFile(path("env")), QByteArray("threads=1\n"));
+        }
+        QFile::remove(path("env"));
+        EXPECT_TRUE(CDebTool(QStringLiteral("fakedeb")).runCommand(arguments).isEmpty());
+        EXPECT_EQ(args(), arguments);
+        EXPECT_EQ(fwrtest::readFile(path("env")),
+                  QByteArray("threads=") + (*inherited ? inherited : "unset") + '\n');
+    }
+    if (wasSet)
+        qputenv("DPKG_DEB_THREADS_MAX", saved);
+    else
+        qunsetenv("DPKG_DEB_THREADS_MAX");
 }
 
 // A tool writes its temporary files into a fresh folder of the run's
