@@ -558,8 +558,9 @@ protected:
                                                     | QFile::ExeOwner));
     }
     // A wrapper that runs the real tool and appends to the file named by
-    // the variable logVariable a line "<peak resident KiB>\t<TMPDIR>\t<first
-    // argument>" for each run.
+    // the variable logVariable a line "<peak resident KiB>\t<TMPDIR>\t
+    // <DPKG_DEB_THREADS_MAX, "unset" without it>\t<first argument>" for each
+    // run.
     void putPeakWrapper(const QString &tool, const QByteArray &logVariable)
     {
         putToolWrapper(tool,
@@ -567,8 +568,9 @@ protected:
                        "    os.execv('{tool}', ['" + QFile::encodeName(tool) + "'] + sys.argv[1:])\n"
                        "_, status, usage = os.wait4(pid, 0)\n"
                        "with open(os.environ['" + logVariable + "'], 'a') as log:\n"
-                       "    log.write('%d\\t%s\\t%s\\n' % (usage.ru_maxrss, "
-                       "os.environ.get('TMPDIR', ''), sys.argv[1] if len(sys.argv) > 1 else ''))\n"
+                       "    log.write('%d\\t%s\\t%s\\t%s\\n' % (usage.ru_maxrss, "
+                       "os.environ.get('TMPDIR', ''), os.environ.get('DPKG_DEB_THREADS_MAX', "
+                       "'unset'), sys.argv[1] if len(sys.argv) > 1 else ''))\n"
                        "sys.exit(os.WEXITSTATUS(status) if os.WIFEXITED(status) else 128 + "
                        "os.WTERMSIG(status))\n");
     }
@@ -978,11 +980,12 @@ TEST_F(HostileRun, PackagesNamesAndArchives)
         QDir(m_work).entryList({QStringLiteral("extract-*")}, QDir::AllEntries | QDir::System);
     EXPECT_TRUE(left.isEmpty()) << left.join(QLatin1Char(' ')).toStdString();
     expectOutcomes(cases, log);
-    // The DEBs whose pax size record hides a description in another entry's
-    // data, or whose pax record or long name renames a hidden one to the
-    // description's path in a spelling no writer writes, are refused:
-    // neither the hidden description nor the real one is stored. For the
-    // two renaming forms, dpkg-deb -x indeed unpacks the hidden one.
+    // The DEB whose pax size record hides a description in another entry's
+    // data is read as tar reads it: the real description is stored. The
+    // DEBs whose pax record or long name renames a hidden one to the
+    // description's path in a spelling outside the grammar are refused:
+    // neither the hidden description nor the real one is stored, while
+    // dpkg-deb -x indeed unpacks the hidden one.
     for (const Case &c : cases) {
         if (c.source != QLatin1String("@pax-size-hidden") && c.source != QLatin1String("@pax-blanks")
             && c.source != QLatin1String("@long-name-short"))
@@ -990,9 +993,13 @@ TEST_F(HostileRun, PackagesNamesAndArchives)
         bool ok = false;
         const HSharedPtr row = CHIntent::findOne(QStringLiteral("CComponent"), &ok,
                                                  QStringLiteral("component_file_name"), c.fileName());
-        EXPECT_FALSE(row) << c.id.toStdString();
-        if (c.source == QLatin1String("@pax-size-hidden"))
+        if (c.source == QLatin1String("@pax-size-hidden")) {
+            ASSERT_TRUE(row) << c.id.toStdString();
+            EXPECT_EQ(row->getString(QStringLiteral("component_version"), &ok),
+                      QStringLiteral("1.0"));
             continue;
+        }
+        EXPECT_FALSE(row) << c.id.toStdString();
         const QString unpacked = m_run + QStringLiteral("/unpacked-") + c.id;
         const fwrtest::ProcessResult x = fwrtest::runProcess(
             QStringLiteral("dpkg-deb"), {QStringLiteral("-x"), bundleFile(c.fileName()), unpacked});
@@ -1007,10 +1014,11 @@ TEST_F(HostileRun, PackagesNamesAndArchives)
 // The packages whose tools' bounds are at stake (cases of the place
 // "package-tools"), between the good packages, in a run of their own:
 // dpkg-deb runs under a wrapper that records its peak resident size (its
-// decompressing child's included), its TMPDIR and its first argument. Every
-// dpkg-deb decompresses with one thread within the tools' memory limit, and
-// writes its temporary files in the working folder, never in the TMPDIR the
-// worker inherited; the control member bomb is never unpacked.
+// decompressing child's included), its TMPDIR, the thread bound in its
+// environment and its first argument. Every dpkg-deb decompresses with one
+// thread within the tools' memory limit, and writes its temporary files in
+// the working folder, never in the TMPDIR the worker inherited; the control
+// member bomb is never unpacked.
 TEST_F(HostileRun, PackageToolBounds)
 {
     newRun(QStringLiteral("package-tools"));
@@ -1038,9 +1046,10 @@ TEST_F(HostileRun, PackageToolBounds)
         if (line.isEmpty())
             continue;
         const QList<QByteArray> fields = line.split('\t');
-        ASSERT_EQ(fields.size(), 3) << line.constData();
+        ASSERT_EQ(fields.size(), 4) << line.constData();
         dpkgDebPeak = qMax(dpkgDebPeak, fields.at(0).toLongLong() * 1024);
-        EXPECT_EQ(fields.at(2), QByteArray("--threads-max=1")) << line.constData();
+        EXPECT_EQ(fields.at(2), QByteArray("1")) << line.constData();
+        EXPECT_FALSE(fields.at(3).startsWith("--threads-max")) << line.constData();
         EXPECT_TRUE(QFile::decodeName(fields.at(1)).startsWith(m_work + QLatin1Char('/')))
             << line.constData();
         ++dpkgDebRuns;
@@ -1063,6 +1072,63 @@ TEST_F(HostileRun, PackageToolBounds)
                   c.source == QLatin1String("@deb-xz-blocks"))
             << c.id.toStdString();
     }
+}
+
+// dpkg-deb as dpkg 1.21.1 (Debian 11, Ubuntu 22.04) has it: an option it
+// does not know (--threads-max among them) ends it with status 2 before it
+// reads anything, and DPKG_DEB_THREADS_MAX means nothing to it. The worker
+// stores the DEBs with it, the relations of one included; every dpkg-deb
+// it ran, extractions and field queries alike, had the thread bound in its
+// environment and no option of it.
+TEST_F(HostileRun, DpkgWithoutTheThreadsOptionStoresTheDebs)
+{
+    newRun(QStringLiteral("old-dpkg"));
+    addGoodPackages();
+    const QString related = QStringLiteral("zeph-rel_1.0-1_all.deb");
+    const QByteArray relatedDeb = fwrtest::buildDeb(
+        m_run + QStringLiteral("/build"), QStringLiteral("rel"),
+        "Package: zeph-rel\nVersion: 1.0-1\nArchitecture: all\n"
+        "Maintainer: Test <test@example.invalid>\nDepends: zeph-rel-dep (>= 2)\n"
+        "Description: test\n",
+        {{QStringLiteral("usr/share/fleetwright/zeph-rel/component.xml"),
+          proctest::componentXml(QStringLiteral("Zeph Rel"), QStringLiteral("1.0"))}});
+    ASSERT_FALSE(relatedDeb.isEmpty());
+    ASSERT_TRUE(fwrtest::writeFile(bundleFile(related), relatedDeb));
+    const QStringList goods{QString::fromLatin1(kGoodRpm), QString::fromLatin1(kGoodDeb), related};
+    ASSERT_TRUE(fwrtest::saveRemoteOnlyRows(m_bundle, m_work, goods));
+    const QString calls = m_run + QStringLiteral("/dpkg-deb-calls.txt");
+    putToolWrapper(QStringLiteral("dpkg-deb"),
+                   "#!/bin/sh\n"
+                   "for argument in \"$@\"; do\n"
+                   "  case $argument in\n"
+                   "  --) break ;;\n"
+                   "  --threads-max | --threads-max=*)\n"
+                   "    printf 'dpkg-deb: error: unknown option %s\\n\\n' \"$argument\" >&2\n"
+                   "    echo 'Type dpkg-deb --help for help about manipulating *.deb files;' >&2\n"
+                   "    exit 2 ;;\n"
+                   "  esac\n"
+                   "done\n"
+                   "printf '%s\\t%s\\n' \"${DPKG_DEB_THREADS_MAX-unset}\" \"$1\" >> \"$DPKG_DEB_LOG\"\n"
+                   "unset DPKG_DEB_THREADS_MAX\n"
+                   "exec '{tool}' \"$@\"\n");
+    const QString log = runWorker(goods, {toolsOnPath(), QStringLiteral("DPKG_DEB_LOG=") + calls});
+    EXPECT_FALSE(log.contains(QStringLiteral("unknown option"))) << log.toStdString();
+    bool ok = false;
+    EXPECT_TRUE(CHIntent::findOne(QStringLiteral("CRPMPrereq"), &ok,
+                                  QStringLiteral("component_file_name"), related))
+        << log.toStdString();
+    QStringList firstArguments;
+    for (const QByteArray &line : fwrtest::readFile(calls).split('\n')) {
+        if (line.isEmpty())
+            continue;
+        const QList<QByteArray> fields = line.split('\t');
+        ASSERT_EQ(fields.size(), 2) << line.constData();
+        EXPECT_EQ(fields.at(0), QByteArray("1")) << line.constData();
+        firstArguments.append(QString::fromUtf8(fields.at(1)));
+    }
+    firstArguments.removeDuplicates();
+    firstArguments.sort();
+    EXPECT_EQ(firstArguments, QStringList({"--ctrl-tarfile", "--fsys-tarfile", "-f"}));
 }
 
 // A working location that is a link, and one below a linked folder: the
@@ -1148,7 +1214,7 @@ TEST_F(HostileRun, WorkerAsFirstProcessOfItsNamespaceLeavesNoZombie)
         "  done\n"
         "  echo \"$n\" >> \"$ZOMBIE_LOG\"\n"
         "}\n"
-        "[ \"$2\" = --fsys-tarfile ] && count\n"
+        "[ \"$1\" = --fsys-tarfile ] && count\n"
         "exec '{tool}' \"$@\"\n");
     const QString log = runWorker({QString::fromLatin1(kGoodRpm), QString::fromLatin1(kGoodDeb)},
                                   {toolsOnPath(), QStringLiteral("ZOMBIE_LOG=") + zombies},
