@@ -16,35 +16,13 @@
 
 #include "engine/baseline/baselineobjectprocessor/baselineobjectprocessor.h"
 #include "engine/baseline/baselineobjectprocessor/tarmemberwriter.h"
+#include "support/tarread.h"
 #include "support/testutil.h"
 
 namespace {
 
-bool isDescription(const QString &base)
-{
-    return CBaseLineObjectProcessor::isDebDescriptionName(base, false);
-}
-
-// The content of the regular file at path below root, reached through
-// folders only; false when there is none.
-bool regularAt(const QByteArray &root, const QByteArray &path, QByteArray &content)
-{
-    QByteArray at = root;
-    const QList<QByteArray> parts = path.split('/');
-    for (int i = 0; i < parts.size(); ++i) {
-        at += '/' + parts.at(i);
-        struct stat st;
-        if (::lstat(at.constData(), &st) != 0)
-            return false;
-        if (i + 1 < parts.size() ? !S_ISDIR(st.st_mode) : !S_ISREG(st.st_mode))
-            return false;
-    }
-    QFile file(QFile::decodeName(at));
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    content = file.readAll();
-    return true;
-}
+using fwrtest::isTarDescription;
+using fwrtest::regularFileAt;
 
 // The regular files named like the description that tar left below root.
 QStringList descriptionsLeft(const QString &root)
@@ -56,7 +34,7 @@ QStringList descriptionsLeft(const QString &root)
     while (it.hasNext()) {
         const QString path = it.next();
         struct stat st;
-        if (isDescription(it.fileName()) && ::lstat(QFile::encodeName(path).constData(), &st) == 0
+        if (isTarDescription(it.fileName()) && ::lstat(QFile::encodeName(path).constData(), &st) == 0
             && S_ISREG(st.st_mode))
             found << path.mid(root.size() + 1);
     }
@@ -79,7 +57,7 @@ TEST(TarDifferential, EveryKeptArchiveIsRefusedOrReadAsTarExtractsIt)
         ASSERT_LE(stream.size(), 16 * 1024) << "a kept archive is small";
 
         const QString target = dir.filePath(QStringLiteral("out%1.xml").arg(++n));
-        CTarMemberWriter writer(isDescription, target, 64 * 1024);
+        CTarMemberWriter writer(isTarDescription, target, 64 * 1024);
         if (writer.feed(stream.constData(), stream.size()))
             writer.finish();
         const CTarMemberWriter::EOutcome outcome = writer.outcome();
@@ -100,7 +78,7 @@ TEST(TarDifferential, EveryKeptArchiveIsRefusedOrReadAsTarExtractsIt)
             break;
         case CTarMemberWriter::Written: {
             QByteArray left;
-            ASSERT_TRUE(regularAt(QFile::encodeName(root), writer.memberPath(), left))
+            ASSERT_TRUE(regularFileAt(QFile::encodeName(root), writer.memberPath(), left))
                 << "tar leaves no regular file at " << writer.memberPath().toStdString();
             EXPECT_EQ(left, fwrtest::readFile(target)) << "the reader stored other content than tar";
             break;

@@ -17,6 +17,7 @@
 #include "engine/baseline/baselineobjectprocessor/tarmemberwriter.h"
 #include "support/packagebuild.h"
 #include "support/tarbuild.h"
+#include "support/tarread.h"
 #include "support/testutil.h"
 
 namespace {
@@ -36,29 +37,8 @@ const QByteArray kReal = "<meta><product id=\"P-REAL\"/></meta>\n";
 const QByteArray kHidden = "<meta><product id=\"P-HIDDEN\"/></meta>\n";
 const qint64 kLimit = 64 * 1024;
 
-bool isDescription(const QString &base)
-{
-    return CBaseLineObjectProcessor::isDebDescriptionName(base, false);
-}
-
-struct Read
-{
-    Outcome outcome = CTarMemberWriter::Reading;
-    QString reason, name;
-    QByteArray content;
-
-    bool operator==(const Read &o) const
-    {
-        return outcome == o.outcome && reason == o.reason && name == o.name
-               && content == o.content;
-    }
-};
-
-std::ostream &operator<<(std::ostream &out, const Read &r)
-{
-    return out << "outcome " << int(r.outcome) << " [" << r.reason.toStdString() << "] "
-               << r.name.toStdString() << " " << r.content.left(60).toStdString();
-}
+using Read = fwrtest::TarRead;
+using fwrtest::isTarDescription;
 
 // Path parts as they are created: no empty or "." parts.
 QString createdPath(const QString &name)
@@ -91,24 +71,8 @@ protected:
     // The stream through the reader in pieces of `piece` bytes (0: one).
     Read read(const QByteArray &stream, int piece = 0, qint64 limit = kLimit)
     {
-        const QString target = m_dir.filePath(QStringLiteral("out%1.xml").arg(++m_reads));
-        CTarMemberWriter writer(isDescription, target, limit);
-        const int step = piece > 0 ? piece : qMax(1, stream.size());
-        bool wanted = true;
-        for (int at = 0; at < stream.size() && wanted; at += step)
-            wanted = writer.feed(stream.constData() + at, qMin(step, stream.size() - at));
-        if (wanted)
-            writer.finish();
-        EXPECT_NE(writer.outcome(), CTarMemberWriter::Reading);
-        Read r;
-        r.outcome = writer.outcome();
-        r.reason = writer.reason();
-        r.name = writer.memberName();
-        if (r.outcome == CTarMemberWriter::Written) {
-            r.content = fwrtest::readFile(target);
-            EXPECT_EQ(r.content.size(), writer.memberSize());
-        }
-        return r;
+        return fwrtest::readTar(stream, m_dir.filePath(QStringLiteral("out%1.xml").arg(++m_reads)),
+                                piece, limit);
     }
 
     // Read in one piece; the same in pieces of 1, 7, 512 and 513 bytes.
@@ -138,7 +102,7 @@ protected:
             const QString path = it.next();
             struct stat st;
             if (::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode)
-                && isDescription(it.fileName()))
+                && isTarDescription(it.fileName()))
                 found.insert(path.mid(root.size() + 1), fwrtest::readFile(path));
         }
         return found;
@@ -397,6 +361,14 @@ TEST_F(TarMemberWriter, CraftedStreams)
     const QByteArray note = file("./usr/share/doc/p/notes", "notes\n");
     const auto pax = [](const QByteArray &records) { return paxHeader(records); };
     const auto global = [](const QByteArray &records) { return paxHeader(records, 'g'); };
+    const QByteArray hardWithSize = [] {
+        TarHeader h;
+        h.name = "./usr/share/doc/p/hard";
+        h.type = '1';
+        h.link = "./usr/share/doc/p/notes";
+        h.size = 1024;
+        return tarHeader(h);
+    }();
     expectCases({
         // Sizes, as GNU tar reads them: a header hidden in an entry's data
         // is data.
@@ -437,22 +409,9 @@ TEST_F(TarMemberWriter, CraftedStreams)
         {"folder with a pax size", pax(paxRecord("size", "512")) + tarEntry("./usr/share/", '5')
                                        + real + tarEnd(), refused,
          "a link, folder or special file with a size"},
-        {"hard link with a size", note + [] {
-             TarHeader h;
-             h.name = "./usr/share/doc/p/hard";
-             h.type = '1';
-             h.link = "./usr/share/doc/p/notes";
-             h.size = 1024;
-             return tarHeader(h);
-         }() + real + tarEnd(), written, {}},
-        {"hard link whose size covers a hidden description", note + [] {
-             TarHeader h;
-             h.name = "./usr/share/doc/p/hard";
-             h.type = '1';
-             h.link = "./usr/share/doc/p/notes";
-             h.size = 1024;
-             return tarHeader(h);
-         }() + file(kDesc, kHidden) + real + tarEnd(), refused,
+        {"hard link with a size", note + hardWithSize + real + tarEnd(), written, {}},
+        {"hard link whose size covers a hidden description",
+         note + hardWithSize + file(kDesc, kHidden) + real + tarEnd(), refused,
          "a later entry of the description's path"},
         // Names.
         {"pax path names the description", pax(paxRecord("path", kDesc)) + file("./notes", kReal)

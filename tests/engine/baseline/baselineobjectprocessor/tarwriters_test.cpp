@@ -19,6 +19,7 @@
 
 #include "engine/baseline/baselineobjectprocessor/baselineobjectprocessor.h"
 #include "engine/baseline/baselineobjectprocessor/tarmemberwriter.h"
+#include "support/tarread.h"
 #include "support/testutil.h"
 
 namespace {
@@ -142,32 +143,6 @@ QDir archiveDir()
     return QDir(QStringLiteral(FWR_TEST_DATA_DIR "/tar-writers"));
 }
 
-bool isDescription(const QString &base)
-{
-    return CBaseLineObjectProcessor::isDebDescriptionName(base, false);
-}
-
-// The content of the regular file at path below root, reached through
-// folders only; false when there is none.
-bool regularAt(const QByteArray &root, const QByteArray &path, QByteArray &content)
-{
-    QByteArray at = root;
-    const QList<QByteArray> parts = path.split('/');
-    for (int i = 0; i < parts.size(); ++i) {
-        at += '/' + parts.at(i);
-        struct stat st;
-        if (::lstat(at.constData(), &st) != 0)
-            return false;
-        if (i + 1 < parts.size() ? !S_ISDIR(st.st_mode) : !S_ISREG(st.st_mode))
-            return false;
-    }
-    QFile file(QFile::decodeName(at));
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    content = file.readAll();
-    return true;
-}
-
 // The sparse file of the tree: 1 MiB of holes with five short pieces of
 // data, the last cut off at its end.
 QByteArray sparseContent()
@@ -180,42 +155,9 @@ QByteArray sparseContent()
     return content;
 }
 
-struct Read
-{
-    Outcome outcome = CTarMemberWriter::Reading;
-    QString reason;
-    QByteArray path, content;
-
-    bool operator==(const Read &o) const
-    {
-        return outcome == o.outcome && reason == o.reason && path == o.path && content == o.content;
-    }
-};
-
-std::ostream &operator<<(std::ostream &out, const Read &r)
-{
-    return out << "outcome " << int(r.outcome) << " [" << r.reason.toStdString() << "] "
-               << r.path.toStdString();
-}
-
-// The stream through the reader in pieces of `piece` bytes (0: one).
-Read readStream(const QByteArray &stream, const QString &target, int piece)
-{
-    CTarMemberWriter writer(isDescription, target, 64 * 1024);
-    const int step = piece > 0 ? piece : qMax(1, stream.size());
-    bool wanted = true;
-    for (int at = 0; at < stream.size() && wanted; at += step)
-        wanted = writer.feed(stream.constData() + at, qMin(step, stream.size() - at));
-    if (wanted)
-        writer.finish();
-    Read r;
-    r.outcome = writer.outcome();
-    r.reason = writer.reason();
-    r.path = writer.memberPath();
-    if (r.outcome == CTarMemberWriter::Written)
-        r.content = fwrtest::readFile(target);
-    return r;
-}
+using fwrtest::readTar;
+using fwrtest::regularFileAt;
+using Read = fwrtest::TarRead;
 
 TEST(TarWriters, EveryArchiveHasItsRowAndEveryRowItsArchive)
 {
@@ -258,21 +200,21 @@ TEST(TarWriters, EachArchiveIsReadAsTarExtractsItOrRefusedForItsWritersFault)
         ASSERT_TRUE(tar.finished) << "tar did not end";
         QByteArray left;
         if (!row.fault
-            && !(regularAt(QFile::encodeName(root), kDescriptionPath, left) && left == kDescription)) {
+            && !(regularFileAt(QFile::encodeName(root), kDescriptionPath, left) && left == kDescription)) {
             ADD_FAILURE() << "tar leaves no regular file with the description at its path: "
                           << tar.err.toStdString();
             continue;
         }
         QByteArray sparseLeft;
-        EXPECT_EQ(regularAt(QFile::encodeName(root), kSparsePath, sparseLeft), row.sparse);
+        EXPECT_EQ(regularFileAt(QFile::encodeName(root), kSparsePath, sparseLeft), row.sparse);
         if (row.sparse) {
             EXPECT_TRUE(sparseLeft == sparse) << "tar leaves another sparse file";
         }
 
         const QString target = work.filePath(QStringLiteral("d%1-").arg(n));
-        const Read whole = readStream(stream, target + QStringLiteral("whole"), 0);
+        const Read whole = readTar(stream, target + QStringLiteral("whole"));
         for (int piece : {1, 7, 512, 513})
-            EXPECT_EQ(readStream(stream, target + QString::number(piece), piece), whole)
+            EXPECT_EQ(readTar(stream, target + QString::number(piece), piece), whole)
                 << "in pieces of " << piece;
 
         if (row.fault) {
@@ -284,7 +226,7 @@ TEST(TarWriters, EachArchiveIsReadAsTarExtractsItOrRefusedForItsWritersFault)
         if (whole.outcome != CTarMemberWriter::Written)
             continue;
         EXPECT_EQ(whole.path, kDescriptionPath);
-        EXPECT_TRUE(regularAt(QFile::encodeName(root), whole.path, left))
+        EXPECT_TRUE(regularFileAt(QFile::encodeName(root), whole.path, left))
             << "tar leaves no regular file at " << whole.path.toStdString();
         EXPECT_EQ(whole.content, left) << "the reader stored other content than tar";
     }
