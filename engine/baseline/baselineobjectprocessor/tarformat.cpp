@@ -413,12 +413,11 @@ QString readPax(const QByteArray &data, bool global, SPax &pax)
 CSparseMapReader::EState CSparseMapReader::takeBlock(const char *block)
 {
     m_bytes += kBlock;
-    const bool wasDone = m_count >= 0 && qint64(m_regions.size()) == m_count;
-    if (wasDone)
+    if (complete())
         return Wrong;
     for (int i = 0; i < kBlock; ++i) {
         const char c = block[i];
-        if (m_count >= 0 && qint64(m_regions.size()) == m_count) {
+        if (complete()) {
             // The rest of the block that ends the map holds NULs.
             if (c != '\0')
                 return Wrong;
@@ -439,7 +438,7 @@ CSparseMapReader::EState CSparseMapReader::takeBlock(const char *block)
             return Wrong;
         }
     }
-    return m_count >= 0 && qint64(m_regions.size()) == m_count ? Done : More;
+    return complete() ? Done : More;
 }
 
 bool CSparseMapReader::takeNumber(qint64 value)

@@ -160,6 +160,8 @@ public:
 
 private:
     bool takeNumber(qint64 value);
+    // Every announced region is read.
+    bool complete() const { return m_count >= 0 && qint64(m_regions.size()) == m_count; }
 
     std::vector<SRegion> m_regions;
     qint64 m_count = -1;       // regions announced; -1 before the count
