@@ -329,6 +329,11 @@ public:
     static void getDirectorySize(const QString &dir, QStringList nameFilters, qint64 &total);
     static bool createPaths(const QStringList &dirs, const QString &logFile);
     static bool isDirectoryWritable(const QString &dir);
+    // Why a file of this process's own cannot be created in the folder dir
+    // and removed again: the system's text for the failure ("Permission
+    // denied", "Read-only file system", ...); empty when it can. The probe
+    // has a fresh name, so that runs beside each other do not meet.
+    static QString directoryWriteProblem(const QString &dir);
     static bool getFreeDiskSpace(const QString &path, qint64 &freeBytes);
     static QString getPrerequisiteLocation(const QString &bundleLocation);
     static bool hasPackagesDirEntry(const QString &location);
@@ -385,6 +390,16 @@ public:
     static bool matchesRegExp(const QString &text, const QString &pattern);
     // Removes C0 controls except BS, TAB, LF, VT and CR, and DEL, in place.
     static QString &removeControlCharacters(QString &text);
+    // The start of a tool's error output for the log line that reports the
+    // tool: its first kToolErrorLines lines that hold text, trimmed, joined
+    // with " | " on one line (every line break a log reader breaks on
+    // counts; other control characters are written as the logger writes
+    // them), at most kToolErrorChars characters; " ..." ends it when more
+    // was left out. Only the first kErrorStartBytes are read. Empty when the
+    // output holds no text.
+    static const int kToolErrorLines = 3;
+    static const int kToolErrorChars = 300;
+    static QString toolErrorStart(const QByteArray &errorOutput);
     // Fills the markers "%1" to "%99" of a message in one pass: the first
     // argument replaces every occurrence of the lowest-numbered marker of the
     // text, the second those of the next one, and so on, as chained

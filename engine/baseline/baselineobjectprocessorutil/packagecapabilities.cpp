@@ -96,7 +96,7 @@ bool runCommandsIntoDump(const SBaseLineParams &params, const QString &logFile,
                 FWR_LOG(logFile, 2,
                         QStringLiteral("GenerateCapabiltyList exit status %1: %2")
                             .arg(QString::number(exitCode),
-                                 QString::fromUtf8(errorOutput).left(1000)));
+                                 CGlobal::toolErrorStart(errorOutput)));
             else if (CGlobal::lastCommandTimedOut())
                 FWR_LOG(logFile, 2,
                         QStringLiteral("GenerateCapabiltyList: the command did not finish within "
@@ -356,6 +356,8 @@ bool readPackage(CBaseLineObjectProcessorUtil &util, PackageKind kind, CHIntent 
                  const QString &fileName, const QString &listType)
 {
     const QString logFile = util.logFile();
+    if (CBaseLineObjectProcessorUtil::isMissingFromBundle(util.params(), logFile, fileName))
+        return false;
     if (CBaseLineObjectProcessorUtil::isNoPackageFile(util.params().bundleLocation, fileName)) {
         FWR_LOG(logFile, 2,
                 QStringLiteral("%1 is not a regular file of the bundle folder; its %2 are not read")

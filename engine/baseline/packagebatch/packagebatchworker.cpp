@@ -67,6 +67,14 @@ QHash<QString, QByteArray> splitDebFields(const QByteArray &text)
     return fields;
 }
 
+// " (" and the start of a tool's error output ")"; empty when it holds no
+// text.
+QString inParentheses(const QString &errorOutput)
+{
+    const QString start = CGlobal::toolErrorStart(errorOutput.toUtf8());
+    return start.isEmpty() ? QString() : QStringLiteral(" (") + start + QLatin1Char(')');
+}
+
 bool isPlainPathComponent(const QString &text)
 {
     return !text.isEmpty() && text != QLatin1String(".") && text != QLatin1String("..") &&
@@ -107,6 +115,11 @@ CPackageBatchWorker::~CPackageBatchWorker()
 QString CPackageBatchWorker::message(const QString &text) const
 {
     return QLatin1String(textsOf(m_tool == Tool::Rpm).prefix) + QStringLiteral("---") + text;
+}
+
+QString CPackageBatchWorker::queryErrors() const
+{
+    return m_queryErrors.isEmpty() ? QString() : QStringLiteral(": ") + m_queryErrors;
 }
 
 QStringList CPackageBatchWorker::pendingFiles() const
@@ -197,7 +210,8 @@ void CPackageBatchWorker::collectFiles()
     for (const QString &entry : entries) {
         const SPendingFile file{entry, !withProvides.contains(entry),
                                 !withPrerequisites.contains(entry)};
-        if (file.provides || file.prerequisites)
+        if ((file.provides || file.prerequisites)
+            && !CBaseLineObjectProcessorUtil::isMissingFromBundle(m_params, m_logFile, entry))
             m_pending << file;
     }
 }
@@ -294,13 +308,17 @@ void CPackageBatchWorker::issueCommands(int batchStart)
     const QString prerequisiteDump = dumpPath(false, batchStart);
     QList<SCapability> provided;
     if (!queryBatch(true, providesFiles, providesDump, provided)) {
-        FWR_LOG(m_logFile, 2, message(QStringLiteral("- error  while processing provides command")));
+        FWR_LOG(m_logFile, 2,
+                message(QStringLiteral("- error  while processing provides command")
+                        + queryErrors()));
         fail();
         return;
     }
     QList<SCapability> required;
     if (!queryBatch(false, prerequisiteFiles, prerequisiteDump, required)) {
-        FWR_LOG(m_logFile, 2, message(QStringLiteral("- error  while processing perequisite command")));
+        FWR_LOG(m_logFile, 2,
+                message(QStringLiteral("- error  while processing perequisite command")
+                        + queryErrors()));
         fail();
         return;
     }
@@ -388,8 +406,9 @@ bool CPackageBatchWorker::namesFile(const QString &text, int position) const
     return text.contains(linkName(position));
 }
 
-bool CPackageBatchWorker::toolFailed(const SToolRun &run, const QList<int> &positions) const
+bool CPackageBatchWorker::toolFailed(const SToolRun &run, const QList<int> &positions)
 {
+    m_queryErrors = CGlobal::toolErrorStart(run.errorText.toUtf8());
     if (!run.finished || run.exitCode == 126 || run.exitCode == 127 || run.exitCode >= 128)
         return true;
     if (run.exitCode == 0 || run.errorText.trimmed().isEmpty())
@@ -441,17 +460,17 @@ bool CPackageBatchWorker::queryRpm(bool provides, const QList<int> &positions,
     QList<int> read;
     const QStringList errorLines = run.errorText.split(QLatin1Char('\n'));
     for (int position : positions) {
-        bool named = false;
+        QString named;
         for (const QString &line : errorLines) {
             if (line.startsWith(QLatin1String("error:")) && namesFile(line, position)) {
-                named = true;
+                named = line;
                 break;
             }
         }
-        if (named)
+        if (!named.isEmpty())
             FWR_LOG(m_logFile, 1,
-                    message(QStringLiteral("%1 could not be read; see %2"))
-                        .arg(m_pending.at(position).name, errors));
+                    message(QStringLiteral("%1 could not be read%2; see %3"))
+                        .arg(m_pending.at(position).name, inParentheses(named), errors));
         else
             read << position;
     }
@@ -517,8 +536,8 @@ bool CPackageBatchWorker::queryDeb(bool provides, int position, const QString &d
         QFile::remove(dumpPath);
         if (run.exitCode != 0)
             FWR_LOG(m_logFile, 1,
-                    message(QStringLiteral("%1 could not be read; see %2"))
-                        .arg(m_pending.at(position).name, errors));
+                    message(QStringLiteral("%1 could not be read%2; see %3"))
+                        .arg(m_pending.at(position).name, inParentheses(run.errorText), errors));
         fields = m_debFields.insert(position, run.exitCode == 0 ? splitDebFields(text)
                                                                 : QHash<QString, QByteArray>());
     }

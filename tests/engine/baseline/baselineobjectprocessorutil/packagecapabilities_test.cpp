@@ -333,8 +333,6 @@ TEST_F(PackageCapabilities, UnreadableAnswersAreFailuresThatLeaveTheComponentAlo
         const char *message;
     };
     const Case cases[] = {
-        {"missing file", false, QStringLiteral("absent.rpm"), "prerequisite",
-         "Unable to extract RPM prerequisite"},
         {"not an rpm", false, QStringLiteral("not-a-package.rpm"), "provides",
          "Unable to extract RPM provides"},
         {"not a deb", true, QStringLiteral("not-a-package.rpm"), "provides",
@@ -354,6 +352,35 @@ TEST_F(PackageCapabilities, UnreadableAnswersAreFailuresThatLeaveTheComponentAlo
         EXPECT_TRUE(text.contains(QLatin1String(t.message)));
         EXPECT_TRUE(text.contains(QStringLiteral("GenerateCapabiltyList Error:  Error: Failed to execute")));
         EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral(" :: Error: ?\n"))));
+        EXPECT_TRUE(workFiles().isEmpty());
+    }
+}
+
+// A listed file that is not in the bundle folder is not queried: no tool
+// runs, the component is left alone, and the first query of the run that
+// meets it logs an ERROR naming it and the bundle folder, the only one.
+TEST_F(PackageCapabilities, AFileMissingFromTheBundleIsNotQueried)
+{
+    for (const QString &file : {QStringLiteral("absent.rpm"), QStringLiteral("absent.deb")}) {
+        SCOPED_TRACE(file.toStdString());
+        const bool deb = file.endsWith(QLatin1String(".deb"));
+        auto c = component(file);
+        const QString before = c->toJson();
+        for (const char *listType : {"provides", "prerequisite"})
+            EXPECT_FALSE(deb ? m_util->parseDebPrereqProvides(c.get(), file, listType)
+                             : m_util->parseRpmPrereqProvides(c.get(), file, listType));
+        EXPECT_EQ(c->toJson(), before);
+        const QString text = baselineLog();
+        EXPECT_EQ(text.count(QStringLiteral("Component %1 of baseline %2 is not in the bundle folder "
+                                            "%3 (No such file or directory); it is not read.")
+                                 .arg(file,
+                                      m_util->params().locationId + QLatin1Char('/')
+                                          + m_util->params().baselineId,
+                                      m_util->params().bundleLocation)),
+                  1)
+            << text.toStdString();
+        EXPECT_FALSE(text.contains(QStringLiteral("GenerateCapabiltyList")));
+        EXPECT_FALSE(text.contains(QStringLiteral("Unable to extract")));
         EXPECT_TRUE(workFiles().isEmpty());
     }
 }

@@ -100,16 +100,20 @@ TEST_F(DebProcessing, EachFileGetsTheRelationsOfItsOwnPackage)
     EXPECT_EQ(workFiles(), QStringList({"3_12_deberrmsgprov.log"}));
     const QString log = caseLog();
     EXPECT_TRUE(log.contains(QStringLiteral("DEBPROCESSING---processDebs:ended")));
-    EXPECT_TRUE(log.contains(QStringLiteral("missing.deb could not be read")));
-    EXPECT_TRUE(log.contains(QStringLiteral("corrupt.deb could not be read")));
+    EXPECT_EQ(log.count(QStringLiteral("Component missing.deb of baseline 3/12 is not in the bundle "
+                                       "folder %1 (No such file or directory); it is not read.")
+                            .arg(m_bundle)),
+              1);
+    EXPECT_FALSE(log.contains(QStringLiteral("missing.deb could not be read")));
+    EXPECT_TRUE(log.contains(QStringLiteral("corrupt.deb could not be read (")));
 
     // A second run finds every readable file done and queries nothing.
     const int before = caseLog().size();
     EXPECT_EQ(run(), QStringList({"done", "finished"}));
     EXPECT_EQ(rowsOf(QStringLiteral("CDEBProvides")).size(), expectedProvides.size());
     EXPECT_EQ(
-        caseLog().mid(before).count(QStringLiteral("DPKG_DEB_THREADS_MAX=1 dpkg-deb -f -- ")), 3)
-        << "deb4 (no relations), missing and corrupt, each read once for both fields";
+        caseLog().mid(before).count(QStringLiteral("DPKG_DEB_THREADS_MAX=1 dpkg-deb -f -- ")), 2)
+        << "deb4 (no relations) and corrupt, each read once for both fields; missing not at all";
 }
 
 TEST_F(DebProcessing, PreDependsArePrerequisitesAsForOnePackage)
