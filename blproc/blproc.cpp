@@ -20,13 +20,24 @@ const char kBaselineLogName[] = "baseline_app.log";
 // layer's own limit holds.
 const char kBusyWaitVariable[] = "FWR_DB_BUSY_WAIT_MS";
 
+// The database path as the caller meant it: a relative path is taken from
+// the caller's current folder, which the setup changes. SQLite's own names
+// (empty, ":memory:") stay.
+QString callersDatabasePath(const QString &path)
+{
+    if (path.isEmpty() || path == QLatin1String(":memory:") || QDir::isAbsolutePath(path))
+        return path;
+    return QDir::cleanPath(QDir::current().absoluteFilePath(path));
+}
+
 } // namespace
 
 CBlProc::CBlProc(char *argv[]) : QObject(nullptr), m_baselineLogDir(QString())
 {
+    m_dbPath = callersDatabasePath(QString::fromUtf8(argv[1]));
+
     CGlobal::setAppSettings();
 
-    m_dbPath = QString::fromUtf8(argv[1]);
     m_locationId = QString::fromUtf8(argv[2]);
     m_baselineId = QString::fromUtf8(argv[3]);
 

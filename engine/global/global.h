@@ -101,7 +101,10 @@ public:
     // Return code of the engine's REST tool link check.
     static qint32 g_VexaRestSymLinkReturnCode;
 
-    // Process setup, run once by the process controller before the event loop.
+    // Process setup, run once by the process controller before the event
+    // loop. It makes the application directory the current folder; a
+    // relative FWR_ROOT or FWR_TEMP_BASE is taken from the folder that was
+    // current before.
     static void setAppSettings();
     static bool setTempDirectory(const QString &baseDir);
     // True once the engine temp directory has been settled (setAppSettings);
@@ -131,7 +134,8 @@ public:
     // The machine's temp base ("/var/tmp/") under which the engine temp
     // directory and the instance file lie. The environment variable
     // FWR_TEMP_BASE, when set and not empty, moves it (tests use this); so
-    // does setSystemTempBase with a non-empty folder. Always ends in "/".
+    // does setSystemTempBase with a non-empty folder. Always ends in "/";
+    // absolute unless setSystemTempBase was given a relative folder.
     static QString systemTempBase();
     static void setSystemTempBase(const QString &baseDir);
 
