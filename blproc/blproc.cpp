@@ -8,6 +8,7 @@
 #include "common/hintent/dbstatement.h"
 #include "common/hintent/hintent.h"
 #include "engine/baseline/baselineobject/baselineobject.h"
+#include "engine/baseline/runfolders/runfolders.h"
 #include "engine/global/global.h"
 #include "engine/logger/logger.h"
 
@@ -57,6 +58,30 @@ void CBlProc::logError(int line, const QString &message)
         CGlobal::gp_logger->log(m_baselineLogPath, 2, QByteArray("blproc"), line, message);
 }
 
+void CBlProc::logInfo(int line, const QString &message)
+{
+    if (CGlobal::gp_logger)
+        CGlobal::gp_logger->log(m_baselineLogPath, 0, QByteArray("blproc"), line, message);
+}
+
+void CBlProc::removeStaleFolders()
+{
+    // The places where a run makes its folders: the working location (the
+    // engine temp directory when the location names none) and the
+    // "baseline" folder of the engine temp directory.
+    QStringList places{mp_baselineObject->params().workingLocation,
+                       m_baselineLogDir.absolutePath(), CGlobal::g_engineTmpDir.absolutePath()};
+    places.removeDuplicates();
+    for (const QString &place : qAsConst(places)) {
+        if (place.isEmpty())
+            continue;
+        for (const QString &folder : CRunFolders::removeStale(place))
+            logInfo(__LINE__, QStringLiteral("Removed %1, a folder that an earlier run of baseline "
+                                             "%2 at location %3 left behind.")
+                                  .arg(folder, m_baselineId, m_locationId));
+    }
+}
+
 void CBlProc::slot_start()
 {
     // Without a temp folder of its own the run has nowhere to keep its logs
@@ -86,6 +111,11 @@ void CBlProc::slot_start()
                                        QStringLiteral("Baseline Application log"));
 
     initializeProcessing();
+
+    // The run's folders carry its location and baseline; what an earlier
+    // run of them left goes before this run makes any.
+    CRunFolders::setRun(m_locationId, m_baselineId);
+    removeStaleFolders();
 
     mp_baselineObject->startInventory();
 
@@ -133,6 +163,7 @@ void CBlProc::slot_shutdown()
     delete mp_baselineObject;
     mp_baselineObject = nullptr;
 
+    CRunFolders::removeAll();
     if (CGlobal::gp_logger)
         CGlobal::gp_logger->removeLogFile(m_baselineLogDir.filePath(QLatin1String(kBaselineLogName)));
     // Every entry handed to the logger so far reaches the disk first.

@@ -20,13 +20,16 @@ public:
 
 public Q_SLOTS:
     void slot_start();
-    // Deletes the baseline object, writes out the logs and ends the process
-    // with status 0. Never returns.
+    // Deletes the baseline object, removes the run's folders, writes out the
+    // logs and ends the process with status 0. Never returns.
     void slot_shutdown();
 
 private:
     void initializeProcessing();
+    // Removes what earlier runs of this location and baseline left.
+    void removeStaleFolders();
     void logError(int line, const QString &message);
+    void logInfo(int line, const QString &message);
 
     QString m_locationId;
     QString m_baselineId;

@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "engine/baseline/baselineobjectroprocessor/baselineobjectroprocessor.h"
+#include "engine/baseline/runfolders/runfolders.h"
 #include "engine/common/rrlogger/rrlogger.h"
 #include "engine/global/global.h"
 #include "engine/logger/logger.h"
@@ -177,7 +178,9 @@ void CBaseLineObject::revalidate()
 
 void CBaseLineObject::slot_close_BL_process()
 {
-    // Everything logged so far reaches the disk before the process ends.
+    // No folder of the run outlives it; everything logged so far reaches
+    // the disk before the process ends.
+    CRunFolders::removeAll();
     CGlobal::endProcess(0);
 }
 
