@@ -7,6 +7,7 @@
 #include "common/hintent/dbconnectionpool.h"
 #include "common/hintent/dbstatement.h"
 #include "common/hintent/hintent.h"
+#include "blproc/stopsignal.h"
 #include "engine/baseline/baselineobject/baselineobject.h"
 #include "engine/baseline/runfolders/runfolders.h"
 #include "engine/global/global.h"
@@ -20,6 +21,9 @@ const char kBaselineLogName[] = "baseline_app.log";
 // locked, in milliseconds (negative: without end); unset, the persistence
 // layer's own limit holds.
 const char kBusyWaitVariable[] = "FWR_DB_BUSY_WAIT_MS";
+// How long the commands of a stopped run get to end on SIGTERM before they
+// are killed.
+const int kCommandGraceMs = 2000;
 
 // The database path as the caller meant it: a relative path is taken from
 // the caller's current folder, which the setup changes. SQLite's own names
@@ -80,6 +84,29 @@ void CBlProc::removeStaleFolders()
                                              "%2 at location %3 left behind.")
                                   .arg(folder, m_baselineId, m_locationId));
     }
+}
+
+void CBlProc::stopOnSignal(int signal)
+{
+    // Said first: what the run's threads log from here on are the
+    // consequences of the stop (commands that end, steps refused).
+    // A stop before the run's start registered the log: the folder may exist.
+    if (CGlobal::gp_logger && m_baselineLogDir.exists())
+        CGlobal::gp_logger->addLogFile(m_baselineLogDir.filePath(QLatin1String(kBaselineLogName)),
+                                       QStringLiteral("Baseline Application log"));
+    logError(__LINE__,
+             QStringLiteral("Stopped by %1 (signal %2): the inventory of baseline %3 at location "
+                            "%4 is not complete; the run's commands are ended, its folders "
+                            "removed, and its rows stay as they are, for the next run.")
+                 .arg(CStopSignal::signalName(signal), QString::number(signal), m_baselineId,
+                      m_locationId));
+    CGlobal::endCommandGroups(kCommandGraceMs);
+    if (!CRunFolders::removeAll())
+        logError(__LINE__, QStringLiteral("Not every folder of the stopped run could be removed; "
+                                          "the next run of baseline %1 at location %2 removes "
+                                          "them.")
+                               .arg(m_baselineId, m_locationId));
+    CGlobal::endProcess(128 + signal);
 }
 
 void CBlProc::slot_start()

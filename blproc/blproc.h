@@ -24,6 +24,13 @@ public Q_SLOTS:
     // logs and ends the process with status 0. Never returns.
     void slot_shutdown();
 
+public:
+    // The stop on a signal (CStopSignal), after CGlobal::requestStop: ends
+    // the commands the run started, removes the run's folders, logs an ERROR
+    // naming the signal and ends the process with 128 + its number. The
+    // rows stay as they are, for the next run.
+    [[noreturn]] void stopOnSignal(int signal);
+
 private:
     void initializeProcessing();
     // Removes what earlier runs of this location and baseline left.

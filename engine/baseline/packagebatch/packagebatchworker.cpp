@@ -279,7 +279,8 @@ QString CPackageBatchWorker::errorPath(bool provides) const
 
 void CPackageBatchWorker::processBatches()
 {
-    for (int start = 0; start < m_pending.size(); start += kBatchSize)
+    // A stopping run starts no further batch.
+    for (int start = 0; start < m_pending.size() && !CGlobal::stopRequested(); start += kBatchSize)
         issueCommands(start);
 }
 
