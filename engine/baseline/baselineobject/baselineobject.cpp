@@ -180,7 +180,11 @@ void CBaseLineObject::slot_close_BL_process()
 {
     // No folder of the run outlives it; everything logged so far reaches
     // the disk before the process ends.
-    CRunFolders::removeAll();
+    if (!CRunFolders::removeAll())
+        FWR_LOG(m_logFile, 1,
+                QStringLiteral("Not every folder of the run could be removed; the next run of "
+                               "baseline %1 at location %2 removes them.")
+                    .arg(m_params.baselineId, m_params.locationId));
     CGlobal::endProcess(0);
 }
 
