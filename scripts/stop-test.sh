@@ -9,7 +9,8 @@
 #     note their process groups), no folder of the run left, the baseline
 #     row still "inventory_in_progress"; the rerun (the real tools) exits 0,
 #     ends "inventory_completed" and stores what an uninterrupted run stores
-#     (canonical-dump.sh).
+#     (canonical-dump.sh). And SIGTERM while the start waits for a database
+#     that another process holds locked: the process ends all the same.
 #   scripts/stop-test.sh kill [N] [seed]
 #     A run killed with SIGKILL while a second worker of the same location
 #     and baseline runs on the same working location: the rerun removes the
@@ -168,6 +169,45 @@ stop_case() {
     [ "$(folders)" = "$clean_folders" ] || fail "$label: the rerun left folders"
 }
 
+# SIGTERM while the main thread waits for a database that another process
+# holds locked (the start's table check): the signal thread takes the stop
+# over, and the process ends while the lock is still held.
+busy_case() {
+    local state=$work/state-busy status holder
+    sample_restore
+    rm -rf -- "$state" && mkdir -p -- "$state"
+    # The holder keeps the lock until the test lets it go (at most 30 s).
+    (
+        sample_env
+        sqlite3 -batch "$SAMPLE_DB" <<SQL
+.timeout 20000
+BEGIN IMMEDIATE;
+.system touch '$state/held'
+.system for i in \$(seq 1 600); do [ -e '$state/go' ] && break; sleep 0.05; done
+COMMIT;
+.system touch '$state/released'
+SQL
+    ) >/dev/null 2>&1 &
+    holder=$!
+    for _ in $(seq 1 500); do
+        [ -e "$state/held" ] && break
+        sleep 0.01
+    done
+    start_worker "$state/pid"
+    sleep 0.5
+    kill -TERM "$(cat "$state/pid")"
+    status=0
+    { wait "$WORKER_PID"; } 2>/dev/null || status=$?
+    [ ! -e "$state/released" ] || fail "busy: the lock was let go before the worker ended"
+    touch "$state/go"
+    wait "$holder" 2>/dev/null || true
+    [ "$status" = 143 ] || fail "busy: exit status $status, not 143"
+    baseline_log | grep -q "^\[ERROR\] .*Stopped by SIGTERM (signal 15)" ||
+        fail "busy: no ERROR naming SIGTERM in the baseline log"
+    [ "$(baseline_status)" = inventory_needed ] || fail "busy: the baseline row says $(baseline_status)"
+    echo "busy: exit status $status while the database was locked"
+}
+
 # tool_folders <state>: what the folders that the noted stand-ins run in hold.
 tool_folders() {
     local pid pgid dir
@@ -229,6 +269,7 @@ signals)
     stop_case INT 2
     stop_case HUP 1
     stop_case TERM 15 ignore
+    busy_case
     ;;
 kill)
     kill_case
