@@ -89,9 +89,10 @@ void CBlProc::removeStaleFolders()
 void CBlProc::stopOnSignal(int signal)
 {
     // Said first: what the run's threads log from here on are the
-    // consequences of the stop (commands that end, steps refused).
-    // A stop before the run's start registered the log: the folder may exist.
-    if (CGlobal::gp_logger && m_baselineLogDir.exists())
+    // consequences of the stop (commands that end, steps refused). Logging
+    // does not wait for the log's thread; registering the log, which only a
+    // stop before the start's registration does, waits for it.
+    if (!m_baselineLogAdded && CGlobal::gp_logger && m_baselineLogDir.exists())
         CGlobal::gp_logger->addLogFile(m_baselineLogDir.filePath(QLatin1String(kBaselineLogName)),
                                        QStringLiteral("Baseline Application log"));
     logError(__LINE__,
@@ -136,6 +137,7 @@ void CBlProc::slot_start()
     if (CGlobal::gp_logger)
         CGlobal::gp_logger->addLogFile(m_baselineLogDir.filePath(QLatin1String(kBaselineLogName)),
                                        QStringLiteral("Baseline Application log"));
+    m_baselineLogAdded = true;
 
     initializeProcessing();
 

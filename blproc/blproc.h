@@ -5,6 +5,8 @@
 #include <QObject>
 #include <QString>
 
+#include <atomic>
+
 class CBaseLineObject;
 
 // The process controller: sets the process up, opens the baseline log,
@@ -44,6 +46,8 @@ private:
     QString m_baselineLogPath;
     QDir m_baselineLogDir;
     CBaseLineObject *mp_baselineObject = nullptr;
+    // slot_start has registered the baseline log (read by a stop on any thread).
+    std::atomic<bool> m_baselineLogAdded{false};
 };
 
 #endif

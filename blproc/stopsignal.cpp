@@ -39,7 +39,8 @@ void stopHere(int signal)
         s_stop(signal);
 }
 
-// The bound of the whole stop: whatever holds it up, the process ends.
+// The bound of the whole stop: whatever holds it up (a log file on a disk
+// that hangs, say), the commands are killed and the process ends.
 void endAfterBound(int signal)
 {
     ::usleep(useconds_t(CStopSignal::kStopBoundMs) * 1000);
@@ -47,6 +48,7 @@ void endAfterBound(int signal)
                  CStopSignal::signalName(signal).toUtf8().constData(),
                  CStopSignal::kStopBoundMs);
     std::fflush(stderr);
+    CGlobal::endCommandGroups(0);
     std::_Exit(128 + signal);
 }
 

@@ -271,8 +271,8 @@ void sweepLeftoverGroups()
     }
 }
 
-// Waits, without reaping, until a member of the group (or the process pid
-// when pid > 0) has ended; false when there is none to wait for.
+// Waits, without reaping, until the process (P_PID) or a member of the
+// group (P_PGID) has ended; false when there is none to wait for.
 bool waitForEnd(idtype_t type, pid_t id)
 {
     for (;;) {
