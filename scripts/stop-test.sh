@@ -64,8 +64,7 @@ slowed() { slowed_env=(SLOWTOOL_STATE="$1" SLOWTOOL_PATH="$PATH" PATH="$slow:$PA
 
 # wait_for_tool <state>: until a stand-in runs (at most 60 s).
 wait_for_tool() {
-    local i
-    for i in $(seq 1 1200); do
+    for _ in $(seq 1 1200); do
         [ -s "$1/groups" ] && return 0
         sleep 0.05
     done
@@ -84,9 +83,9 @@ group_alive() {
 
 # groups_gone <state>: every group a stand-in noted has ended (waits up to 5 s).
 groups_gone() {
-    local pid pgid dir i
-    while read -r pid pgid dir; do
-        for i in $(seq 1 100); do
+    local _pid pgid _dir
+    while read -r _pid pgid _dir; do
+        for _ in $(seq 1 100); do
             group_alive "$pgid" || continue 2
             sleep 0.05
         done
@@ -97,8 +96,8 @@ groups_gone() {
 # end_groups <state>: kills what is left of the noted groups (stand-ins of a
 # run killed with SIGKILL) and waits until they are gone.
 end_groups() {
-    local pid pgid dir
-    while read -r pid pgid dir; do
+    local _pid pgid _dir
+    while read -r _pid pgid _dir; do
         kill -KILL -- "-$pgid" 2>/dev/null || true
     done <"$1/groups"
     groups_gone "$1"
@@ -210,8 +209,8 @@ SQL
 
 # tool_folders <state>: what the folders that the noted stand-ins run in hold.
 tool_folders() {
-    local pid pgid dir
-    while read -r pid pgid dir; do
+    local _pid _pgid dir
+    while read -r _pid _pgid dir; do
         echo "== $dir"
         find "$dir" -mindepth 1 2>/dev/null | sort
         [ -d "$dir" ] || echo "(gone)"
