@@ -101,7 +101,10 @@ public:
     // Return code of the engine's REST tool link check.
     static qint32 g_VexaRestSymLinkReturnCode;
 
-    // Process setup, run once by the process controller before the event loop.
+    // Process setup, run once by the process controller before the event
+    // loop. It makes the application directory the current folder; a
+    // relative FWR_ROOT or FWR_TEMP_BASE is taken from the folder that was
+    // current before.
     static void setAppSettings();
     static bool setTempDirectory(const QString &baseDir);
     // True once the engine temp directory has been settled (setAppSettings);
@@ -131,7 +134,8 @@ public:
     // The machine's temp base ("/var/tmp/") under which the engine temp
     // directory and the instance file lie. The environment variable
     // FWR_TEMP_BASE, when set and not empty, moves it (tests use this); so
-    // does setSystemTempBase with a non-empty folder. Always ends in "/".
+    // does setSystemTempBase with a non-empty folder. Always ends in "/";
+    // absolute unless setSystemTempBase was given a relative folder.
     static QString systemTempBase();
     static void setSystemTempBase(const QString &baseDir);
 
@@ -304,7 +308,28 @@ public:
     // logger's thread ended, standard streams flushed. Other threads (package
     // workers, the pipeline) may still be busy, so the static objects are not
     // destroyed: that would race with them.
+    // Once a stop has begun (requestStop) on another thread, the stop alone
+    // ends the process: a caller other than the stopping thread waits here
+    // until it has.
     [[noreturn]] static void endProcess(int status);
+
+    // A stop of the whole run (on SIGTERM, SIGINT or SIGHUP): from the first
+    // call on no command is started (a runner refuses it as one that cannot
+    // start) and the database takes no more writes (CDBStatement::
+    // refuseWrites), so what is stored stays as it was. True for the one call
+    // that begins the stop; the calling thread is then the one that ends the
+    // process (endProcess).
+    static bool requestStop();
+    static bool stopRequested();
+    // Ends every command this process runs, and what those commands left
+    // running: SIGTERM to each command's process group, SIGKILL to what is
+    // still there after graceMs. Returns once every group has been reaped,
+    // or at most a second after the SIGKILL. Commands that a runner starts
+    // once the stop has begun are killed by the runner itself.
+    static void endCommandGroups(int graceMs);
+    // The process groups of the running commands and of what they left;
+    // their number (for tests).
+    static int commandGroupCount();
 
     // ---- end of command runner ---------------------------------------------
 

@@ -975,9 +975,10 @@ TEST_F(HostileRun, PackagesNamesAndArchives)
     EXPECT_GT(working.samples(), 10);
     EXPECT_LT(working.peak(), kWorkingFolderBound) << "peak of the working folder";
     std::cerr << "peak of the working folder: " << working.peak() << " bytes\n";
-    // Every package was unpacked in a folder of its own, removed afterwards.
-    const QStringList left =
-        QDir(m_work).entryList({QStringLiteral("extract-*")}, QDir::AllEntries | QDir::System);
+    // Every package was unpacked in a folder of its own, removed afterwards,
+    // and so was the run's own folder that held them.
+    const QStringList left = QDir(m_work).entryList(
+        {QStringLiteral("extract-*"), QStringLiteral("*_run.*")}, QDir::AllEntries | QDir::System);
     EXPECT_TRUE(left.isEmpty()) << left.join(QLatin1Char(' ')).toStdString();
     expectOutcomes(cases, log);
     // The DEB whose pax size record hides a description in another entry's
@@ -1154,7 +1155,8 @@ TEST_F(HostileRun, LinkedWorkingLocations)
         const QString log = runWorker(goods);
         EXPECT_FALSE(log.contains(QStringLiteral("it is not read"))) << log.toStdString();
         EXPECT_EQ(QDir(real + QStringLiteral("/below/work"))
-                      .entryList({QStringLiteral("extract-*")}, QDir::AllEntries | QDir::System),
+                      .entryList({QStringLiteral("extract-*"), QStringLiteral("*_run.*")},
+                                 QDir::AllEntries | QDir::System),
                   QStringList());
     }
 }

@@ -39,6 +39,7 @@
 #include "engine/baseline/baselineobjectprocessor/tarmemberwriter.h"
 #include "engine/baseline/baselineobjectprocessorutil/baselineobjectprocessorutil.h"
 #include "engine/baseline/rpmTool/packagetoolcommand.h"
+#include "engine/baseline/runfolders/runfolders.h"
 #include "engine/global/global.h"
 #include "engine/logger/logger.h"
 
@@ -85,7 +86,11 @@ public:
         const QString base = QDir(workingLocation).absolutePath();
         if (!QDir().mkpath(base))
             return;
-        m_dir.reset(new QTemporaryDir(base + QStringLiteral("/extract-XXXXXX")));
+        // In the run's own folder of the working location.
+        const QString own = CRunFolders::folderIn(base);
+        if (own.isEmpty())
+            return;
+        m_dir.reset(new QTemporaryDir(own + QStringLiteral("/extract-XXXXXX")));
         m_dir->setAutoRemove(false);
         if (!m_dir->isValid()) {
             m_dir.reset();

@@ -5,6 +5,7 @@
 #include <QTemporaryFile>
 
 #include "engine/baseline/rpmTool/packagetoolcommand.h"
+#include "engine/baseline/runfolders/runfolders.h"
 #include "engine/global/global.h"
 #include "engine/logger/logger.h"
 #include "tables/device.h"
@@ -56,16 +57,22 @@ bool runCommandsIntoDump(const SBaseLineParams &params, const QString &logFile,
         return false;
     }
 
-    QTemporaryFile file(dumpTemplate);
+    // The dump and the tools' folder lie in the run's own folder of the
+    // working location.
+    const QString own = CRunFolders::folderIn(params.workingLocation);
+    if (own.isEmpty()) {
+        FWR_LOG(logFile, 2, QStringLiteral("Error: Unable to open file %1").arg(dumpTemplate));
+        return false;
+    }
+    QTemporaryFile file(own + dumpTemplate.mid(params.workingLocation.size()));
     file.setAutoRemove(true);
     if (!file.open()) {
         FWR_LOG(logFile, 2, QStringLiteral("Error: Unable to open file %1").arg(dumpTemplate));
         return false;
     }
     const QString dumpPath = file.fileName();
-    const packagetool::CToolFolder folder(params.workingLocation + QStringLiteral("/%1_%2tooltmp.XXXXXX")
-                                                          .arg(params.locationId,
-                                                               params.baselineId));
+    const packagetool::CToolFolder folder(own + QStringLiteral("/%1_%2tooltmp.XXXXXX")
+                                                    .arg(params.locationId, params.baselineId));
     if (!folder.isValid()) {
         FWR_LOG(logFile, 2,
                 QStringLiteral("Error: Unable to create a folder for the package tools in %1")

@@ -11,6 +11,7 @@
 #include "common/hintent/hintent_txscope.h"
 #include "engine/baseline/baselineobjectprocessorutil/baselineobjectprocessorutil.h"
 #include "engine/baseline/rpmTool/packagetoolcommand.h"
+#include "engine/baseline/runfolders/runfolders.h"
 #include "engine/global/global.h"
 #include "engine/logger/logger.h"
 #include "tables/debcapabilities.h"
@@ -228,10 +229,18 @@ bool CPackageBatchWorker::prepareRunFolder()
         fail();
         return false;
     }
-    QTemporaryDir folder(m_params.workingLocation +
-                         QStringLiteral("/%1_%2_%3run.XXXXXX")
+    // The folder lies in the run's own folder of the working location.
+    const QString name = QStringLiteral("/%1_%2_%3run.XXXXXX")
                              .arg(m_params.locationId, m_params.baselineId,
-                                  QLatin1String(texts.fileTag)));
+                                  QLatin1String(texts.fileTag));
+    const QString own = CRunFolders::folderIn(m_params.workingLocation);
+    if (own.isEmpty()) {
+        FWR_LOG(m_logFile, 2,
+                QStringLiteral("Error: Unable to open file %1").arg(m_params.workingLocation + name));
+        fail();
+        return false;
+    }
+    QTemporaryDir folder(own + name);
     if (!folder.isValid()) {
         FWR_LOG(m_logFile, 2,
                 QStringLiteral("Error: Unable to open file %1").arg(folder.path()));
@@ -284,7 +293,8 @@ QString CPackageBatchWorker::errorPath(bool provides) const
 
 void CPackageBatchWorker::processBatches()
 {
-    for (int start = 0; start < m_pending.size(); start += kBatchSize)
+    // A stopping run starts no further batch.
+    for (int start = 0; start < m_pending.size() && !CGlobal::stopRequested(); start += kBatchSize)
         issueCommands(start);
 }
 
