@@ -145,6 +145,8 @@ stop_case() {
     [ "$status" = $((128 + number)) ] || fail "$label: exit status $status, not $((128 + number))"
     baseline_log | grep -q "^\[ERROR\] .*Stopped by SIG$signal (signal $number)" ||
         fail "$label: no ERROR naming $signal in the baseline log"
+    baseline_log | grep -q "did not finish within" &&
+        fail "$label: a tool ended by the stop is logged as timed out"
     groups_gone "$state" || fail "$label: a process of the run's tools is still running"
     [ "$(folders)" = "$clean_folders" ] ||
         fail "$label: folders left: $(comm -13 <(echo "$clean_folders") <(folders) | tr '\n' ' ')"

@@ -238,7 +238,8 @@ public:
         eCommandFinished = 0,       // ended (or was stopped by its reader) within its time
         eCommandNotStarted = 1,     // could not be started
         eCommandTimedOut = 2,       // killed with its group at the time limit
-        eCommandOutputTooLarge = 3  // printed more than kCommandOutputLimit; killed with its group
+        eCommandOutputTooLarge = 3, // printed more than kCommandOutputLimit; killed with its group
+        eCommandStopping = 4        // refused or ended early because the process is stopping
     };
     static eCommandEnd lastCommandEnd();
     // True when the last such run on this thread ran past its time or could

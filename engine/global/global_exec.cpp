@@ -47,6 +47,10 @@ namespace {
 // How the last run of a shell runner on this thread ended.
 thread_local CGlobal::eCommandEnd t_lastCommandEnd = CGlobal::eCommandFinished;
 
+// Set by CGlobal::requestStop; a runner tests it before it starts a command
+// and again, under groupMutex, once the command's group is known.
+std::atomic<bool> s_stopRequested{false};
+
 const char *const kCredentialMask = "<********>";
 
 // Builds the child's environment from "NAME,VALUE" entries. Name: the text
@@ -129,6 +133,8 @@ void noteCommandEnd(const SProgramRun &run, bool overflowed)
         t_lastCommandEnd = CGlobal::eCommandOutputTooLarge;
     else if (run.finished)
         t_lastCommandEnd = CGlobal::eCommandFinished;
+    else if (s_stopRequested.load())
+        t_lastCommandEnd = CGlobal::eCommandStopping;
     else
         t_lastCommandEnd = run.started ? CGlobal::eCommandTimedOut : CGlobal::eCommandNotStarted;
 }
@@ -241,9 +247,6 @@ QSet<pid_t> &leftoverGroups()
     return groups;
 }
 
-// Set by CGlobal::requestStop; a runner tests it before it starts a command
-// and again, under groupMutex, once the command's group is known.
-std::atomic<bool> s_stopRequested{false};
 thread_local bool t_stoppingThread = false;
 
 // Reaps the members of the group that have ended; true while it still has
