@@ -406,14 +406,16 @@ TEST_F(PackageCapabilities, ADebWhoseControlMemberPassesTheLimitIsNotRead)
     qputenv("PATH", savedPath);
     EXPECT_EQ(rows(*good, QStringLiteral("rpm_provides"), kCapFields).size(), 2);
 
-    // The bomb's control member was measured twice and never unpacked.
+    // One dpkg-deb a query: the bomb's control member was streamed twice
+    // (stopped at the limit) and never unpacked, as the good DEB's was read.
     const QStringList lines =
         QString::fromUtf8(fwrtest::readFile(calls)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    EXPECT_EQ(lines.size(), 4) << lines.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(lines.size(), 3) << lines.join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(lines.filter(QStringLiteral("--ctrl-tarfile -- ") + s_bundle + '/'
                            + kControlBombDeb).size(),
               2);
-    EXPECT_EQ(lines.filter(QStringLiteral(" -f -- ")).size(), 1);
+    EXPECT_EQ(lines.filter(QStringLiteral("--ctrl-tarfile -- ") + s_bundle + '/' + kDeb).size(), 1);
+    EXPECT_EQ(lines.filter(QStringLiteral(" -f ")).size(), 0);
     for (const QString &line : lines) {
         EXPECT_TRUE(line.startsWith(m_work + QLatin1Char('/'))) << line.toStdString();
         EXPECT_TRUE(line.contains(QStringLiteral(" threads=1 "))) << line.toStdString();
