@@ -39,11 +39,14 @@ CDebFieldQuery::EOutcome CDebFieldQuery::run(const QString &folder, int timeoutM
         return true;
     };
     bool stopped = false;
-    // The shell becomes dpkg-deb (env passes the thread bound on and becomes
-    // it in turn), so that a stop reaches it and nothing stands between.
-    m_finished = CGlobal::execCmdStreaming(
-        CGlobal::withTempDir(folder, QStringLiteral("exec env ") + command()), sink, m_exitCode,
-        stopped, folder, timeoutMs, limit, CGlobal::kPackageToolMemoryLimit, &m_toolError);
+    // The shell exports the thread bound and becomes dpkg-deb, so that a
+    // stop reaches it and nothing stands between.
+    const QString line = packagetool::dpkgDebThreadsVariable()
+                         + QStringLiteral("; export DPKG_DEB_THREADS_MAX\nexec dpkg-deb --ctrl-tarfile -- ")
+                         + CGlobal::shellQuote(m_package);
+    m_finished = CGlobal::execCmdStreaming(CGlobal::withTempDir(folder, line), sink, m_exitCode,
+                                           stopped, folder, timeoutMs, limit,
+                                           CGlobal::kPackageToolMemoryLimit, &m_toolError);
     if (tooLarge)
         return m_outcome = ControlTooLarge;
     if (!m_finished || m_exitCode != 0)

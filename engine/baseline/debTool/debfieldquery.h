@@ -36,7 +36,8 @@ public:
     // to the folder the query runs in).
     CDebFieldQuery(const QString &package, const QList<CDebControlFile::ERelation> &fields);
 
-    // The shell line that is run (in the log).
+    // The command that is run, as the log gives it (the shell that runs it
+    // exports the thread bound and becomes dpkg-deb).
     QString command() const;
     // Runs the query in folder (its working folder and TMPDIR), under the
     // package tools' memory and file limits, for at most timeoutMs.
