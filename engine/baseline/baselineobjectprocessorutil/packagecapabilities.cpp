@@ -351,7 +351,12 @@ bool generateDebCapabilityList(const CBaseLineObjectProcessorUtil &util, const Q
     case CDebFieldQuery::ControlTooLarge:
         FWR_LOG(logFile, 2, packagetool::controlLimitMessage(fileName));
         return false;
-    default: {
+    case CDebFieldQuery::Refused:
+        FWR_LOG(logFile, 2,
+                QStringLiteral("GenerateCapabiltyList Error:  %1")
+                    .arg(QString::fromUtf8(query.errorText()).left(1000)));
+        return false;
+    case CDebFieldQuery::ToolFailed: {
         const QString text = QStringLiteral("Error: Failed to execute %1").arg(query.command());
         FWR_LOG(logFile, 2, QStringLiteral("GenerateCapabiltyList Error:  %1").arg(text));
         if (query.finished())

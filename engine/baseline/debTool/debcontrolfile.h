@@ -38,7 +38,10 @@
 // needs an Architecture other than "all". Of the old fields Revision,
 // Package-Revision and Package_Revision, a second one with a value before
 // Version makes dpkg-deb crash: refused. Every other field is taken as it
-// is. dpkg's warnings are no refusals.
+// is. dpkg's warnings are no refusals. A version is "[epoch:]upstream
+// [-revision]" (blanks around it only): the epoch a number (as strtol
+// reads it) from 0 to 2^31-1, upstream a digit and then letters, digits
+// and ".+~-:", the revision (after the last '-') letters, digits and ".+~".
 //
 // A relation field is entries separated by ",", each alternatives separated
 // by "|" (not in Provides, Replaces, Conflicts and Breaks): a package name

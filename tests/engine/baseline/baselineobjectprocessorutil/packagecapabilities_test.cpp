@@ -358,6 +358,35 @@ TEST_F(PackageCapabilities, UnreadableAnswersAreFailuresThatLeaveTheComponentAlo
     }
 }
 
+// A DEB whose control file dpkg-deb -f refuses (here a relation it cannot
+// parse) is not read either: the component is left alone, the reason is in
+// the log.
+TEST_F(PackageCapabilities, ADebWhoseControlFileDpkgDebRefusesIsNotRead)
+{
+    const QString file = QStringLiteral("zeph-badcontrol.deb");
+    ASSERT_TRUE(fwrtest::writeFile(
+        s_bundle + '/' + file,
+        fwrtest::debOfMembers("control.tar",
+                              fwrtest::tarEntry("./control", '0',
+                                                "Package: zeph\nVersion: 1\nDepends: a [amd64]\n")
+                                  + fwrtest::tarEnd(),
+                              "data.tar", fwrtest::tarEnd())));
+    for (const char *listType : {"provides", "prerequisite"}) {
+        SCOPED_TRACE(listType);
+        auto c = component(file);
+        const QString before = c->toJson();
+        EXPECT_FALSE(m_util->parseDebPrereqProvides(c.get(), file, listType));
+        EXPECT_EQ(c->toJson(), before);
+        const QString text = baselineLog();
+        EXPECT_TRUE(text.contains(QStringLiteral("Unable to extract DEB ") + listType));
+        EXPECT_TRUE(text.contains(QStringLiteral(
+            "zeph-badcontrol.deb: its control file is one dpkg-deb refuses: 'Depends' field, "
+            "syntax error after reference to package 'a' (line 3)")))
+            << text.toStdString();
+        EXPECT_TRUE(workFiles().isEmpty());
+    }
+}
+
 // A DEB whose control member holds more than the package queries' file
 // limit is not read, with an ERROR naming it and the limit; the component is
 // left alone and nothing stays in the working folder. dpkg-deb runs with

@@ -273,6 +273,32 @@ TEST_F(DebProcessing, AControlMemberPastTheLimitFailsOnlyItsOwnPackage)
     EXPECT_EQ(workFiles(), QStringList({"3_12_deberrmsgprov.log"}));
 }
 
+// A DEB whose control file dpkg-deb -f refuses (a relation it cannot parse)
+// is its own failure, as a DEB that dpkg-deb cannot read at all: no rows, a
+// WARN naming it and the reason in the error file; the others of its batch
+// keep their rows and the run is no failure.
+TEST_F(DebProcessing, AControlFileDpkgDebRefusesFailsOnlyItsOwnPackage)
+{
+    freshCase(QStringLiteral("refused"));
+    ASSERT_TRUE(fwrtest::writeFile(
+        m_bundle + QStringLiteral("/bad.deb"),
+        fwrtest::debOfMembers("control.tar",
+                              fwrtest::tarEntry("./control", '0',
+                                                "Package: zbad\nVersion: 1\nDepends: a [amd64]\n"
+                                                "Provides: badcap\n")
+                                  + fwrtest::tarEnd(),
+                              "data.tar", fwrtest::tarEnd())));
+    ASSERT_TRUE(fwrtest::writeFile(m_bundle + QStringLiteral("/deb0.deb"), s_debs.at(0)));
+    addBaseline({QStringLiteral("bad.deb"), QStringLiteral("deb0.deb")});
+    EXPECT_EQ(run(), QStringList({"done", "finished"}));
+    EXPECT_EQ(rowsOf(QStringLiteral("CDEBProvides")), QStringList({"deb0.deb|cap0|package|0|EQ"}));
+    EXPECT_TRUE(caseLog().contains(QStringLiteral("DEBPROCESSING---bad.deb could not be read")))
+        << caseLog().toStdString();
+    EXPECT_EQ(fwrtest::readFile(m_work + QStringLiteral("/3_12_deberrmsgprov.log")),
+              QByteArray("./p0.deb: its control file is one dpkg-deb refuses: 'Depends' field, "
+                         "syntax error after reference to package 'a' (line 3)\n"));
+}
+
 // A control member that is small as a stream but holds a sparse file past
 // the file limit passes the measure and stops at the file-size limit when
 // dpkg-deb unpacks it (tar: "File too large"): that package fails alone,
