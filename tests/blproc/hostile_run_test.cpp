@@ -1129,7 +1129,7 @@ TEST_F(HostileRun, DpkgWithoutTheThreadsOptionStoresTheDebs)
     }
     firstArguments.removeDuplicates();
     firstArguments.sort();
-    EXPECT_EQ(firstArguments, QStringList({"--ctrl-tarfile", "--fsys-tarfile", "-f"}));
+    EXPECT_EQ(firstArguments, QStringList({"--ctrl-tarfile", "--fsys-tarfile"}));
 }
 
 // A working location that is a link, and one below a linked folder: the

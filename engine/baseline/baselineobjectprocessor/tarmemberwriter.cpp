@@ -39,6 +39,25 @@ CTarMemberWriter::CTarMemberWriter(std::function<bool(const QString &)> matches,
     m_block.reserve(kBlock);
 }
 
+CTarMemberWriter::CTarMemberWriter(const QByteArray &path, qint64 limit)
+    : m_limit(limit), m_pathParts(path.split('/')), m_inMemory(true)
+{
+    m_block.reserve(kBlock);
+}
+
+bool CTarMemberWriter::namesMember(const QList<QByteArray> &parts, int count) const
+{
+    if (!m_inMemory)
+        return m_matches(QString::fromUtf8(parts.at(count - 1)));
+    if (count != m_pathParts.size())
+        return false;
+    for (int i = 0; i < count; ++i) {
+        if (parts.at(i) != m_pathParts.at(i))
+            return false;
+    }
+    return true;
+}
+
 CTarMemberWriter::~CTarMemberWriter()
 {
     if (m_fd >= 0)
@@ -318,6 +337,7 @@ void CTarMemberWriter::takeEntry(const SHeader &header)
         m_realSize = m_pax.realSize;
         map = m_pax.sparse == SPax::Sparse10;
     }
+    m_largestFile = std::max(m_largestFile, entry.sparse ? m_realSize : entry.size);
     m_hasLongName = m_hasLongLink = m_hasPax = false;
     m_longName.clear();
     m_longLink.clear();
@@ -372,7 +392,7 @@ bool CTarMemberWriter::placeEntry(const SEntry &entry)
         QByteArray otherPath;
         if (!checkName(other, false, otherPath, parts))
             return false;
-        if (!parts.isEmpty() && m_matches(QString::fromUtf8(parts.last()))) {
+        if (!parts.isEmpty() && namesMember(parts, parts.size())) {
             refuse(QStringLiteral("a sparse file named like the description %1").arg(at()));
             return false;
         }
@@ -404,7 +424,7 @@ bool CTarMemberWriter::placeEntry(const SEntry &entry)
         // A hard link to a symbolic link is a symbolic link too.
         makesLink = m_links.count(pathHash(targetPath)) > 0;
     }
-    const bool named = m_matches(QString::fromUtf8(parts.last()));
+    const bool named = namesMember(parts, parts.size());
     if (entry.sparse && named) {
         refuse(QStringLiteral("a sparse file named like the description %1").arg(at()));
         return false;
@@ -573,7 +593,7 @@ void CTarMemberWriter::noteEntry(bool folder, const QList<QByteArray> &parts)
         prefix += parts.at(i);
         if (i + 1 == parts.size() && !folder)
             m_files.push_back(pathHash(prefix));
-        else if (m_matches(QString::fromUtf8(parts.at(i))))
+        else if (namesMember(parts, i + 1))
             m_matchingFolders.push_back(pathHash(prefix));
     }
 }
@@ -647,6 +667,14 @@ void CTarMemberWriter::takeMapBlock()
 
 bool CTarMemberWriter::startWriting(qint64 size)
 {
+    if (m_inMemory) {
+        m_content.clear();
+        m_content.reserve(int(size));
+        m_state = m_left > 0 ? Write : Header;
+        if (size == 0)
+            m_complete = true;
+        return true;
+    }
     const QByteArray path = QFile::encodeName(m_target);
     m_fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (m_fd < 0) {
@@ -662,6 +690,10 @@ bool CTarMemberWriter::startWriting(qint64 size)
 
 void CTarMemberWriter::finishWriting()
 {
+    if (m_inMemory) {
+        m_complete = true;
+        return;
+    }
     if (::close(m_fd) != 0) {
         m_outcome = WriteFailed;
         m_reason = QString::fromLocal8Bit(strerror(errno));
@@ -672,6 +704,10 @@ void CTarMemberWriter::finishWriting()
 
 bool CTarMemberWriter::writeAll(const char *data, qint64 size)
 {
+    if (m_inMemory) {
+        m_content.append(data, int(size));
+        return true;
+    }
     while (size > 0) {
         const ssize_t n = ::write(m_fd, data, size_t(size));
         if (n < 0 && errno == EINTR)

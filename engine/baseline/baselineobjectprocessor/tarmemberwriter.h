@@ -71,6 +71,11 @@ public:
     // matches: whether a base name is the member's; target: the file the
     // member is written to (created, never followed when it is a link).
     CTarMemberWriter(std::function<bool(const QString &)> matches, QString target, qint64 limit);
+    // The same for the regular file at exactly `path` (its parts joined by
+    // "/", without a leading "./"), whose content is kept in memory
+    // (content()) in place of a file: the path takes the place of the base
+    // name above, so that no entry of another path is the member.
+    CTarMemberWriter(const QByteArray &path, qint64 limit);
     ~CTarMemberWriter();
     CTarMemberWriter(const CTarMemberWriter &) = delete;
     CTarMemberWriter &operator=(const CTarMemberWriter &) = delete;
@@ -90,6 +95,11 @@ public:
     // without a leading "./" and a trailing "/".
     QByteArray memberPath() const { return m_memberPath; }
     qint64 memberSize() const { return m_size; }
+    // The member's content, for the path constructor.
+    QByteArray content() const { return m_content; }
+    // The most bytes a regular file read so far holds once unpacked: its
+    // size, or the size a sparse file ends at.
+    qint64 largestFileSize() const { return m_largestFile; }
 
 private:
     enum EState {
@@ -118,6 +128,9 @@ private:
     void takeMapBlock();
     void takeEntry(const tarformat::SHeader &header);
     bool placeEntry(const SEntry &entry);
+    // Whether the path of the first `count` parts is the member's (by its
+    // base name, or by the whole path).
+    bool namesMember(const QList<QByteArray> &parts, int count) const;
     bool checkName(const QByteArray &name, bool folder, QByteArray &path, QList<QByteArray> &parts);
     bool passesThroughLink(const QList<QByteArray> &parts) const;
     bool checkBeforeMember(const QList<QByteArray> &parts);
@@ -168,6 +181,11 @@ private:
     qint64 m_size = 0;
     bool m_complete = false;    // the member's content is all written
     int m_fd = -1;
+    // The path constructor's member path and content.
+    QList<QByteArray> m_pathParts;
+    bool m_inMemory = false;
+    QByteArray m_content;
+    qint64 m_largestFile = 0;
 };
 
 #endif

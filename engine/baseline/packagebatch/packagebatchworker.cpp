@@ -10,6 +10,7 @@
 #include "common/hintent/hintent.h"
 #include "common/hintent/hintent_txscope.h"
 #include "engine/baseline/baselineobjectprocessorutil/baselineobjectprocessorutil.h"
+#include "engine/baseline/debTool/debfieldquery.h"
 #include "engine/baseline/rpmTool/packagetoolcommand.h"
 #include "engine/baseline/runfolders/runfolders.h"
 #include "engine/global/global.h"
@@ -367,7 +368,7 @@ bool CPackageBatchWorker::queryBatch(bool provides, const QList<int> &positions,
     if (m_tool == Tool::Rpm)
         return queryRpm(provides, positions, dumpPath, capabilities);
     for (int position : positions) {
-        if (!queryDeb(provides, position, dumpPath, capabilities))
+        if (!queryDeb(provides, position, capabilities))
             return false;
     }
     return true;
@@ -511,8 +512,7 @@ bool CPackageBatchWorker::queryRpm(bool provides, const QList<int> &positions,
     return true;
 }
 
-bool CPackageBatchWorker::queryDeb(bool provides, int position, const QString &dumpPath,
-                                   QList<SCapability> &capabilities)
+bool CPackageBatchWorker::queryDeb(bool provides, int position, QList<SCapability> &capabilities)
 {
     // One run reads the relation fields of both queries; the other query of
     // the batch takes its fields from here. Pre-Depends are prerequisites as
@@ -520,36 +520,52 @@ bool CPackageBatchWorker::queryDeb(bool provides, int position, const QString &d
     // one package takes them.
     auto fields = m_debFields.constFind(position);
     if (fields == m_debFields.constEnd()) {
+        const QString &name = m_pending.at(position).name;
         const QString errors = errorPath(provides);
-        const SToolRun run =
-            runQuery(packagetool::debFieldQuery(CGlobal::shellQuote(linkName(position)),
-                                                QStringLiteral("Provides Depends Pre-Depends")),
-                     dumpPath, errors);
-        if (run.finished && packagetool::passedControlLimit(run.exitCode, run.errorText.toUtf8())) {
+        // The query runs in the run folder and names the package by its
+        // link there, under the package tools' limits, with the run folder
+        // as its TMPDIR.
+        CDebFieldQuery query(linkName(position), {CDebControlFile::Provides,
+                                                  CDebControlFile::Depends,
+                                                  CDebControlFile::PreDepends});
+        FWR_LOG(m_logFile, 3, message(QStringLiteral("command: %1")).arg(query.command()));
+        const CDebFieldQuery::EOutcome outcome = query.run(m_runFolder, kQueryTimeoutMs);
+        const QByteArray errorText = query.errorText();
+        if (!errorText.isEmpty()) {
+            QFile errorFile(errors);
+            if (errorFile.open(QIODevice::WriteOnly | QIODevice::Append))
+                errorFile.write(errorText + '\n');
+            else
+                FWR_LOG(m_logFile, 1, QStringLiteral("Error: Unable to open file %1").arg(errors));
+        }
+        if (outcome == CDebFieldQuery::ControlTooLarge) {
             // The package's own failure: it gets no rows (and is queried
             // again by a later run); the rest of the batch goes on.
-            FWR_LOG(m_logFile, 2, packagetool::controlLimitMessage(m_pending.at(position).name));
-            QFile::remove(dumpPath);
+            FWR_LOG(m_logFile, 2, packagetool::controlLimitMessage(name));
             m_debFields.insert(position, QHash<QString, QByteArray>());
             return true;
         }
-        if (toolFailed(run, {position}))
-            return false;
-        QFile dump(dumpPath);
-        if (!dump.open(QIODevice::ReadOnly)) {
-            FWR_LOG(m_logFile, 2, QStringLiteral("Error: Unable to open file %1").arg(dumpPath));
-            QFile::remove(dumpPath);
-            return extractFailed(provides);
+        if (outcome == CDebFieldQuery::ToolFailed) {
+            SToolRun run;
+            run.finished = query.finished();
+            run.exitCode = query.exitCode();
+            run.errorText = QString::fromUtf8(query.toolError());
+            if (!run.finished && CGlobal::lastCommandTimedOut())
+                FWR_LOG(m_logFile, 2,
+                        message(QStringLiteral("the query did not finish within %1 s: %2"))
+                            .arg(QString::number(kQueryTimeoutMs / 1000), query.command()));
+            if (toolFailed(run, {position}))
+                return false;
         }
-        const QByteArray text = dump.readAll();
-        dump.close();
-        QFile::remove(dumpPath);
-        if (run.exitCode != 0)
+        // A package that dpkg-deb cannot read, or whose control member or
+        // file is refused, is its own failure: no rows.
+        if (outcome != CDebFieldQuery::Read)
             FWR_LOG(m_logFile, 1,
                     message(QStringLiteral("%1 could not be read%2; see %3"))
-                        .arg(m_pending.at(position).name, inParentheses(run.errorText), errors));
-        fields = m_debFields.insert(position, run.exitCode == 0 ? splitDebFields(text)
-                                                                : QHash<QString, QByteArray>());
+                        .arg(name, inParentheses(QString::fromUtf8(errorText)), errors));
+        fields = m_debFields.insert(position, outcome == CDebFieldQuery::Read
+                                                  ? splitDebFields(query.output())
+                                                  : QHash<QString, QByteArray>());
     }
     const QByteArray relations =
         provides ? fields->value(QStringLiteral("Provides"))

@@ -35,16 +35,17 @@ struct SDumpBlock
 // Output is matched to files by identity: rpm prints one "***" block per
 // package it read and none for one it could not, so a batch's blocks are
 // taken in order only when they are exactly one per file that rpm did not
-// name in an error; otherwise each file is queried alone. dpkg-deb reads one
-// package per run, its Provides, Depends and Pre-Depends at once; Depends
-// and Pre-Depends are both prerequisites. A file missing from the bundle
-// folder is not queried (CBaseLineObjectProcessorUtil::isMissingFromBundle
-// reports it). A package the tool cannot read (not a package, a control
-// member past the package queries' file limit, which is measured before
-// dpkg-deb unpacks it) gets no rows and is no failure of the batch; a query
-// whose tool does not run, does not finish or fails without naming a
-// package of the query is one. Messages of a tool's failure end with the
-// start of its error output (CGlobal::toolErrorStart).
+// name in an error; otherwise each file is queried alone. A DEB is read
+// with one dpkg-deb run (CDebFieldQuery), its Provides, Depends and
+// Pre-Depends at once; Depends and Pre-Depends are both prerequisites. A
+// file missing from the bundle folder is not queried
+// (CBaseLineObjectProcessorUtil::isMissingFromBundle reports it). A package
+// that cannot be read (not a package, a control member past the package
+// queries' file limit, a control file that dpkg-deb refuses) gets no rows
+// and is no failure of the batch; a query whose tool does not run, does not
+// finish or fails without naming a package of the query is one. Messages of
+// a tool's failure end with the start of its error output
+// (CGlobal::toolErrorStart).
 class CPackageBatchWorker : public QObject
 {
 public:
@@ -110,8 +111,7 @@ private:
                     QList<SCapability> &capabilities);
     bool queryRpm(bool provides, const QList<int> &positions, const QString &dumpPath,
                   QList<SCapability> &capabilities);
-    bool queryDeb(bool provides, int position, const QString &dumpPath,
-                  QList<SCapability> &capabilities);
+    bool queryDeb(bool provides, int position, QList<SCapability> &capabilities);
     SToolRun runQuery(const QString &command, const QString &dumpPath, const QString &errorPath);
     // Also notes the start of the query's error output (queryErrors).
     bool toolFailed(const SToolRun &run, const QList<int> &positions);
