@@ -127,8 +127,11 @@ bool readDecimal(const QByteArray &text, qint64 &value)
     return true;
 }
 
-// GNU tar converts pax strings from UTF-8 to the locale's character set,
-// which leaves only well-formed UTF-8 the same in every locale.
+// Pax strings are UTF-8 as the writers write them. GNU tar converts a path
+// or linkpath from UTF-8 to the locale's character set where every
+// character has a form there, and keeps its bytes otherwise, so that even
+// well-formed UTF-8 need not come out the same in every locale: how the
+// reader compares such names is in tarpaths.h.
 bool isUtf8(const QByteArray &text)
 {
     QTextCodec::ConverterState state;
@@ -140,6 +143,22 @@ bool paddedSize(qint64 size, qint64 &padded)
 {
     const qint64 rest = size % kBlock;
     return size >= 0 && !__builtin_add_overflow(size, rest ? kBlock - rest : 0, &padded);
+}
+
+const char *compressorOf(const char *block)
+{
+    static const struct {
+        const char *magic;
+        int length;
+        const char *name;
+    } magics[] = {{"\037\235", 2, "compress"}, {"\037\213", 2, "gzip"},
+                  {"BZh", 3, "bzip2"},          {"LZIP", 4, "lzip"},
+                  {"\xFFLZMA", 6, "lzma"},       {"\211LZO", 4, "lzop"},
+                  {"\xFD" "7zXZ", 6, "xz"},       {"\x28\xB5\x2F\xFD", 4, "zstd"}};
+    for (const auto &m : magics)
+        if (std::memcmp(block, m.magic, size_t(m.length)) == 0)
+            return m.name;
+    return nullptr;
 }
 
 QString readHeader(const char *b, SHeader &h)
