@@ -4,6 +4,7 @@
     scripts/tar-differential.py [--seed S] [--count N] [--start I] [--jobs J]
                                 [--chunk C] [--reader build/tests/tar_read]
                                 [--keep DIR] [--only SCENARIO ...]
+                                [--locale LOCALE ...]
 
 Builds N archives, deterministically from the seed, in which a fake
 description (product P-HIDDEN 7.7.7) and the real one (P-REAL 1.0) compete for
@@ -22,15 +23,25 @@ reader's grammar takes, each with near misses just outside it: numeric fields
 and check sums, the star/node time fields with prefixes up to 155 bytes, the
 GNU atime and ctime, the data of L and K records, an L and an x for one
 entry, pax sizes, hard links with a size, a lone zero block, GNU and pax
-(0.0, 0.1, 1.0) sparse files, and entries through links.
+(0.0, 0.1, 1.0) sparse files, and entries through links. The name scenarios
+(--only names) give a first header that tar takes for a compressed stream
+(each compressor magic in v7, ustar and GNU first headers and in later ones,
+and near misses), leading slashes on names and on hard and symbolic link
+targets, and raw 8-bit names beside UTF-8 pax paths through links.
 
 Each archive is read by the reader (`tar_read`, one process for a chunk of
 archives) and extracted by GNU tar as `dpkg-deb -x` runs it (`tar -x -p -f -
 --warning=no-timestamp`, fed through a pipe, in a fresh folder; with
---no-same-owner, as a non-privileged extraction), and the two are compared:
+--no-same-owner, as a non-privileged extraction) in one of the locales
+(--locale, repeatable; default C.UTF-8, C, en_US.ISO-8859-1 and
+ru_RU.KOI8-R, taken in turn; an archive of raw 8-bit names beside pax paths
+in each of them; the 8-bit locales are built with localedef into the run's
+own folder), and the two are compared:
 - refused (or too large) is always right;
 - written: tar must leave a regular file at the member's path (reached
-  through folders only) with the same content;
+  through folders only) with the same content; in an 8-bit locale, at that
+  path or at the path converted from UTF-8 to the locale's character set,
+  as tar converts a pax path;
 - not found: tar must leave no regular file whose name starts with
   "component.xml" (any case) anywhere.
 Every disagreement is counted by its class (the mechanisms of the archive and
@@ -51,6 +62,7 @@ import sys
 import tempfile
 import time
 
+sys.dont_write_bytecode = True   # no __pycache__ beside the scenarios
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from tardiff.blocks import BLOCK, end, entry  # noqa: E402
 from tardiff.classic import (sc_canonical, sc_end, sc_links, sc_long, sc_names,  # noqa: E402
@@ -58,6 +70,11 @@ from tardiff.classic import (sc_canonical, sc_end, sc_links, sc_long, sc_names, 
 from tardiff.grammar import (sc_checksum, sc_gnu_sparse, sc_hard_size, sc_header_tail,  # noqa: E402
                              sc_long_forms, sc_numeric, sc_pax_size, sc_pax_sparse,
                              sc_through_links, sc_zero_end)
+from tardiff.names import sc_first_block, sc_leading_slashes, sc_locale_names  # noqa: E402
+
+# The locales tar runs in, and the character set of each (None: names are
+# taken as they are).
+LOCALES = {"C.UTF-8": None, "C": None, "en_US.ISO-8859-1": "latin-1", "ru_RU.KOI8-R": "koi8_r"}
 
 SCENARIOS = [sc_pax, sc_long, sc_prefix, sc_numbers, sc_sum, sc_type, sc_links, sc_names,
              sc_end, sc_canonical, sc_canonical, sc_canonical, sc_soup, sc_soup, sc_soup,
@@ -66,6 +83,11 @@ SCENARIOS = [sc_pax, sc_long, sc_prefix, sc_numbers, sc_sum, sc_type, sc_links, 
 GRAMMAR_SCENARIOS = [sc_numeric, sc_checksum, sc_header_tail, sc_long_forms, sc_pax_size,
                      sc_hard_size, sc_zero_end, sc_gnu_sparse, sc_pax_sparse, sc_through_links]
 SCENARIOS += GRAMMAR_SCENARIOS
+# How tar takes names and the first block.
+NAME_SCENARIOS = [sc_first_block, sc_leading_slashes, sc_leading_slashes, sc_locale_names,
+                  sc_locale_names]
+SCENARIOS += NAME_SCENARIOS
+GROUPS = {"grammar": GRAMMAR_SCENARIOS, "names": NAME_SCENARIOS}
 
 
 def mutate(r, data, tags):
@@ -99,7 +121,7 @@ def make_archive(seed, index, only=None):
         sc = r.choice(scenarios)
         tags.append(sc.__name__)
         parts.append(sc(r, tags))
-    if r.random() < 0.3:
+    if r.random() < 0.3 and tags[0] != "sc_first_block":
         parts.insert(0, entry(b"./usr/", typ=b"5") + entry(b"./usr/share/", typ=b"5"))
     data = b"".join(parts)
     if r.random() < 0.15:
@@ -113,12 +135,22 @@ def make_archive(seed, index, only=None):
 # The comparison.
 
 
-def tar_extract(archive, folder):
+def make_locales(folder):
+    """The 8-bit locales of LOCALES, built into folder (for LOCPATH)."""
+    for name in LOCALES:
+        if "." in name and name != "C.UTF-8":
+            lang, charset = name.split(".")
+            subprocess.run(["localedef", "-i", lang, "-f", charset, os.path.join(folder, name)],
+                           check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+
+def tar_extract(archive, folder, locale, locpath):
     """tar -x as dpkg-deb -x runs it: the archive comes through a pipe (`-f -`),
     which tar cannot seek in, so it reads every block it skips."""
     env = dict(os.environ)
     env.pop("TAR_OPTIONS", None)
-    env["LC_ALL"] = "C"
+    env["LC_ALL"] = locale
+    env["LOCPATH"] = locpath
     with open(archive, "rb") as f:
         data = f.read()
     try:
@@ -162,17 +194,28 @@ def descriptions_left(root):
     return found
 
 
-def compare(line, root):
+def converted(path, locale):
+    """The path as tar converts a pax path from UTF-8 in the locale, when it can."""
+    charset = LOCALES.get(locale)
+    try:
+        return path.decode("utf-8").encode(charset) if charset else path
+    except UnicodeError:
+        return path
+
+
+def compare(line, root, locale):
     """None when the reader agrees with tar, else the kind of disagreement."""
     fields = line.split("\t")
     outcome, member, digest = fields[1], fields[2], fields[3]
     if outcome in ("refused", "toolarge"):
         return None
     if outcome == "written":
-        content = regular_at(root, bytes.fromhex(member))
-        if content is None:
+        path = bytes.fromhex(member)
+        contents = [regular_at(root, p) for p in {path, converted(path, locale)}]
+        contents = [c for c in contents if c is not None]
+        if not contents:
             return "stored-but-tar-leaves-no-file-there"
-        if hashlib.sha256(content).hexdigest() != digest:
+        if all(hashlib.sha256(c).hexdigest() != digest for c in contents):
             return "stored-other-content-than-tar"
         return None
     if outcome == "notfound":
@@ -183,7 +226,7 @@ def compare(line, root):
 
 
 def run_chunk(args):
-    seed, first, count, reader, workdir, only = args
+    seed, first, count, reader, workdir, only, locales, locpath = args
     chunk = tempfile.mkdtemp(prefix="c%d-" % first, dir=workdir)
     try:
         paths, tagsets = [], []
@@ -200,19 +243,24 @@ def run_chunk(args):
             raise RuntimeError("tar_read gave %d lines for %d archives" % (len(out), len(paths)))
         results = []
         outcomes = {}
-        for p, tags, line in zip(paths, tagsets, out):
+        for i, (p, tags, line) in enumerate(zip(paths, tagsets, out)):
             outcome = line.split("\t")[1]
             outcomes[outcome] = outcomes.get(outcome, 0) + 1
-            folder = p + ".x"
-            os.mkdir(folder)
-            tar_extract(p, folder)
-            kind = compare(line, folder.encode())
-            if kind:
-                with open(p, "rb") as f:
-                    data = f.read()
-                scen = sorted(set(t for t in tags if t.startswith("sc_") or ":" in t))
-                results.append((kind, " ".join(scen), data, line))
-            shutil.rmtree(folder, ignore_errors=True)
+            # An archive of names outside ASCII in every locale, the others
+            # in one, taken in turn.
+            index = first + i
+            inside = locales if "locale:" in tags else [locales[index % len(locales)]]
+            for locale in inside:
+                folder = p + ".x"
+                os.mkdir(folder)
+                tar_extract(p, folder, locale, locpath)
+                kind = compare(line, folder.encode(), locale)
+                if kind:
+                    with open(p, "rb") as f:
+                        data = f.read()
+                    scen = sorted(set(t for t in tags if t.startswith("sc_") or ":" in t))
+                    results.append((kind, "locale:%s %s" % (locale, " ".join(scen)), data, line))
+                shutil.rmtree(folder, ignore_errors=True)
             os.unlink(p)
         return count, outcomes, results
     finally:
@@ -232,19 +280,26 @@ def main():
     ap.add_argument("--workdir", default="/dev/shm" if os.path.isdir("/dev/shm") else None)
     ap.add_argument("--only", action="append",
                     help="a scenario to draw from (sc_pax, sc_soup, ...; repeatable); "
-                         "\"grammar\" for every scenario of the reader's grammar")
+                         "\"grammar\" for every scenario of the reader's grammar, \"names\" "
+                         "for those of names and the first block")
+    ap.add_argument("--locale", action="append", choices=sorted(LOCALES),
+                    help="a locale tar runs in (repeatable; default all, in turn)")
     a = ap.parse_args()
+    locales = a.locale or list(LOCALES)
     if a.only:
-        a.only = sorted(set(sum(([sc.__name__ for sc in GRAMMAR_SCENARIOS] if n == "grammar" else [n]
+        a.only = sorted(set(sum(([sc.__name__ for sc in GROUPS[n]] if n in GROUPS else [n]
                                  for n in a.only), [])))
         unknown = set(a.only) - {sc.__name__ for sc in SCENARIOS}
         if unknown:
             ap.error("no scenario " + ", ".join(sorted(unknown)))
     os.makedirs(a.keep, exist_ok=True)
     work = tempfile.mkdtemp(prefix="tar-differential-", dir=a.workdir)
+    locpath = os.path.join(work, "locales")
+    os.mkdir(locpath)
+    make_locales(locpath)
     started = time.time()
-    jobs = [(a.seed, s, min(a.chunk, a.start + a.count - s), a.reader, work, a.only)
-            for s in range(a.start, a.start + a.count, a.chunk)]
+    jobs = [(a.seed, s, min(a.chunk, a.start + a.count - s), a.reader, work, a.only, locales,
+             locpath) for s in range(a.start, a.start + a.count, a.chunk)]
     done = 0
     totals = {}
     classes = {}
@@ -274,8 +329,9 @@ def main():
         with open(name + ".txt", "w") as f:
             f.write("%s\n%d archives\n%s\n" % (key, count, line))
         print("DISAGREEMENT %s: %d archives, kept %s" % (key, count, name))
-    print("seed %d, archives %d..%d: %d archives in %.1f s; outcomes %s; %d disagreements in %d classes"
-          % (a.seed, a.start, a.start + a.count - 1, done, elapsed,
+    print("seed %d, archives %d..%d (locales %s): %d archives in %.1f s; outcomes %s; "
+          "%d disagreements in %d classes"
+          % (a.seed, a.start, a.start + a.count - 1, ",".join(locales), done, elapsed,
              " ".join("%s=%d" % kv for kv in sorted(totals.items())),
              sum(c[0] for c in classes.values()), len(classes)))
     return 1 if classes else 0
