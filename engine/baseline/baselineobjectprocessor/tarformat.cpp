@@ -1,5 +1,7 @@
 #include "engine/baseline/baselineobjectprocessor/tarformat.h"
 
+#include "engine/baseline/baselineobjectprocessor/tarpaths.h"
+
 #include <QSet>
 #include <QTextCodec>
 
@@ -319,7 +321,10 @@ QString readPax(const QByteArray &data, bool global, SPax &pax)
     const int total = data.size();
     if (total == 0)
         return QStringLiteral("no record");
-    QSet<QByteArray> keys;
+    // The keywords seen, by keyed hashes (a header may hold a great many);
+    // GNU tar's own, which are few, by name.
+    tarpaths::CHashSet seen;
+    QSet<QByteArray> gnuKeys;
     qint64 numBlocks = 0, sparseSize = 0, realSize = 0;
     bool pendingOffset = false;
     qint64 offset = 0;
@@ -348,9 +353,11 @@ QString readPax(const QByteArray &data, bool global, SPax &pax)
         // write keywords of printable ASCII only.
         if (!std::all_of(key.begin(), key.end(), [](char c) { return c > ' ' && c < 127; }))
             return QStringLiteral("a keyword outside printable ASCII");
-        if (keys.contains(key) && key != kOffset && key != kNumBytes)
+        if (!seen.insert(tarpaths::keyedHash(key.constData(), key.size())) && key != kOffset
+            && key != kNumBytes)
             return QStringLiteral("a keyword given twice");
-        keys.insert(key);
+        if (key.startsWith("GNU."))
+            gnuKeys.insert(key);
         start = end;
 
         if (key == "path" || key == "linkpath" || key == "size" || key.startsWith("GNU.")) {
@@ -376,10 +383,10 @@ QString readPax(const QByteArray &data, bool global, SPax &pax)
             good = readDecimal(value, sparseSize);
         } else if (key == kNumBlocks) {
             // Before the regions: GNU tar starts the map anew with it.
-            good = readDecimal(value, numBlocks) && numBlocks > 0 && !keys.contains(kOffset)
-                   && !keys.contains(kMap);
+            good = readDecimal(value, numBlocks) && numBlocks > 0 && !gnuKeys.contains(kOffset)
+                   && !gnuKeys.contains(kMap);
         } else if (key == kOffset) {
-            good = keys.contains(kNumBlocks) && !pendingOffset && readDecimal(value, offset);
+            good = gnuKeys.contains(kNumBlocks) && !pendingOffset && readDecimal(value, offset);
             pendingOffset = true;
         } else if (key == kNumBytes) {
             SRegion r;
@@ -388,7 +395,7 @@ QString readPax(const QByteArray &data, bool global, SPax &pax)
             pendingOffset = false;
             pax.regions.push_back(r);
         } else if (key == kMap) {
-            good = keys.contains(kNumBlocks) && readMap(value, pax.regions);
+            good = gnuKeys.contains(kNumBlocks) && readMap(value, pax.regions);
         } else if (key == kSparseName) {
             good = textValue(value);
             pax.sparseName = value;
@@ -405,10 +412,7 @@ QString readPax(const QByteArray &data, bool global, SPax &pax)
             return QStringLiteral("a record whose value is outside the grammar");
     }
 
-    QSet<QByteArray> sparseKeys;
-    for (const QByteArray &key : keys)
-        if (key.startsWith("GNU."))
-            sparseKeys.insert(key);
+    const QSet<QByteArray> &sparseKeys = gnuKeys;
     if (sparseKeys.isEmpty())
         return QString();
     const qint64 regions = qint64(pax.regions.size());

@@ -92,7 +92,7 @@ public:
     // The member's name and size once it was found.
     QString memberName() const { return m_name; }
     // The path the member is created at: its name's parts joined by "/",
-    // without a leading "./" and a trailing "/".
+    // without the leading "/" or "./" and a trailing "/".
     QByteArray memberPath() const { return m_memberPath; }
     qint64 memberSize() const { return m_size; }
 

@@ -120,72 +120,95 @@ void CKeyer::prefixes(const SPath &path, EOrigin origin, std::vector<SKey> &keys
     }
 }
 
-size_t CPathSet::probe(const std::vector<quint64> &table, quint64 hash, quint64 mask)
+namespace {
+
+// A hash as stored: never 0, which marks a free slot.
+inline quint64 stored(quint64 hash)
 {
-    size_t at = size_t((hash >> 1) & mask);
-    while (table[at] != 0 && (table[at] & ~quint64(1)) != hash)
+    return hash ? hash : 1;
+}
+
+inline size_t probe(const std::vector<quint64> &table, quint64 hash)
+{
+    const size_t mask = table.size() - 1;
+    size_t at = size_t(hash) & mask;
+    while (table[at] != 0 && table[at] != hash)
         at = (at + 1) & mask;
     return at;
 }
 
-void CPathSet::put(std::vector<quint64> &table, size_t &count, quint64 hash, quint64 mask,
-                   quint64 bits)
-{
-    if ((count + 1) * 2 > table.size()) {
-        std::vector<quint64> grown(table.empty() ? 64 : table.size() * 2, 0);
-        const quint64 grownMask = grown.size() - 1;
-        for (quint64 stored : table)
-            if (stored != 0)
-                grown[probe(grown, stored & ~quint64(1), grownMask)] = stored;
-        table.swap(grown);
-        mask = grownMask;
-    }
-    quint64 &slot = table[probe(table, hash, mask)];
-    if (slot == 0)
-        ++count;
-    slot |= hash | bits;
-}
-
-namespace {
-
-// A hash as stored: the lowest bit cleared (a mark in the marked table),
-// and never 0.
-inline quint64 stored(quint64 hash)
-{
-    hash &= ~quint64(1);
-    return hash ? hash : 2;
-}
-
 } // namespace
+
+bool CHashSet::insert(quint64 hash)
+{
+    hash = stored(hash);
+    if ((m_count + 1) * 2 > m_table.size()) {
+        std::vector<quint64> grown(m_table.empty() ? 64 : m_table.size() * 2, 0);
+        for (quint64 kept : m_table)
+            if (kept != 0)
+                grown[probe(grown, kept)] = kept;
+        m_table.swap(grown);
+    }
+    quint64 &slot = m_table[probe(m_table, hash)];
+    if (slot != 0)
+        return false;
+    slot = hash;
+    ++m_count;
+    return true;
+}
+
+bool CHashSet::contains(quint64 hash) const
+{
+    hash = stored(hash);
+    return !m_table.empty() && m_table[probe(m_table, hash)] == hash;
+}
+
+void CHashSet::clear()
+{
+    std::vector<quint64>().swap(m_table);
+    m_count = 0;
+}
+
+quint64 keyedHash(const char *data, int size)
+{
+    static const struct SKeys {
+        quint64 seed, final;
+        SKeys()
+            : seed(kFnvBasis ^ QRandomGenerator::system()->generate64()),
+              final(QRandomGenerator::system()->generate64())
+        {
+        }
+    } keys;
+    quint64 hash = keys.seed;
+    for (int i = 0; i < size; ++i)
+        hash = step(hash, uchar(data[i]));
+    return finish(hash, keys.final);
+}
 
 void CPathSet::insert(const SKey &key)
 {
-    put(m_exact, m_exactCount, stored(key.exact), m_exact.size() - 1, 0);
-    if (key.outsideAscii)
-        put(m_marked, m_markedCount, stored(key.marked), m_marked.size() - 1, key.pax ? 1 : 0);
+    m_exact.insert(key.exact);
+    if (key.outsideAscii) {
+        m_marked.insert(key.marked);
+        if (key.pax)
+            m_markedPax.insert(key.marked);
+    }
     ++m_size;
 }
 
 bool CPathSet::contains(const SKey &key) const
 {
-    const auto find = [](const std::vector<quint64> &table, quint64 hash, bool paxOnly) {
-        if (table.empty())
-            return false;
-        const quint64 slot = table[probe(table, hash, table.size() - 1)];
-        return slot != 0 && (!paxOnly || (slot & 1) != 0);
-    };
     if (key.pax && key.outsideAscii)
-        return find(m_marked, stored(key.marked), false);
-    if (find(m_exact, stored(key.exact), false))
-        return true;
-    return key.outsideAscii && find(m_marked, stored(key.marked), true);
+        return m_marked.contains(key.marked);
+    return m_exact.contains(key.exact) || (key.outsideAscii && m_markedPax.contains(key.marked));
 }
 
 void CPathSet::clear()
 {
-    std::vector<quint64>().swap(m_exact);
-    std::vector<quint64>().swap(m_marked);
-    m_exactCount = m_markedCount = m_size = 0;
+    m_exact.clear();
+    m_marked.clear();
+    m_markedPax.clear();
+    m_size = 0;
 }
 
 } // namespace tarpaths

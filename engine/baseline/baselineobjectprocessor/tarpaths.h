@@ -91,6 +91,26 @@ private:
     quint64 m_seed = 0, m_final = 0;
 };
 
+// A set of 64-bit hashes by open addressing: a look-up takes a time that
+// does not grow with the number kept, as long as no stream can steer the
+// hashes (keyed ones).
+class CHashSet
+{
+public:
+    // False when the hash was in already.
+    bool insert(quint64 hash);
+    bool contains(quint64 hash) const;
+    size_t size() const { return m_count; }
+    void clear();
+
+private:
+    std::vector<quint64> m_table;   // 0 for a free slot
+    size_t m_count = 0;
+};
+
+// A hash of bytes with keys drawn for the process.
+quint64 keyedHash(const char *data, int size);
+
 // A set of paths, by their keys: contains() finds a path that is one with
 // the given one in some locale (samePath()), in time independent of the
 // number of paths kept.
@@ -103,14 +123,9 @@ public:
     void clear();
 
 private:
-    // Open addressing; the stored hashes are never 0. In the marked table
-    // the lowest bit says whether a path of a pax name has that marked key.
-    static size_t probe(const std::vector<quint64> &table, quint64 hash, quint64 mask);
-    static void put(std::vector<quint64> &table, size_t &count, quint64 hash, quint64 mask,
-                    quint64 bits);
-
-    std::vector<quint64> m_exact, m_marked;
-    size_t m_exactCount = 0, m_markedCount = 0;
+    // The exact keys of all paths; the marked keys of the paths outside
+    // ASCII, and of those of pax names among them.
+    CHashSet m_exact, m_marked, m_markedPax;
     size_t m_size = 0;
 };
 
