@@ -678,7 +678,9 @@ protected:
 
     // An archive whose entries reach the sentinel folder: "../x" far enough
     // up, an absolute path, a link out followed by a file through it, a hard
-    // link to a file outside followed by a file of the same name.
+    // link to a file outside by an absolute target (which tar reads below
+    // the extraction folder) or by "../" followed by a file of the same
+    // name.
     QByteArray hostileArchive(const Case &c) const
     {
         const QByteArray sentinel = QFile::encodeName(m_sentinel);
@@ -709,10 +711,15 @@ protected:
             entries += tarEntry("./evil/x", '0', "overwritten\n");
             entries += tarEntry("./rel", '2', {}, up + sentinel.mid(1));
             entries += tarEntry("./rel/through", '0', "escaped\n");
-        } else {
+        } else if (c.source == QLatin1String("@hardlink")) {
+            // tar takes the "/" off: the targets are read below the
+            // extraction folder.
             entries += tarEntry("./hard", '1', {}, sentinel + "/target.txt");
             entries += tarEntry("./hard", '0', "overwritten\n");
-            entries += tarEntry("./hard2", '1', {}, up + sentinel.mid(1) + "/target.txt");
+            entries += tarEntry("./hard2", '1', {}, "/" + sentinel + "/x");
+        } else {
+            // tar takes the leading "../" off a hard link's target too.
+            entries += tarEntry("./hard2", '1', {}, "../../../sentinel/target.txt");
             entries += tarEntry("./hard2", '0', "overwritten\n");
         }
         return deb(package, entries);

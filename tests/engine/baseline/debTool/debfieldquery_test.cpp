@@ -255,7 +255,7 @@ TEST_F(DebFieldQuery, TakesTheTopLevelControlFileAndNothingElse)
         {"a file below it", fwrtest::tarEntry("./control", '0', mine)
                                 + fwrtest::tarEntry("./control/x", '0', other),
          false},
-        {"absolute name", fwrtest::tarEntry("/control", '0', mine), false},
+        {"absolute name", fwrtest::tarEntry("/control", '0', mine), true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
