@@ -118,7 +118,8 @@ public:
     int savetodb(CHIntent *component);
     bool isComponentInDb(const QString &componentFileName);
     // Sets the baseline's cross-reference row of the component, adding it
-    // when there is none; false when it could not be written.
+    // when there is none (the test and the insert in one write
+    // transaction); false when it could not be written.
     bool updateXRefSigFileLocation(const QString &componentId, const QString &sigFileLocation);
     bool isOverrideDbDefaultLocation() const;
 
@@ -276,6 +277,10 @@ public:
     void populateProductRomList(CHIntent *component, const HSharedPtr &tree);
     void populateMinimumActiveVersion(CHIntent *component, const HSharedPtr &tree);
     void populateProductInfo(CHIntent *component);
+    // Classifies the component's product again and sets its family, the one
+    // part that the device family map decides (after the map has read rows
+    // that another process stored meanwhile).
+    void refreshProductFamily(CHIntent *component);
 
     // --- categories, divisions, reboot details and disk space ---------------
     // (categories.cpp)

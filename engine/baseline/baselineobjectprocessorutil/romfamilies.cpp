@@ -89,18 +89,45 @@ void CBaseLineObjectProcessorUtil::populateMinimumActiveVersion(CHIntent *compon
     component->setStringList(QStringLiteral("fleetwright_options"), options);
 }
 
-void CBaseLineObjectProcessorUtil::populateProductInfo(CHIntent *component)
+namespace {
+
+// The product classification of the component; false (and nothing
+// classified) when it has no software keys.
+bool classify(CHIntent *component, CProduct &classified)
 {
-    if (!component)
-        return;
     const HIntentList keys = childList(component, "component_sw_key");
     if (keys.isEmpty())
-        return;
+        return false;
     const HIntentList devices = childList(component, "supported_devices");
     component->convertToList(QStringLiteral("component_category"));
     const HIntentList categories = childList(component, "component_category");
-    const CProduct classified = CProduct::buildFromComponent(
-        keys, devices, categories, text(component, "component_file_name"));
+    classified = CProduct::buildFromComponent(keys, devices, categories,
+                                              text(component, "component_file_name"));
+    return true;
+}
+
+QString familyOf(const CProduct &classified)
+{
+    return classified.family.section(QLatin1Char(':'), 0, 0);
+}
+
+} // namespace
+
+void CBaseLineObjectProcessorUtil::refreshProductFamily(CHIntent *component)
+{
+    CProduct classified;
+    if (!component || !classify(component, classified))
+        return;
+    const HSharedPtr product = productRecordOf(component);
+    product->setString(QStringLiteral("family"), familyOf(classified));
+    storeProductRecord(component, product);
+}
+
+void CBaseLineObjectProcessorUtil::populateProductInfo(CHIntent *component)
+{
+    CProduct classified;
+    if (!component || !classify(component, classified))
+        return;
 
     const HSharedPtr product = productRecordOf(component);
     product->setLongLong(QStringLiteral("type"), classified.type);
@@ -108,8 +135,7 @@ void CBaseLineObjectProcessorUtil::populateProductInfo(CHIntent *component)
     product->setString(QStringLiteral("product_typeInString"), classified.getTypeString());
     product->setString(QStringLiteral("product_subtypeInString"),
                        classified.getSubtypeString(0));
-    product->setString(QStringLiteral("family"),
-                       classified.family.section(QLatin1Char(':'), 0, 0));
+    product->setString(QStringLiteral("family"), familyOf(classified));
     product->setString(QStringLiteral("platform"), classified.platform);
     product->setStringList(QStringLiteral("alternatefamilies"), classified.alternatefamilies);
     product->setBool(QStringLiteral("self_inventory"), classified.self_inventory);
