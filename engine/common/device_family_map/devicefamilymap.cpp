@@ -579,16 +579,15 @@ void CDeviceFamilyMap::catchUp()
 
 bool CDeviceFamilyMap::catchUpWithTable()
 {
-    CDeviceFamilyMap *map = mp_instance.load(std::memory_order_acquire);
-    // Without a map nothing was resolved; it reads the whole table when it
-    // is made. Rows the thread's own transaction holds would be read as
-    // another's.
+    // Without a resolution there is nothing to resolve again (the map reads
+    // what it missed at the next one). Rows the thread's own transaction
+    // holds would be read as another's.
+    const CRowDeferral *deferral = tl_deferral;
+    CDeviceFamilyMap *map = deferral ? deferral->mp_resolvedBy : nullptr;
     if (!map || tl_uncommittedRows > 0)
         return false;
     map->catchUp();
-    const CRowDeferral *deferral = tl_deferral;
-    return deferral && deferral->mp_resolvedBy
-           && deferral->m_generation != deferral->mp_resolvedBy->m_generation.load();
+    return deferral->m_generation != map->m_generation.load();
 }
 
 void CDeviceFamilyMap::dropDeferredRows()

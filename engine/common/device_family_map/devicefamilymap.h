@@ -126,12 +126,13 @@ public:
     static void storeDeferredRows();
 
     // Called inside the calling thread's write transaction, before the
-    // rows held back are stored: reads the rows that other processes have
-    // committed to the table since the map last read it. True when the
-    // families that the thread resolved during its deferral may have come
-    // out otherwise with them (the map has changed since the deferral's
-    // first resolution); the caller then drops them (dropDeferredRows) and
-    // resolves its devices again. A failed read is logged and returns false.
+    // rows held back are stored: when the thread's deferral has resolved
+    // families, the map that resolved them reads the rows that other
+    // processes have committed to the table since it last read it. True
+    // when the families may have come out otherwise with them (the map has
+    // changed since the deferral's first resolution); the caller then drops
+    // them (dropDeferredRows) and resolves its devices again. A failed read
+    // is logged and returns false.
     static bool catchUpWithTable();
     // Drops what the calling thread's deferral resolved: its claims end as
     // rolled back, and the family numbers it took are given back when no
