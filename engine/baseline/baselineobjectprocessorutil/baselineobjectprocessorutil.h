@@ -277,10 +277,14 @@ public:
     void populateProductRomList(CHIntent *component, const HSharedPtr &tree);
     void populateMinimumActiveVersion(CHIntent *component, const HSharedPtr &tree);
     void populateProductInfo(CHIntent *component);
-    // Classifies the component's product again and sets its family, the one
-    // part that the device family map decides (after the map has read rows
-    // that another process stored meanwhile).
+    // Makes the product classifications of the component that this thread
+    // is saving again, from what they were made from, and sets the family,
+    // the one part that the device family map decides (after the map has
+    // read rows that another process stored meanwhile).
     void refreshProductFamily(CHIntent *component);
+    // Drops what refreshProductFamily would make them from (savetodb, once
+    // the component is stored or given up).
+    static void forgetProductClassifications();
 
     // --- categories, divisions, reboot details and disk space ---------------
     // (categories.cpp)

@@ -91,18 +91,45 @@ void CBaseLineObjectProcessorUtil::populateMinimumActiveVersion(CHIntent *compon
 
 namespace {
 
+// What a product classification was made from.
+struct SClassification
+{
+    HIntentList keys;
+    HIntentList devices;
+    HIntentList categories;
+    QString fileName;
+};
+
+// The classifications of the component that this thread is saving, in
+// order, so that they can be made again as they were made (readers after
+// the classification add devices to the component).
+thread_local const CHIntent *tl_classified = nullptr;
+thread_local QList<SClassification> tl_classifications;
+
+CProduct classifyFrom(const SClassification &inputs)
+{
+    return CProduct::buildFromComponent(inputs.keys, inputs.devices, inputs.categories,
+                                        inputs.fileName);
+}
+
 // The product classification of the component; false (and nothing
 // classified) when it has no software keys.
 bool classify(CHIntent *component, CProduct &classified)
 {
-    const HIntentList keys = childList(component, "component_sw_key");
-    if (keys.isEmpty())
+    SClassification inputs;
+    inputs.keys = childList(component, "component_sw_key");
+    if (inputs.keys.isEmpty())
         return false;
-    const HIntentList devices = childList(component, "supported_devices");
+    inputs.devices = childList(component, "supported_devices");
     component->convertToList(QStringLiteral("component_category"));
-    const HIntentList categories = childList(component, "component_category");
-    classified = CProduct::buildFromComponent(keys, devices, categories,
-                                              text(component, "component_file_name"));
+    inputs.categories = childList(component, "component_category");
+    inputs.fileName = text(component, "component_file_name");
+    if (tl_classified != component) {
+        tl_classifications.clear();
+        tl_classified = component;
+    }
+    tl_classifications.append(inputs);
+    classified = classifyFrom(inputs);
     return true;
 }
 
@@ -115,12 +142,20 @@ QString familyOf(const CProduct &classified)
 
 void CBaseLineObjectProcessorUtil::refreshProductFamily(CHIntent *component)
 {
-    CProduct classified;
-    if (!component || !classify(component, classified))
+    if (!component || component != tl_classified || tl_classifications.isEmpty())
         return;
+    CProduct classified;
+    for (const SClassification &inputs : qAsConst(tl_classifications))
+        classified = classifyFrom(inputs);
     const HSharedPtr product = productRecordOf(component);
     product->setString(QStringLiteral("family"), familyOf(classified));
     storeProductRecord(component, product);
+}
+
+void CBaseLineObjectProcessorUtil::forgetProductClassifications()
+{
+    tl_classified = nullptr;
+    tl_classifications.clear();
 }
 
 void CBaseLineObjectProcessorUtil::populateProductInfo(CHIntent *component)

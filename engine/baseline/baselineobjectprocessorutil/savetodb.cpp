@@ -11,8 +11,20 @@
 #include "engine/global/global.h"
 #include "engine/logger/logger.h"
 
+namespace {
+
+// Whatever road savetodb leaves by, the component's classifications are
+// not made again after it.
+struct SClassificationsForgotten
+{
+    ~SClassificationsForgotten() { CBaseLineObjectProcessorUtil::forgetProductClassifications(); }
+};
+
+} // namespace
+
 int CBaseLineObjectProcessorUtil::savetodb(CHIntent *component)
 {
+    const SClassificationsForgotten forgotten;
     if (!component)
         return 0;
     QElapsedTimer timer;
@@ -56,6 +68,10 @@ int CBaseLineObjectProcessorUtil::savetodb(CHIntent *component)
         // again here, so that the component gets the families a run after
         // theirs would give it and no device gets a second family.
         if (CDeviceFamilyMap::catchUpWithTable()) {
+            FWR_LOG8(m_logFile, 0,
+                     QStringLiteral("Other runs stored device families while component %1 (file %2) "
+                                    "was read; its families are resolved again")
+                         .arg(componentId, fileName));
             CDeviceFamilyMap::dropDeferredRows();
             if (!stored)
                 refreshProductFamily(component);
