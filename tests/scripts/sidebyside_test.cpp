@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include "support/dbcheck.h"
 #include "support/testutil.h"
 
 namespace {
