@@ -7,6 +7,7 @@
 #include <QSet>
 #include <QTemporaryDir>
 
+#include "common/hintent/conditionparser.h"
 #include "common/hintent/hintent.h"
 #include "common/hintent/hintent_txscope.h"
 #include "engine/baseline/baselineobjectprocessorutil/baselineobjectprocessorutil.h"
@@ -90,24 +91,34 @@ bool fileNamesWithRows(const QString &className, QSet<QString> &names)
 }
 
 // The component file names among the capabilities' that have a row in the
-// capability table; false when that cannot be read.
+// capability table (one query for the names of a batch); false when that
+// cannot be read.
 bool storedFileNames(const QString &className, const QList<SCapability> &capabilities,
                      QSet<QString> &stored)
 {
     QSet<QString> asked;
+    QStringList terms;
     for (const SCapability &capability : capabilities) {
         const QString &name = capability.componentFileName;
         if (name.isEmpty() || asked.contains(name))
-            continue;
+            continue;   // no row can hold an empty file name
         asked.insert(name);
-        bool ok = false;
-        const bool present =
-            CHIntent::exists(className, &ok, QStringLiteral("component_file_name"), name);
-        if (!ok)
-            return false;
-        if (present)
-            stored.insert(name);
+        terms << QStringLiteral("%1.component_file_name = %2")
+                     .arg(className, CConditionParser::quoteValue(name));
     }
+    if (terms.isEmpty())
+        return true;
+    QStringList items{className + QStringLiteral(".component_file_name")};
+    const QString condition =
+        QStringLiteral("( ") + terms.join(QStringLiteral(" OR ")) + QStringLiteral(" )");
+    QString groupBy;
+    QString orderBy;
+    bool ok = false;
+    const HIntentList rows = CHIntent::select(items, &ok, condition, groupBy, orderBy, true, 0, -1);
+    if (!ok)
+        return false;
+    for (const HSharedPtr &row : rows)
+        stored.insert(row->getString(QStringLiteral("component_file_name"), &ok));
     return true;
 }
 
