@@ -64,6 +64,22 @@ bool keyHasRow(const QString &key, bool *ok)
     return CHIntent::scalarQuery(query, ok);
 }
 
+// Whether the table has a row with an id above the given one.
+bool rowsAfter(qlonglong rowId, bool *ok)
+{
+    *ok = false;
+    const QString className = QLatin1String(kFamilyRecordClass);
+    const HSharedPtr prototype = CHIntent::prototype(className);
+    if (!prototype)
+        return false;
+    SIdQuery query;
+    query.sql = QStringLiteral("SELECT 1 FROM %1 WHERE %2 > ? LIMIT 1")
+                    .arg(CHIntent::sqlTableName(className),
+                         prototype->columnName(QStringLiteral("h_id")));
+    query.values = QStringList{QString::number(rowId)};
+    return CHIntent::scalarQuery(query, ok);
+}
+
 // The value of a family id that is an unsigned decimal number.
 bool familyNumber(const QString &familyId, quint64 &number)
 {
@@ -509,12 +525,15 @@ void CDeviceFamilyMap::catchUp()
         QReadLocker locker(&m_lock);
         after = m_lastRowId;
     }
+    // Mostly there is nothing new: asked first with one prepared statement.
+    bool ok = false;
+    if (!rowsAfter(after, &ok) && ok)
+        return;
     const QString table = QLatin1String(kFamilyRecordClass);
     QStringList items{table + QStringLiteral(".h_id"), table + QStringLiteral(".device_id"),
                       table + QStringLiteral(".family_id")};
     QString groupBy;
     QString orderBy;
-    bool ok = false;
     const HIntentList rows = CHIntent::select(
         items, &ok,
         table + QStringLiteral(".h_id > ") + CConditionParser::quoteValue(QString::number(after)),
