@@ -1,13 +1,18 @@
 // The DEB extraction's tar reader over a data member as dpkg-deb streams it,
 // in pieces of 64 KiB: a package of many small files in nested folders with
 // symbolic links among them (the cost of an entry: its header, its name's
-// checks and the paths kept in view), and one of a single large file (the
-// cost of passing data over). The description comes last in both, so the
-// whole stream is read.
+// checks and the paths kept in view), one of a single large file (the cost
+// of passing data over), and one of a symbolic link followed by 5,000 files
+// of 4,092-byte names of 2,045 parts (the cost of checking a long path
+// against the links, which grows with the path's length only), beside GNU
+// tar extracting that stream from a pipe as dpkg-deb -x runs it. The
+// description comes last in each, so the whole stream is read.
 
 #include <benchmark/benchmark.h>
 
 #include <QByteArray>
+#include <QDir>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <cstring>
@@ -88,6 +93,33 @@ QByteArray oneLargeFile()
     return withDescription(stream);
 }
 
+// A GNU long name ('L') for the next entry.
+QByteArray longName(const QByteArray &name)
+{
+    QByteArray h = header("././@LongLink", 'L', name.size() + 1);
+    std::memcpy(h.data() + 257, "ustar  \0", 8);
+    qint64 sum = 0;
+    std::memset(h.data() + 148, ' ', 8);
+    for (char c : h)
+        sum += uchar(c);
+    std::memcpy(h.data() + 148, octal(sum, 7).constData(), 7);
+    return h + padded(name + '\0');
+}
+
+// A symbolic link, then 5,000 empty files in one folder 2,044 levels deep:
+// names of 4,092 bytes ("d/" 2,044 times and four digits) in GNU long names.
+QByteArray deepNamesAfterALink()
+{
+    QByteArray stream = header("./l", '2', 0, "d");
+    const QByteArray folder = QByteArray("d/").repeated(2044);
+    for (int i = 0; i < 5000; ++i) {
+        const QByteArray name = folder + QByteArray::number(i).rightJustified(4, '0');
+        stream += longName(name);
+        stream += header(name.left(100), '0', 0);
+    }
+    return withDescription(stream);
+}
+
 void read(benchmark::State &state, const QByteArray &stream, qint64 entries)
 {
     QTemporaryDir dir;
@@ -125,6 +157,45 @@ void BM_OneLargeFile(benchmark::State &state)
     read(state, stream, 3);
 }
 BENCHMARK(BM_OneLargeFile)->Unit(benchmark::kMillisecond);
+
+void BM_DeepNamesAfterALink(benchmark::State &state)
+{
+    static const QByteArray stream = deepNamesAfterALink();
+    read(state, stream, 5003);
+}
+BENCHMARK(BM_DeepNamesAfterALink)->Unit(benchmark::kMillisecond);
+
+// GNU tar on the same stream, fed through a pipe into a fresh folder; the
+// folder's removal is not timed.
+void BM_DeepNamesAfterALinkTarX(benchmark::State &state)
+{
+    static const QByteArray stream = deepNamesAfterALink();
+    QTemporaryDir dir;
+    int run = 0;
+    for (auto _ : state) {
+        const QString root = dir.filePath(QString::number(++run));
+        state.PauseTiming();
+        QDir().mkpath(root);
+        state.ResumeTiming();
+        QProcess tar;
+        tar.start(QStringLiteral("tar"), {QStringLiteral("-x"), QStringLiteral("-p"),
+                                          QStringLiteral("--no-same-owner"), QStringLiteral("-f"),
+                                          QStringLiteral("-"), QStringLiteral("--warning=no-timestamp"),
+                                          QStringLiteral("-C"), root});
+        tar.write(stream);
+        tar.closeWriteChannel();
+        if (!tar.waitForFinished(-1) || tar.exitCode() != 0) {
+            state.SkipWithError("tar -x failed");
+            return;
+        }
+        state.PauseTiming();
+        // Paths past PATH_MAX: rm walks the tree by folder.
+        QProcess::execute(QStringLiteral("rm"), {QStringLiteral("-rf"), QStringLiteral("--"), root});
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(state.iterations() * stream.size());
+}
+BENCHMARK(BM_DeepNamesAfterALinkTarX)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -7,7 +7,9 @@
 #include "common/hintent/dbconnectionpool.h"
 #include "common/hintent/dbstatement.h"
 #include "common/hintent/hintent.h"
+#include "blproc/stopsignal.h"
 #include "engine/baseline/baselineobject/baselineobject.h"
+#include "engine/baseline/runfolders/runfolders.h"
 #include "engine/global/global.h"
 #include "engine/logger/logger.h"
 
@@ -19,14 +21,28 @@ const char kBaselineLogName[] = "baseline_app.log";
 // locked, in milliseconds (negative: without end); unset, the persistence
 // layer's own limit holds.
 const char kBusyWaitVariable[] = "FWR_DB_BUSY_WAIT_MS";
+// How long the commands of a stopped run get to end on SIGTERM before they
+// are killed.
+const int kCommandGraceMs = 2000;
+
+// The database path as the caller meant it: a relative path is taken from
+// the caller's current folder, which the setup changes. SQLite's own names
+// (empty, ":memory:") stay.
+QString callersDatabasePath(const QString &path)
+{
+    if (path.isEmpty() || path == QLatin1String(":memory:") || QDir::isAbsolutePath(path))
+        return path;
+    return QDir::cleanPath(QDir::current().absoluteFilePath(path));
+}
 
 } // namespace
 
 CBlProc::CBlProc(char *argv[]) : QObject(nullptr), m_baselineLogDir(QString())
 {
+    m_dbPath = callersDatabasePath(QString::fromUtf8(argv[1]));
+
     CGlobal::setAppSettings();
 
-    m_dbPath = QString::fromUtf8(argv[1]);
     m_locationId = QString::fromUtf8(argv[2]);
     m_baselineId = QString::fromUtf8(argv[3]);
 
@@ -44,6 +60,54 @@ void CBlProc::logError(int line, const QString &message)
 {
     if (CGlobal::gp_logger)
         CGlobal::gp_logger->log(m_baselineLogPath, 2, QByteArray("blproc"), line, message);
+}
+
+void CBlProc::logInfo(int line, const QString &message)
+{
+    if (CGlobal::gp_logger)
+        CGlobal::gp_logger->log(m_baselineLogPath, 0, QByteArray("blproc"), line, message);
+}
+
+void CBlProc::removeStaleFolders()
+{
+    // The places where a run makes its folders: the working location (the
+    // engine temp directory when the location names none) and the
+    // "baseline" folder of the engine temp directory.
+    QStringList places{mp_baselineObject->params().workingLocation,
+                       m_baselineLogDir.absolutePath(), CGlobal::g_engineTmpDir.absolutePath()};
+    places.removeDuplicates();
+    for (const QString &place : qAsConst(places)) {
+        if (place.isEmpty())
+            continue;
+        for (const QString &folder : CRunFolders::removeStale(place))
+            logInfo(__LINE__, QStringLiteral("Removed %1, a folder that an earlier run of baseline "
+                                             "%2 at location %3 left behind.")
+                                  .arg(folder, m_baselineId, m_locationId));
+    }
+}
+
+void CBlProc::stopOnSignal(int signal)
+{
+    // Said first: what the run's threads log from here on are the
+    // consequences of the stop (commands that end, steps refused). Logging
+    // does not wait for the log's thread; registering the log, which only a
+    // stop before the start's registration does, waits for it.
+    if (!m_baselineLogAdded && CGlobal::gp_logger && m_baselineLogDir.exists())
+        CGlobal::gp_logger->addLogFile(m_baselineLogDir.filePath(QLatin1String(kBaselineLogName)),
+                                       QStringLiteral("Baseline Application log"));
+    logError(__LINE__,
+             QStringLiteral("Stopped by %1 (signal %2): the inventory of baseline %3 at location "
+                            "%4 is not complete; the run's commands are ended, its folders "
+                            "removed, and its rows stay as they are, for the next run.")
+                 .arg(CStopSignal::signalName(signal), QString::number(signal), m_baselineId,
+                      m_locationId));
+    CGlobal::endCommandGroups(kCommandGraceMs);
+    if (!CRunFolders::removeAll())
+        logError(__LINE__, QStringLiteral("Not every folder of the stopped run could be removed; "
+                                          "the next run of baseline %1 at location %2 removes "
+                                          "them.")
+                               .arg(m_baselineId, m_locationId));
+    CGlobal::endProcess(128 + signal);
 }
 
 void CBlProc::slot_start()
@@ -73,8 +137,14 @@ void CBlProc::slot_start()
     if (CGlobal::gp_logger)
         CGlobal::gp_logger->addLogFile(m_baselineLogDir.filePath(QLatin1String(kBaselineLogName)),
                                        QStringLiteral("Baseline Application log"));
+    m_baselineLogAdded = true;
 
     initializeProcessing();
+
+    // The run's folders carry its location and baseline; what an earlier
+    // run of them left goes before this run makes any.
+    CRunFolders::setRun(m_locationId, m_baselineId);
+    removeStaleFolders();
 
     mp_baselineObject->startInventory();
 
@@ -122,6 +192,7 @@ void CBlProc::slot_shutdown()
     delete mp_baselineObject;
     mp_baselineObject = nullptr;
 
+    CRunFolders::removeAll();
     if (CGlobal::gp_logger)
         CGlobal::gp_logger->removeLogFile(m_baselineLogDir.filePath(QLatin1String(kBaselineLogName)));
     // Every entry handed to the logger so far reaches the disk first.

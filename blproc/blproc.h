@@ -5,6 +5,8 @@
 #include <QObject>
 #include <QString>
 
+#include <atomic>
+
 class CBaseLineObject;
 
 // The process controller: sets the process up, opens the baseline log,
@@ -20,13 +22,23 @@ public:
 
 public Q_SLOTS:
     void slot_start();
-    // Deletes the baseline object, writes out the logs and ends the process
-    // with status 0. Never returns.
+    // Deletes the baseline object, removes the run's folders, writes out the
+    // logs and ends the process with status 0. Never returns.
     void slot_shutdown();
+
+public:
+    // The stop on a signal (CStopSignal), after CGlobal::requestStop: ends
+    // the commands the run started, removes the run's folders, logs an ERROR
+    // naming the signal and ends the process with 128 + its number. The
+    // rows stay as they are, for the next run.
+    [[noreturn]] void stopOnSignal(int signal);
 
 private:
     void initializeProcessing();
+    // Removes what earlier runs of this location and baseline left.
+    void removeStaleFolders();
     void logError(int line, const QString &message);
+    void logInfo(int line, const QString &message);
 
     QString m_locationId;
     QString m_baselineId;
@@ -34,6 +46,8 @@ private:
     QString m_baselineLogPath;
     QDir m_baselineLogDir;
     CBaseLineObject *mp_baselineObject = nullptr;
+    // slot_start has registered the baseline log (read by a stop on any thread).
+    std::atomic<bool> m_baselineLogAdded{false};
 };
 
 #endif

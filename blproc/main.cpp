@@ -2,11 +2,14 @@
 #include <QTimer>
 
 #include "blproc/blproc.h"
+#include "blproc/stopsignal.h"
 #include "engine/global/global.h"
 #include "engine/logger/logger.h"
 
 int main(int argc, char *argv[])
 {
+    // Before any other thread exists, so that every thread has them blocked.
+    CStopSignal::blockSignals();
     QCoreApplication *app = new QCoreApplication(argc, argv);
 
     if (argc <= 3) {
@@ -21,9 +24,9 @@ int main(int argc, char *argv[])
     // stopped come to this process, which reaps them, whatever its PID.
     CGlobal::becomeChildReaper();
     CBlProc controller(argv);
+    CStopSignal::start([&controller](int signal) { controller.stopOnSignal(signal); });
     QTimer::singleShot(0, &controller, SLOT(slot_start()));
-    const int status = app->exec();
-    if (CGlobal::gp_logger)
-        CGlobal::gp_logger->sync();
-    return status;
+    // The run ends the process itself; should the loop ever return, the
+    // process ends as every run does, never while a stop is under way.
+    CGlobal::endProcess(app->exec());
 }

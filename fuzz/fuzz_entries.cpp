@@ -19,6 +19,7 @@
 #include "engine/baseline/baselineobjectprocessor/baselineobjectprocessor.h"
 #include "engine/baseline/baselineobjectprocessor/tarmemberwriter.h"
 #include "engine/baseline/capabilities/capability.h"
+#include "engine/baseline/debTool/debcontrolfile.h"
 #include "engine/baseline/componentconfigutility/componentconfigutility.h"
 #include "engine/baseline/xmlparse/xmlparse.h"
 #include "engine/baseline/xmlrecordreader/xmlrecordreader.h"
@@ -290,12 +291,42 @@ void tarEntry(const uint8_t *data, size_t size)
     }
 }
 
+// The input is a DEB's control file. A refusal gives its reason; a file
+// that is read prints each relation field on one line, in a form that reads
+// back to the same line (dpkg-deb's form is its own fixed point).
+void debControlEntry(const uint8_t *data, size_t size)
+{
+    CDebControlFile control;
+    if (!control.read(bytes(data, size))) {
+        if (control.refusal().isEmpty())
+            abort();
+        return;
+    }
+    for (int field = CDebControlFile::Replaces; field <= CDebControlFile::Enhances; ++field) {
+        const auto relation = CDebControlFile::ERelation(field);
+        const QByteArray value = control.printed({relation});
+        if (!value.endsWith('\n') || value.count('\n') != 1)
+            abort();
+        const QByteArray both = control.printed({relation, CDebControlFile::Depends});
+        if (!both.isEmpty() && !both.endsWith('\n'))
+            abort();
+        if (value == "\n")
+            continue;
+        CDebControlFile again;
+        if (!again.read("Package: p\nVersion: 1\n" + CDebControlFile::fieldName(relation) + ": "
+                        + value)
+            || again.printed({relation}) != value)
+            abort();
+    }
+}
+
 const SEntry kEntries[] = {
     {"condition", conditionEntry},       {"xml", xmlEntry},
     {"json", jsonEntry},                 {"xmlparse", xmlParseEntry},
     {"capability", capabilityEntry},     {"versionid", versionEntry},
     {"recordreader", recordReaderEntry}, {"configfile", configFileEntry},
     {"runrecord", runRecordEntry},       {"tar", tarEntry},
+    {"debcontrol", debControlEntry},
     {nullptr, nullptr},
 };
 

@@ -9,12 +9,17 @@
 # standard input, start and end), then on a fresh copy of the sample runs the
 # worker alone (the measured run), and on another fresh copy replays the
 # recorded commands without the worker (the floor: same order, commands that
-# overlapped in the run overlapping again). A round is one worker run and
-# one replay right after it, and the ratio of the two; the row gives the
-# medians over the rounds of wall time and peak memory (the largest process:
-# RUSAGE_CHILDREN maxrss) of each, the median and the range of the rounds'
-# ratios, the cost per component, and the database commits of the worker
-# per stored component (each one a sync of its log).
+# overlapped in the run overlapping again), and then runs the query floor:
+# the package queries alone, one a package, two at a time (`xargs -P 2` of
+# one `dpkg-deb -f` per DEB for its Provides, Depends and Pre-Depends and one
+# `rpm -qp --provides --requires` per RPM, in the bundle's order). A round is
+# one worker run, the replay and the query floor right after it, and the
+# ratios of the worker to each; the row gives the medians over the rounds of
+# wall time and peak memory (the largest process: RUSAGE_CHILDREN maxrss) of
+# the worker and the replay, the median and the range of the rounds' ratios
+# to the replay, the query floor's median time and the median of the
+# worker's ratios to it, the cost per component, and the database commits of
+# the worker per stored component (each one a sync of its log).
 #
 # Environment:
 #   BUILD_DIR          build folder (default <repo>/build); the worker and the
@@ -135,12 +140,22 @@ commits_of() {   # <log>: the commits the worker reported at the end of its run
     sed -n 's/.*PERF :: Database commits of the process = \[\([0-9]*\)\].*/\1/p' -- "$1" | tail -n 1
 }
 mib() { awk -v kb="$1" 'BEGIN { printf "%.0f", kb / 1024 }'; }
+query_floor() {   # <row folder>: prints the measurement of the query floor
+    (
+        cd -- "$1/sample/bundle"
+        "$bench" run -- "$(command -v bash)" -c 'find . -maxdepth 1 -type f \( -name "*.deb" -o -name "*.rpm" \) |
+            sort | tr "\n" "\0" | xargs -0 -r -P 2 -n 1 sh -c '"'"'case $1 in
+                *.deb) DPKG_DEB_THREADS_MAX=1 LC_ALL=C dpkg-deb -f -- "$1" Provides Depends Pre-Depends ;;
+                *) rpm -qp --nomanifest --provides --requires -- "$1" ;;
+            esac >/dev/null'"'"' _'
+    )
+}
 
 # The table on standard output, a row as soon as it is measured (progress
 # notes go to standard error).
-printf '%-6s %-5s %6s %9s %9s %6s %11s %10s %9s %11s %10s %9s %9s %6s\n' \
-    N fs rounds worker_s floor_s ratio ratio_range worker_MiB floor_MiB worker_ms/c floor_ms/c \
-    own_ms/c commits/c cmds
+printf '%-6s %-5s %6s %9s %9s %6s %11s %9s %7s %10s %9s %11s %10s %9s %9s %6s\n' \
+    N fs rounds worker_s floor_s ratio ratio_range qfloor_s qratio worker_MiB floor_MiB \
+    worker_ms/c floor_ms/c own_ms/c commits/c cmds
 failed=0
 for n in "${sizes[@]}"; do
     for fs in $filesystems; do
@@ -166,7 +181,7 @@ for n in "${sizes[@]}"; do
         [ -s "$dir/record.tsv" ] || { note "N=$n on $fs: no tool command was recorded"; failed=1; continue; }
         [ "${FWR_BENCH_TOOLS:-0}" = 1 ] && "$bench" tools "$dir/record.tsv" >&2
 
-        walls=() floors=() ratios=() worker_kb=() floor_kb=() commits=()
+        walls=() floors=() ratios=() qfloors=() qratios=() worker_kb=() floor_kb=() commits=()
         cmds="?"
         for ((i = 1; i <= rounds; i++)); do
             note "N=$n on $fs: round $i of $rounds: worker run"
@@ -198,11 +213,17 @@ for n in "${sizes[@]}"; do
                 note "N=$n on $fs: $differs replayed commands ended otherwise than in the run"
                 failed=1
             fi
+            note "N=$n on $fs: round $i of $rounds: query floor"
+            qline=$(query_floor "$dir")
+            [ "$(value exit "$qline")" = 0 ] || { note "N=$n on $fs: the query floor failed"; failed=1; }
             ws=$(value wall_s "$line")
             fl=$(value wall_s "$fline")
+            qf=$(value wall_s "$qline")
             walls+=("$ws")
             floors+=("$fl")
+            qfloors+=("$qf")
             ratios+=("$(awk -v w="$ws" -v f="$fl" 'BEGIN { print (f > 0 ? w / f : 0) }')")
+            qratios+=("$(awk -v w="$ws" -v f="$qf" 'BEGIN { print (f > 0 ? w / f : 0) }')")
             worker_kb+=("$(value maxrss_kb "$line")")
             floor_kb+=("$(value maxrss_kb "$fline")")
             cmds=$(value commands "$fline")
@@ -211,10 +232,11 @@ for n in "${sizes[@]}"; do
         awk -v n="$n" -v fs="$fs" -v rounds="$rounds" -v ws="$(median "${walls[@]}")" \
             -v fl="$(median "${floors[@]}")" -v ratio="$(median "${ratios[@]}")" \
             -v lo="$(extreme min "${ratios[@]}")" -v hi="$(extreme max "${ratios[@]}")" \
+            -v qf="$(median "${qfloors[@]}")" -v qratio="$(median "${qratios[@]}")" \
             -v wm="$(mib "$(median "${worker_kb[@]}")")" -v fm="$(mib "$(median "${floor_kb[@]}")")" \
             -v cc="$(median "${commits[@]}")" -v cmds="$cmds" 'BEGIN {
-                printf "%-6s %-5s %6s %9.2f %9.2f %6.2f %11s %10s %9s %11.2f %10.2f %9.2f %9.2f %6s\n",
-                    n, fs, rounds, ws, fl, ratio, sprintf("%.2f-%.2f", lo, hi), wm, fm,
+                printf "%-6s %-5s %6s %9.2f %9.2f %6.2f %11s %9.2f %7.2f %10s %9s %11.2f %10.2f %9.2f %9.2f %6s\n",
+                    n, fs, rounds, ws, fl, ratio, sprintf("%.2f-%.2f", lo, hi), qf, qratio, wm, fm,
                     ws * 1000 / n, fl * 1000 / n, (ws - fl) * 1000 / n, cc, cmds }'
         [ "${FWR_BENCH_KEEP:-0}" = 1 ] || rm -rf -- "$dir"
     done

@@ -15,9 +15,6 @@ if [ "${SANITIZE:-0}" = 1 ]; then
 fi
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=${BUILD_TYPE:-RelWithDebInfo} \
   -DFWR_SANITIZE=$sanitize -DFWR_BUILD_BENCH=$bench ${WERROR:+-DFWR_WERROR=$WERROR} >/dev/null
-# Headers added since the last build are not always seen by AUTOMOC's
-# dependency check; have it rescan (unchanged mocs are kept).
-rm -f "$build"/*_autogen/timestamp "$build"/tests/*_autogen/timestamp
 # JOBS limits parallel compiles (several builds at once on one machine).
 export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$root} CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-1}
 cmake --build "$build" -j "${JOBS:-$(nproc)}"

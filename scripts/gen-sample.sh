@@ -5,8 +5,9 @@
 #
 # <dir> (missing or empty) receives:
 #   engine.db    every table (made by running the worker once on the fresh
-#                file), the baseline SAMPLE_BL ("inventory_needed", bundle
-#                folder <dir>/bundle, comp_list = every package file name), its
+#                file) and the rows of scripts/inventory-rows.sh: the baseline
+#                SAMPLE_BL ("inventory_needed", bundle folder <dir>/bundle,
+#                comp_list = every package file name), its
 #                location SAMPLE_LOC ("remote_only", working location
 #                <dir>/manifest, import-config location <dir>/import) and the
 #                run's status row ("SAMPLE_LOC/SAMPLE_BL", "queued");
@@ -27,6 +28,7 @@
 # default <repo>/build/sample-cache), JOBS (parallel package builds).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+. "$root/scripts/inventory-rows.sh"
 usage() { echo "usage: gen-sample.sh <dir> <N> [seed]" >&2; exit 2; }
 [ $# -ge 2 ] && [ $# -le 3 ] || usage
 dir=$1 count=$2 seed=${3:-1}
@@ -50,30 +52,11 @@ mkdir -p -- "$dir/root" "$dir/tmp"
 python3 "$root/scripts/gen-sample.py" "$dir" "$count" "$seed" "$cache" "$jobs"
 
 db="$dir/engine.db"
-# The worker creates every table on its first start (the baseline does not exist yet).
-FWR_ROOT="$dir/root" FWR_TEMP_BASE="$dir/tmp" "$blproc" "$db" SAMPLE_LOC SAMPLE_BL >/dev/null 2>&1 || true
-# That run leaves its logs; the sample starts without them.
-rm -rf -- "$dir/tmp" && mkdir -p -- "$dir/tmp"
-
-sql() { printf "'%s'" "${1//\'/\'\'}"; }   # a text as an SQL literal
+create_tables "$blproc" "$db" || exit 1
 comp_list=$(awk 'NR > 1 { printf "|$|" } { printf "%s", $0 }' "$dir/comp_list")
-sqlite3 "$db" <<SQL
-BEGIN;
-INSERT INTO CBaseLineData (bundle_id_h_STRING, location_id_h_STRING, name_h_STRING,
-  bundle_location_h_STRING, status_h_STRING, comp_list_h_STRINGLIST,
-  missing_component_list_h_STRINGLIST, attachable_id_h_LONGLONG, attachable_type_h_STRING)
-VALUES ('SAMPLE_BL', 'SAMPLE_LOC', 'Sample baseline', $(sql "$dir/bundle"), 'inventory_needed',
-  $(sql "$comp_list"), '', -1, '');
-INSERT INTO CBaseLineLocationTable (locationid_h_STRING, location_h_STRING, sessionid_h_STRING,
-  location_type_h_STRING, working_location_h_STRING, importconfig_location_h_STRING,
-  filter_os_h_STRINGLIST, attachable_id_h_LONGLONG, attachable_type_h_STRING)
-VALUES ('SAMPLE_LOC', 'https://downloads.sample.invalid/repo/sample', 'sample-session', 'remote_only',
-  $(sql "$dir/manifest"), $(sql "$dir/import"), 'linux|$|VMware', -1, '');
-INSERT INTO CStatus (object_id_h_STRING, object_session_h_STRING, command_name_h_STRING,
-  command_status_h_STRING, attachable_id_h_LONGLONG, attachable_type_h_STRING)
-VALUES ('SAMPLE_LOC/SAMPLE_BL', 'sample-session', 'inventory', 'queued', -1, '');
-COMMIT;
-SQL
+write_inventory_rows "$db" SAMPLE_LOC SAMPLE_BL 'Sample baseline' "$dir/bundle" "$comp_list" \
+    'https://downloads.sample.invalid/repo/sample' sample-session "$dir/manifest" "$dir/import" \
+    'linux|$|VMware'
 rm -f -- "$dir/comp_list"
 
 shq() { printf "'%s'" "${1//\'/\'\\\'\'}"; }   # a text as a shell word

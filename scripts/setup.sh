@@ -9,6 +9,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   rpm rpm2cpio cpio dpkg wget binutils grep ccache gnupg python3
   libarchive-tools tar
+  locales
   clang
 )
 

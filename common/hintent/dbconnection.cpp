@@ -48,6 +48,23 @@ int afterWalCommit(void *, sqlite3 *db, const char *name, int frames)
     return SQLITE_OK;
 }
 
+// Process-wide settings that SQLite takes only before it is first used,
+// made once before the first connection opens. The statement journal of a
+// write transaction (the pages a statement or an open savepoint changed, to
+// undo them) is held in memory: SQLite's default keeps only 64 KiB there
+// and opened a file of the temporary folder for every larger one, which a
+// component's save (a savepoint over its whole tree, about 200 KB) or a
+// batch of capability rows was. A journal holds each page the transaction
+// changes at most once per open savepoint, and one connection writes at a
+// time: at most the pages of the largest write transaction the process
+// makes. (A bound of the in-memory part, past which SQLite would spill to
+// a file, is not used: SQLite 3.40 fails the statement with SQLITE_FULL
+// when a journal spills from a bound of 256 KiB or more.)
+void configureSqlite()
+{
+    static const int configured = sqlite3_config(SQLITE_CONFIG_STMTJRNL_SPILL, -1);
+    Q_UNUSED(configured);
+}
 
 } // namespace
 
@@ -76,6 +93,7 @@ bool CDBConnection::open()
     if (m_state != -1)
         return false;
 
+    configureSqlite();
     const QByteArray file = m_path.toUtf8();
     m_state = sqlite3_open_v2(file.constData(), &mp_handle,
                               SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,

@@ -4,6 +4,8 @@
 #include <QRandomGenerator>
 
 #include <atomic>
+#include <cctype>
+#include <cstring>
 #include <cstdio>
 #include <ctime>
 
@@ -18,6 +20,30 @@ namespace {
 // that never lets go of its lock must not stall this one without end.
 std::atomic<int> g_busyWaitLimitMs{30 * 60 * 1000};
 
+std::atomic<bool> g_writesRefused{false};
+const char kWritesRefusedText[] = "the process is stopping: nothing more is written";
+
+// Whether the statement would change the database, or end a transaction
+// with its changes kept (SQLite counts COMMIT, END and RELEASE as read-only
+// statements: they only decide when changes last).
+bool changesDatabase(sqlite3_stmt *statement)
+{
+    if (!sqlite3_stmt_readonly(statement))
+        return true;
+    const char *sql = sqlite3_sql(statement);
+    if (!sql)
+        return false;
+    while (*sql == ' ' || *sql == '\t' || *sql == '\n' || *sql == '\r')
+        ++sql;
+    for (const char *word : {"COMMIT", "END", "RELEASE"}) {
+        const size_t length = std::strlen(word);
+        if (sqlite3_strnicmp(sql, word, int(length)) == 0
+            && !std::isalnum(static_cast<unsigned char>(sql[length])) && sql[length] != '_')
+            return true;
+    }
+    return false;
+}
+
 void sleepMs(int ms)
 {
     struct timespec ts;
@@ -29,8 +55,17 @@ void sleepMs(int ms)
 
 } // namespace
 
+const char *hintentdb::stepErrorText(sqlite3_stmt *statement, int resultCode)
+{
+    if (resultCode == SQLITE_INTERRUPT && g_writesRefused.load())
+        return kWritesRefusedText;
+    return statement ? sqlite3_errmsg(sqlite3_db_handle(statement)) : sqlite3_errstr(resultCode);
+}
+
 int hintentdb::firstStep(sqlite3_stmt *statement)
 {
+    if (g_writesRefused.load() && changesDatabase(statement))
+        return SQLITE_INTERRUPT;
     int resultCode = sqlite3_step(statement);
     if (resultCode != SQLITE_BUSY && resultCode != SQLITE_LOCKED)
         return resultCode;
@@ -43,7 +78,7 @@ int hintentdb::firstStep(sqlite3_stmt *statement)
     unsigned int backOffMs = 1;
     while (resultCode == SQLITE_BUSY || resultCode == SQLITE_LOCKED) {
         const int limit = g_busyWaitLimitMs.load();
-        if (limit >= 0 && waited.elapsed() >= limit)
+        if ((limit >= 0 && waited.elapsed() >= limit) || g_writesRefused.load())
             break;
         sleepMs(static_cast<int>(backOffMs / 2 + QRandomGenerator::global()->bounded(backOffMs / 2 + 1)));
         backOffMs = qMin(backOffMs * 2, 250u);
@@ -90,8 +125,20 @@ int CDBStatement::busyWaitLimit()
     return g_busyWaitLimitMs;
 }
 
+void CDBStatement::refuseWrites()
+{
+    g_writesRefused = true;
+}
+
+bool CDBStatement::writesRefused()
+{
+    return g_writesRefused.load();
+}
+
 const char *CDBStatement::connectionErrmsg() const
 {
+    if (m_resultCode == SQLITE_INTERRUPT && g_writesRefused.load())
+        return kWritesRefusedText;
     sqlite3 *db = mp_connection ? mp_connection->handle() : nullptr;
     if (!db)
         return sqlite3_errstr(m_resultCode);

@@ -56,6 +56,15 @@ public:
     static void setBusyWaitLimit(int milliseconds);
     static int busyWaitLimit();
 
+    // From this call on, for the rest of the process, the database takes no
+    // more changes: a statement that would write (and a COMMIT or RELEASE,
+    // which would make earlier writes of a transaction last) fails with
+    // SQLITE_INTERRUPT without being run, and a wait for a busy database
+    // ends at once. An open transaction is left to its ROLLBACK, or to the
+    // end of the process, which discards it.
+    static void refuseWrites();
+    static bool writesRefused();
+
 private:
     friend class CDBConnection;
 

@@ -53,7 +53,13 @@ bool appendConditionSql(const QString &parsed, Resolve resolveColumn, QString *s
 // (busy or locked) the step is tried again after a random pause of up to a
 // quarter second, for at most CDBStatement::busyWaitLimit() milliseconds.
 // Returns the library's result code of the last try.
+// A statement that would write is refused, without a step, once the
+// process takes no more changes (CDBStatement::refuseWrites).
 int firstStep(sqlite3_stmt *statement);
+
+// The text for a failed step of the statement: the connection's message, or
+// that the process takes no more changes when that refused it.
+const char *stepErrorText(sqlite3_stmt *statement, int resultCode);
 
 // A statement with its values bound in order as text (see
 // CHIntent::createBoundStatement), on a connection borrowed from the pool

@@ -341,7 +341,7 @@ bool CHIntent::CTreeStatement::step()
     if (m_resultCode == SQLITE_DONE)
         return false;
     printf("Error while executing the statement  %d :: %s\n", m_resultCode,
-           sqlite3_errmsg(sqlite3_db_handle(statement)));
+           hintentdb::stepErrorText(statement, m_resultCode));
     fflush(stdout);
     return false;
 }
@@ -356,7 +356,7 @@ void CHIntent::CTreeStatement::report(const QString &className) const
 {
     sqlite3_stmt *statement = m_entry.handle;
     printf("%s Error %d :: %s\n", className.toLatin1().constData(), m_resultCode,
-           statement ? sqlite3_errmsg(sqlite3_db_handle(statement)) : m_error.constData());
+           statement ? hintentdb::stepErrorText(statement, m_resultCode) : m_error.constData());
     fflush(stdout);
 }
 

@@ -96,6 +96,24 @@ const char *const kDefaultLogFileName = "engine.log";
 // Temp base chosen by setSystemTempBase; empty: environment or default.
 QString s_systemTempBase;
 
+// The current folder of the process when setAppSettings began, before it
+// made the application directory current: relative paths that the caller
+// gave (FWR_ROOT, FWR_TEMP_BASE) are taken from there.
+QString s_callerDir;
+
+QString callerDir()
+{
+    return s_callerDir.isEmpty() ? QDir::currentPath() : s_callerDir;
+}
+
+// A path the caller gave, absolute: a relative one from the caller's folder.
+QString callersPath(const QString &path)
+{
+    if (path.isEmpty() || QDir::isAbsolutePath(path))
+        return path;
+    return QDir::cleanPath(QDir(callerDir()).absoluteFilePath(path));
+}
+
 // Identity of the instance file this process created, so that only that
 // file is ever deleted again.
 QString s_instancePath;
@@ -301,10 +319,13 @@ bool s_engineTmpDirReady = false;
 void CGlobal::setAppSettings()
 {
     const QString exeDir = QCoreApplication::applicationDirPath();
+    s_callerDir = QDir::currentPath();
 
-    // 1. Binary and application directories.
+    // 1. Binary and application directories. A relative root is the
+    // caller's: step 4 changes the current folder.
     QString root = QString::fromUtf8(qgetenv("FWR_ROOT")).trimmed();
     root.remove(QLatin1Char('"'));
+    root = callersPath(root);
     if (!root.isEmpty()) {
         QString arch = QString::fromUtf8(qgetenv("FWR_ARCH")).trimmed();
         if (arch.compare(QLatin1String("X86_64"), Qt::CaseInsensitive) == 0)
@@ -667,7 +688,7 @@ QString CGlobal::systemTempBase()
 {
     QString base = s_systemTempBase;
     if (base.isEmpty())
-        base = QString::fromLocal8Bit(qgetenv("FWR_TEMP_BASE"));
+        base = callersPath(QString::fromLocal8Bit(qgetenv("FWR_TEMP_BASE")));
     if (base.isEmpty())
         return QString::fromLatin1(kDefaultTempBase);
     if (!base.endsWith(QLatin1Char('/')))

@@ -101,7 +101,10 @@ public:
     // Return code of the engine's REST tool link check.
     static qint32 g_VexaRestSymLinkReturnCode;
 
-    // Process setup, run once by the process controller before the event loop.
+    // Process setup, run once by the process controller before the event
+    // loop. It makes the application directory the current folder; a
+    // relative FWR_ROOT or FWR_TEMP_BASE is taken from the folder that was
+    // current before.
     static void setAppSettings();
     static bool setTempDirectory(const QString &baseDir);
     // True once the engine temp directory has been settled (setAppSettings);
@@ -131,7 +134,8 @@ public:
     // The machine's temp base ("/var/tmp/") under which the engine temp
     // directory and the instance file lie. The environment variable
     // FWR_TEMP_BASE, when set and not empty, moves it (tests use this); so
-    // does setSystemTempBase with a non-empty folder. Always ends in "/".
+    // does setSystemTempBase with a non-empty folder. Always ends in "/";
+    // absolute unless setSystemTempBase was given a relative folder.
     static QString systemTempBase();
     static void setSystemTempBase(const QString &baseDir);
 
@@ -234,7 +238,8 @@ public:
         eCommandFinished = 0,       // ended (or was stopped by its reader) within its time
         eCommandNotStarted = 1,     // could not be started
         eCommandTimedOut = 2,       // killed with its group at the time limit
-        eCommandOutputTooLarge = 3  // printed more than kCommandOutputLimit; killed with its group
+        eCommandOutputTooLarge = 3, // printed more than kCommandOutputLimit; killed with its group
+        eCommandStopping = 4        // refused or ended early because the process is stopping
     };
     static eCommandEnd lastCommandEnd();
     // True when the last such run on this thread ran past its time or could
@@ -304,7 +309,28 @@ public:
     // logger's thread ended, standard streams flushed. Other threads (package
     // workers, the pipeline) may still be busy, so the static objects are not
     // destroyed: that would race with them.
+    // Once a stop has begun (requestStop) on another thread, the stop alone
+    // ends the process: a caller other than the stopping thread waits here
+    // until it has.
     [[noreturn]] static void endProcess(int status);
+
+    // A stop of the whole run (on SIGTERM, SIGINT or SIGHUP): from the first
+    // call on no command is started (a runner refuses it as one that cannot
+    // start) and the database takes no more writes (CDBStatement::
+    // refuseWrites), so what is stored stays as it was. True for the one call
+    // that begins the stop; the calling thread is then the one that ends the
+    // process (endProcess).
+    static bool requestStop();
+    static bool stopRequested();
+    // Ends every command this process runs, and what those commands left
+    // running: SIGTERM to each command's process group, SIGKILL to what is
+    // still there after graceMs. Returns once every group has been reaped,
+    // or at most a second after the SIGKILL. Commands that a runner starts
+    // once the stop has begun are killed by the runner itself.
+    static void endCommandGroups(int graceMs);
+    // The process groups of the running commands and of what they left;
+    // their number (for tests).
+    static int commandGroupCount();
 
     // ---- end of command runner ---------------------------------------------
 
@@ -329,6 +355,11 @@ public:
     static void getDirectorySize(const QString &dir, QStringList nameFilters, qint64 &total);
     static bool createPaths(const QStringList &dirs, const QString &logFile);
     static bool isDirectoryWritable(const QString &dir);
+    // Why a file of this process's own cannot be created in the folder dir
+    // and removed again: the system's text for the failure ("Permission
+    // denied", "Read-only file system", ...); empty when it can. The probe
+    // has a fresh name, so that runs beside each other do not meet.
+    static QString directoryWriteProblem(const QString &dir);
     static bool getFreeDiskSpace(const QString &path, qint64 &freeBytes);
     static QString getPrerequisiteLocation(const QString &bundleLocation);
     static bool hasPackagesDirEntry(const QString &location);
@@ -385,6 +416,16 @@ public:
     static bool matchesRegExp(const QString &text, const QString &pattern);
     // Removes C0 controls except BS, TAB, LF, VT and CR, and DEL, in place.
     static QString &removeControlCharacters(QString &text);
+    // The start of a tool's error output for the log line that reports the
+    // tool: its first kToolErrorLines lines that hold text, trimmed, joined
+    // with " | " on one line (every line break a log reader breaks on
+    // counts; other control characters are written as the logger writes
+    // them), at most kToolErrorChars characters; " ..." ends it when more
+    // was left out. Only the first kErrorStartBytes are read. Empty when the
+    // output holds no text.
+    static const int kToolErrorLines = 3;
+    static const int kToolErrorChars = 300;
+    static QString toolErrorStart(const QByteArray &errorOutput);
     // Fills the markers "%1" to "%99" of a message in one pass: the first
     // argument replaces every occurrence of the lowest-numbered marker of the
     // text, the second those of the next one, and so on, as chained

@@ -3,6 +3,7 @@
 // command lines that reach the logs.
 #include "engine/global/global.h"
 
+#include "common/hintent/dbstatement.h"
 #include "engine/logger/logger.h"
 
 #include <QElapsedTimer>
@@ -30,6 +31,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <vector>
 
 extern char **environ;
@@ -44,6 +46,10 @@ namespace {
 
 // How the last run of a shell runner on this thread ended.
 thread_local CGlobal::eCommandEnd t_lastCommandEnd = CGlobal::eCommandFinished;
+
+// Set by CGlobal::requestStop; a runner tests it before it starts a command
+// and again, under groupMutex, once the command's group is known.
+std::atomic<bool> s_stopRequested{false};
 
 const char *const kCredentialMask = "<********>";
 
@@ -127,6 +133,8 @@ void noteCommandEnd(const SProgramRun &run, bool overflowed)
         t_lastCommandEnd = CGlobal::eCommandOutputTooLarge;
     else if (run.finished)
         t_lastCommandEnd = CGlobal::eCommandFinished;
+    else if (s_stopRequested.load())
+        t_lastCommandEnd = CGlobal::eCommandStopping;
     else
         t_lastCommandEnd = run.started ? CGlobal::eCommandTimedOut : CGlobal::eCommandNotStarted;
 }
@@ -212,11 +220,24 @@ void logOutputOverflow(const QString &logCopy)
 // expects (a runner on another thread, a QProcess, system()) is ever taken;
 // those children are in other groups. A group's number stays in use, and no
 // new process gets it, while any member lives.
+//
+// Every group is known from its start until its last member is reaped: as
+// running while its runner waits for it, then as left over while members
+// it left still run. A stop signals exactly these groups. A member is only
+// ever reaped, and a group only forgotten or signalled, under groupMutex, so
+// that no signal can reach a group number that has been given up.
 
-QMutex &leftoverMutex()
+QMutex &groupMutex()
 {
     static QMutex mutex;
     return mutex;
+}
+
+// Groups whose runner still waits for their leader.
+QSet<pid_t> &runningGroups()
+{
+    static QSet<pid_t> groups;
+    return groups;
 }
 
 // Groups whose leader has ended while other members may still run.
@@ -226,8 +247,10 @@ QSet<pid_t> &leftoverGroups()
     return groups;
 }
 
+thread_local bool t_stoppingThread = false;
+
 // Reaps the members of the group that have ended; true while it still has
-// members that are children of this process.
+// members that are children of this process. Under groupMutex.
 bool reapEndedMembers(pid_t group)
 {
     for (;;) {
@@ -241,7 +264,7 @@ bool reapEndedMembers(pid_t group)
 
 void sweepLeftoverGroups()
 {
-    QMutexLocker lock(&leftoverMutex());
+    QMutexLocker lock(&groupMutex());
     QSet<pid_t> &groups = leftoverGroups();
     for (auto it = groups.begin(); it != groups.end();) {
         if (reapEndedMembers(*it))
@@ -251,26 +274,58 @@ void sweepLeftoverGroups()
     }
 }
 
-// After the leader of the group has been waited for. A killed group is
-// waited for whole: every member has SIGKILL, so the wait ends. Members of
-// a group that ended by itself may still run (a command may start what is
-// meant to outlive it): the ended ones are reaped now, the others when a
-// later command starts.
+// Waits, without reaping, until the process (P_PID) or a member of the
+// group (P_PGID) has ended; false when there is none to wait for.
+bool waitForEnd(idtype_t type, pid_t id)
+{
+    for (;;) {
+        siginfo_t info{};
+        if (::waitid(type, id_t(id), &info, WEXITED | WNOWAIT) == 0)
+            return true;
+        if (errno != EINTR)
+            return false;
+    }
+}
+
+// After the run of a command: reaps its leader (which has ended, or been
+// killed) and settles its group. A killed group is waited for whole: every
+// member has SIGKILL, so the wait ends. Members of a group that ended by
+// itself may still run (a command may start what is meant to outlive it):
+// the ended ones are reaped now, the others when a later command starts or
+// a stop ends them.
 void settleGroup(pid_t group, bool killed)
 {
-    if (killed) {
-        for (;;) {
-            int status = 0;
-            const pid_t done = ::waitpid(-group, &status, 0);
-            if (done > 0 || (done < 0 && errno == EINTR))
-                continue;
-            return;
-        }
+    waitForEnd(P_PID, group);
+    QMutexLocker lock(&groupMutex());
+    int status = 0;
+    while (::waitpid(group, &status, WNOHANG) < 0 && errno == EINTR) {
     }
-    if (reapEndedMembers(group)) {
-        QMutexLocker lock(&leftoverMutex());
+    bool members = reapEndedMembers(group);
+    while (killed && members) {
+        lock.unlock();
+        waitForEnd(P_PGID, group);
+        lock.relock();
+        members = reapEndedMembers(group);
+    }
+    runningGroups().remove(group);
+    if (members)
         leftoverGroups().insert(group);
+}
+
+// Signals every known group; under groupMutex.
+void signalGroups(int signal)
+{
+    for (const QSet<pid_t> *groups : {&runningGroups(), &leftoverGroups()}) {
+        for (pid_t group : *groups)
+            ::kill(-group, signal);
     }
+}
+
+bool groupsLeft()
+{
+    sweepLeftoverGroups();
+    QMutexLocker lock(&groupMutex());
+    return !runningGroups().isEmpty() || !leftoverGroups().isEmpty();
 }
 
 // How a program is started by runProgram.
@@ -315,6 +370,10 @@ SProgramRun runProgram(const SProgramStart &start, int timeoutMs, const OutputSi
 {
     sweepLeftoverGroups();
     SProgramRun run;
+    // A stopping process starts nothing new: the command is refused as one
+    // that cannot be started.
+    if (s_stopRequested.load())
+        return run;
     int outPipe[2] = {-1, -1};
     int errPipe[2] = {-1, -1};
     if ((start.outputFd < 0 && ::pipe2(outPipe, O_CLOEXEC) != 0)
@@ -397,6 +456,16 @@ SProgramRun runProgram(const SProgramStart &start, int timeoutMs, const OutputSi
         return run;
     }
     run.started = true;
+    // Known before anything can signal it; a stop that began meanwhile has
+    // not seen it, so the command is ended here.
+    bool stopping = false;
+    {
+        QMutexLocker lock(&groupMutex());
+        runningGroups().insert(pid);
+        stopping = s_stopRequested.load();
+    }
+    if (stopping)
+        ::kill(-pid, SIGKILL);
     for (int fd : {outPipe[0], errPipe[0]}) {
         if (fd >= 0)
             ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
@@ -407,14 +476,16 @@ SProgramRun runProgram(const SProgramStart &start, int timeoutMs, const OutputSi
     const int pidFd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
     QElapsedTimer clock;
     clock.start();
-    int status = 0;
+    siginfo_t end{};
     bool ended = false;
     bool refused = false;
     for (;;) {
         // The run ends with the program, even when a process it left behind
-        // still holds the pipes open.
-        const pid_t done = ::waitpid(pid, &status, WNOHANG);
-        if (done == pid) {
+        // still holds the pipes open. The program is reaped with its group
+        // (settleGroup), not here.
+        end.si_pid = 0;
+        const int done = ::waitid(P_PID, id_t(pid), &end, WEXITED | WNOHANG | WNOWAIT);
+        if (done == 0 && end.si_pid == pid) {
             ended = true;
             break;
         }
@@ -458,15 +529,13 @@ SProgramRun runProgram(const SProgramStart &start, int timeoutMs, const OutputSi
                 run.stopped = true;
         }
         run.finished = true;
-        run.signalled = WIFSIGNALED(status);
-        run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status)
-                                         : (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+        run.signalled = end.si_code == CLD_KILLED || end.si_code == CLD_DUMPED;
+        run.exitCode = end.si_code == CLD_EXITED || run.signalled ? end.si_status : 0;
     } else {
         // Past the limit, or the reader has what it wanted (the rest of the
-        // work is not needed): the whole group goes.
+        // work is not needed): the whole group goes. The leader is not yet
+        // reaped, so the group's number is still this command's.
         ::kill(-pid, SIGKILL);
-        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-        }
         if (refused) {
             run.finished = true;
             run.stopped = true;
@@ -955,8 +1024,54 @@ void CGlobal::waitMsecs(int msecs)
 
 void CGlobal::endProcess(int status)
 {
+    // The thread that stops the process ends it, with the stop's status.
+    if (s_stopRequested.load() && !t_stoppingThread) {
+        for (;;)
+            ::pause();
+    }
     if (gp_logger)
         gp_logger->shutdown();
     std::fflush(nullptr);
     std::_Exit(status);
+}
+
+bool CGlobal::requestStop()
+{
+    bool expected = false;
+    if (!s_stopRequested.compare_exchange_strong(expected, true))
+        return false;
+    t_stoppingThread = true;
+    CDBStatement::refuseWrites();
+    return true;
+}
+
+bool CGlobal::stopRequested()
+{
+    return s_stopRequested.load();
+}
+
+void CGlobal::endCommandGroups(int graceMs)
+{
+    {
+        QMutexLocker lock(&groupMutex());
+        signalGroups(SIGTERM);
+    }
+    QElapsedTimer clock;
+    clock.start();
+    while (groupsLeft() && clock.elapsed() < graceMs)
+        ::usleep(10000);
+    {
+        QMutexLocker lock(&groupMutex());
+        signalGroups(SIGKILL);
+    }
+    // The runners reap their commands; what the commands left is reaped here.
+    clock.restart();
+    while (groupsLeft() && clock.elapsed() < 1000)
+        ::usleep(10000);
+}
+
+int CGlobal::commandGroupCount()
+{
+    QMutexLocker lock(&groupMutex());
+    return runningGroups().size() + leftoverGroups().size();
 }

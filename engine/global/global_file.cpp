@@ -11,6 +11,11 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace {
 
 // True when path lies strictly below root (both absolute and clean).
@@ -289,6 +294,19 @@ bool CGlobal::isDirectoryWritable(const QString &dir)
         return false;
     QDir().rmdir(probe);
     return true;
+}
+
+QString CGlobal::directoryWriteProblem(const QString &dir)
+{
+    QByteArray probe =
+        QFile::encodeName(QDir(dir).absoluteFilePath(QStringLiteral(".write-probe-XXXXXX")));
+    const int fd = ::mkostemp(probe.data(), O_CLOEXEC);
+    if (fd < 0)
+        return qt_error_string(errno);
+    ::close(fd);
+    if (::unlink(probe.constData()) != 0)
+        return qt_error_string(errno);
+    return QString();
 }
 
 bool CGlobal::getFreeDiskSpace(const QString &path, qint64 &freeBytes)

@@ -322,6 +322,40 @@ QString &CGlobal::removeControlCharacters(QString &text)
     return text;
 }
 
+QString CGlobal::toolErrorStart(const QByteArray &errorOutput)
+{
+    const QByteArray start = errorOutput.left(kErrorStartBytes);
+    QStringList kept;
+    bool more = errorOutput.size() > start.size();
+    // The logger's own split: a break it would start a line at ends a line
+    // here, and controls are written as it writes them.
+    for (const QByteArray &raw : start.split('\n')) {
+        for (const QString &line : CLoggerPrivate::messageLines(QString::fromUtf8(raw.constData(), raw.size()))) {
+            const QString text = line.trimmed();
+            if (text.isEmpty())
+                continue;
+            if (kept.size() == kToolErrorLines) {
+                more = true;
+                break;
+            }
+            kept << text;
+        }
+        if (more && kept.size() == kToolErrorLines)
+            break;
+    }
+    QString joined = kept.join(QStringLiteral(" | "));
+    if (joined.size() > kToolErrorChars) {
+        int keep = kToolErrorChars;
+        if (joined.at(keep - 1).isHighSurrogate())
+            --keep;
+        joined.truncate(keep);
+        more = true;
+    }
+    if (more && !joined.isEmpty())
+        joined += QStringLiteral(" ...");
+    return joined;
+}
+
 namespace {
 
 bool isAsciiDigit(QChar c)

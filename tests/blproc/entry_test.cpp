@@ -240,6 +240,50 @@ TEST_F(WorkerRun, RefusedTempFolderEndsTheRunWithoutWritingIntoTheSharedBase)
     EXPECT_FALSE(QFileInfo::exists(m_db));
 }
 
+// The worker makes its application root the current folder: a relative
+// database path, FWR_ROOT and FWR_TEMP_BASE are the caller's, taken from the
+// folder it was started in.
+TEST_F(WorkerRun, RelativePathsAreTakenFromTheCallersFolder)
+{
+    struct Case {
+        const char *db, *root, *base;
+    };
+    const Case cases[] = {
+        {"engine.db", "root", "tmpbase"},
+        {"./gone/../engine.db", "./root/", "tmpbase/"},
+    };
+    int index = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.db);
+        newRun(QStringLiteral("relative%1").arg(index++));
+        prepareDatabase();
+        ASSERT_TRUE(fwrtest::saveBaselineRow(fwrtest::BaselineRow()));
+        ASSERT_TRUE(fwrtest::saveLocationRow(fwrtest::LocationRow()));
+        // The root's own settings are found: they turn debug entries on.
+        ASSERT_TRUE(fwrtest::writeFile(m_root + QStringLiteral("/fwr.ini"), "[Engine]\nmode=debug\n"));
+        CDBConnectionPool::getInstance()->closeAllConnections();
+        const auto r = fwrtest::runProcess(
+            FWR_BLPROC_PATH, {QString::fromLatin1(c.db), QStringLiteral("LOC1"), QStringLiteral("BL1")},
+            {QStringLiteral("FWR_ROOT=") + QLatin1String(c.root),
+             QStringLiteral("FWR_TEMP_BASE=") + QLatin1String(c.base)},
+            m_runDir);
+        ASSERT_TRUE(r.finished);
+        EXPECT_EQ(r.exitCode, 0) << r.out.constData();
+        // The caller's database holds the start; nothing was made beside
+        // the root, and the logs lie below the caller's temp base.
+        EXPECT_EQ(fwrtest::text(fwrtest::baselineRow(), "status"), "inventory_in_progress");
+        EXPECT_EQ(QDir(m_root).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)
+                      .join(QLatin1Char(' ')),
+                  QStringLiteral("fwr.ini"));
+        EXPECT_TRUE(fileText(QStringLiteral("baseline/baseline_app.log"))
+                        .contains(QLatin1String(kInProgress)));
+        const QString engineLog = fileText(QStringLiteral("engine.log"));
+        EXPECT_TRUE(engineLog.contains(QStringLiteral("Using %1 as temp directory")
+                                           .arg(QFileInfo(m_base + QStringLiteral("/fwr")).canonicalFilePath())));
+        EXPECT_TRUE(engineLog.contains(QStringLiteral("[DEBUG]"))) << engineLog.toStdString();
+    }
+}
+
 TEST_F(WorkerRun, BaselineLogFolderThatCannotBeCreatedEndsTheProcess)
 {
     prepareDatabase();

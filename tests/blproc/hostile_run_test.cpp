@@ -678,7 +678,9 @@ protected:
 
     // An archive whose entries reach the sentinel folder: "../x" far enough
     // up, an absolute path, a link out followed by a file through it, a hard
-    // link to a file outside followed by a file of the same name.
+    // link to a file outside by an absolute target (which tar reads below
+    // the extraction folder) or by "../" followed by a file of the same
+    // name.
     QByteArray hostileArchive(const Case &c) const
     {
         const QByteArray sentinel = QFile::encodeName(m_sentinel);
@@ -709,10 +711,15 @@ protected:
             entries += tarEntry("./evil/x", '0', "overwritten\n");
             entries += tarEntry("./rel", '2', {}, up + sentinel.mid(1));
             entries += tarEntry("./rel/through", '0', "escaped\n");
-        } else {
+        } else if (c.source == QLatin1String("@hardlink")) {
+            // tar takes the "/" off: the targets are read below the
+            // extraction folder.
             entries += tarEntry("./hard", '1', {}, sentinel + "/target.txt");
             entries += tarEntry("./hard", '0', "overwritten\n");
-            entries += tarEntry("./hard2", '1', {}, up + sentinel.mid(1) + "/target.txt");
+            entries += tarEntry("./hard2", '1', {}, "/" + sentinel + "/x");
+        } else {
+            // tar takes the leading "../" off a hard link's target too.
+            entries += tarEntry("./hard2", '1', {}, "../../../sentinel/target.txt");
             entries += tarEntry("./hard2", '0', "overwritten\n");
         }
         return deb(package, entries);
@@ -975,9 +982,10 @@ TEST_F(HostileRun, PackagesNamesAndArchives)
     EXPECT_GT(working.samples(), 10);
     EXPECT_LT(working.peak(), kWorkingFolderBound) << "peak of the working folder";
     std::cerr << "peak of the working folder: " << working.peak() << " bytes\n";
-    // Every package was unpacked in a folder of its own, removed afterwards.
-    const QStringList left =
-        QDir(m_work).entryList({QStringLiteral("extract-*")}, QDir::AllEntries | QDir::System);
+    // Every package was unpacked in a folder of its own, removed afterwards,
+    // and so was the run's own folder that held them.
+    const QStringList left = QDir(m_work).entryList(
+        {QStringLiteral("extract-*"), QStringLiteral("*_run.*")}, QDir::AllEntries | QDir::System);
     EXPECT_TRUE(left.isEmpty()) << left.join(QLatin1Char(' ')).toStdString();
     expectOutcomes(cases, log);
     // The DEB whose pax size record hides a description in another entry's
@@ -1128,7 +1136,7 @@ TEST_F(HostileRun, DpkgWithoutTheThreadsOptionStoresTheDebs)
     }
     firstArguments.removeDuplicates();
     firstArguments.sort();
-    EXPECT_EQ(firstArguments, QStringList({"--ctrl-tarfile", "--fsys-tarfile", "-f"}));
+    EXPECT_EQ(firstArguments, QStringList({"--ctrl-tarfile", "--fsys-tarfile"}));
 }
 
 // A working location that is a link, and one below a linked folder: the
@@ -1154,7 +1162,8 @@ TEST_F(HostileRun, LinkedWorkingLocations)
         const QString log = runWorker(goods);
         EXPECT_FALSE(log.contains(QStringLiteral("it is not read"))) << log.toStdString();
         EXPECT_EQ(QDir(real + QStringLiteral("/below/work"))
-                      .entryList({QStringLiteral("extract-*")}, QDir::AllEntries | QDir::System),
+                      .entryList({QStringLiteral("extract-*"), QStringLiteral("*_run.*")},
+                                 QDir::AllEntries | QDir::System),
                   QStringList());
     }
 }

@@ -4,12 +4,19 @@
 
 #include <QDir>
 #include <QFile>
+#include <QPair>
+#include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include "blproc/baseline_rows.h"
 #include "common/hintent/dbconnectionpool.h"
 #include "engine/baseline/baselineobjectprocessor/processor_testenv.h"
+#include "engine/global/global.h"
+#include "engine/logger/logger.h"
 #include "support/testutil.h"
+
+#include <memory>
 
 namespace {
 
@@ -37,6 +44,19 @@ protected:
     }
     void TearDown() override { CDBConnectionPool::getInstance()->reset(); }
 
+    // An empty database, log and working folder, for the next case of a
+    // test.
+    void freshRun()
+    {
+        CDBConnectionPool::getInstance()->reset();
+        for (const char *suffix : {"", "-wal", "-shm"})
+            QFile::remove(m_db + QLatin1String(suffix));
+        CDBConnectionPool::getInstance()->setDatabase(m_db);
+        ASSERT_TRUE(CHIntent::createTables());
+        QFile::remove(m_base + QStringLiteral("/fwr/baseline/baseline_app.log"));
+        ASSERT_TRUE(QDir(m_work).removeRecursively() && QDir().mkpath(m_work));
+    }
+
     // Baseline, remote_only location and the run's status row.
     void addRows(const QStringList &components, bool statusRow = true)
     {
@@ -51,16 +71,19 @@ protected:
         ASSERT_TRUE(fwrtest::writeFile(m_bundle + QLatin1Char('/') + kFpexe, "MZ self-extracting\n"));
     }
 
-    // A manifest in the working folder whose products list the three files;
-    // with primary.xml the repository-metadata workers run.
-    void addManifest(bool primary)
+    // A manifest in the working folder whose products list the three files
+    // (and a product for each further file); with primary.xml the
+    // repository-metadata workers run.
+    void addManifest(bool primary, const QStringList &moreFiles = {})
     {
         QByteArray meta =
             "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<meta version=\"1.0\">\n";
-        const char *products[][3] = {{"P-FW", "Zeph Firmware", kFpexe},
-                                     {"P-RPM", "Zeph Driver", kRpm},
-                                     {"P-DEB", "Zeph Deb", kDeb}};
-        for (const auto &p : products)
+        QList<QStringList> products{{"P-FW", "Zeph Firmware", kFpexe},
+                                    {"P-RPM", "Zeph Driver", kRpm},
+                                    {"P-DEB", "Zeph Deb", kDeb}};
+        for (const QString &file : moreFiles)
+            products.append({QStringLiteral("P-") + file, file, file});
+        for (const QStringList &p : products)
             meta += QStringLiteral("  <product id=\"%1\">\n    <product_version>\n"
                                    "      <id product=\"%1\" version=\"1.0\"/>\n"
                                    "      <name><name_xlate lang=\"en\">%2</name_xlate></name>\n"
@@ -68,7 +91,7 @@ protected:
                                    "      <files><file version=\"1.0\" release=\"1\"><name>%3</name>"
                                    "</file></files>\n"
                                    "    </product_version>\n  </product>\n")
-                        .arg(QLatin1String(p[0]), QLatin1String(p[1]), QLatin1String(p[2]))
+                        .arg(p.at(0), p.at(1), p.at(2))
                         .toUtf8();
         meta += "</meta>\n";
         ASSERT_TRUE(fwrtest::writeFile(m_work + QStringLiteral("/meta-ja.xml"), meta));
@@ -76,6 +99,29 @@ protected:
             ASSERT_TRUE(fwrtest::writeFile(m_work + QStringLiteral("/primary.xml"),
                                            "<?xml version=\"1.0\"?>\n<metadata packages=\"0\"/>\n"));
         }
+    }
+
+    // Fake tools, each standing in for the real one: called with arguments
+    // that match its shell pattern ("*": any) it prints stderrText on its
+    // standard error and exits with 1, otherwise it runs the real tool. The
+    // PATH entry that puts them first, for run().
+    QString fakeTools(const QList<QPair<QString, QString>> &tools, const QByteArray &stderrText)
+    {
+        const QString bin = m_dir.filePath(QStringLiteral("bin"));
+        QDir(bin).removeRecursively();
+        for (const auto &tool : tools) {
+            const QString real = QStandardPaths::findExecutable(tool.first);
+            const QString path = bin + QLatin1Char('/') + tool.first;
+            // What comes on standard input is read first: the tool before
+            // it in a pipeline ends normally.
+            EXPECT_TRUE(fwrtest::writeFile(
+                path, "#!/bin/sh\ncase \" $* \" in\n  " + tool.second.toUtf8()
+                          + ")\n    cat >/dev/null\n    printf '%s' '" + stderrText
+                          + "' >&2\n    exit 1 ;;\nesac\nexec " + CGlobal::shellQuote(real).toUtf8()
+                          + " \"$@\"\n"));
+            QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        }
+        return QStringLiteral("PATH=") + bin + QLatin1Char(':') + qEnvironmentVariable("PATH");
     }
 
     fwrtest::ProcessResult run(const QStringList &extraEnv = {})
@@ -107,6 +153,26 @@ protected:
     }
     // Whether the log holds exactly `times` lines with the text.
     int logLines(const QString &text) const { return log().count(text); }
+    // The lines of the log that hold the text.
+    QStringList linesWith(const QString &text) const
+    {
+        return log().split(QLatin1Char('\n')).filter(text);
+    }
+    // The entries of the log that hold the text (white space left out, as
+    // the log's wrapping of long entries trims it at each wrap), each with
+    // the pieces it was wrapped into joined again.
+    QStringList entriesWith(const QString &text) const
+    {
+        const auto bare = [](QString t) { return t.remove(QRegularExpression(QStringLiteral("\\s"))); };
+        QStringList entries;
+        for (const QString &line : log().split(QLatin1Char('\n'))) {
+            if (line.startsWith(QLatin1String(CLoggerPrivate::kContinuation)) && !entries.isEmpty())
+                entries.last() += bare(line.mid(int(qstrlen(CLoggerPrivate::kContinuation))));
+            else
+                entries << bare(line);
+        }
+        return entries.filter(bare(text));
+    }
 
     QTemporaryDir m_dir;
     QString m_root, m_base, m_bundle, m_work, m_db;
@@ -204,6 +270,156 @@ TEST_F(RemoteRun, RunsThatCannotGoOnEnd)
         EXPECT_EQ(r.exitCode, 0);
         // The component pass makes its own row; the run completes on it.
         EXPECT_EQ(fwrtest::text(fwrtest::baselineRow(), "status"), "inventory_completed");
+    }
+}
+
+// A working location that cannot be made, and one that is there but takes
+// no file (the immutable attribute: root writes anywhere else), end the
+// run alike before any package worker starts: one ERROR naming the folder
+// (and why it takes no file), the baseline and its status row failed, no
+// package touched.
+TEST_F(RemoteRun, UnusableWorkingLocationFailsTheRun)
+{
+    addPackages();
+    struct Case
+    {
+        const char *name;
+        bool immutable;
+    };
+    for (const Case &c : {Case{"cannot be created", false}, Case{"cannot be written", true}}) {
+        SCOPED_TRACE(c.name);
+        freshRun();
+        QString working = m_work;
+        std::unique_ptr<fwrtest::ImmutableFolder> immutable;
+        if (c.immutable) {
+            // The manifest is there: the package workers would start.
+            addManifest(false);
+            immutable = std::make_unique<fwrtest::ImmutableFolder>(m_work);
+            if (!immutable->isSet())
+                GTEST_SKIP() << immutable->why().toStdString();
+        } else {
+            ASSERT_TRUE(fwrtest::writeFile(m_dir.filePath(QStringLiteral("afile")), "x\n"));
+            working = m_dir.filePath(QStringLiteral("afile/work"));
+        }
+        ASSERT_TRUE(fwrtest::saveRemoteOnlyRows(m_bundle, working, {kRpm, kDeb, kFpexe}));
+        const auto r = run();
+        ASSERT_TRUE(r.finished);
+        EXPECT_EQ(r.exitCode, 0) << r.err.constData();
+        EXPECT_EQ(fwrtest::text(fwrtest::baselineRow(), "status"), "inventory_Failed");
+        EXPECT_EQ(fwrtest::text(status(), "command_status"), "inventory_Failed");
+        EXPECT_EQ(fwrtest::text(status(), "status_description"), "Inventory failed.");
+        EXPECT_EQ(CHIntent::count(QStringLiteral("CComponent")), 0);
+
+        const QString reason = c.immutable ? QStringLiteral("written (Operation not permitted)")
+                                           : QStringLiteral("created");
+        const QStringList errors = linesWith(QStringLiteral("[ERROR]"));
+        EXPECT_EQ(errors.filter(QStringLiteral("Working location %1 of baseline LOC1/BL1 cannot be "
+                                               "%2; no component is processed.")
+                                    .arg(working, reason))
+                      .size(),
+                  1)
+            << log().toStdString();
+        EXPECT_EQ(errors.filter(QStringLiteral("Working location")).size(), 1);
+        EXPECT_EQ(logLines(QStringLiteral("its components cannot be processed.")), 1);
+        EXPECT_EQ(logLines(QStringLiteral("No extraction folder")), 0);
+        EXPECT_EQ(logLines(QStringLiteral("PROCESSING---")), 0);
+        if (c.immutable) {
+            EXPECT_EQ(QDir(m_work).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                      QStringList{"meta-ja.xml"});
+        }
+    }
+}
+
+// A file of comp_list that is not in the bundle folder: one ERROR of its own
+// per file and run, naming it and the bundle folder, whichever step meets
+// it first (the component pass without manifest; with one, the package
+// workers and the capability queries of the components saved from it); no
+// tool is run on it, so no tool's refusal speaks of it. The other packages
+// are stored and the run completes.
+TEST_F(RemoteRun, ListedFileMissingFromTheBundle)
+{
+    const QStringList gone{QStringLiteral("gone-1.0-1.noarch.rpm"), QStringLiteral("gone_1.0_all.deb")};
+    for (const bool manifest : {false, true}) {
+        SCOPED_TRACE(manifest ? "with a manifest" : "without a manifest");
+        freshRun();
+        addPackages();
+        if (manifest)
+            addManifest(false, gone);
+        addRows({gone.at(0), kRpm, gone.at(1), kDeb});
+        const auto r = run();
+        ASSERT_TRUE(r.finished);
+        EXPECT_EQ(r.exitCode, 0) << r.err.constData();
+        EXPECT_TRUE(stored(kRpm)) << log().toStdString();
+        EXPECT_EQ(fwrtest::text(status(), "command_status"), "inventory_completed");
+        for (const QString &file : gone) {
+            const QStringList reports = linesWith(
+                QStringLiteral("Component %1 of baseline LOC1/BL1 is not in the bundle folder %2 "
+                               "(No such file or directory); it is not read.")
+                    .arg(file, m_bundle));
+            ASSERT_EQ(reports.size(), 1) << log().toStdString();
+            EXPECT_TRUE(reports.first().contains(QStringLiteral("[ERROR]")));
+        }
+        EXPECT_EQ(logLines(QStringLiteral("No such file")), gone.size()) << log().toStdString();
+        EXPECT_EQ(logLines(QStringLiteral("bytes of memory")), 0);
+    }
+}
+
+// A tool that fails has the start of its error output in the line that
+// reports it: its first lines on that one line, not what follows, so that a
+// line break in the output cannot start a line of its own (an entry forged
+// after it stays inside the report). One case per tool run of a run.
+TEST_F(RemoteRun, FailingToolsShowTheStartOfTheirErrorOutput)
+{
+    const QByteArray forged = "[ERROR] :: Jan-01-2030 00:00:00:000 am :: [forged.cpp:1] :: forged";
+    const QByteArray output = "tool says: first\nsecond\r\n" + forged + "\nfourth line\n";
+    const QString start = QStringLiteral("tool says: first | second | ") + QString::fromLatin1(forged)
+                          + QStringLiteral(" ...");
+    const QString quotedRpm = CGlobal::shellQuote(m_bundle + QLatin1Char('/') + kRpm);
+    using Fakes = QList<QPair<QString, QString>>;
+    struct Case
+    {
+        const char *name;
+        Fakes fakes;
+        bool manifest;
+        QStringList reports;   // the texts before the error output's start
+    };
+    const Case cases[] = {
+        {"package extraction", Fakes{{"rpm", "*"}, {"dpkg-deb", "*"}}, false,
+         {QStringLiteral("Package %1 is refused: its header query [").arg(kRpm),
+          QStringLiteral("DEB package extraction failed = [")}},
+        {"RPM member extraction", Fakes{{"cpio", "*"}}, false,
+         {QStringLiteral("Command [rpm2cpio - < %1 | cpio").arg(quotedRpm)}},
+        // Without manifest the packages' own queries, after their extraction.
+        {"capability queries", Fakes{{"rpm", "*\" --provides \"*|*\" -qpR \"*"}, {"dpkg-deb", "*\" -f \"*"}},
+         false, {QStringLiteral("GenerateCapabiltyList exit status 1: ")}},
+        {"batch queries", Fakes{{"rpm", "*"}, {"dpkg-deb", "*"}}, true,
+         {QStringLiteral("RPMPROCESSING---- error  while processing provides command: "),
+          QStringLiteral("DEBPROCESSING---- error  while processing provides command: ")}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        freshRun();
+        addPackages();
+        if (c.manifest)
+            addManifest(false);
+        addRows({kRpm, kDeb});
+        const auto r = run({fakeTools(c.fakes, output)});
+        ASSERT_TRUE(r.finished);
+        EXPECT_EQ(r.exitCode, 0) << r.err.constData();
+        const QString bareStart = QString(start).remove(QLatin1Char(' '));
+        for (const QString &report : c.reports) {
+            const QStringList entries = entriesWith(report);
+            ASSERT_FALSE(entries.isEmpty()) << report.toStdString() << "\n" << log().toStdString();
+            for (const QString &entry : entries) {
+                EXPECT_TRUE(entry.endsWith(bareStart)) << entry.toStdString();
+                EXPECT_FALSE(entry.contains(QStringLiteral("fourth")));
+            }
+        }
+        // The forged entry is inside a report, never an entry of its own.
+        for (const QString &entry : entriesWith(QStringLiteral("forged.cpp")))
+            EXPECT_TRUE(entry.contains(QStringLiteral("toolsays:first|second|"))) << entry.toStdString();
+        EXPECT_TRUE(linesWith(QString::fromLatin1(forged.left(30))).filter(QRegularExpression(
+                        QStringLiteral("^\\[ERROR\\] :: Jan-01-2030"))).isEmpty());
     }
 }
 

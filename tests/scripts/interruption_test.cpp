@@ -1,6 +1,7 @@
 // A run of the worker on a generated sample that is killed (SIGKILL) at
-// seeded points, and runs under another process's write lock, through
-// scripts/kill-test.sh and scripts/lock-test.sh: the built program, the real
+// seeded points, runs under another process's write lock, and runs stopped
+// by a signal while a package tool runs, through scripts/kill-test.sh,
+// scripts/lock-test.sh and scripts/stop-test.sh: the built program, the real
 // package tools, a real database. The scripts print what failed.
 #include <gtest/gtest.h>
 
@@ -22,12 +23,12 @@ const int kKillPoints = 10;
 #endif
 
 fwrtest::ProcessResult runScript(const char *script, const QStringList &args,
-                                 const QStringList &env)
+                                 const QStringList &env, const QString &cacheTag = QString())
 {
     // Each test keeps a package cache of its own beside the worker: the
     // generator's cache is not shared between processes that fill it at once.
     const QString cache = QFileInfo(QStringLiteral(FWR_BLPROC_PATH)).absolutePath()
-                          + QStringLiteral("/sample-cache-") + QLatin1String(script);
+                          + QStringLiteral("/sample-cache-") + QLatin1String(script) + cacheTag;
     return fwrtest::runProcess(
         QStringLiteral("bash"),
         QStringList{fwrtest::sourceDir() + QStringLiteral("/scripts/") + QLatin1String(script)} + args,
@@ -64,6 +65,37 @@ TEST(Interruption, TheWorkerWaitsForALockedDatabaseOrGivesUpCleanly)
     ASSERT_TRUE(r.finished) << out.toStdString();
     EXPECT_EQ(r.exitCode, 0) << out.toStdString();
     EXPECT_TRUE(out.contains(QStringLiteral("lock-test: 0 failures"))) << out.toStdString();
+}
+
+// SIGTERM, SIGINT and SIGHUP while a tool runs (a slow stand-in for rpm),
+// once with a tool that ignores SIGTERM: 128 + the signal, no tool process,
+// no folder left; the rerun stores what an uninterrupted run stores.
+TEST(Interruption, ASignalEndsTheRunsToolsAndFoldersAndTheRerunCompletesIt)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const auto r = runScript("stop-test.sh", {QStringLiteral("signals"), QStringLiteral("20")},
+                             {QStringLiteral("STOP_TEST_DIR=") + dir.filePath("work")},
+                             QStringLiteral("-signals"));
+    const QString out = QString::fromUtf8(r.out + r.err);
+    ASSERT_TRUE(r.finished) << out.toStdString();
+    EXPECT_EQ(r.exitCode, 0) << out.toStdString();
+    EXPECT_TRUE(out.contains(QStringLiteral("stop-test: signals, 0 failures"))) << out.toStdString();
+}
+
+// SIGKILL beside a live worker of the same baseline on the same working
+// location: the rerun removes the killed run's folder, not the live one's.
+TEST(Interruption, AKilledRunsFolderGoesWithTheNextRunALiveRunsStays)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const auto r = runScript("stop-test.sh", {QStringLiteral("kill"), QStringLiteral("20")},
+                             {QStringLiteral("STOP_TEST_DIR=") + dir.filePath("work")},
+                             QStringLiteral("-kill"));
+    const QString out = QString::fromUtf8(r.out + r.err);
+    ASSERT_TRUE(r.finished) << out.toStdString();
+    EXPECT_EQ(r.exitCode, 0) << out.toStdString();
+    EXPECT_TRUE(out.contains(QStringLiteral("stop-test: kill, 0 failures"))) << out.toStdString();
 }
 
 } // namespace

@@ -2,10 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QList>
+#include <QTextCodec>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "engine/baseline/baselineobjectprocessor/baselineobjectprocessor.h"
 #include "support/testutil.h"
@@ -57,11 +62,122 @@ bool regularFileAt(const QByteArray &root, const QByteArray &path, QByteArray &c
         if (i + 1 < parts.size() ? !S_ISDIR(st.st_mode) : !S_ISREG(st.st_mode))
             return false;
     }
-    QFile file(QFile::decodeName(at));
-    if (!file.open(QIODevice::ReadOnly))
+    // By its bytes: a name that is no UTF-8 has no QString of its own.
+    const int fd = ::open(at.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
         return false;
-    content = file.readAll();
+    content.clear();
+    char buffer[65536];
+    ssize_t n;
+    while ((n = ::read(fd, buffer, sizeof buffer)) > 0)
+        content.append(buffer, int(n));
+    ::close(fd);
+    return n == 0;
+}
+
+QStringList descriptionsLeft(const QString &root)
+{
+    QStringList found;
+    QDirIterator it(root, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden
+                              | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        struct stat st;
+        if (isTarDescription(it.fileName()) && ::lstat(QFile::encodeName(path).constData(), &st) == 0
+            && S_ISREG(st.st_mode))
+            found << path.mid(root.size() + 1);
+    }
+    return found;
+}
+
+QStringList tarLocales()
+{
+    return {QStringLiteral("C.UTF-8"), QStringLiteral("C"), QStringLiteral("en_US.ISO-8859-1"),
+            QStringLiteral("ru_RU.KOI8-R")};
+}
+
+bool makeTarLocales(const QString &folder)
+{
+    if (!QDir().mkpath(folder))
+        return false;
+    for (const QString &locale : tarLocales().mid(2)) {
+        const int dot = locale.indexOf(QLatin1Char('.'));
+        const ProcessResult made = runProcess(
+            QStringLiteral("localedef"), {QStringLiteral("-i"), locale.left(dot), QStringLiteral("-f"),
+                                          locale.mid(dot + 1), folder + QLatin1Char('/') + locale});
+        if (made.exitCode != 0) {
+            ADD_FAILURE() << "localedef " << locale.toStdString() << ": " << made.err.toStdString();
+            return false;
+        }
+    }
     return true;
+}
+
+ProcessResult tarFromPipe(const QString &archive, const QString &root, const QString &locale,
+                          const QString &locPath)
+{
+    return runProcess(QStringLiteral("sh"),
+                      {QStringLiteral("-c"),
+                       QStringLiteral("cat -- \"$1\" | tar -x -p --no-same-owner -f - "
+                                      "--warning=no-timestamp -C \"$2\""),
+                       QStringLiteral("sh"), archive, root},
+                      {QStringLiteral("LC_ALL=") + locale, QStringLiteral("LOCPATH=") + locPath,
+                       QStringLiteral("TAR_OPTIONS=")});
+}
+
+namespace {
+
+bool isUtf8Text(const QByteArray &text)
+{
+    QTextCodec::ConverterState state;
+    QTextCodec::codecForName("UTF-8")->toUnicode(text.constData(), text.size(), &state);
+    return state.invalidChars == 0 && state.remainingChars == 0;
+}
+
+} // namespace
+
+QByteArray convertedForLocale(const QByteArray &path, const QString &locale)
+{
+    const char *charset = locale.endsWith(QLatin1String(".ISO-8859-1")) ? "ISO-8859-1"
+                          : locale.endsWith(QLatin1String(".KOI8-R"))   ? "KOI8-R"
+                                                                        : nullptr;
+    if (!charset || !isUtf8Text(path))
+        return path;
+    QTextCodec *codec = QTextCodec::codecForName(charset);
+    const QString text = QString::fromUtf8(path);
+    return codec && codec->canEncode(text) ? codec->fromUnicode(text) : path;
+}
+
+testing::AssertionResult agreesWithTar(const TarRead &r, const QString &root,
+                                       const QString &locale)
+{
+    switch (r.outcome) {
+    case CTarMemberWriter::Refused:
+    case CTarMemberWriter::TooLarge:
+        return testing::AssertionSuccess();
+    case CTarMemberWriter::Written: {
+        const QByteArray base = QFile::encodeName(root);
+        QByteArray left;
+        if ((regularFileAt(base, r.path, left) && left == r.content)
+            || (regularFileAt(base, convertedForLocale(r.path, locale), left) && left == r.content))
+            return testing::AssertionSuccess();
+        return testing::AssertionFailure()
+               << "in " << locale.toStdString() << " tar leaves no regular file of the content "
+               << "stored at " << r.path.toStdString();
+    }
+    case CTarMemberWriter::NotFound: {
+        const QStringList left = descriptionsLeft(root);
+        if (left.isEmpty())
+            return testing::AssertionSuccess();
+        return testing::AssertionFailure() << "in " << locale.toStdString()
+                                           << " tar leaves a description: "
+                                           << left.join(QLatin1Char(' ')).toStdString();
+    }
+    default:
+        return testing::AssertionFailure() << "outcome " << int(r.outcome) << ": "
+                                           << r.reason.toStdString();
+    }
 }
 
 } // namespace fwrtest

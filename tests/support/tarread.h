@@ -5,12 +5,16 @@
 #ifndef FWR_TESTS_SUPPORT_TARREAD_H
 #define FWR_TESTS_SUPPORT_TARREAD_H
 
+#include <gtest/gtest.h>
+
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <ostream>
 
 #include "engine/baseline/baselineobjectprocessor/tarmemberwriter.h"
+#include "support/testutil.h"
 
 namespace fwrtest {
 
@@ -43,6 +47,31 @@ TarRead readTar(const QByteArray &stream, const QString &target, int piece = 0,
 // The content of the regular file at path below root, reached through
 // folders only; false when there is none.
 bool regularFileAt(const QByteArray &root, const QByteArray &path, QByteArray &content);
+
+// The regular files named like the description that tar left below root.
+QStringList descriptionsLeft(const QString &root);
+
+// The locales GNU tar is run in: C.UTF-8, C, and en_US.ISO-8859-1 and
+// ru_RU.KOI8-R, which makeTarLocales() builds with localedef into a folder
+// (for LOCPATH); false when they cannot be built.
+QStringList tarLocales();
+bool makeTarLocales(const QString &folder);
+
+// GNU tar extracting the archive into root as dpkg-deb -x runs it: from a
+// pipe, without taking the owners, in the locale (with LOCPATH locPath).
+ProcessResult tarFromPipe(const QString &archive, const QString &root, const QString &locale,
+                          const QString &locPath);
+
+// The path as GNU tar converts a pax path from UTF-8 to the locale's
+// character set: where every character has a form there; else the same.
+QByteArray convertedForLocale(const QByteArray &path, const QString &locale);
+
+// Whether what the reader made of a stream agrees with what tar left below
+// root in the locale: refused (or too large) always; a description written
+// is the regular file tar left at its path (or at the path converted for
+// the locale, as tar converts a pax path); none found means tar left none.
+testing::AssertionResult agreesWithTar(const TarRead &r, const QString &root,
+                                       const QString &locale);
 
 } // namespace fwrtest
 

@@ -12,6 +12,12 @@
 #include "engine/global/global.h"
 #include "engine/logger/logger.h"
 
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -76,6 +82,47 @@ ProcessResult runProcess(const QString &program, const QStringList &args,
     r.err = p.readAllStandardError();
     r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
     return r;
+}
+
+namespace {
+
+// Sets or clears the immutable attribute of a folder; empty, or why not.
+QString setImmutable(const QString &path, bool on)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return qt_error_string(errno);
+    int flags = 0;
+    QString why;
+    if (::ioctl(fd, FS_IOC_GETFLAGS, &flags) != 0) {
+        why = qt_error_string(errno);
+    } else {
+        flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+        if (::ioctl(fd, FS_IOC_SETFLAGS, &flags) != 0)
+            why = qt_error_string(errno);
+    }
+    ::close(fd);
+    return why;
+}
+
+} // namespace
+
+ImmutableFolder::ImmutableFolder(const QString &path) : m_path(path)
+{
+    m_why = setImmutable(path, true);
+    m_set = m_why.isEmpty();
+    if (!m_set)
+        m_why = QStringLiteral("the immutable attribute cannot be set on %1: %2").arg(path, m_why);
+}
+
+ImmutableFolder::~ImmutableFolder()
+{
+    if (m_set) {
+        const QString why = setImmutable(m_path, false);
+        if (!why.isEmpty())
+            ADD_FAILURE() << "the immutable attribute stays on " << m_path.toStdString() << ": "
+                          << why.toStdString();
+    }
 }
 
 void ensureApp()

@@ -40,6 +40,27 @@ Json::Value parseJson(const QString &json);
 // A QCoreApplication for tests that need an event loop or Qt's process facilities.
 void ensureApp();
 
+// A folder that nobody, root included, can create or remove entries in while
+// the object lives: the immutable attribute (as chattr +i sets it), taken off
+// again by the destructor whatever the test did. Where the file system or
+// the process's rights refuse it, isSet() is false and why() says why (skip
+// the test then).
+class ImmutableFolder
+{
+public:
+    explicit ImmutableFolder(const QString &path);
+    ~ImmutableFolder();
+    ImmutableFolder(const ImmutableFolder &) = delete;
+    ImmutableFolder &operator=(const ImmutableFolder &) = delete;
+    bool isSet() const { return m_set; }
+    QString why() const { return m_why; }
+
+private:
+    QString m_path;
+    bool m_set = false;
+    QString m_why;
+};
+
 } // namespace fwrtest
 
 #endif

@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "engine/baseline/baselineobjectroprocessor/baselineobjectroprocessor.h"
+#include "engine/baseline/runfolders/runfolders.h"
 #include "engine/common/rrlogger/rrlogger.h"
 #include "engine/global/global.h"
 #include "engine/logger/logger.h"
@@ -177,7 +178,13 @@ void CBaseLineObject::revalidate()
 
 void CBaseLineObject::slot_close_BL_process()
 {
-    // Everything logged so far reaches the disk before the process ends.
+    // No folder of the run outlives it; everything logged so far reaches
+    // the disk before the process ends.
+    if (!CRunFolders::removeAll())
+        FWR_LOG(m_logFile, 1,
+                QStringLiteral("Not every folder of the run could be removed; the next run of "
+                               "baseline %1 at location %2 removes them.")
+                    .arg(m_params.baselineId, m_params.locationId));
     CGlobal::endProcess(0);
 }
 

@@ -39,10 +39,16 @@ public:
     // --- the component loop (componentloop.cpp) -----------------------------
     // Walks the component list (each distinct file once) and saves every
     // component, keeping the run's CStatus row up to date. False, with an
-    // ERROR entry and nothing written, when the bundle folder does not exist
-    // or the working folder cannot be made; the caller ends the run then.
-    // True otherwise, also when an abort stopped the walk.
+    // ERROR entry and nothing written, when the folders cannot be used
+    // (canProcessComponents); the caller ends the run then. True otherwise,
+    // also when an abort stopped the walk.
     bool ProcessComponents();
+    // Whether the bundle folder exists and the working folder exists (it is
+    // made with its parents when missing) and takes files of the run; false
+    // with one ERROR naming the folder (and for the working folder the
+    // system's reason) otherwise. execute() asks it before anything of the
+    // run is written there, so that no package worker starts on it.
+    bool canProcessComponents();
     void populateSingleComponent(const QString &fileName);
     void populateRpmComponentFromXml(const HSharedPtr &description, const QString &fileName);
     void populateGenericComponentFromXml(const HSharedPtr &description, const QString &fileName);

@@ -39,6 +39,7 @@
 #include "engine/baseline/baselineobjectprocessor/tarmemberwriter.h"
 #include "engine/baseline/baselineobjectprocessorutil/baselineobjectprocessorutil.h"
 #include "engine/baseline/rpmTool/packagetoolcommand.h"
+#include "engine/baseline/runfolders/runfolders.h"
 #include "engine/global/global.h"
 #include "engine/logger/logger.h"
 
@@ -85,7 +86,11 @@ public:
         const QString base = QDir(workingLocation).absolutePath();
         if (!QDir().mkpath(base))
             return;
-        m_dir.reset(new QTemporaryDir(base + QStringLiteral("/extract-XXXXXX")));
+        // In the run's own folder of the working location.
+        const QString own = CRunFolders::folderIn(base);
+        if (own.isEmpty())
+            return;
+        m_dir.reset(new QTemporaryDir(own + QStringLiteral("/extract-XXXXXX")));
         m_dir->setAutoRemove(false);
         if (!m_dir->isValid()) {
             m_dir.reset();
@@ -148,6 +153,10 @@ std::unique_ptr<CExtractionFolder> prepareExtraction(const CBaseLineObjectProces
         FWR_LOG8(logFile, 1,
                  QStringLiteral("Component name [%1] is not a plain file name; it is not extracted")
                      .arg(fileName));
+        return nullptr;
+    }
+    if (CBaseLineObjectProcessorUtil::isMissingFromBundle(util.params(), logFile, fileName)) {
+        package.clear();
         return nullptr;
     }
     if (CBaseLineObjectProcessorUtil::isNoPackageFile(util.params().bundleLocation, fileName)) {
@@ -382,7 +391,7 @@ HSharedPtr CBaseLineObjectProcessor::extractRpmComponentXml(const QString &fileN
                                 "memory): %5")
                      .arg(fileName, query, QString::number(exitCode),
                           QString::number(CGlobal::kPackageToolMemoryLimit),
-                          QString::fromUtf8(errors).trimmed()));
+                          CGlobal::toolErrorStart(errors)));
         return HSharedPtr();
     }
     if (!scan.hasName() || !isPlainPackageName(name)) {
@@ -410,8 +419,10 @@ HSharedPtr CBaseLineObjectProcessor::extractRpmComponentXml(const QString &fileN
     const QString extract = QStringLiteral("rpm2cpio - < ") + CGlobal::shellQuote(package)
                             + QStringLiteral(" | cpio -idmv --no-absolute-filenames -- ")
                             + CGlobal::shellQuote(member);
+    // The tools' error output comes back as the output (the pipeline prints
+    // nothing else: cpio writes the member to its file).
     QByteArray output;
-    if (!runCommand(extract, folder.path(), output, exitCode)) {
+    if (!runCommand(QStringLiteral("exec 2>&1\n") + extract, folder.path(), output, exitCode)) {
         // Output past the runner's bound is logged by the runner as that.
         if (CGlobal::lastCommandTimedOut())
             FWR_LOG8(m_logFile, 1,
@@ -427,11 +438,16 @@ HSharedPtr CBaseLineObjectProcessor::extractRpmComponentXml(const QString &fileN
                      QStringLiteral("Package %1 is refused: its %2 is larger than the XML input "
                                     "limit of %3 bytes, although its header gives %4 bytes.")
                          .arg(fileName, member, QString::number(limit), QString::number(size)));
-        else
+        else {
+            // The start of the tools' error output, when they printed any,
+            // follows the exit code.
+            const QString errors = CGlobal::toolErrorStart(output);
             FWR_LOG8(m_logFile, 1,
                      QStringLiteral("Command [%1] did not succeed.Command execution completed "
-                                    "with exit code [%2]")
-                         .arg(extract, QString::number(exitCode)));
+                                    "with exit code [%2]%3")
+                         .arg(extract, QString::number(exitCode),
+                              errors.isEmpty() ? QString() : QStringLiteral(": ") + errors));
+        }
         return HSharedPtr();
     }
     FWR_LOG8(m_logFile, 0, QStringLiteral("Command [%1] excecuted successfully").arg(extract));
@@ -478,13 +494,15 @@ HSharedPtr CBaseLineObjectProcessor::extractDebComponentXml(const QString &fileN
                             + CGlobal::shellQuote(package);
     int exitCode = -1;
     bool stopped = false;
+    QByteArray errors;
     // The shell becomes dpkg-deb (env passes its environment on and becomes
     // it in turn): a stop kills it and its helpers, and leaves no shell
     // between them and this process.
     const bool finished = CGlobal::execCmdStreaming(
         CGlobal::withTempDir(folder.path(), QStringLiteral("exec env ") + command),
         [&writer](const char *data, qint64 size) { return writer.feed(data, size); }, exitCode,
-        stopped, folder.path(), kCommandTimeoutMs, limit, CGlobal::kPackageToolMemoryLimit);
+        stopped, folder.path(), kCommandTimeoutMs, limit, CGlobal::kPackageToolMemoryLimit,
+        &errors);
     if (!finished) {
         FWR_LOG8(m_logFile, 1,
                  QStringLiteral("DEB package extraction command [%1] failed.").arg(command));
@@ -497,7 +515,7 @@ HSharedPtr CBaseLineObjectProcessor::extractDebComponentXml(const QString &fileN
         if (exitCode != 0) {
             FWR_LOG8(m_logFile, 1,
                      QStringLiteral("DEB package extraction failed = [%1] with %2 and output - %3")
-                         .arg(command, QString::number(exitCode), QString()));
+                         .arg(command, QString::number(exitCode), CGlobal::toolErrorStart(errors)));
             return HSharedPtr();
         }
     }

@@ -52,12 +52,8 @@ QString localized(const HSharedPtr &row, const QString &text)
 
 } // namespace
 
-bool CBaseLineObjectProcessor::ProcessComponents()
+bool CBaseLineObjectProcessor::canProcessComponents()
 {
-    if (m_util->checkAbort())
-        return true;
-    m_processedFiles.clear();
-
     const SBaseLineParams &params = m_util->params();
     if (!QFileInfo(params.bundleLocation).isDir()) {
         FWR_LOG8(m_logFile, 2,
@@ -73,6 +69,29 @@ bool CBaseLineObjectProcessor::ProcessComponents()
                      .arg(params.workingLocation, objectId()));
         return false;
     }
+    // A folder that exists may still refuse files (a read-only mount,
+    // another owner, the immutable attribute): every package's extraction
+    // folder, the workers' run folders and the dumps would fail one by one.
+    const QString problem = CGlobal::directoryWriteProblem(params.workingLocation);
+    if (!problem.isEmpty()) {
+        FWR_LOG8(m_logFile, 2,
+                 QStringLiteral("Working location %1 of baseline %2 cannot be written (%3); no "
+                                "component is processed.")
+                     .arg(params.workingLocation, objectId(), problem));
+        return false;
+    }
+    return true;
+}
+
+bool CBaseLineObjectProcessor::ProcessComponents()
+{
+    if (m_util->checkAbort())
+        return true;
+    m_processedFiles.clear();
+
+    const SBaseLineParams &params = m_util->params();
+    if (!canProcessComponents())
+        return false;
 
     // A file listed twice (the operating-system filter can list one twice)
     // is processed and counted once.

@@ -37,6 +37,12 @@ HSharedPtr findStatusRow(const QString &objectId)
     return CHIntent::findOne(QStringLiteral("CStatus"), &ok, QStringLiteral("object_id"), objectId);
 }
 
+QString componentsStopped(const QString &objectId)
+{
+    return QStringLiteral("Inventory of baseline %1 stopped: its components cannot be processed.")
+        .arg(objectId);
+}
+
 QString sessionOf(const HSharedPtr &row)
 {
     bool ok = false;
@@ -200,6 +206,14 @@ void CBaseLineObjectProcessor::execute()
     // The workers' threads only read the server maps and flags settled here.
     m_util->loadFirmwareIdSystemMap();
 
+    // Folders the run cannot use end it before any worker starts on them
+    // (an abort is left to the component pass).
+    if (!m_util->checkAbort() && !canProcessComponents()) {
+        m_driving = false;
+        failRun(componentsStopped(objectId()));
+        return;
+    }
+
     if (m_manifestFound) {
         if (!isAblBaseline() && !isPrerequisiteBaseline() && !m_util->isOverrideDbDefaultLocation()) {
             if (m_util->m_primaryXmlMode) {
@@ -220,9 +234,7 @@ void CBaseLineObjectProcessor::execute()
     m_componentsProcessed = true;
     if (!passed) {
         m_driving = false;
-        failRun(QStringLiteral("Inventory of baseline %1 stopped: its components cannot be "
-                               "processed.")
-                    .arg(objectId()));
+        failRun(componentsStopped(objectId()));
         return;
     }
 

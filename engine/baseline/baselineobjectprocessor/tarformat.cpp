@@ -1,5 +1,7 @@
 #include "engine/baseline/baselineobjectprocessor/tarformat.h"
 
+#include "engine/baseline/baselineobjectprocessor/tarpaths.h"
+
 #include <QSet>
 #include <QTextCodec>
 
@@ -127,8 +129,11 @@ bool readDecimal(const QByteArray &text, qint64 &value)
     return true;
 }
 
-// GNU tar converts pax strings from UTF-8 to the locale's character set,
-// which leaves only well-formed UTF-8 the same in every locale.
+// Pax strings are UTF-8 as the writers write them. GNU tar converts a path
+// or linkpath from UTF-8 to the locale's character set where every
+// character has a form there, and keeps its bytes otherwise, so that even
+// well-formed UTF-8 need not come out the same in every locale: how the
+// reader compares such names is in tarpaths.h.
 bool isUtf8(const QByteArray &text)
 {
     QTextCodec::ConverterState state;
@@ -140,6 +145,22 @@ bool paddedSize(qint64 size, qint64 &padded)
 {
     const qint64 rest = size % kBlock;
     return size >= 0 && !__builtin_add_overflow(size, rest ? kBlock - rest : 0, &padded);
+}
+
+const char *compressorOf(const char *block)
+{
+    static const struct {
+        const char *magic;
+        int length;
+        const char *name;
+    } magics[] = {{"\037\235", 2, "compress"}, {"\037\213", 2, "gzip"},
+                  {"BZh", 3, "bzip2"},          {"LZIP", 4, "lzip"},
+                  {"\xFFLZMA", 6, "lzma"},       {"\211LZO", 4, "lzop"},
+                  {"\xFD" "7zXZ", 6, "xz"},       {"\x28\xB5\x2F\xFD", 4, "zstd"}};
+    for (const auto &m : magics)
+        if (std::memcmp(block, m.magic, size_t(m.length)) == 0)
+            return m.name;
+    return nullptr;
 }
 
 QString readHeader(const char *b, SHeader &h)
@@ -300,7 +321,10 @@ QString readPax(const QByteArray &data, bool global, SPax &pax)
     const int total = data.size();
     if (total == 0)
         return QStringLiteral("no record");
-    QSet<QByteArray> keys;
+    // The keywords seen, by keyed hashes (a header may hold a great many);
+    // GNU tar's own, which are few, by name.
+    tarpaths::CHashSet seen;
+    QSet<QByteArray> gnuKeys;
     qint64 numBlocks = 0, sparseSize = 0, realSize = 0;
     bool pendingOffset = false;
     qint64 offset = 0;
@@ -329,9 +353,11 @@ QString readPax(const QByteArray &data, bool global, SPax &pax)
         // write keywords of printable ASCII only.
         if (!std::all_of(key.begin(), key.end(), [](char c) { return c > ' ' && c < 127; }))
             return QStringLiteral("a keyword outside printable ASCII");
-        if (keys.contains(key) && key != kOffset && key != kNumBytes)
+        if (!seen.insert(tarpaths::keyedHash(key.constData(), key.size())) && key != kOffset
+            && key != kNumBytes)
             return QStringLiteral("a keyword given twice");
-        keys.insert(key);
+        if (key.startsWith("GNU."))
+            gnuKeys.insert(key);
         start = end;
 
         if (key == "path" || key == "linkpath" || key == "size" || key.startsWith("GNU.")) {
@@ -357,10 +383,10 @@ QString readPax(const QByteArray &data, bool global, SPax &pax)
             good = readDecimal(value, sparseSize);
         } else if (key == kNumBlocks) {
             // Before the regions: GNU tar starts the map anew with it.
-            good = readDecimal(value, numBlocks) && numBlocks > 0 && !keys.contains(kOffset)
-                   && !keys.contains(kMap);
+            good = readDecimal(value, numBlocks) && numBlocks > 0 && !gnuKeys.contains(kOffset)
+                   && !gnuKeys.contains(kMap);
         } else if (key == kOffset) {
-            good = keys.contains(kNumBlocks) && !pendingOffset && readDecimal(value, offset);
+            good = gnuKeys.contains(kNumBlocks) && !pendingOffset && readDecimal(value, offset);
             pendingOffset = true;
         } else if (key == kNumBytes) {
             SRegion r;
@@ -369,7 +395,7 @@ QString readPax(const QByteArray &data, bool global, SPax &pax)
             pendingOffset = false;
             pax.regions.push_back(r);
         } else if (key == kMap) {
-            good = keys.contains(kNumBlocks) && readMap(value, pax.regions);
+            good = gnuKeys.contains(kNumBlocks) && readMap(value, pax.regions);
         } else if (key == kSparseName) {
             good = textValue(value);
             pax.sparseName = value;
@@ -386,10 +412,7 @@ QString readPax(const QByteArray &data, bool global, SPax &pax)
             return QStringLiteral("a record whose value is outside the grammar");
     }
 
-    QSet<QByteArray> sparseKeys;
-    for (const QByteArray &key : keys)
-        if (key.startsWith("GNU."))
-            sparseKeys.insert(key);
+    const QSet<QByteArray> &sparseKeys = gnuKeys;
     if (sparseKeys.isEmpty())
         return QString();
     const qint64 regions = qint64(pax.regions.size());

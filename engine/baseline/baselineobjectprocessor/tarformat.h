@@ -85,6 +85,14 @@ struct SHeader
     qint64 realSize = 0;
 };
 
+// The compressor whose magic a block starts with, as GNU tar 1.34 looks at
+// the first block of an archive that is no ustar or GNU header with a good
+// check sum: compress, gzip, bzip2, lzip, lzma, lzop, xz or zstd (the lzma
+// and xz magics with the NUL after them); null for none. Reading from a
+// pipe, as under dpkg-deb -x, tar then stops ("Archive is compressed")
+// without extracting anything.
+const char *compressorOf(const char *block);
+
 // Reads a header block that is not all NULs. Empty when it is in the
 // grammar, else what is not:
 // - the check sum: a number equal to the sum of the block's bytes taken

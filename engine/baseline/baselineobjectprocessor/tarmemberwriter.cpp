@@ -10,18 +10,10 @@
 #include <cstring>
 
 using namespace tarformat;
+using tarpaths::EOrigin;
+using tarpaths::SKey;
 
 namespace {
-
-quint64 pathHash(const QByteArray &path)
-{
-    quint64 hash = 14695981039346656037ull;
-    for (char c : path) {
-        hash ^= uchar(c);
-        hash *= 1099511628211ull;
-    }
-    return hash;
-}
 
 QString typeText(char type)
 {
@@ -35,6 +27,13 @@ QString typeText(char type)
 CTarMemberWriter::CTarMemberWriter(std::function<bool(const QString &)> matches, QString target,
                                    qint64 limit)
     : m_matches(std::move(matches)), m_target(std::move(target)), m_limit(limit)
+{
+    m_block.reserve(kBlock);
+}
+
+CTarMemberWriter::CTarMemberWriter(const QByteArray &path, qint64 limit)
+    : m_limit(limit), m_wantedPath(path), m_wantedParts(size_t(path.count('/')) + 1),
+      m_inMemory(true)
 {
     m_block.reserve(kBlock);
 }
@@ -178,6 +177,17 @@ void CTarMemberWriter::takeHeader()
         refuse(QStringLiteral("a header outside the grammar: %1 %2").arg(form, at()));
         return;
     }
+    // GNU tar reading from a pipe, as under dpkg-deb -x, takes a first block
+    // without the ustar or GNU magic whose first bytes are a compressor's
+    // magic for a compressed stream, and stops without extracting anything.
+    if (m_offset == 0 && header.magic == EMagic::V7) {
+        if (const char *compressor = compressorOf(block)) {
+            refuse(QStringLiteral("a first header without the ustar or GNU magic whose name begins "
+                                  "with the magic of %1, which tar takes for a compressed archive")
+                       .arg(QLatin1String(compressor)));
+            return;
+        }
+    }
     const char type = header.type;
     if (type != 'L' && type != 'K' && type != 'x' && type != 'g') {
         takeEntry(header);
@@ -286,8 +296,11 @@ void CTarMemberWriter::takeEntry(const SHeader &header)
     SEntry entry;
     entry.type = type;
     entry.name = m_pax.hasPath ? m_pax.path : m_hasLongName ? m_longName : header.name;
-    if (type == '1')
+    entry.origin = m_pax.hasPath ? EOrigin::Pax : EOrigin::Header;
+    if (type == '1') {
         entry.target = m_pax.hasLinkPath ? m_pax.linkPath : m_hasLongLink ? m_longLink : header.link;
+        entry.targetOrigin = m_pax.hasLinkPath ? EOrigin::Pax : EOrigin::Header;
+    }
     // tar -x reads no data for a hard link, whatever its sizes say; only
     // regular files carry data (a v7 entry of the type NUL named like a
     // folder is a folder).
@@ -313,11 +326,13 @@ void CTarMemberWriter::takeEntry(const SHeader &header)
         if (m_pax.sparse != SPax::Sparse00) {
             entry.otherNames << entry.name;
             entry.name = m_pax.sparseName;
+            entry.origin = EOrigin::Pax;
         }
         m_regions = m_pax.regions;
         m_realSize = m_pax.realSize;
         map = m_pax.sparse == SPax::Sparse10;
     }
+    m_largestFile = std::max(m_largestFile, entry.sparse ? m_realSize : entry.size);
     m_hasLongName = m_hasLongLink = m_hasPax = false;
     m_longName.clear();
     m_longLink.clear();
@@ -362,49 +377,47 @@ bool CTarMemberWriter::placeEntry(const SEntry &entry)
     const char type = entry.type;
     const bool folder = type == '5' || (type == '\0' && entry.name.endsWith('/'));
     const bool regular = !folder && (type == '0' || type == '\0' || entry.sparse);
-    QByteArray path;
-    QList<QByteArray> parts;
     if (regular && entry.name.endsWith('/')) {
         refuse(QStringLiteral("a regular file named like a folder %1").arg(at()));
         return false;
     }
     for (const QByteArray &other : entry.otherNames) {
-        QByteArray otherPath;
-        if (!checkName(other, false, otherPath, parts))
+        if (!checkName(other, false, m_otherPath))
             return false;
-        if (!parts.isEmpty() && m_matches(QString::fromUtf8(parts.last()))) {
+        if (!m_otherPath.isTop() && partMatches(m_otherPath, m_otherPath.parts.size() - 1)) {
             refuse(QStringLiteral("a sparse file named like the description %1").arg(at()));
             return false;
         }
     }
-    if (!checkName(entry.name, folder, path, parts))
+    const tarpaths::SPath &path = m_path;
+    if (!checkName(entry.name, folder, m_path))
         return false;
-    if (parts.isEmpty()) {
+    if (path.isTop()) {
         if (!regular)
             return true;   // the top folder, "./"
         refuse(QStringLiteral("a regular file named like a folder %1").arg(at()));
         return false;
     }
-    if (passesThroughLink(parts)) {
+    m_keyer.prefixes(path, entry.origin, m_keys);
+    if (passesThroughLink(m_keys)) {
         refuse(QStringLiteral("an entry whose path leads through an earlier symbolic link %1")
                    .arg(at()));
         return false;
     }
     bool makesLink = type == '2';
     if (type == '1') {
-        QByteArray targetPath;
-        QList<QByteArray> targetParts;
-        if (!checkName(entry.target, false, targetPath, targetParts))
+        if (!checkName(entry.target, false, m_targetPath))
             return false;
-        if (targetParts.isEmpty() || passesThroughLink(targetParts)) {
+        m_keyer.prefixes(m_targetPath, entry.targetOrigin, m_targetKeys);
+        if (m_targetPath.isTop() || passesThroughLink(m_targetKeys)) {
             refuse(QStringLiteral("a hard link to a folder or through an earlier symbolic link %1")
                        .arg(at()));
             return false;
         }
         // A hard link to a symbolic link is a symbolic link too.
-        makesLink = m_links.count(pathHash(targetPath)) > 0;
+        makesLink = m_links.contains(m_targetKeys.back());
     }
-    const bool named = m_matches(QString::fromUtf8(parts.last()));
+    const bool named = partMatches(path, path.parts.size() - 1);
     if (entry.sparse && named) {
         refuse(QStringLiteral("a sparse file named like the description %1").arg(at()));
         return false;
@@ -413,22 +426,20 @@ bool CTarMemberWriter::placeEntry(const SEntry &entry)
     if (m_found) {
         // Nothing may take the member's place afterwards: an entry of the
         // same path, below it or in place of one of its folders.
-        if (path == m_memberPath) {
-            refuse(QStringLiteral("a later entry of the description's path %1").arg(at()));
-            return false;
-        }
-        if (path.startsWith(m_memberPath + '/')
-            || (!folder && m_memberPath.startsWith(path + '/'))) {
-            refuse(QStringLiteral("a later entry below the description or in place of its folder "
-                                  "%1")
+        if (takesMembersPlace(m_keys, folder)) {
+            refuse((m_keys.size() == m_memberKeys.size()
+                        ? QStringLiteral("a later entry of the description's path %1")
+                        : QStringLiteral("a later entry below the description or in place of its "
+                                         "folder %1"))
                        .arg(at()));
             return false;
         }
     } else if (regular && named) {
-        if (!checkBeforeMember(parts))
+        if (!checkBeforeMember(m_keys))
             return false;
         m_found = true;
-        m_memberPath = path;
+        m_memberPath = path.text;
+        m_memberKeys = m_keys;
         m_name = QString::fromUtf8(entry.name);
         m_size = entry.size;
         if (entry.size > m_limit) {
@@ -445,7 +456,7 @@ bool CTarMemberWriter::placeEntry(const SEntry &entry)
         refuse(QStringLiteral("a hard link named like the description %1").arg(at()));
         return false;
     } else {
-        noteEntry(folder, parts);
+        noteEntry(folder, path, m_keys);
         if (m_outcome != Reading)
             return false;
     }
@@ -455,74 +466,58 @@ bool CTarMemberWriter::placeEntry(const SEntry &entry)
                        .arg(QString::number(kMaxLinks), at()));
             return false;
         }
-        m_links.insert(pathHash(path));
+        m_links.insert(m_keys.back());
     }
     return true;
 }
 
-// A name as the writers write it: relative, an optional "./" first, parts
-// of one to 255 bytes, none "." or ".."; a trailing "/" for a folder only.
-// Gives the path (the parts joined by "/") and its parts, none for the top
-// folder.
-bool CTarMemberWriter::checkName(const QByteArray &name, bool folder, QByteArray &path,
-                                 QList<QByteArray> &parts)
+// A name as GNU tar takes it (tarpaths::readName()): gives its path.
+bool CTarMemberWriter::checkName(const QByteArray &name, bool folder, tarpaths::SPath &path)
 {
-    parts.clear();
-    path.clear();
-    if (name.isEmpty()) {
+    switch (tarpaths::readName(name, folder, path)) {
+    case tarpaths::EName::Good:
+        return true;
+    case tarpaths::EName::Empty:
         refuse(QStringLiteral("an entry without a name %1").arg(at()));
-        return false;
-    }
-    if (name.size() > kMaxNameLength) {
+        break;
+    case tarpaths::EName::TooLong:
         refuse(QStringLiteral("a name of more than %1 bytes %2")
                    .arg(QString::number(kMaxNameLength), at()));
-        return false;
+        break;
+    case tarpaths::EName::PartTooLong:
+        refuse(QStringLiteral("a name part of more than %1 bytes %2")
+                   .arg(QString::number(kMaxNamePart), at()));
+        break;
+    case tarpaths::EName::SlashForm:
+        refuse(QStringLiteral("an entry that is no folder named like one %1").arg(at()));
+        break;
+    case tarpaths::EName::OtherForm:
+        refuse(QStringLiteral("a name of no writer's form (\"//\", \".\" or \"..\") %1").arg(at()));
+        break;
     }
-    QByteArray rest = name;
-    if (rest == "." || rest.startsWith("./"))
-        rest = rest.mid(2);
-    if (rest.endsWith('/')) {
-        if (!folder) {
-            refuse(QStringLiteral("an entry that is no folder named like one %1").arg(at()));
-            return false;
-        }
-        rest.chop(1);
-    }
-    if (rest.isEmpty())
-        return true;
-    parts = rest.split('/');
-    for (const QByteArray &part : parts) {
-        if (part.size() > kMaxNamePart) {
-            refuse(QStringLiteral("a name part of more than %1 bytes %2")
-                       .arg(QString::number(kMaxNamePart), at()));
-            return false;
-        }
-        if (part.isEmpty() || part == "." || part == "..") {
-            refuse(QStringLiteral("a name of no writer's form (absolute, \"//\", \".\" or \"..\") "
-                                  "%1")
-                       .arg(at()));
-            return false;
-        }
-    }
-    path = rest;
-    return true;
+    return false;
 }
 
 // Whether a folder of the path is an earlier symbolic link, through which
 // GNU tar would write elsewhere.
-bool CTarMemberWriter::passesThroughLink(const QList<QByteArray> &parts) const
+bool CTarMemberWriter::passesThroughLink(const std::vector<SKey> &keys) const
 {
-    if (m_links.empty())
+    if (m_links.size() == 0)
         return false;
-    QByteArray prefix;
-    for (int i = 0; i + 1 < parts.size(); ++i) {
-        if (i > 0)
-            prefix += '/';
-        prefix += parts.at(i);
-        if (m_links.count(pathHash(prefix)) > 0)
+    for (size_t i = 0; i + 1 < keys.size(); ++i)
+        if (m_links.contains(keys[i]))
             return true;
-    }
     return false;
+}
+
+// Whether an entry after the member takes its place: of its path, below it
+// or, being no folder, in place of one of its folders.
+bool CTarMemberWriter::takesMembersPlace(const std::vector<SKey> &keys, bool folder) const
+{
+    const size_t depth = keys.size(), memberDepth = m_memberKeys.size();
+    if (depth >= memberDepth)
+        return tarpaths::samePath(keys[memberDepth - 1], m_memberKeys.back());
+    return !folder && tarpaths::samePath(keys.back(), m_memberKeys[depth - 1]);
 }
 
 // GNU tar cannot create the member where an earlier entry made its path a
@@ -530,35 +525,27 @@ bool CTarMemberWriter::passesThroughLink(const QList<QByteArray> &parts) const
 // that leads elsewhere, which the member's path would pass through); an
 // earlier entry of its path that is no folder (a link, a device) is refused
 // too.
-bool CTarMemberWriter::checkBeforeMember(const QList<QByteArray> &parts)
+bool CTarMemberWriter::checkBeforeMember(const std::vector<SKey> &keys)
 {
-    const auto holds = [](const std::vector<quint64> &hashes, quint64 hash) {
-        return std::find(hashes.begin(), hashes.end(), hash) != hashes.end();
-    };
-    QByteArray prefix;
-    for (int i = 0; i < parts.size(); ++i) {
-        if (i > 0)
-            prefix += '/';
-        prefix += parts.at(i);
-        const quint64 hash = pathHash(prefix);
-        if (holds(m_files, hash) || (i + 1 == parts.size() && holds(m_matchingFolders, hash))) {
+    for (size_t i = 0; i < keys.size(); ++i) {
+        if (m_files.contains(keys[i])
+            || (i + 1 == keys.size() && m_matchingFolders.contains(keys[i]))) {
             refuse(QStringLiteral("a description whose path an earlier entry blocks or leads "
                                   "through a link %1")
                        .arg(at()));
             return false;
         }
     }
-    for (std::vector<quint64> *hashes : {&m_files, &m_matchingFolders}) {
-        hashes->clear();
-        hashes->shrink_to_fit();
-    }
+    m_files.clear();
+    m_matchingFolders.clear();
     return true;
 }
 
 // Keeps in view what may block the member's path later: entries that are
 // no folder (files, links, devices), and folders (given or implied by a
 // path) whose name matches.
-void CTarMemberWriter::noteEntry(bool folder, const QList<QByteArray> &parts)
+void CTarMemberWriter::noteEntry(bool folder, const tarpaths::SPath &path,
+                                 const std::vector<SKey> &keys)
 {
     if (m_files.size() >= size_t(kMaxEntriesBefore)
         || m_matchingFolders.size() >= size_t(kMaxEntriesBefore)) {
@@ -566,16 +553,42 @@ void CTarMemberWriter::noteEntry(bool folder, const QList<QByteArray> &parts)
                    .arg(QString::number(kMaxEntriesBefore), at()));
         return;
     }
-    QByteArray prefix;
-    for (int i = 0; i < parts.size(); ++i) {
-        if (i > 0)
-            prefix += '/';
-        prefix += parts.at(i);
-        if (i + 1 == parts.size() && !folder)
-            m_files.push_back(pathHash(prefix));
-        else if (m_matches(QString::fromUtf8(parts.at(i))))
-            m_matchingFolders.push_back(pathHash(prefix));
+    const size_t parts = path.parts.size();
+    for (size_t i = 0; i < parts; ++i) {
+        if (i + 1 == parts && !folder)
+            m_files.insert(keys[i]);
+        else if (partMatches(path, i))
+            m_matchingFolders.insert(keys[i]);
     }
+}
+
+// Whether a part of a path is named like the member: by its base name, or
+// for the path constructor the path up to that part is the member's. A
+// part of ASCII is given in one text kept for it, not made anew for each
+// part.
+bool CTarMemberWriter::partMatches(const tarpaths::SPath &path, size_t part)
+{
+    if (m_inMemory) {
+        // Only the part at the member's depth is compared, so that a walk
+        // over every part of a path compares its bytes once.
+        if (part + 1 != m_wantedParts)
+            return false;
+        const int end = path.parts[part].first + path.parts[part].second;
+        return end == m_wantedPath.size()
+               && std::memcmp(path.text.constData(), m_wantedPath.constData(), size_t(end)) == 0;
+    }
+    const char *data = path.partData(part);
+    const int size = path.partSize(part);
+    bool ascii = true;
+    for (int i = 0; i < size && ascii; ++i)
+        ascii = uchar(data[i]) < 0x80;
+    if (!ascii)
+        return m_matches(QString::fromUtf8(data, size));
+    m_partText.resize(size);
+    QChar *text = m_partText.data();
+    for (int i = 0; i < size; ++i)
+        text[i] = QLatin1Char(data[i]);
+    return m_matches(m_partText);
 }
 
 void CTarMemberWriter::startData(qint64 size)
@@ -647,6 +660,14 @@ void CTarMemberWriter::takeMapBlock()
 
 bool CTarMemberWriter::startWriting(qint64 size)
 {
+    if (m_inMemory) {
+        m_content.clear();
+        m_content.reserve(int(size));
+        m_state = m_left > 0 ? Write : Header;
+        if (size == 0)
+            m_complete = true;
+        return true;
+    }
     const QByteArray path = QFile::encodeName(m_target);
     m_fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (m_fd < 0) {
@@ -662,6 +683,10 @@ bool CTarMemberWriter::startWriting(qint64 size)
 
 void CTarMemberWriter::finishWriting()
 {
+    if (m_inMemory) {
+        m_complete = true;
+        return;
+    }
     if (::close(m_fd) != 0) {
         m_outcome = WriteFailed;
         m_reason = QString::fromLocal8Bit(strerror(errno));
@@ -672,6 +697,10 @@ void CTarMemberWriter::finishWriting()
 
 bool CTarMemberWriter::writeAll(const char *data, qint64 size)
 {
+    if (m_inMemory) {
+        m_content.append(data, int(size));
+        return true;
+    }
     while (size > 0) {
         const ssize_t n = ::write(m_fd, data, size_t(size));
         if (n < 0 && errno == EINTR)

@@ -9,10 +9,10 @@
 #include <QString>
 
 #include <functional>
-#include <unordered_set>
 #include <vector>
 
 #include "engine/baseline/baselineobjectprocessor/tarformat.h"
+#include "engine/baseline/baselineobjectprocessor/tarpaths.h"
 
 // Reads a tar stream piece by piece and writes the first regular file whose
 // base name matches to one file, when its size is within the limit; every
@@ -37,17 +37,22 @@
 // - sparse files in GNU tar's forms (the 'S' header, pax 0.0, 0.1 and 1.0
 //   with the map at the head of the data) are read to their end under the
 //   name GNU tar gives them;
-// - names relative, an optional "./" first, no empty, "." or ".." part, a
-//   trailing "/" for folders only, at most 4095 bytes and 255 a part; a
-//   hard link's target likewise;
+// - names as GNU tar takes them without -P: leading "/" removed, then an
+//   optional "./", no empty, "." or ".." part, a trailing "/" for folders
+//   only, at most 4095 bytes and 255 a part; a hard link's target likewise;
 // - the archive ends with two zero blocks, or one at the end of the stream.
-// Refused besides: an entry whose path, or a hard link whose target, passes
-// through an earlier symbolic link (or a hard link to one); a sparse file
-// named like the member; a member that a later entry replaces, writes
-// below or takes the place of a folder of; a member whose path an earlier
-// entry blocks or that an earlier entry of its path precedes; a hard link
-// named like the member. Every size, padding and record length is checked
-// before it is used.
+// Refused besides: a first header without the ustar or GNU magic that GNU
+// tar takes for a compressed stream (it then extracts nothing); an entry
+// whose path, or a hard link whose target, passes through an earlier
+// symbolic link (or a hard link to one); a sparse file named like the
+// member; a member that a later entry replaces, writes below or takes the
+// place of a folder of; a member whose path an earlier entry blocks or that
+// an earlier entry of its path precedes; a hard link named like the member.
+// Paths compare as they can come out in any locale (tarpaths.h): a part
+// outside ASCII of a pax name is taken for the same as any part outside
+// ASCII in its place. Every size, padding and record length is checked
+// before it is used, and every check of a path takes time in proportion to
+// its length.
 class CTarMemberWriter
 {
 public:
@@ -61,8 +66,8 @@ public:
     };
 
     // The longest name and name part that can be created.
-    static constexpr int kMaxNameLength = 4095;
-    static constexpr int kMaxNamePart = 255;
+    static constexpr int kMaxNameLength = tarpaths::kMaxNameLength;
+    static constexpr int kMaxNamePart = tarpaths::kMaxNamePart;
     // The most entries held in view before the member is found, and the
     // most symbolic links held in view.
     static constexpr int kMaxEntriesBefore = 1 << 20;
@@ -71,6 +76,11 @@ public:
     // matches: whether a base name is the member's; target: the file the
     // member is written to (created, never followed when it is a link).
     CTarMemberWriter(std::function<bool(const QString &)> matches, QString target, qint64 limit);
+    // The same for the regular file at exactly `path` (its parts joined by
+    // "/", without a leading "./"), whose content is kept in memory
+    // (content()) in place of a file: the path takes the place of the base
+    // name above, so that no entry of another path is the member.
+    CTarMemberWriter(const QByteArray &path, qint64 limit);
     ~CTarMemberWriter();
     CTarMemberWriter(const CTarMemberWriter &) = delete;
     CTarMemberWriter &operator=(const CTarMemberWriter &) = delete;
@@ -87,9 +97,14 @@ public:
     // The member's name and size once it was found.
     QString memberName() const { return m_name; }
     // The path the member is created at: its name's parts joined by "/",
-    // without a leading "./" and a trailing "/".
+    // without the leading "/" or "./" and a trailing "/".
     QByteArray memberPath() const { return m_memberPath; }
     qint64 memberSize() const { return m_size; }
+    // The member's content, for the path constructor.
+    QByteArray content() const { return m_content; }
+    // The most bytes a regular file read so far holds once unpacked: its
+    // size, or the size a sparse file ends at.
+    qint64 largestFileSize() const { return m_largestFile; }
 
 private:
     enum EState {
@@ -105,8 +120,10 @@ private:
     {
         char type = 0;
         QByteArray name;
+        tarpaths::EOrigin origin = tarpaths::EOrigin::Header;
         QList<QByteArray> otherNames;   // names tar checks besides (sparse files)
         QByteArray target;              // a hard link's target
+        tarpaths::EOrigin targetOrigin = tarpaths::EOrigin::Header;
         qint64 size = 0;                // the data that follows
         bool sparse = false;
     };
@@ -118,10 +135,13 @@ private:
     void takeMapBlock();
     void takeEntry(const tarformat::SHeader &header);
     bool placeEntry(const SEntry &entry);
-    bool checkName(const QByteArray &name, bool folder, QByteArray &path, QList<QByteArray> &parts);
-    bool passesThroughLink(const QList<QByteArray> &parts) const;
-    bool checkBeforeMember(const QList<QByteArray> &parts);
-    void noteEntry(bool folder, const QList<QByteArray> &parts);
+    bool checkName(const QByteArray &name, bool folder, tarpaths::SPath &path);
+    bool partMatches(const tarpaths::SPath &path, size_t part);
+    bool passesThroughLink(const std::vector<tarpaths::SKey> &keys) const;
+    bool checkBeforeMember(const std::vector<tarpaths::SKey> &keys);
+    bool takesMembersPlace(const std::vector<tarpaths::SKey> &keys, bool folder) const;
+    void noteEntry(bool folder, const tarpaths::SPath &path,
+                   const std::vector<tarpaths::SKey> &keys);
     void startData(qint64 size);
     void sparseDataFollows(qint64 mapBytes);
     bool startWriting(qint64 size);
@@ -155,19 +175,33 @@ private:
     qint64 m_dataSize = 0;
     qint64 m_metaBytes = 0;
     tarformat::CSparseMapReader m_map;
-    // Before the member: hashes of the paths of entries that are no folder
-    // (files, links, devices) and of the folders whose name matches.
-    std::vector<quint64> m_files;
-    std::vector<quint64> m_matchingFolders;
-    // Hashes of the paths of symbolic links (and hard links to them).
-    std::unordered_set<quint64> m_links;
+    tarpaths::CKeyer m_keyer;
+    // Before the member: the paths of entries that are no folder (files,
+    // links, devices) and of the folders whose name matches.
+    tarpaths::CPathSet m_files;
+    tarpaths::CPathSet m_matchingFolders;
+    // The paths of symbolic links (and hard links to them).
+    tarpaths::CPathSet m_links;
+    // The current entry's path, a hard link's target, their keys, and the
+    // text of a part for the test of the member's name.
+    tarpaths::SPath m_path, m_targetPath, m_otherPath;
+    std::vector<tarpaths::SKey> m_keys, m_targetKeys;
+    QString m_partText;
     bool m_endStarted = false;  // the first zero block of the end was read
     bool m_found = false;
     QByteArray m_memberPath;    // the member's path, its parts joined by "/"
+    std::vector<tarpaths::SKey> m_memberKeys;   // the keys of its path and folders
     QString m_name;
     qint64 m_size = 0;
     bool m_complete = false;    // the member's content is all written
     int m_fd = -1;
+    // The path constructor's member path, its number of parts, and the
+    // content.
+    QByteArray m_wantedPath;
+    size_t m_wantedParts = 0;
+    bool m_inMemory = false;
+    QByteArray m_content;
+    qint64 m_largestFile = 0;
 };
 
 #endif

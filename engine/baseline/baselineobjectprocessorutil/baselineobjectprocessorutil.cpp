@@ -4,11 +4,15 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMutexLocker>
+#include <QSet>
 
 #include <sys/stat.h>
 
+#include <cerrno>
+
 #include "engine/baseline/baselineobjectprocessorutil/baselinedeploytimeestimate.h"
 #include "engine/global/global.h"
+#include "engine/logger/logger.h"
 
 QMutex linkRPM_mutex;
 QMutex linkDEB_mutex;
@@ -93,6 +97,39 @@ bool CBaseLineObjectProcessorUtil::isNoPackageFile(const QString &bundleLocation
     if (target.isEmpty() || folder.isEmpty() || !target.startsWith(folder + QLatin1Char('/')))
         return true;
     return ::stat(QFile::encodeName(target).constData(), &st) != 0 || !S_ISREG(st.st_mode);
+}
+
+bool CBaseLineObjectProcessorUtil::isMissingFromBundle(const SBaseLineParams &params,
+                                                       const QString &logFile,
+                                                       const QString &name)
+{
+    if (!isPlainFileName(name) || params.bundleLocation.isEmpty())
+        return false;
+    const QString folder = QDir(params.bundleLocation).absolutePath();
+    const QString path = folder + QLatin1Char('/') + name;
+    struct stat st;
+    if (::lstat(QFile::encodeName(path).constData(), &st) == 0)
+        return false;
+    const QString reason = qt_error_string(errno);
+    // A worker process runs one baseline once: the names reported so far in
+    // the process are the run's.
+    static QMutex reportedMutex;
+    static QSet<QString> reported;
+    bool first = false;
+    {
+        QMutexLocker lock(&reportedMutex);
+        if (!reported.contains(path)) {
+            reported.insert(path);
+            first = true;
+        }
+    }
+    if (first)
+        FWR_LOG8(logFile, 2,
+                 QStringLiteral("Component %1 of baseline %2 is not in the bundle folder %3 (%4); "
+                                "it is not read.")
+                     .arg(name, params.locationId + QLatin1Char('/') + params.baselineId, folder,
+                          reason));
+    return true;
 }
 
 // Signature files are not checked by this worker.

@@ -103,9 +103,16 @@ public:
     // not be read as a package: a FIFO, device, socket or folder, or a link
     // that leads out of the folder or to no regular file. Reading a FIFO
     // would block for good, a link out would read what the bundle does not
-    // hold. False when nothing is there (the tools report the missing file)
-    // and for names that are not plain (check those with isPlainFileName).
+    // hold. False when nothing is there (see isMissingFromBundle) and for
+    // names that are not plain (check those with isPlainFileName).
     static bool isNoPackageFile(const QString &bundleLocation, const QString &name);
+    // Whether a plain name of the component list has nothing at its path in
+    // the bundle folder, checked before any tool is run on the file. The
+    // first step of the run (of any thread) that meets the name logs an
+    // ERROR naming the file, the baseline and the bundle folder; later steps
+    // skip the file without a word.
+    static bool isMissingFromBundle(const SBaseLineParams &params, const QString &logFile,
+                                    const QString &name);
     void verifySignature(const QString &componentFileName, bool flag, bool signatureCheck);
     const SBaseLineParams &params() const { return m_params; }
     void setComponentList(const QStringList &list) { m_params.componentList = list; }

@@ -4,7 +4,9 @@
 #include <QRegularExpression>
 #include <QTemporaryFile>
 
+#include "engine/baseline/debTool/debfieldquery.h"
 #include "engine/baseline/rpmTool/packagetoolcommand.h"
+#include "engine/baseline/runfolders/runfolders.h"
 #include "engine/global/global.h"
 #include "engine/logger/logger.h"
 #include "tables/device.h"
@@ -32,11 +34,9 @@ bool isPlainPathComponent(const QString &text)
 // nor a concurrent call can mix into it, and it is removed on every way out.
 // The commands run in a folder of their own, which is their TMPDIR, and no
 // file they write (the dump included) may pass the package queries' file
-// limit. debPackage names the DEB whose field query the commands are (empty
-// for others): a control member past the limit is reported as its own.
+// limit.
 bool runCommandsIntoDump(const SBaseLineParams &params, const QString &logFile,
-                         const QStringList &commands, QByteArray &dump,
-                         const QString &debPackage = QString())
+                         const QStringList &commands, QByteArray &dump)
 {
     if (commands.isEmpty()) {
         FWR_LOG(logFile, 2, QStringLiteral("Error: commandList is empty"));
@@ -56,16 +56,22 @@ bool runCommandsIntoDump(const SBaseLineParams &params, const QString &logFile,
         return false;
     }
 
-    QTemporaryFile file(dumpTemplate);
+    // The dump and the tools' folder lie in the run's own folder of the
+    // working location.
+    const QString own = CRunFolders::folderIn(params.workingLocation);
+    if (own.isEmpty()) {
+        FWR_LOG(logFile, 2, QStringLiteral("Error: Unable to open file %1").arg(dumpTemplate));
+        return false;
+    }
+    QTemporaryFile file(own + dumpTemplate.mid(params.workingLocation.size()));
     file.setAutoRemove(true);
     if (!file.open()) {
         FWR_LOG(logFile, 2, QStringLiteral("Error: Unable to open file %1").arg(dumpTemplate));
         return false;
     }
     const QString dumpPath = file.fileName();
-    const packagetool::CToolFolder folder(params.workingLocation + QStringLiteral("/%1_%2tooltmp.XXXXXX")
-                                                          .arg(params.locationId,
-                                                               params.baselineId));
+    const packagetool::CToolFolder folder(own + QStringLiteral("/%1_%2tooltmp.XXXXXX")
+                                                    .arg(params.locationId, params.baselineId));
     if (!folder.isValid()) {
         FWR_LOG(logFile, 2,
                 QStringLiteral("Error: Unable to create a folder for the package tools in %1")
@@ -84,11 +90,6 @@ bool runCommandsIntoDump(const SBaseLineParams &params, const QString &logFile,
             CGlobal::withTempDir(folder.path(), line), errorOutput, exitCode, folder.path(),
             kCapabilityCommandTimeoutMs, QStringList(), false, packagetool::queryFileLimit(),
             CGlobal::kPackageToolMemoryLimit);
-        if (finished && !debPackage.isEmpty()
-            && packagetool::passedControlLimit(exitCode, errorOutput)) {
-            FWR_LOG(logFile, 2, packagetool::controlLimitMessage(debPackage));
-            return false;
-        }
         if (!finished || exitCode != 0) {
             const QString text = QStringLiteral("Error: Failed to execute %1").arg(line);
             FWR_LOG(logFile, 2, QStringLiteral("GenerateCapabiltyList Error:  %1").arg(text));
@@ -96,7 +97,7 @@ bool runCommandsIntoDump(const SBaseLineParams &params, const QString &logFile,
                 FWR_LOG(logFile, 2,
                         QStringLiteral("GenerateCapabiltyList exit status %1: %2")
                             .arg(QString::number(exitCode),
-                                 QString::fromUtf8(errorOutput).left(1000)));
+                                 CGlobal::toolErrorStart(errorOutput)));
             else if (CGlobal::lastCommandTimedOut())
                 FWR_LOG(logFile, 2,
                         QStringLiteral("GenerateCapabiltyList: the command did not finish within "
@@ -322,15 +323,68 @@ void applyCapabilities(CBaseLineObjectProcessorUtil &util, CHIntent *component,
 
 namespace {
 
-// The DEB twin of GenerateCapabiltyList: the dump holds relation fields.
+// The DEB twin of GenerateCapabiltyList: one field query (CDebFieldQuery)
+// of the package at packagePath, run in a folder of its own (its TMPDIR).
 bool generateDebCapabilityList(const CBaseLineObjectProcessorUtil &util, const QString &fileName,
-                               const QStringList &commands, QList<SCapability> &capabilities)
+                               const QString &packagePath,
+                               const QList<CDebControlFile::ERelation> &fields,
+                               QList<SCapability> &capabilities)
 {
-    QByteArray dump;
-    if (!runCommandsIntoDump(util.params(), util.logFile(), commands, dump, fileName))
+    const SBaseLineParams &params = util.params();
+    const QString logFile = util.logFile();
+    FWR_LOG(logFile, 3, QStringLiteral("GenerateCapabiltyList() called"));
+    if (params.workingLocation.isEmpty() || !isPlainPathComponent(params.locationId)
+        || !isPlainPathComponent(params.baselineId)) {
+        FWR_LOG(logFile, 2,
+                QStringLiteral("Error: Unable to create a folder for the package tools (location "
+                               "id and baseline id must be plain file names, the working location "
+                               "must be set)"));
         return false;
-    capabilities << parseDebRelationFields(dump);
-    FWR_LOG(util.logFile(), 3, QStringLiteral("GenerateCapabiltyList() End"));
+    }
+    // The tools' folder lies in the run's own folder of the working location.
+    const QString own = CRunFolders::folderIn(params.workingLocation);
+    const auto noFolder = [&] {
+        FWR_LOG(logFile, 2,
+                QStringLiteral("Error: Unable to create a folder for the package tools in %1")
+                    .arg(params.workingLocation));
+        return false;
+    };
+    if (own.isEmpty())
+        return noFolder();
+    const packagetool::CToolFolder folder(own + QStringLiteral("/%1_%2tooltmp.XXXXXX")
+                                                    .arg(params.locationId, params.baselineId));
+    if (!folder.isValid())
+        return noFolder();
+    CDebFieldQuery query(packagePath, fields);
+    FWR_LOG(logFile, 3, QStringLiteral("GenerateCapabiltyList Command = %1").arg(query.command()));
+    switch (query.run(folder.path(), kCapabilityCommandTimeoutMs)) {
+    case CDebFieldQuery::Read:
+        break;
+    case CDebFieldQuery::ControlTooLarge:
+        FWR_LOG(logFile, 2, packagetool::controlLimitMessage(fileName));
+        return false;
+    case CDebFieldQuery::Refused:
+        FWR_LOG(logFile, 2,
+                QStringLiteral("GenerateCapabiltyList Error:  %1")
+                    .arg(CGlobal::toolErrorStart(query.errorText())));
+        return false;
+    case CDebFieldQuery::ToolFailed: {
+        const QString text = QStringLiteral("Error: Failed to execute %1").arg(query.command());
+        FWR_LOG(logFile, 2, QStringLiteral("GenerateCapabiltyList Error:  %1").arg(text));
+        if (query.finished())
+            FWR_LOG(logFile, 2,
+                    QStringLiteral("GenerateCapabiltyList exit status %1: %2")
+                        .arg(QString::number(query.exitCode()),
+                             CGlobal::toolErrorStart(query.errorText())));
+        else if (CGlobal::lastCommandTimedOut())
+            FWR_LOG(logFile, 2,
+                    QStringLiteral("GenerateCapabiltyList: the command did not finish within %1 s")
+                        .arg(kCapabilityCommandTimeoutMs / 1000));
+        return false;
+    }
+    }
+    capabilities << parseDebRelationFields(query.output());
+    FWR_LOG(logFile, 3, QStringLiteral("GenerateCapabiltyList() End"));
     return true;
 }
 
@@ -356,6 +410,8 @@ bool readPackage(CBaseLineObjectProcessorUtil &util, PackageKind kind, CHIntent 
                  const QString &fileName, const QString &listType)
 {
     const QString logFile = util.logFile();
+    if (CBaseLineObjectProcessorUtil::isMissingFromBundle(util.params(), logFile, fileName))
+        return false;
     if (CBaseLineObjectProcessorUtil::isNoPackageFile(util.params().bundleLocation, fileName)) {
         FWR_LOG(logFile, 2,
                 QStringLiteral("%1 is not a regular file of the bundle folder; its %2 are not read")
@@ -369,14 +425,12 @@ bool readPackage(CBaseLineObjectProcessorUtil &util, PackageKind kind, CHIntent 
 
     // rpm expands glob characters of file arguments itself, quoted or not:
     // it reads the one package from standard input instead.
-    QString command;
-    if (rpm)
-        command = providesList ? QStringLiteral("rpm -qp --provides - < %1").arg(quoted)
-                               : QStringLiteral("rpm -qpR - < %1").arg(quoted);
-    else
-        command = packagetool::debFieldQuery(quoted, providesList
-                                                         ? QStringLiteral("Provides")
-                                                         : QStringLiteral("Depends Pre-Depends"));
+    const QString command = providesList ? QStringLiteral("rpm -qp --provides - < %1").arg(quoted)
+                                         : QStringLiteral("rpm -qpR - < %1").arg(quoted);
+    const QList<CDebControlFile::ERelation> debFields =
+        providesList ? QList<CDebControlFile::ERelation>{CDebControlFile::Provides}
+                     : QList<CDebControlFile::ERelation>{CDebControlFile::Depends,
+                                                         CDebControlFile::PreDepends};
     const bool search =
         providesList && (!rpm || fileName.contains(QLatin1String("SLES"), Qt::CaseInsensitive));
     if (rpm && search)
@@ -389,7 +443,7 @@ bool readPackage(CBaseLineObjectProcessorUtil &util, PackageKind kind, CHIntent 
     QStringList searchLines;
     const bool answered =
         (rpm ? util.GenerateCapabiltyList(QStringList{command}, capabilities)
-             : generateDebCapabilityList(util, fileName, QStringList{command}, capabilities)) &&
+             : generateDebCapabilityList(util, fileName, packagePath, debFields, capabilities)) &&
         (!search || runModaliasSearch(util, quoted, searchLines));
     if (!answered) {
         FWR_LOG(logFile, 2,

@@ -103,7 +103,9 @@ bool CBaseLineObjectProcessorUtil::isAbortCompleted()
 
 bool CBaseLineObjectProcessorUtil::checkAbort()
 {
-    if (m_abortRequested)
+    // A process that is being stopped goes no further either; its rows stay
+    // as they are (nothing is written any more), for the next run.
+    if (m_abortRequested || CGlobal::stopRequested())
         return true;
     // The processor thread and the main thread (linking slots) may both get
     // here; only one of them looks and acknowledges, the other then sees the

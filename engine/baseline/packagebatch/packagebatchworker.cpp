@@ -11,7 +11,9 @@
 #include "common/hintent/hintent.h"
 #include "common/hintent/hintent_txscope.h"
 #include "engine/baseline/baselineobjectprocessorutil/baselineobjectprocessorutil.h"
+#include "engine/baseline/debTool/debfieldquery.h"
 #include "engine/baseline/rpmTool/packagetoolcommand.h"
+#include "engine/baseline/runfolders/runfolders.h"
 #include "engine/global/global.h"
 #include "engine/logger/logger.h"
 #include "tables/debcapabilities.h"
@@ -66,6 +68,14 @@ QHash<QString, QByteArray> splitDebFields(const QByteArray &text)
             fields[current] += line + '\n';
     }
     return fields;
+}
+
+// " (" and the start of a tool's error output ")"; empty when it holds no
+// text.
+QString inParentheses(const QString &errorOutput)
+{
+    const QString start = CGlobal::toolErrorStart(errorOutput.toUtf8());
+    return start.isEmpty() ? QString() : QStringLiteral(" (") + start + QLatin1Char(')');
 }
 
 bool isPlainPathComponent(const QString &text)
@@ -140,6 +150,11 @@ CPackageBatchWorker::~CPackageBatchWorker()
 QString CPackageBatchWorker::message(const QString &text) const
 {
     return QLatin1String(textsOf(m_tool == Tool::Rpm).prefix) + QStringLiteral("---") + text;
+}
+
+QString CPackageBatchWorker::queryErrors() const
+{
+    return m_queryErrors.isEmpty() ? QString() : QStringLiteral(": ") + m_queryErrors;
 }
 
 QStringList CPackageBatchWorker::pendingFiles() const
@@ -230,7 +245,8 @@ void CPackageBatchWorker::collectFiles()
     for (const QString &entry : entries) {
         const SPendingFile file{entry, !withProvides.contains(entry),
                                 !withPrerequisites.contains(entry)};
-        if (file.provides || file.prerequisites)
+        if ((file.provides || file.prerequisites)
+            && !CBaseLineObjectProcessorUtil::isMissingFromBundle(m_params, m_logFile, entry))
             m_pending << file;
     }
 }
@@ -247,10 +263,18 @@ bool CPackageBatchWorker::prepareRunFolder()
         fail();
         return false;
     }
-    QTemporaryDir folder(m_params.workingLocation +
-                         QStringLiteral("/%1_%2_%3run.XXXXXX")
+    // The folder lies in the run's own folder of the working location.
+    const QString name = QStringLiteral("/%1_%2_%3run.XXXXXX")
                              .arg(m_params.locationId, m_params.baselineId,
-                                  QLatin1String(texts.fileTag)));
+                                  QLatin1String(texts.fileTag));
+    const QString own = CRunFolders::folderIn(m_params.workingLocation);
+    if (own.isEmpty()) {
+        FWR_LOG(m_logFile, 2,
+                QStringLiteral("Error: Unable to open file %1").arg(m_params.workingLocation + name));
+        fail();
+        return false;
+    }
+    QTemporaryDir folder(own + name);
     if (!folder.isValid()) {
         FWR_LOG(m_logFile, 2,
                 QStringLiteral("Error: Unable to open file %1").arg(folder.path()));
@@ -303,7 +327,8 @@ QString CPackageBatchWorker::errorPath(bool provides) const
 
 void CPackageBatchWorker::processBatches()
 {
-    for (int start = 0; start < m_pending.size(); start += kBatchSize)
+    // A stopping run starts no further batch.
+    for (int start = 0; start < m_pending.size() && !CGlobal::stopRequested(); start += kBatchSize)
         issueCommands(start);
 }
 
@@ -327,13 +352,17 @@ void CPackageBatchWorker::issueCommands(int batchStart)
     const QString prerequisiteDump = dumpPath(false, batchStart);
     QList<SCapability> provided;
     if (!queryBatch(true, providesFiles, providesDump, provided)) {
-        FWR_LOG(m_logFile, 2, message(QStringLiteral("- error  while processing provides command")));
+        FWR_LOG(m_logFile, 2,
+                message(QStringLiteral("- error  while processing provides command")
+                        + queryErrors()));
         fail();
         return;
     }
     QList<SCapability> required;
     if (!queryBatch(false, prerequisiteFiles, prerequisiteDump, required)) {
-        FWR_LOG(m_logFile, 2, message(QStringLiteral("- error  while processing perequisite command")));
+        FWR_LOG(m_logFile, 2,
+                message(QStringLiteral("- error  while processing perequisite command")
+                        + queryErrors()));
         fail();
         return;
     }
@@ -384,7 +413,7 @@ bool CPackageBatchWorker::queryBatch(bool provides, const QList<int> &positions,
     if (m_tool == Tool::Rpm)
         return queryRpm(provides, positions, dumpPath, capabilities);
     for (int position : positions) {
-        if (!queryDeb(provides, position, dumpPath, capabilities))
+        if (!queryDeb(provides, position, capabilities))
             return false;
     }
     return true;
@@ -433,8 +462,9 @@ bool CPackageBatchWorker::namesFile(const QString &text, int position) const
     return text.contains(linkName(position));
 }
 
-bool CPackageBatchWorker::toolFailed(const SToolRun &run, const QList<int> &positions) const
+bool CPackageBatchWorker::toolFailed(const SToolRun &run, const QList<int> &positions)
 {
+    m_queryErrors = CGlobal::toolErrorStart(run.errorText.toUtf8());
     if (!run.finished || run.exitCode == 126 || run.exitCode == 127 || run.exitCode >= 128)
         return true;
     if (run.exitCode == 0 || run.errorText.trimmed().isEmpty())
@@ -486,17 +516,17 @@ bool CPackageBatchWorker::queryRpm(bool provides, const QList<int> &positions,
     QList<int> read;
     const QStringList errorLines = run.errorText.split(QLatin1Char('\n'));
     for (int position : positions) {
-        bool named = false;
+        QString named;
         for (const QString &line : errorLines) {
             if (line.startsWith(QLatin1String("error:")) && namesFile(line, position)) {
-                named = true;
+                named = line;
                 break;
             }
         }
-        if (named)
+        if (!named.isEmpty())
             FWR_LOG(m_logFile, 1,
-                    message(QStringLiteral("%1 could not be read; see %2"))
-                        .arg(m_pending.at(position).name, errors));
+                    message(QStringLiteral("%1 could not be read%2; see %3"))
+                        .arg(m_pending.at(position).name, inParentheses(named), errors));
         else
             read << position;
     }
@@ -527,8 +557,7 @@ bool CPackageBatchWorker::queryRpm(bool provides, const QList<int> &positions,
     return true;
 }
 
-bool CPackageBatchWorker::queryDeb(bool provides, int position, const QString &dumpPath,
-                                   QList<SCapability> &capabilities)
+bool CPackageBatchWorker::queryDeb(bool provides, int position, QList<SCapability> &capabilities)
 {
     // One run reads the relation fields of both queries; the other query of
     // the batch takes its fields from here. Pre-Depends are prerequisites as
@@ -536,36 +565,52 @@ bool CPackageBatchWorker::queryDeb(bool provides, int position, const QString &d
     // one package takes them.
     auto fields = m_debFields.constFind(position);
     if (fields == m_debFields.constEnd()) {
+        const QString &name = m_pending.at(position).name;
         const QString errors = errorPath(provides);
-        const SToolRun run =
-            runQuery(packagetool::debFieldQuery(CGlobal::shellQuote(linkName(position)),
-                                                QStringLiteral("Provides Depends Pre-Depends")),
-                     dumpPath, errors);
-        if (run.finished && packagetool::passedControlLimit(run.exitCode, run.errorText.toUtf8())) {
+        // The query runs in the run folder and names the package by its
+        // link there, under the package tools' limits, with the run folder
+        // as its TMPDIR.
+        CDebFieldQuery query(linkName(position), {CDebControlFile::Provides,
+                                                  CDebControlFile::Depends,
+                                                  CDebControlFile::PreDepends});
+        FWR_LOG(m_logFile, 3, message(QStringLiteral("command: %1")).arg(query.command()));
+        const CDebFieldQuery::EOutcome outcome = query.run(m_runFolder, kQueryTimeoutMs);
+        const QByteArray errorText = query.errorText();
+        if (!errorText.isEmpty()) {
+            QFile errorFile(errors);
+            if (errorFile.open(QIODevice::WriteOnly | QIODevice::Append))
+                errorFile.write(errorText + '\n');
+            else
+                FWR_LOG(m_logFile, 1, QStringLiteral("Error: Unable to open file %1").arg(errors));
+        }
+        if (outcome == CDebFieldQuery::ControlTooLarge) {
             // The package's own failure: it gets no rows (and is queried
             // again by a later run); the rest of the batch goes on.
-            FWR_LOG(m_logFile, 2, packagetool::controlLimitMessage(m_pending.at(position).name));
-            QFile::remove(dumpPath);
+            FWR_LOG(m_logFile, 2, packagetool::controlLimitMessage(name));
             m_debFields.insert(position, QHash<QString, QByteArray>());
             return true;
         }
-        if (toolFailed(run, {position}))
-            return false;
-        QFile dump(dumpPath);
-        if (!dump.open(QIODevice::ReadOnly)) {
-            FWR_LOG(m_logFile, 2, QStringLiteral("Error: Unable to open file %1").arg(dumpPath));
-            QFile::remove(dumpPath);
-            return extractFailed(provides);
+        if (outcome == CDebFieldQuery::ToolFailed) {
+            SToolRun run;
+            run.finished = query.finished();
+            run.exitCode = query.exitCode();
+            run.errorText = QString::fromUtf8(query.toolError());
+            if (!run.finished && CGlobal::lastCommandTimedOut())
+                FWR_LOG(m_logFile, 2,
+                        message(QStringLiteral("the query did not finish within %1 s: %2"))
+                            .arg(QString::number(kQueryTimeoutMs / 1000), query.command()));
+            if (toolFailed(run, {position}))
+                return false;
         }
-        const QByteArray text = dump.readAll();
-        dump.close();
-        QFile::remove(dumpPath);
-        if (run.exitCode != 0)
+        // A package that dpkg-deb cannot read, or whose control member or
+        // file is refused, is its own failure: no rows.
+        if (outcome != CDebFieldQuery::Read)
             FWR_LOG(m_logFile, 1,
-                    message(QStringLiteral("%1 could not be read; see %2"))
-                        .arg(m_pending.at(position).name, errors));
-        fields = m_debFields.insert(position, run.exitCode == 0 ? splitDebFields(text)
-                                                                : QHash<QString, QByteArray>());
+                    message(QStringLiteral("%1 could not be read%2; see %3"))
+                        .arg(name, inParentheses(QString::fromUtf8(errorText)), errors));
+        fields = m_debFields.insert(position, outcome == CDebFieldQuery::Read
+                                                  ? splitDebFields(query.output())
+                                                  : QHash<QString, QByteArray>());
     }
     const QByteArray relations =
         provides ? fields->value(QStringLiteral("Provides"))

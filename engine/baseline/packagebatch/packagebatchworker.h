@@ -35,14 +35,17 @@ struct SDumpBlock
 // Output is matched to files by identity: rpm prints one "***" block per
 // package it read and none for one it could not, so a batch's blocks are
 // taken in order only when they are exactly one per file that rpm did not
-// name in an error; otherwise each file is queried alone. dpkg-deb reads one
-// package per run, its Provides, Depends and Pre-Depends at once; Depends
-// and Pre-Depends are both prerequisites. A package the tool cannot read
-// (missing, not a package, a control member past the package queries' file
-// limit, which is measured before dpkg-deb unpacks it) gets no rows and is
-// no failure of the batch; a query whose
-// tool does not run, does not finish or fails without naming a package of
-// the query is one.
+// name in an error; otherwise each file is queried alone. A DEB is read
+// with one dpkg-deb run (CDebFieldQuery), its Provides, Depends and
+// Pre-Depends at once; Depends and Pre-Depends are both prerequisites. A
+// file missing from the bundle folder is not queried
+// (CBaseLineObjectProcessorUtil::isMissingFromBundle reports it). A package
+// that cannot be read (not a package, a control member past the package
+// queries' file limit, a control file that dpkg-deb refuses) gets no rows
+// and is no failure of the batch; a query whose tool does not run, does not
+// finish or fails without naming a package of the query is one. Messages of
+// a tool's failure end with the start of its error output
+// (CGlobal::toolErrorStart).
 class CPackageBatchWorker : public QObject
 {
 public:
@@ -98,6 +101,9 @@ private:
 
     void fail();
     QString message(const QString &text) const;   // "RPMPROCESSING---" + text
+    // ": " and the start of the last query's error output; empty when it
+    // printed none. Ends the message of a batch whose query failed.
+    QString queryErrors() const;
     bool prepareRunFolder();
     void processBatches();
     void issueCommands(int batchStart);
@@ -105,10 +111,10 @@ private:
                     QList<SCapability> &capabilities);
     bool queryRpm(bool provides, const QList<int> &positions, const QString &dumpPath,
                   QList<SCapability> &capabilities);
-    bool queryDeb(bool provides, int position, const QString &dumpPath,
-                  QList<SCapability> &capabilities);
+    bool queryDeb(bool provides, int position, QList<SCapability> &capabilities);
     SToolRun runQuery(const QString &command, const QString &dumpPath, const QString &errorPath);
-    bool toolFailed(const SToolRun &run, const QList<int> &positions) const;
+    // Also notes the start of the query's error output (queryErrors).
+    bool toolFailed(const SToolRun &run, const QList<int> &positions);
     // Logs that a dump could not be read; false.
     bool extractFailed(bool provides);
     bool namesFile(const QString &text, int position) const;
@@ -129,6 +135,8 @@ private:
     SBaseLineParams m_params;
     QString m_logFile;
     QString m_runFolder;   // empty until the run has one
+    // The start of the last query's error output (CGlobal::toolErrorStart).
+    QString m_queryErrors;
     // The relation fields of the current batch's DEB files by position.
     QHash<int, QHash<QString, QByteArray>> m_debFields;
 };

@@ -24,33 +24,11 @@ QString dpkgDeb()
     return dpkgDebThreadsVariable() + QStringLiteral(" dpkg-deb");
 }
 
-QString debFieldQuery(const QString &quotedPackage, const QString &fields)
-{
-    // The control member's tar is counted as it streams, up to one byte past
-    // the limit; what it holds (files, sparse or not) can be no larger.
-    // dpkg-deb's own errors come from the query that follows.
-    const qint64 limit = queryFileLimit();
-    return QStringLiteral("size=$(%1 --ctrl-tarfile -- %2 2>/dev/null | head -c %3 | wc -c)\n"
-                          "if [ \"${size:-0}\" -gt %4 ]; then\n"
-                          "  echo \"the control member holds more than %4 bytes\" >&2\n"
-                          "  exit %5\n"
-                          "fi\n"
-                          "LC_ALL=C %1 -f -- %2 %6")
-        .arg(dpkgDeb(), quotedPackage, QString::number(limit + 1), QString::number(limit),
-             QString::number(kControlMemberTooLarge), fields);
-}
-
 QString controlLimitMessage(const QString &package)
 {
     return QStringLiteral("The fields of package %1 are not read: its control member holds more "
                           "than %2 bytes, the limit of a package query.")
         .arg(package, QString::number(queryFileLimit()));
-}
-
-bool passedControlLimit(int exitCode, const QByteArray &errorOutput)
-{
-    return exitCode == kControlMemberTooLarge
-           || (exitCode != 0 && errorOutput.contains("Cannot write: File too large"));
 }
 
 bool removeToolFolder(const QString &path)

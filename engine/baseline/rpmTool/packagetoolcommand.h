@@ -18,9 +18,10 @@ namespace packagetool {
 constexpr int kDecompressionThreads = 1;
 
 // The most a file written by a package query may hold (ulimit -f), and the
-// most a DEB's control member may hold before a field query unpacks it:
-// the XML input limit, 64 MiB. A control member is a few KiB (the md5sums of
-// the largest packages a few MiB).
+// most a DEB's control member may hold, as a stream and in each of its
+// files once unpacked, for a field query to read it: the XML input limit,
+// 64 MiB. A control member is a few KiB (the md5sums of the largest
+// packages a few MiB).
 qint64 queryFileLimit();
 
 // "DPKG_DEB_THREADS_MAX=<kDecompressionThreads>": the entry of every
@@ -37,26 +38,8 @@ QString dpkgDebThreadsVariable();
 // sure to be exported.
 QString dpkgDeb();
 
-// The exit status of debFieldQuery when the package's control member holds
-// more than queryFileLimit() bytes; dpkg-deb's own are 0, 1 and 2.
-constexpr int kControlMemberTooLarge = 100;
-
 // The ERROR of a DEB (named package) whose field query passed the limit.
 QString controlLimitMessage(const QString &package);
-
-// Whether a run of debFieldQuery ended at the package queries' file limit:
-// the control member measured past it, or a file of it that holds less
-// than it takes once unpacked (a sparse file) stopped at the file-size
-// limit (tar's "File too large"; the query runs in the C locale).
-bool passedControlLimit(int exitCode, const QByteArray &errorOutput);
-
-// A shell line that prints the named fields of the DEB at quotedPackage (a
-// shell word) as `dpkg-deb -f` does, after its control member was measured
-// without being written: one past queryFileLimit() ends it with
-// kControlMemberTooLarge before anything is unpacked. dpkg-deb unpacks the
-// control member into TMPDIR; run it with CGlobal::withTempDir and under
-// the file size limit.
-QString debFieldQuery(const QString &quotedPackage, const QString &fields);
 
 // Removes a folder that tools wrote (folders without write permission
 // included: the owner gets full access to each first; links are removed,

@@ -5,6 +5,7 @@
 
 #include "engine/baseline/rException/rexception.h"
 #include "engine/baseline/rpmTool/packagetoolcommand.h"
+#include "engine/baseline/runfolders/runfolders.h"
 #include "engine/global/global.h"
 
 #include <fcntl.h>
@@ -103,18 +104,20 @@ QStringList run(const QString &toolWord, const QString &toolPath, const QStringL
         environment.append(dpkgDebThreadsVariable());
 
     // The tool's temporary files (dpkg-deb unpacks a control member there)
-    // go to a fresh folder in the run's "baseline" folder of the engine temp
-    // directory (the temp directory itself before that exists), removed
-    // afterwards, and no file it writes may pass the package queries' file
-    // limit.
+    // go to a fresh folder in the run's own folder (CRunFolders) of the
+    // "baseline" folder of the engine temp directory (of the temp directory
+    // itself before that exists), removed afterwards, and no file it writes
+    // may pass the package queries' file limit.
     const QString baseline = baselineFolder();
-    const CToolFolder tempDir(
-        (baseline.isEmpty() ? CGlobal::g_engineTmpDir.absolutePath() : baseline)
-        + QStringLiteral("/tooltmp-XXXXXX"));
+    const QString own = CRunFolders::folderIn(
+        baseline.isEmpty() ? CGlobal::g_engineTmpDir.absolutePath() : baseline);
+    const QString noFolder =
+        QStringLiteral("No folder for the temporary files of the %1 tool '%2'!").arg(toolWord, toolPath);
+    if (own.isEmpty())
+        FWR_THROW_REXCEPTION(noFolder);
+    const CToolFolder tempDir(own + QStringLiteral("/tooltmp-XXXXXX"));
     if (!tempDir.isValid())
-        FWR_THROW_REXCEPTION(QStringLiteral("No folder for the temporary files of the %1 tool "
-                                            "'%2'!")
-                                 .arg(toolWord, toolPath));
+        FWR_THROW_REXCEPTION(noFolder);
     QByteArray output;
     QByteArray errors;
     int status = -1;

@@ -53,6 +53,18 @@ qint64 scalar(CDBConnection &c, const QString &sql)
     return ok ? v : -1;
 }
 
+// The files of this process open now that are SQLite's temporary files.
+int openTemporaryFiles()
+{
+    int count = 0;
+    const QDir fds(QStringLiteral("/proc/self/fd"));
+    for (const QString &fd : fds.entryList(QDir::System | QDir::Files | QDir::NoDotAndDotDot)) {
+        if (QFile::symLinkTarget(fds.filePath(fd)).contains(QLatin1String("etilqs_")))
+            ++count;
+    }
+    return count;
+}
+
 // A write on a connection of its own, on a thread of its own: the caller
 // sees whether it is done yet and, once joined, whether it succeeded.
 struct BackgroundWrite
@@ -86,6 +98,33 @@ protected:
 };
 
 } // namespace
+
+// The statement journal of a write transaction (what a statement or an
+// open savepoint changed) stays in memory: SQLite's default puts one of more
+// than 64 KiB (a component's save) into a temporary file.
+TEST_F(DbAccess, StatementJournalsStayInMemory)
+{
+    CDBConnection c(path);
+    ASSERT_TRUE(c.open());
+    ASSERT_TRUE(run(c, "PRAGMA journal_mode = WAL"));   // as the pool has it
+    ASSERT_TRUE(run(c, "CREATE TABLE t (v BLOB)"));
+    ASSERT_TRUE(run(c, "INSERT INTO t (v) WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 "
+                       "FROM n WHERE i < 6000) SELECT zeroblob(1000) FROM n"));
+    ASSERT_TRUE(run(c, "BEGIN IMMEDIATE"));
+    ASSERT_TRUE(run(c, "SAVEPOINT s"));
+    // About 300 KiB of pages, then about 6 MiB.
+    ASSERT_TRUE(run(c, "UPDATE t SET v = randomblob(1000) WHERE rowid <= 300"));
+    EXPECT_EQ(openTemporaryFiles(), 0);
+    ASSERT_TRUE(run(c, "UPDATE t SET v = randomblob(1000)"));
+    EXPECT_EQ(openTemporaryFiles(), 0);
+    // The journal in memory undoes what the savepoint changed.
+    ASSERT_TRUE(run(c, "ROLLBACK TO s"));
+    EXPECT_EQ(scalar(c, "SELECT count(*) FROM t WHERE v = zeroblob(1000)"), 6000);
+    ASSERT_TRUE(run(c, "RELEASE s"));
+    ASSERT_TRUE(run(c, "COMMIT"));
+    EXPECT_EQ(openTemporaryFiles(), 0);
+    EXPECT_TRUE(c.close());
+}
 
 TEST_F(DbAccess, EmptyPathNeverOpens)
 {

@@ -155,6 +155,12 @@ for m in gnu pax pax-global; do
 done
 t=$(tree python-ustar utf8 split link)
 "$python" "$drivers/writers.py" ustar "$t" "$(out python-ustar)"
+# Absolute names and hard link targets ("/usr/..."), which tar reads with
+# the leading "/" removed.
+t=$(tree python-absolute "${full[@]}")
+for m in gnu pax; do
+  "$python" "$drivers/writers.py" "absolute-$m" "$t" "$(out "python-absolute-$m")"
+done
 
 # --- Go archive/tar ------------------------------------------------------
 # USTAR: no 110-byte name part, no uid past 7 digits, no name that is not

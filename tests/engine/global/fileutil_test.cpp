@@ -324,6 +324,27 @@ TEST_F(FileUtilTest, CopyAndListDirectories)
     EXPECT_TRUE(log().contains("Directory " + path("rm/none") + " does not exists"));
 }
 
+// Why a folder takes no file of the process's own, in the system's words;
+// the probe leaves nothing behind.
+TEST_F(FileUtilTest, DirectoryWriteProblemGivesTheReason)
+{
+    write("folder/kept");
+    write("plainfile");
+    EXPECT_EQ(CGlobal::directoryWriteProblem(path("folder")), QString());
+    EXPECT_EQ(QDir(path("folder")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{"kept"});
+    EXPECT_EQ(CGlobal::directoryWriteProblem(path("nosuch")), QString("No such file or directory"));
+    EXPECT_EQ(CGlobal::directoryWriteProblem(path("plainfile")), QString("Not a directory"));
+
+    // Root writes anywhere but into an immutable folder.
+    const fwrtest::ImmutableFolder immutable(path("folder"));
+    if (!immutable.isSet())
+        GTEST_SKIP() << immutable.why().toStdString();
+    EXPECT_EQ(CGlobal::directoryWriteProblem(path("folder")), QString("Operation not permitted"));
+    EXPECT_EQ(QDir(path("folder")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{"kept"});
+}
+
 TEST_F(FileUtilTest, CreateAndProbeDirectories)
 {
     const QString other = m_log.addLog("other.log", "Other");

@@ -2,6 +2,7 @@
 
 #include "common/hintent/hintent.h"
 #include "engine/global/global.h"
+#include "engine/logger/logger.h"
 #include "support/templogger.h"
 #include "support/testutil.h"
 
@@ -264,6 +265,43 @@ TEST(TextUtil, RemoveControlCharacters)
     QString &same = CGlobal::removeControlCharacters(text);
     EXPECT_EQ(&same, &text);
     EXPECT_EQ(text, QStringLiteral("\b\t\n\x0b\rab\u00e9"));
+}
+
+// The start of a tool's error output as a log line carries it: the first
+// lines with text, on one line, bounded; no break of any kind a log reader
+// breaks on survives, so the output cannot start an entry of its own.
+TEST(TextUtil, ToolErrorStartIsFewLinesOnOneLine)
+{
+    const QByteArray forged = "[ERROR] :: Jan-01-2030 00:00:00:000 am :: [forged.cpp:1] :: forged";
+    const QString longLine(400, QLatin1Char('x'));
+    const struct {
+        const char *name;
+        QByteArray output;
+        QString start;
+    } cases[] = {
+        {"nothing", "", ""},
+        {"blanks and empty lines", "  \n\n\t\r\n", ""},
+        {"one line, trimmed", "  error: open of p0.rpm failed: No such file or directory\n",
+         "error: open of p0.rpm failed: No such file or directory"},
+        {"lines joined, empty ones dropped", "a\r\n\nb\rc\n", "a | b | c"},
+        {"a forged entry after a break stays inside", "tool failed\n" + forged,
+         "tool failed | " + QString::fromLatin1(forged)},
+        {"other breaks", QByteArray("a\x0b" "b\x0c" "c") + "\xc2\x85" "d", "a | b | c ..."},
+        {"beyond the first lines", "1\n2\n3\n4\n", "1 | 2 | 3 ..."},
+        {"controls written out", QByteArray("bell\x07 nul", 9) + QByteArray(1, '\0') + "x",
+         QStringLiteral("bell\\x07 nul\\x00x")},
+        {"one long line", longLine.toLatin1(),
+         QString(CGlobal::kToolErrorChars, QLatin1Char('x')) + QStringLiteral(" ...")},
+        {"past the bytes read", QByteArray(CGlobal::kErrorStartBytes, ' ') + "late", ""},
+        {"invalid UTF-8", "caf\xe9\n", QStringLiteral("caf\ufffd")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString start = CGlobal::toolErrorStart(c.output);
+        EXPECT_EQ(start, c.start);
+        EXPECT_LE(start.size(), CGlobal::kToolErrorChars + 4);
+        EXPECT_EQ(CLoggerPrivate::messageLines(start).size(), 1);
+    }
 }
 
 TEST(TextUtil, FillMarkersInOnePass)

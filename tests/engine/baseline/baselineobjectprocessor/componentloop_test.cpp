@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include "processor_testenv.h"
@@ -105,8 +106,9 @@ TEST_F(ComponentLoop, ExistingStatusRowIsKept)
     EXPECT_EQ(text(row, "status_description"), QStringLiteral("Processing 0 components completed."));
 }
 
-// A run that cannot start reports it to its caller and writes nothing.
-TEST_F(ComponentLoop, MissingBundleOrUncreatableWorkingFolder)
+// A run that cannot start reports it to its caller and writes nothing: no
+// bundle folder, a working folder that cannot be made or takes no file.
+TEST_F(ComponentLoop, MissingBundleOrUnusableWorkingFolder)
 {
     auto p = processor({kOddRpm});
     QDir(m_bundle).removeRecursively();
@@ -121,6 +123,23 @@ TEST_F(ComponentLoop, MissingBundleOrUncreatableWorkingFolder)
     EXPECT_FALSE(p->ProcessComponents());
     EXPECT_TRUE(logged("ERROR", QStringLiteral("Working location %1 of baseline LOC1/BL1 cannot be created")
                                     .arg(m_work)));
+    EXPECT_EQ(finished, 0);
+    EXPECT_FALSE(statusRow());
+
+    // A folder that is there but takes no file fails the same way, with the
+    // system's reason, before any package is read.
+    ASSERT_TRUE(QFile::remove(m_work));
+    ASSERT_TRUE(QDir().mkpath(m_work));
+    addToBundle(kOddRpm, m_rpm);
+    const fwrtest::ImmutableFolder immutable(m_work);
+    if (!immutable.isSet())
+        GTEST_SKIP() << immutable.why().toStdString();
+    EXPECT_FALSE(p->ProcessComponents());
+    EXPECT_TRUE(logged("ERROR", QStringLiteral("Working location %1 of baseline LOC1/BL1 cannot be "
+                                               "written (Operation not permitted); no component is "
+                                               "processed.")
+                                    .arg(m_work)));
+    EXPECT_FALSE(logged("ERROR", QStringLiteral("No extraction folder")));
     EXPECT_EQ(finished, 0);
     EXPECT_FALSE(statusRow());
 }

@@ -483,7 +483,7 @@ TEST_F(TarMemberWriter, CraftedStreams)
              return tarHeader(h) + tarPadded(kReal) + tarEnd();
          }(), refused, "a header outside the grammar: a magic"},
         {"an absolute name", file("/usr/share/fleetwright/p/component.xml", kReal) + tarEnd(),
-         refused, "a name of no writer's form"},
+         written, {}},
         {"a name with '..'",
          file("./x/../usr/share/fleetwright/p/component.xml", kHidden) + real + tarEnd(), refused,
          "a name of no writer's form"},
@@ -922,4 +922,216 @@ TEST_F(TarMemberWriter, EntriesThroughLinks)
     });
 }
 
+// Names and hard link targets with leading slashes are read as GNU tar
+// reads them without -P: the slashes removed, all of them, and every other
+// rule applied to what remains.
+TEST_F(TarMemberWriter, LeadingSlashesAsTarRemovesThem)
+{
+    const QByteArray abs = "/usr/share/fleetwright/p/component.xml";
+    const QByteArray real = file(kDesc, kReal);
+    const QByteArray tool = "/usr/share/x/tool/run.sh";
+    expectCases({
+        {"leading slashes", file("///usr/share/fleetwright/p/component.xml", kReal) + tarEnd(),
+         written, {}},
+        {"a slash before \"./\"", file("/./usr/share/fleetwright/p/component.xml", kReal) + tarEnd(),
+         written, {}},
+        {"an absolute pax path", paxHeader(paxRecord("path", abs)) + file("./notes", kReal) + tarEnd(),
+         written, {}},
+        {"an absolute long name",
+         gnuLongName("/usr/share/" + QByteArray(150, 'n') + "/component.xml") + file("./x", kReal)
+             + tarEnd(), written, {}},
+        {"an absolute prefix", realWith({}, {}, QByteArray("ustar\0" "00", 8), "/usr/share/fleetwright/p")
+                                   + tarEnd(), written, {}},
+        {"absolute folders, files and hard link targets",
+         tarEntry("/usr/", '5') + file(tool, "run\n") + tarEntry("./usr/share/x/tool/run-copy.sh", '1', {}, tool)
+             + tarEntry("//usr/share/x/tool/run-2.sh", '1', {}, "//" + tool) + real + tarEnd(), written, {}},
+        {"the top folder as \"/\"", tarEntry("/", '5') + tarEntry("//.", '5') + real + tarEnd(), written, {}},
+        {"a regular file named \"/\"", file("/", "x") + real + tarEnd(), refused,
+         "a regular file named like a folder"},
+        {"the description by its relative and its absolute name", real + file(abs, kHidden) + tarEnd(),
+         refused, "a later entry of the description's path"},
+        {"the fake by its absolute name before the real", file("//" + abs, kHidden) + real + tarEnd(),
+         refused, "a later entry of the description's path"},
+        {"a hard link named like the description, its target absolute",
+         file("/o", kHidden) + tarEntry(kDesc, '1', {}, "/o") + tarEnd(), refused,
+         "a hard link named like the description"},
+        {"a hard link to the description by its absolute name, then a file of the link's name",
+         real + tarEntry("./h", '1', {}, abs) + file("./h", kHidden) + tarEnd(), written, {}},
+        {"an absolute hard link target through a link",
+         file("./usr/share/doc/p/notes", "x") + tarEntry("./s", '2', {}, "usr")
+             + tarEntry("./h", '1', {}, "/s/share/doc/p/notes") + real + tarEnd(), refused,
+         "a hard link to a folder or through an earlier symbolic link"},
+        {"the description through a link named absolutely",
+         tarEntry("./usr/share/fleetwright/q/", '5') + tarEntry("/usr/share/fleetwright/p", '2', {}, "q")
+             + real + tarEnd(), refused, "an entry whose path leads through an earlier symbolic link"},
+        {"the fake through a link with an absolute target",
+         tarEntry("./usr/share/fleetwright/q/", '5')
+             + tarEntry("./usr/share/fleetwright/p", '2', {}, "/usr/share/fleetwright/q")
+             + file("/" + kDesc.mid(2), kHidden) + tarEnd(), refused,
+         "an entry whose path leads through an earlier symbolic link"},
+        // tar puts a file in the place of a link that leads out until its
+        // end, and makes the link then.
+        {"a link with an absolute target at the description's path",
+         tarEntry(abs, '2', {}, "/etc/hostname") + real + tarEnd(), refused,
+         "a description whose path an earlier entry blocks"},
+        {"\"..\" after the slashes", file("/../usr/share/fleetwright/p/component.xml", kReal) + tarEnd(),
+         refused, "a name of no writer's form"},
+        {"a hard link target with \"..\" after the slashes",
+         file("./notes", "x") + tarEntry("./h", '1', {}, "/x/../notes") + real + tarEnd(), refused,
+         "a name of no writer's form"},
+    });
+}
+
+// GNU tar reading from a pipe, as under dpkg-deb -x, takes a first block
+// without the ustar or GNU magic whose first bytes are a compressor's magic
+// for a compressed archive, and stops without extracting anything; the same
+// name in a ustar or GNU header with a good check sum, or in a later
+// header, is a name.
+TEST_F(TarMemberWriter, FirstBlockAsTarsCompressionCheckSeesIt)
+{
+    const QByteArray real = file(kDesc, kReal);
+    const auto first = [](const QByteArray &name, const QByteArray &magic) {
+        TarHeader h;
+        h.name = name;
+        h.magic = magic;
+        h.size = 2;
+        return tarHeader(h) + tarPadded("x\n");
+    };
+    const QByteArray v7, gnu("ustar  \0", 8), ustar("ustar\0" "00", 8);
+    const struct {
+        const char *compressor;
+        QByteArray name;
+    } magics[] = {{"compress", "\x1f\x9d" "a"}, {"gzip", "\x1f\x8b\x08"}, {"bzip2", "BZh91AY&SY"},
+                  {"lzip", "LZIP\x01"},          {"lzma", "\xffLZMA"},    {"lzop", "\x89LZO"},
+                  {"xz", "\xfd" "7zXZ"},           {"zstd", "\x28\xb5\x2f\xfd\x04"}};
+    std::vector<QByteArray> whats;
+    whats.reserve(64);
+    std::vector<Case> cases;
+    const auto add = [&](const QByteArray &what, const QByteArray &stream, Outcome outcome,
+                         const QByteArray &reason) {
+        whats.push_back(what);
+        cases.push_back({whats.back().constData(), stream, outcome, reason});
+    };
+    for (const auto &m : magics) {
+        const QByteArray c = m.compressor;
+        add(c + " in a v7 first header", first(m.name, v7) + real + tarEnd(), refused,
+            "a first header without the ustar or GNU magic whose name begins with the magic of " + c);
+        add(c + " in a ustar first header", first(m.name, ustar) + real + tarEnd(), written, {});
+        add(c + " in a GNU first header", first(m.name, gnu) + real + tarEnd(), written, {});
+        add(c + " in a later v7 header", file("./notes", "n") + first(m.name, v7) + real + tarEnd(),
+            written, {});
+    }
+    // Near misses: the lzma and xz magics end with a NUL; other magics tar
+    // 1.34 does not know (lz4, legacy lz4, zip, 7z).
+    for (const QByteArray &name :
+         {QByteArray("\xfd" "7zXZ" "x"), QByteArray("\xffLZMAx"), QByteArray("\xfd" "7zX"),
+          QByteArray("BZ"), QByteArray("bzh9"), QByteArray("\x1f"), QByteArray("LZI"),
+          QByteArray("\x89LZ"), QByteArray("\x28\xb5\x2f" "x"), QByteArray("\x04\x22\x4d\x18"),
+          QByteArray("\x02\x21\x4c\x18"), QByteArray("PK\x03\x04"), QByteArray("7z\xbc\xaf\x27\x1c")})
+        add("near miss " + name.toHex() + " in a v7 first header", first(name, v7) + real + tarEnd(),
+            written, {});
+    expectCases(cases);
+
+    // tar itself, from a pipe: it stops at once with status 2.
+    for (const auto &m : magics) {
+        SCOPED_TRACE(m.compressor);
+        const QString archive = m_dir.filePath(QStringLiteral("first-%1.tar").arg(m.compressor));
+        ASSERT_TRUE(fwrtest::writeFile(archive, first(m.name, v7) + real + tarEnd()));
+        const QString root = archive + QStringLiteral(".x");
+        ASSERT_TRUE(QDir().mkpath(root));
+        const fwrtest::ProcessResult tar =
+            fwrtest::tarFromPipe(archive, root, QStringLiteral("C.UTF-8"), QString());
+        EXPECT_EQ(tar.exitCode, 2);
+        EXPECT_TRUE(tar.err.contains("Archive is compressed")) << tar.err.toStdString();
+        EXPECT_EQ(QDir(root).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                  QStringList());
+    }
+}
+
+// tar converts pax paths and linkpaths from UTF-8 to the locale's
+// character set where every character has a form there, and takes the
+// names of headers as they are. The reader takes a part outside ASCII of a
+// pax name for the same as any part outside ASCII in its place, so that its
+// answer is tar's in C.UTF-8, C, ISO-8859-1 and KOI8-R.
+TEST_F(TarMemberWriter, NamesInEveryLocale)
+{
+    const QString locales = m_dir.filePath(QStringLiteral("locales"));
+    ASSERT_TRUE(fwrtest::makeTarLocales(locales));
+    const QByteArray real = file(kDesc, kReal);
+    const QByteArray folder = "./usr/share/fleetwright/";
+    const auto pax = [](const QByteArray &path, char type, const QByteArray &data,
+                        const QByteArray &link = {}) {
+        return paxHeader(paxRecord("path", path)) + tarEntry("./x", type, data, link);
+    };
+    const QByteArray e = "\xc3\xa9", zhe = "\xd0\xb6", euro = "\xc3\xa9\xe2\x82\xac";
+    // "é€" in UTF-8 read as ISO-8859-1 text and written in UTF-8: what
+    // ISO-8859-1 converts to the bytes of "é€", which it cannot hold.
+    const QByteArray euroMisread = "\xc3\x83\xc2\xa9\xc3\xa2\xc2\x82\xc2\xac";
+    const std::vector<Case> cases = {
+        {"a raw link and the fake by a pax path through it",
+         real + tarEntry("\xe9", '2', {}, "usr/share/fleetwright/p") + pax(e + "/component.xml", '0', kHidden)
+             + tarEnd(), refused, "an entry whose path leads through an earlier symbolic link"},
+        {"a raw link in KOI8-R and the fake by a pax path through it",
+         real + tarEntry("\xd6", '2', {}, "usr/share/fleetwright/p") + pax(zhe + "/component.xml", '0', kHidden)
+             + tarEnd(), refused, "an entry whose path leads through an earlier symbolic link"},
+        {"a link by a pax path and the fake by a raw name through it",
+         real + pax(e, '2', {}, "usr/share/fleetwright/p") + file("\xe9/component.xml", kHidden) + tarEnd(),
+         refused, "an entry whose path leads through an earlier symbolic link"},
+        {"the description and the fake by pax paths that are one in ISO-8859-1",
+         pax(folder + euro + "/component.xml", '0', kReal) + pax(folder + euroMisread + "/component.xml", '0', kHidden)
+             + tarEnd(), refused, "a later entry of the description's path"},
+        {"the description by a pax path, the fake by a raw name of its bytes in ISO-8859-1",
+         pax(folder + e + "/component.xml", '0', kReal) + file(folder + "\xe9/component.xml", kHidden) + tarEnd(),
+         refused, "a later entry of the description's path"},
+        {"a raw description and the fake by a pax path converted onto it",
+         file(folder + "\xe9/component.xml", kReal) + pax(folder + e + "/component.xml", '0', kHidden) + tarEnd(),
+         refused, "a later entry of the description's path"},
+        {"a raw folder where a pax description is created in ISO-8859-1",
+         tarEntry(folder + "\xe9/component.xml/", '5') + file(folder + "\xe9/component.xml/x", "x")
+             + pax(folder + e + "/component.xml", '0', kReal) + tarEnd(), refused,
+         "a description whose path an earlier entry blocks"},
+        // Taken for one, as the reader cannot tell them apart in every
+        // character set: the pax names "ж" and "é".
+        {"a pax name outside ASCII through a link of another pax name outside ASCII",
+         tarEntry(folder + "q/", '5') + pax(folder + zhe, '2', {}, "q") + pax(folder + e + "/component.xml", '0', kReal)
+             + tarEnd(), refused, "an entry whose path leads through an earlier symbolic link"},
+        {"pax and raw names outside ASCII that do not meet",
+         pax("./usr/share/doc/" + e + "/x", '0', "x") + file("./usr/share/doc/\xe9/y", "y")
+             + tarEntry("./usr/share/doc/\xe9/l", '2', {}, "y") + real + tarEnd(), written, {}},
+        {"the description by a pax path outside ASCII", pax(folder + e + "/component.xml", '0', kReal)
+                                                            + tarEnd(), written, {}},
+        {"the description by a pax path that no 8-bit locale holds",
+         pax(folder + euro + "/component.xml", '0', kReal) + tarEnd(), written, {}},
+        {"raw names outside ASCII compare by their bytes",
+         tarEntry(folder + e, '2', {}, "q") + file(folder + "\xe9/component.xml", kReal) + tarEnd(), written,
+         {}},
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const Read r = readAllWays(c.stream);
+        EXPECT_EQ(r.outcome, c.outcome) << r;
+        EXPECT_TRUE(r.reason.startsWith(QString::fromLatin1(c.reason))) << r;
+        if (r.outcome == written) {
+            EXPECT_EQ(r.content, kReal);
+        }
+        const QString archive = m_dir.filePath(QStringLiteral("locale%1.tar").arg(++n));
+        ASSERT_TRUE(fwrtest::writeFile(archive, c.stream));
+        for (const QString &locale : fwrtest::tarLocales()) {
+            const QString root = archive + QLatin1Char('.') + locale;
+            ASSERT_TRUE(QDir().mkpath(root));
+            const fwrtest::ProcessResult tar = fwrtest::tarFromPipe(archive, root, locale, locales);
+            EXPECT_TRUE(fwrtest::agreesWithTar(r, root, locale)) << tar.err.toStdString();
+            // The first case is real: in ISO-8859-1 tar writes the fake
+            // through the link onto the description.
+            QByteArray left;
+            if (n == 1 && locale == QLatin1String("en_US.ISO-8859-1")) {
+                EXPECT_TRUE(fwrtest::regularFileAt(QFile::encodeName(root), kDesc.mid(2), left));
+                EXPECT_EQ(left, kHidden);
+            }
+        }
+    }
+}
+
 } // namespace
+

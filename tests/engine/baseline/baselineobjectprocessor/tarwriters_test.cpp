@@ -122,7 +122,10 @@ const SWriterRow kRows[] = {
     {"perl-noprefix.tar", false, nullptr},
     // PHP PharData.
     {"php-phardata.tar", false, nullptr},
-    // Python tarfile.
+    // Python tarfile; "absolute": every name and hard link target given as
+    // an absolute path, as tarfile keeps them (tar removes the "/").
+    {"python-absolute-gnu.tar", false, nullptr},
+    {"python-absolute-pax.tar", false, nullptr},
     {"python-gnu.tar", false, nullptr},
     {"python-pax.tar", false, nullptr},
     {"python-pax-global.tar", false, nullptr},

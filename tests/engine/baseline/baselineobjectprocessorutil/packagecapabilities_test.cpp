@@ -333,8 +333,6 @@ TEST_F(PackageCapabilities, UnreadableAnswersAreFailuresThatLeaveTheComponentAlo
         const char *message;
     };
     const Case cases[] = {
-        {"missing file", false, QStringLiteral("absent.rpm"), "prerequisite",
-         "Unable to extract RPM prerequisite"},
         {"not an rpm", false, QStringLiteral("not-a-package.rpm"), "provides",
          "Unable to extract RPM provides"},
         {"not a deb", true, QStringLiteral("not-a-package.rpm"), "provides",
@@ -354,6 +352,64 @@ TEST_F(PackageCapabilities, UnreadableAnswersAreFailuresThatLeaveTheComponentAlo
         EXPECT_TRUE(text.contains(QLatin1String(t.message)));
         EXPECT_TRUE(text.contains(QStringLiteral("GenerateCapabiltyList Error:  Error: Failed to execute")));
         EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral(" :: Error: ?\n"))));
+        EXPECT_TRUE(workFiles().isEmpty());
+    }
+}
+
+// A listed file that is not in the bundle folder is not queried: no tool
+// runs, the component is left alone, and the first query of the run that
+// meets it logs an ERROR naming it and the bundle folder, the only one.
+TEST_F(PackageCapabilities, AFileMissingFromTheBundleIsNotQueried)
+{
+    for (const QString &file : {QStringLiteral("absent.rpm"), QStringLiteral("absent.deb")}) {
+        SCOPED_TRACE(file.toStdString());
+        const bool deb = file.endsWith(QLatin1String(".deb"));
+        auto c = component(file);
+        const QString before = c->toJson();
+        for (const char *listType : {"provides", "prerequisite"})
+            EXPECT_FALSE(deb ? m_util->parseDebPrereqProvides(c.get(), file, listType)
+                             : m_util->parseRpmPrereqProvides(c.get(), file, listType));
+        EXPECT_EQ(c->toJson(), before);
+        const QString text = baselineLog();
+        EXPECT_EQ(text.count(QStringLiteral("Component %1 of baseline %2 is not in the bundle folder "
+                                            "%3 (No such file or directory); it is not read.")
+                                 .arg(file,
+                                      m_util->params().locationId + QLatin1Char('/')
+                                          + m_util->params().baselineId,
+                                      m_util->params().bundleLocation)),
+                  1)
+            << text.toStdString();
+        EXPECT_FALSE(text.contains(QStringLiteral("GenerateCapabiltyList")));
+        EXPECT_FALSE(text.contains(QStringLiteral("Unable to extract")));
+        EXPECT_TRUE(workFiles().isEmpty());
+    }
+}
+
+// A DEB whose control file dpkg-deb -f refuses (here a relation it cannot
+// parse) is not read either: the component is left alone, the reason is in
+// the log.
+TEST_F(PackageCapabilities, ADebWhoseControlFileDpkgDebRefusesIsNotRead)
+{
+    const QString file = QStringLiteral("zeph-badcontrol.deb");
+    ASSERT_TRUE(fwrtest::writeFile(
+        s_bundle + '/' + file,
+        fwrtest::debOfMembers("control.tar",
+                              fwrtest::tarEntry("./control", '0',
+                                                "Package: zeph\nVersion: 1\nDepends: a [amd64]\n")
+                                  + fwrtest::tarEnd(),
+                              "data.tar", fwrtest::tarEnd())));
+    for (const char *listType : {"provides", "prerequisite"}) {
+        SCOPED_TRACE(listType);
+        auto c = component(file);
+        const QString before = c->toJson();
+        EXPECT_FALSE(m_util->parseDebPrereqProvides(c.get(), file, listType));
+        EXPECT_EQ(c->toJson(), before);
+        const QString text = baselineLog();
+        EXPECT_TRUE(text.contains(QStringLiteral("Unable to extract DEB ") + listType));
+        EXPECT_TRUE(text.contains(QStringLiteral(
+            "zeph-badcontrol.deb: its control file is one dpkg-deb refuses: 'Depends' field, "
+            "syntax error after reference to package 'a' (line 3)")))
+            << text.toStdString();
         EXPECT_TRUE(workFiles().isEmpty());
     }
 }
@@ -406,14 +462,16 @@ TEST_F(PackageCapabilities, ADebWhoseControlMemberPassesTheLimitIsNotRead)
     qputenv("PATH", savedPath);
     EXPECT_EQ(rows(*good, QStringLiteral("rpm_provides"), kCapFields).size(), 2);
 
-    // The bomb's control member was measured twice and never unpacked.
+    // One dpkg-deb a query: the bomb's control member was streamed twice
+    // (stopped at the limit) and never unpacked, as the good DEB's was read.
     const QStringList lines =
         QString::fromUtf8(fwrtest::readFile(calls)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    EXPECT_EQ(lines.size(), 4) << lines.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(lines.size(), 3) << lines.join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(lines.filter(QStringLiteral("--ctrl-tarfile -- ") + s_bundle + '/'
                            + kControlBombDeb).size(),
               2);
-    EXPECT_EQ(lines.filter(QStringLiteral(" -f -- ")).size(), 1);
+    EXPECT_EQ(lines.filter(QStringLiteral("--ctrl-tarfile -- ") + s_bundle + '/' + kDeb).size(), 1);
+    EXPECT_EQ(lines.filter(QStringLiteral(" -f ")).size(), 0);
     for (const QString &line : lines) {
         EXPECT_TRUE(line.startsWith(m_work + QLatin1Char('/'))) << line.toStdString();
         EXPECT_TRUE(line.contains(QStringLiteral(" threads=1 "))) << line.toStdString();

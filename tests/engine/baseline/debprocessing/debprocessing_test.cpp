@@ -100,16 +100,22 @@ TEST_F(DebProcessing, EachFileGetsTheRelationsOfItsOwnPackage)
     EXPECT_EQ(workFiles(), QStringList({"3_12_deberrmsgprov.log"}));
     const QString log = caseLog();
     EXPECT_TRUE(log.contains(QStringLiteral("DEBPROCESSING---processDebs:ended")));
-    EXPECT_TRUE(log.contains(QStringLiteral("missing.deb could not be read")));
-    EXPECT_TRUE(log.contains(QStringLiteral("corrupt.deb could not be read")));
+    EXPECT_EQ(log.count(QStringLiteral("Component missing.deb of baseline 3/12 is not in the bundle "
+                                       "folder %1 (No such file or directory); it is not read.")
+                            .arg(m_bundle)),
+              1);
+    EXPECT_FALSE(log.contains(QStringLiteral("missing.deb could not be read")));
+    EXPECT_TRUE(log.contains(QStringLiteral("corrupt.deb could not be read (")));
 
     // A second run finds every readable file done and queries nothing.
     const int before = caseLog().size();
     EXPECT_EQ(run(), QStringList({"done", "finished"}));
     EXPECT_EQ(rowsOf(QStringLiteral("CDEBProvides")).size(), expectedProvides.size());
     EXPECT_EQ(
-        caseLog().mid(before).count(QStringLiteral("DPKG_DEB_THREADS_MAX=1 dpkg-deb -f -- ")), 3)
-        << "deb4 (no relations), missing and corrupt, each read once for both fields";
+        caseLog().mid(before).count(
+            QStringLiteral("DPKG_DEB_THREADS_MAX=1 dpkg-deb --ctrl-tarfile -- ")),
+        2)
+        << "deb4 (no relations) and corrupt, each read once for both fields; missing not at all";
 }
 
 TEST_F(DebProcessing, PreDependsArePrerequisitesAsForOnePackage)
@@ -176,7 +182,9 @@ TEST_F(DebProcessing, PreDependsArePrerequisitesAsForOnePackage)
     const int before = caseLog().size();
     EXPECT_EQ(run(), QStringList({"done", "finished"}));
     EXPECT_EQ(
-        caseLog().mid(before).count(QStringLiteral("DPKG_DEB_THREADS_MAX=1 dpkg-deb -f -- ")), 1)
+        caseLog().mid(before).count(
+            QStringLiteral("DPKG_DEB_THREADS_MAX=1 dpkg-deb --ctrl-tarfile -- ")),
+        1)
         << "only the file without provides is read again";
     EXPECT_EQ(rowsOf(QStringLiteral("CDEBPrereq")), batchPrerequisites);
 }
@@ -208,8 +216,9 @@ TEST_F(DebProcessing, AToolThatRefusesTheQueryIsAFailure)
 // A DEB whose control member holds a file past the package queries' file
 // limit, between good DEBs of one batch: it fails alone (an ERROR naming it
 // and the limit, no rows), the others keep their rows and the run is no
-// failure. Its control member is measured, never unpacked; every dpkg-deb
-// runs with one thread and its TMPDIR in the run's folder.
+// failure. Its control member is streamed up to the limit, never unpacked;
+// every package is one dpkg-deb run, with one thread and its TMPDIR in the
+// run's folder.
 TEST_F(DebProcessing, AControlMemberPastTheLimitFailsOnlyItsOwnPackage)
 {
     const QByteArray control = "Package: zbomb\nVersion: 1\nArchitecture: all\n"
@@ -253,10 +262,10 @@ TEST_F(DebProcessing, AControlMemberPastTheLimitFailsOnlyItsOwnPackage)
                        "query\\.\n"))))
         << caseLog().toStdString();
 
-    // The bomb is the batch's second file (./p1.deb): measured, not unpacked.
+    // The bomb is the batch's second file (./p1.deb): streamed, not unpacked.
     const QStringList lines =
         QString::fromUtf8(fwrtest::readFile(calls)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    EXPECT_EQ(lines.size(), 7) << lines.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(lines.size(), 4) << lines.join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(lines.filter(QStringLiteral(" -f -- ./p1.deb")), QStringList());
     EXPECT_EQ(lines.filter(QStringLiteral("--ctrl-tarfile -- ./p1.deb")).size(), 1);
     for (const QString &line : lines) {
@@ -266,6 +275,32 @@ TEST_F(DebProcessing, AControlMemberPastTheLimitFailsOnlyItsOwnPackage)
         EXPECT_FALSE(line.contains(QStringLiteral("--threads-max"))) << line.toStdString();
     }
     EXPECT_EQ(workFiles(), QStringList({"3_12_deberrmsgprov.log"}));
+}
+
+// A DEB whose control file dpkg-deb -f refuses (a relation it cannot parse)
+// is its own failure, as a DEB that dpkg-deb cannot read at all: no rows, a
+// WARN naming it and the reason in the error file; the others of its batch
+// keep their rows and the run is no failure.
+TEST_F(DebProcessing, AControlFileDpkgDebRefusesFailsOnlyItsOwnPackage)
+{
+    freshCase(QStringLiteral("refused"));
+    ASSERT_TRUE(fwrtest::writeFile(
+        m_bundle + QStringLiteral("/bad.deb"),
+        fwrtest::debOfMembers("control.tar",
+                              fwrtest::tarEntry("./control", '0',
+                                                "Package: zbad\nVersion: 1\nDepends: a [amd64]\n"
+                                                "Provides: badcap\n")
+                                  + fwrtest::tarEnd(),
+                              "data.tar", fwrtest::tarEnd())));
+    ASSERT_TRUE(fwrtest::writeFile(m_bundle + QStringLiteral("/deb0.deb"), s_debs.at(0)));
+    addBaseline({QStringLiteral("bad.deb"), QStringLiteral("deb0.deb")});
+    EXPECT_EQ(run(), QStringList({"done", "finished"}));
+    EXPECT_EQ(rowsOf(QStringLiteral("CDEBProvides")), QStringList({"deb0.deb|cap0|package|0|EQ"}));
+    EXPECT_TRUE(caseLog().contains(QStringLiteral("DEBPROCESSING---bad.deb could not be read")))
+        << caseLog().toStdString();
+    EXPECT_EQ(fwrtest::readFile(m_work + QStringLiteral("/3_12_deberrmsgprov.log")),
+              QByteArray("./p0.deb: its control file is one dpkg-deb refuses: 'Depends' field, "
+                         "syntax error after reference to package 'a' (line 3)\n"));
 }
 
 // A control member that is small as a stream but holds a sparse file past
@@ -312,22 +347,26 @@ TEST_F(DebProcessing, ASparseControlFilePastTheLimitFailsOnlyItsOwnPackage)
         << caseLog().toStdString();
 }
 
-// A query whose output passes the runners' bound is stopped there, and the
-// failure is logged as that (the runner's ERROR), not as a time-out.
+// A query whose output passes the bound is stopped there, and logged as
+// that (the control-limit ERROR of its package), not as a time-out; the
+// others of the batch keep their rows.
 TEST_F(DebProcessing, AQueryStoppedAtTheOutputBoundIsNoTimeout)
 {
     freshCase(QStringLiteral("flood"));
     ASSERT_TRUE(fwrtest::writeFile(m_bundle + QStringLiteral("/a.deb"), s_debs.at(0)));
-    addBaseline({QStringLiteral("a.deb")});
-    // The control member is measured first (nothing to measure here); the
-    // field query itself floods.
-    fakeTool(QStringLiteral("dpkg-deb"),
-             "case \" $* \" in *' --ctrl-tarfile '*) exit 0;; esac\nexec yes dpkg-deb >&2\n");
-    EXPECT_EQ(run(), QStringList({"failed", "finished"}));
-    EXPECT_TRUE(rowsOf(QStringLiteral("CDEBProvides")).isEmpty());
-    EXPECT_TRUE(log().contains(QStringLiteral("was stopped: its output passed the limit of %1 bytes.")
-                                   .arg(CGlobal::kCommandOutputLimit)))
-        << log().toStdString();
+    ASSERT_TRUE(fwrtest::writeFile(m_bundle + QStringLiteral("/b.deb"), s_debs.at(1)));
+    addBaseline({QStringLiteral("a.deb"), QStringLiteral("b.deb")});
+    // The control member of the first (./p0.deb) never ends.
+    const QString real = QStandardPaths::findExecutable(QStringLiteral("dpkg-deb"));
+    ASSERT_FALSE(real.isEmpty());
+    fakeTool(QStringLiteral("dpkg-deb"), "case \" $* \" in *' ./p0.deb '*) exec yes dpkg-deb;; esac\n"
+                                         "exec " + CGlobal::shellQuote(real).toUtf8() + " \"$@\"\n");
+    EXPECT_EQ(run(), QStringList({"done", "finished"}));
+    EXPECT_EQ(rowsOf(QStringLiteral("CDEBProvides")), QStringList({"b.deb|cap1|package|1|EQ"}));
+    EXPECT_TRUE(caseLog().contains(
+        QStringLiteral("The fields of package a.deb are not read: its control member holds more "
+                       "than 67108864 bytes, the limit of a package query.")))
+        << caseLog().toStdString();
     EXPECT_FALSE(caseLog().contains(QStringLiteral("did not finish"))) << caseLog().toStdString();
 }
 

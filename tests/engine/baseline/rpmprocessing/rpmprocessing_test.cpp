@@ -160,19 +160,26 @@ TEST_F(RpmProcessing, EachFileGetsTheRowsOfItsOwnPackage)
     }
     EXPECT_EQ(required.value(kDone), QStringList({"earlier|||"}));
 
-    // Its dumps and its folder are gone; the error files stay and grow.
-    EXPECT_EQ(workFiles(), QStringList({"3_12_rpmerrmsgpreq.log", "3_12_rpmerrmsgprov.log"}));
+    // Its dumps and its folder are gone; the error files stay (rpm says
+    // nothing on its error output of the file that is no package).
+    EXPECT_EQ(workFiles(), QStringList({"3_12_rpmerrmsgprov.log"}));
     const QByteArray errors = fwrtest::readFile(m_work + QStringLiteral("/3_12_rpmerrmsgprov.log"));
-    EXPECT_TRUE(errors.startsWith("an earlier run\n"));
-    EXPECT_TRUE(errors.contains("p3.rpm failed")) << errors.toStdString();   // the missing file
+    EXPECT_EQ(errors, "an earlier run\n");
 
+    // The missing file is not queried: it has an ERROR of its own, once; a
+    // file that has its rows is not looked for.
     const QString log = utilLog();
     for (const char *entry :
          {"RPMPROCESSING---processRpms:started", "RPMPROCESSING---Emiting Finished signal",
-          "RPMPROCESSING---processRpms:ended", "missing.rpm could not be read",
-          "corrupt.rpm could not be read", "each file is queried alone",
-          "Skipping PCI from primary.xml for the component = "})
+          "RPMPROCESSING---processRpms:ended", "corrupt.rpm could not be read",
+          "each file is queried alone", "Skipping PCI from primary.xml for the component = "})
         EXPECT_TRUE(log.contains(QLatin1String(entry))) << entry;
+    EXPECT_EQ(log.count(QStringLiteral("Component missing.rpm of baseline 3/12 is not in the bundle "
+                                       "folder %1 (No such file or directory); it is not read.")
+                            .arg(m_bundle)),
+              1);
+    EXPECT_EQ(log.count(QStringLiteral("not in the bundle folder")), 1);
+    EXPECT_FALSE(log.contains(QStringLiteral("missing.rpm could not be read")));
     EXPECT_EQ(log.count(QStringLiteral("Before issuing commands")), 2);   // 14 files: two batches
 }
 
@@ -218,7 +225,7 @@ TEST_F(RpmProcessing, AQueryThatFailsIsReportedAndNeverDone)
     const Case cases[] = {
         {"tool missing", "exit 127\n", true, "3", "error  while processing provides command"},
         {"option refused", "echo 'rpm: --nomanifest: unknown option' >&2\nexit 1\n", true, "3",
-         "error  while processing provides command"},
+         "error  while processing provides command: rpm: --nomanifest: unknown option"},
         {"killed", "kill -9 $$\n", true, "3", "error  while processing provides command"},
         {"no working location", "", false, "3", "Error: Unable to open file"},
         {"location id leaving the folder", "", true, "../3", "must be plain file names"},
@@ -264,6 +271,7 @@ TEST_F(RpmProcessing, DumpLinesOutsideAFilesBlockAreNotItsRows)
     for (const Case &t : cases) {
         SCOPED_TRACE(t.what);
         freshCase(QLatin1String(t.what));
+        ASSERT_TRUE(fwrtest::writeFile(m_bundle + QStringLiteral("/a.rpm"), "read by no rpm\n"));
         addBaseline({QStringLiteral("a.rpm")});
         fakeTool(QStringLiteral("rpm"), "printf '%s' '" + t.output + "'\n");
         EXPECT_EQ(run(), QStringList({"done", "finished"}));

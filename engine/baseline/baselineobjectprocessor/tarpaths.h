@@ -1,0 +1,134 @@
+// The paths of a tar stream's entries as GNU tar creates them (what
+// `dpkg-deb -x` runs), in every locale, and the sets of paths the reader
+// keeps in view. Every check of a path costs time in proportion to the
+// path's length, whatever the number of paths kept.
+
+#ifndef FWR_ENGINE_BASELINE_BASELINEOBJECTPROCESSOR_TARPATHS_H
+#define FWR_ENGINE_BASELINE_BASELINEOBJECTPROCESSOR_TARPATHS_H
+
+#include <QByteArray>
+
+#include <utility>
+#include <vector>
+
+namespace tarpaths {
+
+// What is wrong with a name (readName()).
+enum class EName {
+    Good,
+    Empty,          // no name at all
+    TooLong,        // more than kMaxNameLength bytes
+    PartTooLong,    // a part of more than kMaxNamePart bytes
+    SlashForm,      // a trailing "/" on what is no folder
+    OtherForm       // an empty, "." or ".." part
+};
+
+// The longest name and name part that can be created.
+constexpr int kMaxNameLength = 4095;
+constexpr int kMaxNamePart = 255;
+
+// A path: its parts joined by "/", and where each part lies in it (offset
+// and length); no parts for the top folder.
+struct SPath
+{
+    QByteArray text;
+    std::vector<std::pair<int, int>> parts;
+
+    bool isTop() const { return parts.empty(); }
+    const char *partData(size_t i) const { return text.constData() + parts[i].first; }
+    int partSize(size_t i) const { return parts[i].second; }
+};
+
+// A name (or a hard link's target) as GNU tar takes it without -P: the
+// leading "/" removed, all of them, then an optional "./", then parts of one
+// to kMaxNamePart bytes, none "." or ".."; a trailing "/" only where a folder
+// may be named (`folder`). Gives the path; the top folder for "/", "./" or
+// "." after the slashes. tar strips a leading part that holds ".." too, but
+// refuses the name of an entry that holds one; either is refused here.
+EName readName(const QByteArray &name, bool folder, SPath &path);
+
+// Where a name comes from, which decides how it compares in every locale.
+// GNU tar converts a pax path, linkpath or GNU.sparse.name from UTF-8 to the
+// locale's character set when every character of it has a form there, and
+// keeps its bytes otherwise; the names of headers and GNU long names it
+// takes as they are. In C and C.UTF-8 nothing changes; in an 8-bit locale a
+// part outside ASCII of a pax name can come out as the bytes of any other
+// part outside ASCII: in ISO-8859-1 the pax path "\xC3\x83\xC2\xA9" (two
+// characters) becomes the two bytes of "\xC3\xA9" in a header, and a pax
+// path that ISO-8859-1 cannot hold keeps its UTF-8 bytes, which another pax
+// path converts to. A part of ASCII is the same bytes in every locale and
+// never equals a part outside ASCII.
+enum class EOrigin { Header, Pax };
+
+// The key of one path: of its bytes, and of its bytes with every part
+// outside ASCII replaced by one mark, which is how a part of a pax name
+// compares.
+struct SKey
+{
+    quint64 exact = 0;
+    quint64 marked = 0;
+    bool outsideAscii = false;   // a part outside ASCII
+    bool pax = false;            // of a pax name
+};
+
+// Whether two paths can be one in some locale: the same bytes, or, where
+// either is of a pax name, the same parts of ASCII in the same places and
+// parts outside ASCII in the others. Taken for one where they can, so that
+// the reader's answer is the same in every locale.
+bool samePath(const SKey &a, const SKey &b);
+
+// The keys of paths, hashed with keys drawn for each reader, so that no
+// stream can be made whose paths fall together in the sets.
+class CKeyer
+{
+public:
+    CKeyer();
+    // The key of each path the parts of a path make, in one walk of it:
+    // keys[i] that of parts 0..i.
+    void prefixes(const SPath &path, EOrigin origin, std::vector<SKey> &keys) const;
+
+private:
+    quint64 m_seed = 0, m_final = 0;
+};
+
+// A set of 64-bit hashes by open addressing: a look-up takes a time that
+// does not grow with the number kept, as long as no stream can steer the
+// hashes (keyed ones).
+class CHashSet
+{
+public:
+    // False when the hash was in already.
+    bool insert(quint64 hash);
+    bool contains(quint64 hash) const;
+    size_t size() const { return m_count; }
+    void clear();
+
+private:
+    std::vector<quint64> m_table;   // 0 for a free slot
+    size_t m_count = 0;
+};
+
+// A hash of bytes with keys drawn for the process.
+quint64 keyedHash(const char *data, int size);
+
+// A set of paths, by their keys: contains() finds a path that is one with
+// the given one in some locale (samePath()), in time independent of the
+// number of paths kept.
+class CPathSet
+{
+public:
+    void insert(const SKey &key);
+    bool contains(const SKey &key) const;
+    size_t size() const { return m_size; }
+    void clear();
+
+private:
+    // The exact keys of all paths; the marked keys of the paths outside
+    // ASCII, and of those of pax names among them.
+    CHashSet m_exact, m_marked, m_markedPax;
+    size_t m_size = 0;
+};
+
+} // namespace tarpaths
+
+#endif

@@ -1,0 +1,3 @@
+#include "fuzz/fuzz_entries.h"
+
+FWR_FUZZ_TARGET("debcontrol")

@@ -1,0 +1,2 @@
+"""Archives for the differential check of the tar reader against GNU tar
+(scripts/tar-differential.py): byte-level building blocks and scenarios."""

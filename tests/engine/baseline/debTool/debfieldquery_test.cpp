@@ -1,0 +1,298 @@
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+#include "engine/baseline/debTool/debfieldquery.h"
+#include "support/packagebuild.h"
+#include "support/tarbuild.h"
+#include "support/testutil.h"
+
+// The DEB field query against the real `dpkg-deb -f`: DEBs built here byte
+// by byte (dpkg-deb --build refuses most of these control files), each read
+// by both for the field lists the workers ask for.
+
+namespace {
+
+using ERelation = CDebControlFile::ERelation;
+
+// A literal with the NULs it holds.
+template <size_t N>
+QByteArray bytes(const char (&text)[N])
+{
+    return QByteArray(text, int(N - 1));
+}
+
+const QList<QList<ERelation>> kFieldLists = {
+    {CDebControlFile::Provides, CDebControlFile::Depends, CDebControlFile::PreDepends},
+    {CDebControlFile::Provides},
+    {CDebControlFile::Depends, CDebControlFile::PreDepends},
+};
+
+QStringList namesOf(const QList<ERelation> &fields)
+{
+    QStringList names;
+    for (ERelation field : fields)
+        names << QString::fromLatin1(CDebControlFile::fieldName(field));
+    return names;
+}
+
+QByteArray debWithControlMember(const QByteArray &entries)
+{
+    return fwrtest::debOfMembers("control.tar", entries + fwrtest::tarEnd(), "data.tar",
+                                 fwrtest::tarEnd());
+}
+
+QByteArray debWithControl(const QByteArray &control)
+{
+    return debWithControlMember(fwrtest::tarEntry("./control", '0', control));
+}
+
+class DebFieldQuery : public ::testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_TRUE(m_dir.isValid()); }
+
+    QString put(const QByteArray &deb)
+    {
+        const QString path = m_dir.path() + QStringLiteral("/p%1.deb").arg(++m_count);
+        EXPECT_TRUE(fwrtest::writeFile(path, deb));
+        return path;
+    }
+    fwrtest::ProcessResult dpkgDeb(const QString &deb, const QList<ERelation> &fields)
+    {
+        return fwrtest::runProcess(QStringLiteral("dpkg-deb"),
+                                   QStringList{QStringLiteral("-f"), deb} + namesOf(fields),
+                                   {QStringLiteral("LC_ALL=C")}, m_dir.path(), 30000);
+    }
+    // Reads the DEB both ways for every field list: dpkg-deb succeeds
+    // exactly where the query reads the fields, with the same output.
+    void expectAsDpkgDeb(const QByteArray &deb)
+    {
+        const QString path = put(deb);
+        for (const QList<ERelation> &fields : kFieldLists) {
+            SCOPED_TRACE(namesOf(fields).join(QLatin1Char(' ')).toStdString());
+            const fwrtest::ProcessResult real = dpkgDeb(path, fields);
+            ASSERT_TRUE(real.finished);
+            CDebFieldQuery query(path, fields);
+            const CDebFieldQuery::EOutcome outcome = query.run(m_dir.path(), 30000);
+            if (real.exitCode == 0) {
+                EXPECT_EQ(outcome, CDebFieldQuery::Read) << query.reason().toStdString();
+                EXPECT_EQ(query.output(), real.out);
+            } else {
+                EXPECT_EQ(outcome, CDebFieldQuery::Refused) << real.err.toStdString();
+                EXPECT_TRUE(query.output().isEmpty());
+            }
+        }
+    }
+
+    QTemporaryDir m_dir;
+    int m_count = 0;
+};
+
+const QByteArray kHead = "Package: zeph\nVersion: 1.0-1\nArchitecture: all\n"
+                         "Maintainer: Test <test@example.invalid>\nDescription: test\n";
+
+// How dpkg-deb reads and prints control files, and which it refuses: every
+// case once through both, for each field list of the workers.
+TEST_F(DebFieldQuery, ReadsEveryControlFileAsDpkgDebFDoes)
+{
+    struct Case
+    {
+        const char *what;
+        QByteArray control;
+    };
+    const Case cases[] = {
+        // What is printed.
+        {"plain fields", kHead + "Depends: a (>= 1.0), b | c (<< 2:3-4)\nProvides: v (= 1)\n"
+                                 "Pre-Depends: libc6 (>= 2.36)\n"},
+        {"no relations", kHead},
+        {"one of the fields", kHead + "Pre-Depends: dpkg\n"},
+        {"empty values", kHead + "Depends:\nProvides:  \nPre-Depends: x\n"},
+        {"names in any case", "PACKAGE: Zeph\nversion: 1\ndepends: Foo, BAR:Any\n"
+                              "pRoViDeS: Cap\n"},
+        {"spacing normalised", kHead + "Depends:a(>=1)|b,c ( = 2 ) | d:any(<<3),\te\t(\t>=\t4\t)\n"},
+        {"old and implicit relations", kHead + "Depends: a (> 1), b (< 2), c (1.0), d (<=3)\n"},
+        {"epochs", kHead + "Depends: a (>= 0:1.0-1), b (= 1:2:3), c (= 0:2:3), d (= +01:5), "
+                           "e (= -0:1)\n"},
+        {"continuation lines", kHead + "Depends: a,\n b (>= 1),\n\tc,\n\x0b" "d\n"},
+        {"value on the next line", kHead + "Depends:\n a\n"},
+        {"provides with a range", kHead + "Provides: a (>> 1)\n"},
+        {"odd names and architectures", kHead + "Depends: a.b+c-d_e:Foo-1, 0z\n"},
+        {"CR LF lines", "Package: zeph\r\nVersion: 1\r\nDepends: a,\r\n b\r\n"},
+        {"blank lines around", "\n\n\x1a\n" + kHead + "Depends: a\n\n\n"},
+        {"one last byte dropped", kHead + "Depends: a\n\nx"},
+        {"a last byte after a value", kHead + "Depends: a\nx"},
+        {"a NUL ends a value", kHead + bytes("Depends: a\0b, c\nProvides: p\0q\n")},
+        {"Description with dots", kHead.left(kHead.indexOf("Description")) +
+                                      "Description: d\n .\n more\n .\nDepends: a\n"},
+        {"fields of every kind", kHead + "Essential: YES\nProtected: no\nPriority: OPTIONAL \n"
+                                         "Class: whatever you like\nMulti-Arch: Foreign\n"
+                                         "Conffiles:\n /etc/ab 0123 obsolete\n ./x/y 4 "
+                                         "remove-on-upgrade\nFilename: a b\nSize: 1 2\n"
+                                         "Revision: 3\nRecommended: r\nOptional: o\n"
+                                         "Installed-Size: lots\nX-Zeph: 1\nBreaks: q (<< 1)\n"},
+        {"an architecture dpkg warns about", "Package: zeph\nVersion: 1\nArchitecture: a_b\n"
+                                             "Depends: a\n"},
+        {"version with a vertical tab", "Package: zeph\nVersion: \x0b" "1:2\nDepends: a\n"},
+        {"Latin-1 and UTF-8 bytes", kHead + "X-Note: J\xf6rg \xc3\xa9t\xc3\xa9\nDepends: a\n"},
+        {"long line", kHead + "Depends: " + QByteArray("a").repeated(1) +
+                          QByteArray(", pkg-with-a-long-name").repeated(4000) + "\n"},
+        // What is refused.
+        {"empty file", ""},
+        {"line ends only", "\n\n"},
+        {"no final newline", kHead + "Depends: abc"},
+        {"one byte without newline", kHead + "Depends: a"},
+        {"last field empty at the end", kHead + "Depends: a\nX-Last:\n"},
+        {"comment line", "# comment\n" + kHead},
+        {"second stanza", kHead + "\nPackage: other\n"},
+        {"second stanza after 0x1A", kHead + "\x1aProvides: b\n"},
+        {"blank line in a value", kHead + "Depends: a,\n \n b\n"},
+        {"CR LF blank line", "Package: zeph\r\nVersion: 1\r\n\r\nDepends: a\r\n"},
+        {"form feed line", kHead + "Depends: a\n\x0c\nProvides: b\n"},
+        {"duplicate field", kHead + "Depends: a\ndepends: b\n"},
+        {"duplicate own field", kHead + "X-Foo: a\nx-foo: b\n"},
+        {"own field after a NUL name", kHead + bytes("Xab\0c: 1\nxab: 2\n")},
+        {"one-letter field", kHead + "X: a\n"},
+        {"empty field name", kHead + ": a\n"},
+        {"field name with a hyphen first", kHead + "-X: a\n"},
+        {"newline in a field name", kHead + "Depends \n: a\n"},
+        {"field name at the end", kHead + "Depends"},
+        {"0x1A in a value", kHead + "Depends: a\x1a\n"},
+        {"no Package", "Version: 1\nDepends: a\n"},
+        {"empty Package", "Package:\nVersion: 1\n"},
+        {"bad Package", "Package: -zeph\nVersion: 1\n"},
+        {"no Version", "Package: zeph\nDepends: a\n"},
+        {"bad Version", "Package: zeph\nVersion: a1\n"},
+        {"Version with embedded spaces", "Package: zeph\nVersion: 1 2\n"},
+        {"big epoch", "Package: zeph\nVersion: 99999999999:1\n"},
+        {"Status", kHead + "Status: install ok installed\n"},
+        {"empty Status", kHead + "Status:\nDepends: a\n"},
+        {"Config-Version", kHead + "Config-Version: 1\n"},
+        {"Triggers-Awaited", kHead + "Triggers-Awaited: x\n"},
+        {"bad boolean", kHead + "Essential: yess\n"},
+        {"bad Multi-Arch", kHead + "Multi-Arch: maybe\n"},
+        {"Multi-Arch same for all", kHead + "Multi-Arch: same\n"},
+        {"Multi-Arch same without architecture", "Package: zeph\nVersion: 1\nMulti-Arch: same\n"},
+        {"priority with more", kHead + "Priority: extras\n"},
+        {"Conffiles on one line", kHead + "Conffiles: /etc/a abc\n"},
+        {"Conffiles name of one byte", kHead + "Conffiles:\n a 12\n"},
+        {"Conffiles root", kHead + "Conffiles:\n ./ 12\n"},
+        {"empty Filename", kHead + "Filename:\nDepends: a\n"},
+        {"Size and Filename differ", kHead + "Filename: a b\nSize: 1\n"},
+        {"alternatives in Provides", kHead + "Provides: a | b\n"},
+        {"alternatives in Conflicts", kHead + "Conflicts: a | b\n"},
+        {"architecture restriction", kHead + "Depends: a [amd64]\n"},
+        {"build profile", kHead + "Depends: a <!nocheck>\n"},
+        {"trailing comma", kHead + "Depends: a,\n"},
+        {"double comma", kHead + "Depends: a,,b\n"},
+        {"bad package name", kHead + "Depends: -a\n"},
+        {"non-ASCII package name", kHead + "Depends: a\xc3\xa9\n"},
+        {"bad architecture", kHead + "Depends: a:_x\n"},
+        {"empty architecture", kHead + "Depends: a: (>= 1)\n"},
+        {"bad relation", kHead + "Depends: a (><1)\n"},
+        {"empty version", kHead + "Depends: a (>= )\n"},
+        {"unterminated version", kHead + "Depends: a (>= 1\n"},
+        {"two versions", kHead + "Depends: a (>= 1 2)\n"},
+        {"version without digit", kHead + "Depends: a (>= x1)\n"},
+        {"version with a tilde first", kHead + "Depends: a (>=~1)\n"},
+        {"revision empty", kHead + "Depends: a (= 1-)\n"},
+        {"epoch not a number", kHead + "Depends: a (= 1-2:3)\n"},
+        {"nothing after the epoch", kHead + "Depends: a (= 1:)\n"},
+        {"negative epoch", kHead + "Depends: a (= -1:2)\n"},
+        {"bad character in a version", kHead + "Depends: a (= 1_2)\n"},
+        {"CR inside a name", kHead + "Depends: a\rb\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        expectAsDpkgDeb(debWithControl(c.control));
+    }
+}
+
+// The control member's shapes: the top-level "control" is read with or
+// without "./", beside other files; a member whose "control" is no regular
+// file of the top folder, or not there, is refused. dpkg-deb refuses those
+// too, or reads through a link what another file (or one outside) holds,
+// or waits for ever on a FIFO.
+TEST_F(DebFieldQuery, TakesTheTopLevelControlFileAndNothingElse)
+{
+    const QByteArray mine = "Package: mine\nVersion: 1\nDepends: right\n";
+    const QByteArray other = "Package: other\nVersion: 2\nDepends: wrong\n";
+    const QList<ERelation> depends{CDebControlFile::Depends};
+    struct Case
+    {
+        const char *what;
+        QByteArray entries;
+        bool read;
+    };
+    const Case cases[] = {
+        {"./control", fwrtest::tarEntry("./control", '0', mine), true},
+        {"control", fwrtest::tarEntry("control", '0', mine), true},
+        {"beside others", fwrtest::tarEntry("./", '5') + fwrtest::tarEntry("./md5sums", '0', other)
+                              + fwrtest::tarEntry("./control", '0', mine)
+                              + fwrtest::tarEntry("./postinst", '0', "#!/bin/sh\n"),
+         true},
+        {"one in a folder first", fwrtest::tarEntry("./x/", '5')
+                                      + fwrtest::tarEntry("./x/control", '0', other)
+                                      + fwrtest::tarEntry("./control", '0', mine),
+         true},
+        {"in a folder only", fwrtest::tarEntry("./x/", '5')
+                                 + fwrtest::tarEntry("./x/control", '0', mine),
+         false},
+        {"missing", fwrtest::tarEntry("./md5sums", '0', mine), false},
+        {"empty member", QByteArray(), false},
+        {"a folder", fwrtest::tarEntry("./control/", '5'), false},
+        {"a link to another file", fwrtest::tarEntry("./md5sums", '0', other)
+                                       + fwrtest::tarEntry("./control", '2', {}, "md5sums"),
+         false},
+        {"a link out", fwrtest::tarEntry("./control", '2', {}, "/etc/hostname"), false},
+        {"a hard link", fwrtest::tarEntry("./md5sums", '0', other)
+                            + fwrtest::tarEntry("./control", '1', {}, "./md5sums"),
+         false},
+        {"a FIFO", fwrtest::tarEntry("./control", '6'), false},
+        {"twice", fwrtest::tarEntry("./control", '0', other)
+                      + fwrtest::tarEntry("./control", '0', mine),
+         false},
+        {"a file below it", fwrtest::tarEntry("./control", '0', mine)
+                                + fwrtest::tarEntry("./control/x", '0', other),
+         false},
+        {"absolute name", fwrtest::tarEntry("/control", '0', mine), true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path = put(debWithControlMember(c.entries));
+        CDebFieldQuery query(path, depends);
+        const CDebFieldQuery::EOutcome outcome = query.run(m_dir.path(), 30000);
+        if (c.read) {
+            EXPECT_EQ(outcome, CDebFieldQuery::Read) << query.reason().toStdString();
+            EXPECT_EQ(query.output(), QByteArray("right\n"));
+            const fwrtest::ProcessResult real = dpkgDeb(path, depends);
+            EXPECT_EQ(real.exitCode, 0);
+            EXPECT_EQ(real.out, QByteArray("right\n"));
+        } else {
+            EXPECT_EQ(outcome, CDebFieldQuery::Refused);
+            EXPECT_TRUE(query.errorText().startsWith(path.toUtf8() + ": its control "))
+                << query.errorText().constData();
+        }
+    }
+}
+
+// dpkg-deb's own failures come back as its own, with its error output.
+TEST_F(DebFieldQuery, WhatDpkgDebCannotReadIsItsFailure)
+{
+    for (const QByteArray &deb : {QByteArray(), QByteArray("!<arch>\nbroken"),
+                                  QByteArray("not a package at all")}) {
+        const QString path = put(deb);
+        CDebFieldQuery query(path, {CDebControlFile::Depends});
+        EXPECT_EQ(query.run(m_dir.path(), 30000), CDebFieldQuery::ToolFailed);
+        EXPECT_TRUE(query.finished());
+        EXPECT_NE(query.exitCode(), 0);
+        EXPECT_TRUE(query.toolError().contains(path.toUtf8())) << query.toolError().constData();
+    }
+    CDebFieldQuery missing(m_dir.path() + QStringLiteral("/none.deb"), {CDebControlFile::Depends});
+    EXPECT_EQ(missing.run(m_dir.path(), 30000), CDebFieldQuery::ToolFailed);
+    EXPECT_EQ(missing.command(),
+              QStringLiteral("DPKG_DEB_THREADS_MAX=1 dpkg-deb --ctrl-tarfile -- '%1/none.deb'")
+                  .arg(m_dir.path()));
+}
+
+} // namespace

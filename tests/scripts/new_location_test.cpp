@@ -1,0 +1,191 @@
+// scripts/new-location.sh writes the rows of a folder of packages into a new
+// and into an existing database, and the built worker inventories what they
+// name: real packages (rpmbuild, dpkg-deb), a real database, the real tools.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include "engine/baseline/baselineobjectprocessor/processor_testenv.h"
+#include "support/dbcheck.h"
+#include "support/testutil.h"
+
+namespace {
+
+// A package name with a quote: the SQL of the script and the worker's shell
+// lines must both take it.
+const char kQuotedDeb[] = "o'zeph-deb_3.1-2_all.deb";
+const char kRpm[] = "zephdrv-2.0-1.noarch.rpm";
+const char kDecoy[] = "decoy-9-9.noarch.rpm";
+
+fwrtest::ProcessResult newLocation(const QStringList &args, const QStringList &env = {})
+{
+    return fwrtest::runProcess(QStringLiteral("bash"),
+                               QStringList{fwrtest::sourceDir() + QStringLiteral("/scripts/new-location.sh")}
+                                   + args,
+                               QStringList{QStringLiteral("BLPROC=" FWR_BLPROC_PATH)} + env);
+}
+
+// The rows of a query, one a line (sqlite3's list form).
+QString query(const QString &db, const QString &sql)
+{
+    const auto r = fwrtest::runProcess(QStringLiteral("sqlite3"), {db, sql});
+    EXPECT_EQ(r.exitCode, 0) << r.err.constData();
+    return QString::fromUtf8(r.out).trimmed();
+}
+
+// Every row of the three tables the script writes, as text.
+QString inventoryRows(const QString &db)
+{
+    return query(db, QStringLiteral("SELECT * FROM CBaseLineData ORDER BY h_id_h_LONGLONG;"
+                                    "SELECT * FROM CBaseLineLocationTable ORDER BY h_id_h_LONGLONG;"
+                                    "SELECT * FROM CStatus ORDER BY h_id_h_LONGLONG;"));
+}
+
+class NewLocation : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        const proctest::TestPackages &packages = proctest::testPackages();
+        ASSERT_FALSE(packages.rpm.isEmpty() || packages.deb.isEmpty() || packages.decoy.isEmpty());
+        ASSERT_TRUE(fwrtest::writeFile(path("mine/") + QLatin1String(kRpm), packages.rpm));
+        ASSERT_TRUE(fwrtest::writeFile(path("mine/") + QLatin1String(kQuotedDeb), packages.deb));
+        ASSERT_TRUE(fwrtest::writeFile(path("mine/notes.txt"), "not a package\n"));
+        ASSERT_TRUE(QDir().mkpath(path("mine/below")));
+        ASSERT_TRUE(fwrtest::writeFile(path("other/") + QLatin1String(kDecoy), packages.decoy));
+    }
+    QString path(const char *name) const { return m_dir.filePath(QLatin1String(name)); }
+
+    // The worker as the script's last line says, with its temp folder and
+    // application folder in the test's folder.
+    fwrtest::ProcessResult runWorker(const QString &db, const QString &location, const QString &baseline)
+    {
+        return fwrtest::runProcess(QStringLiteral(FWR_BLPROC_PATH), {db, location, baseline},
+                                   {QStringLiteral("FWR_ROOT=") + path("root"),
+                                    QStringLiteral("FWR_TEMP_BASE=") + path("tmp")});
+    }
+
+    QTemporaryDir m_dir;
+};
+
+// A new database in a folder that does not exist yet: every table, the three
+// rows of the folder's packages, and the worker stores each package.
+TEST_F(NewLocation, NewDatabase)
+{
+    const QString db = path("db/engine.db");
+    const auto written = newLocation({db, path("mine")});
+    ASSERT_EQ(written.exitCode, 0) << written.err.constData();
+    EXPECT_TRUE(written.out.contains("'" FWR_BLPROC_PATH "' '" + db.toUtf8() + "' 'mine_LOC' 'mine_BL'"))
+        << written.out.constData();
+
+    EXPECT_EQ(query(db, QStringLiteral("SELECT bundle_location_h_STRING, status_h_STRING, "
+                                       "comp_list_h_STRINGLIST FROM CBaseLineData WHERE "
+                                       "bundle_id_h_STRING = 'mine_BL' AND location_id_h_STRING = 'mine_LOC'")),
+              path("mine") + QStringLiteral("|inventory_needed|") + QLatin1String(kQuotedDeb)
+                  + QStringLiteral("|$|") + QLatin1String(kRpm));
+    const QString work = path("db/work-mine_LOC");
+    EXPECT_EQ(query(db, QStringLiteral("SELECT location_type_h_STRING, working_location_h_STRING, "
+                                       "sessionid_h_STRING FROM CBaseLineLocationTable WHERE "
+                                       "locationid_h_STRING = 'mine_LOC'")),
+              QStringLiteral("remote_only|") + work + QStringLiteral("|mine_LOC"));
+    EXPECT_TRUE(QFileInfo(work).isDir());
+    EXPECT_EQ(query(db, QStringLiteral("SELECT object_session_h_STRING, command_status_h_STRING FROM "
+                                       "CStatus WHERE object_id_h_STRING = 'mine_LOC/mine_BL'")),
+              QStringLiteral("mine_LOC|queued"));
+
+    const auto run = runWorker(db, QStringLiteral("mine_LOC"), QStringLiteral("mine_BL"));
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exitCode, 0) << run.err.constData();
+    EXPECT_EQ(query(db, QStringLiteral("SELECT status_h_STRING FROM CBaseLineData")),
+              QStringLiteral("inventory_completed"));
+    EXPECT_EQ(query(db, QStringLiteral("SELECT command_status_h_STRING, status_description_h_STRING "
+                                       "FROM CStatus")),
+              QStringLiteral("inventory_completed|2 components processed."));
+    EXPECT_EQ(query(db, QStringLiteral("SELECT component_file_name_h_STRING FROM CComponent "
+                                       "ORDER BY component_file_name_h_STRING")),
+              QLatin1String(kQuotedDeb) + QLatin1Char('\n') + QLatin1String(kRpm));
+    EXPECT_EQ(fwrtest::consistencyViolations(db), QString());
+    // The run's folders are gone.
+    EXPECT_EQ(QDir(work).entryList({QStringLiteral("mine_LOC_mine_BL*"), QStringLiteral("extract-*")},
+                                   QDir::AllEntries | QDir::Hidden),
+              QStringList());
+}
+
+// A second folder into the database of the first: its rows are added, the
+// first location's rows are left as they are, and its run stores its package.
+// Ids the database holds already are refused and change nothing; other ids
+// come from LOCATION_ID and BASELINE_ID.
+TEST_F(NewLocation, ExistingDatabase)
+{
+    const QString db = path("engine.db");
+    ASSERT_EQ(newLocation({db, path("mine")}).exitCode, 0);
+    ASSERT_EQ(runWorker(db, QStringLiteral("mine_LOC"), QStringLiteral("mine_BL")).exitCode, 0);
+    const QString firstRows = inventoryRows(db);
+
+    const auto second = newLocation({db, path("other"), path("other work")});
+    ASSERT_EQ(second.exitCode, 0) << second.err.constData();
+    EXPECT_EQ(query(db, QStringLiteral("SELECT working_location_h_STRING FROM CBaseLineLocationTable "
+                                       "WHERE locationid_h_STRING = 'other_LOC'")),
+              path("other work"));
+    const auto run = runWorker(db, QStringLiteral("other_LOC"), QStringLiteral("other_BL"));
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exitCode, 0) << run.err.constData();
+    EXPECT_EQ(query(db, QStringLiteral("SELECT status_h_STRING FROM CBaseLineData WHERE "
+                                       "bundle_id_h_STRING = 'other_BL'")),
+              QStringLiteral("inventory_completed"));
+    EXPECT_EQ(query(db, QStringLiteral("SELECT count(*) FROM CComponent WHERE "
+                                       "component_file_name_h_STRING = '%1'")
+                            .arg(QLatin1String(kDecoy))),
+              QStringLiteral("1"));
+    // The first location's rows are those its own run left.
+    const QString mineOnly = QStringLiteral(
+        "SELECT * FROM CBaseLineData WHERE location_id_h_STRING = 'mine_LOC';"
+        "SELECT * FROM CBaseLineLocationTable WHERE locationid_h_STRING = 'mine_LOC';"
+        "SELECT * FROM CStatus WHERE object_id_h_STRING = 'mine_LOC/mine_BL';");
+    EXPECT_EQ(query(db, mineOnly), firstRows);
+
+    const QString before = inventoryRows(db);
+    const auto again = newLocation({db, path("mine")});
+    EXPECT_EQ(again.exitCode, 1);
+    EXPECT_TRUE(again.err.contains("mine_LOC is in")) << again.err.constData();
+    EXPECT_EQ(inventoryRows(db), before);
+    const auto named = newLocation({db, path("mine")},
+                                   {QStringLiteral("LOCATION_ID=mine2"), QStringLiteral("BASELINE_ID=b'2")});
+    ASSERT_EQ(named.exitCode, 0) << named.err.constData();
+    EXPECT_EQ(query(db, QStringLiteral("SELECT * FROM CBaseLineData WHERE location_id_h_STRING <> 'mine2';"
+                                       "SELECT * FROM CBaseLineLocationTable WHERE locationid_h_STRING <> 'mine2';"
+                                       "SELECT * FROM CStatus WHERE object_id_h_STRING <> 'mine2/b''2';")),
+              before);
+    EXPECT_EQ(query(db, QStringLiteral("SELECT command_status_h_STRING FROM CStatus WHERE "
+                                       "object_id_h_STRING = 'mine2/b''2'")),
+              QStringLiteral("queued"));
+}
+
+// What the script refuses, before it writes anything.
+TEST_F(NewLocation, Refusals)
+{
+    ASSERT_TRUE(QDir().mkpath(path("empty")));
+    ASSERT_TRUE(fwrtest::writeFile(path("separator/a|$|b.deb"), proctest::testPackages().deb));
+    const struct {
+        QStringList args;
+        QStringList env;
+        const char *message;
+    } cases[] = {
+        {{path("db/engine.db"), path("missing")}, {}, "no folder"},
+        {{path("db/engine.db"), path("empty")}, {}, "no packages"},
+        {{path("db/engine.db"), path("separator")}, {}, "list separator"},
+        {{path("db/engine.db"), path("mine")}, {QStringLiteral("LOCATION_ID=a/b")}, "plain file name"},
+        {{path("db/engine.db")}, {}, "usage"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.message);
+        const auto r = newLocation(c.args, c.env);
+        EXPECT_NE(r.exitCode, 0);
+        EXPECT_TRUE(r.err.contains(c.message)) << r.err.constData();
+        EXPECT_FALSE(QFileInfo::exists(path("db/engine.db")));
+    }
+}
+
+} // namespace
