@@ -39,6 +39,14 @@ sample_create() {
         echo "sample generation failed (see $work/gen.log)" >&2
         return 1
     }
+    sample_snapshot
+    BUNDLE_STAMP=$(find "$SAMPLE/bundle" -printf '%P %s %T@\n' | sort)
+}
+
+# sample_snapshot: keeps the sample as it is now (everything but the bundle)
+# as the state that sample_restore puts back.
+sample_snapshot() {
+    rm -rf -- "$PRISTINE"
     mkdir -p -- "$PRISTINE"
     local entry
     for entry in "$SAMPLE"/* "$SAMPLE"/.[!.]*; do
@@ -46,7 +54,6 @@ sample_create() {
         [ "${entry##*/}" = bundle ] && continue
         cp -a -- "$entry" "$PRISTINE/"
     done
-    BUNDLE_STAMP=$(find "$SAMPLE/bundle" -printf '%P %s %T@\n' | sort)
 }
 
 # sample_restore: the sample as it was generated (the bundle is never written).

@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "common/hintent/hintent_txscope.h"
 #include "engine/global/global.h"
 #include "engine/localizer/localizer.h"
 #include "engine/logger/logger.h"
@@ -108,15 +109,28 @@ void CBaseLineObject::writeTask(const QString &resource, const QString &taskStat
                                 const QString &taskState, const QString &sessionId,
                                 int criticality)
 {
+    // Found or added in one write transaction: two workers of the baseline
+    // (or of two baselines of one name and bundle) would both add a row.
+    CHIntentTxScope transaction;
+    if (!transaction.isOpen()) {
+        FWR_LOG(m_logFile, 2,
+                QStringLiteral("The task row of %1 could not be written: no transaction could be "
+                               "begun")
+                    .arg(resource));
+        return;
+    }
     bool ok = false;
     const HSharedPtr task =
         CHIntent::findOne(QStringLiteral("CTasks"), &ok, QStringLiteral("task_resource"), resource);
     if (task) {
         fillTask(*task, resource, taskStatus, taskState, sessionId, criticality);
         task->update(true);
-        return;
+    } else {
+        insertTask(resource, taskStatus, taskState, sessionId, criticality);
     }
-    insertTask(resource, taskStatus, taskState, sessionId, criticality);
+    if (!transaction.commit())
+        FWR_LOG(m_logFile, 2,
+                QStringLiteral("The task row of %1 could not be committed").arg(resource));
 }
 
 void CBaseLineObject::insertTask(const QString &resource, const QString &taskStatus,

@@ -105,7 +105,10 @@ bool CBaseLineObjectProcessor::ProcessComponents()
     }
     const int count = files.size();
 
-    const HSharedPtr row = statusRow(objectId());
+    // The row is found, or added, in one write transaction: another worker
+    // of the baseline may add it at the same time.
+    CHIntentTxScope statusTransaction;
+    const HSharedPtr row = statusTransaction.isOpen() ? statusRow(objectId()) : HSharedPtr();
     if (!row) {
         FWR_LOG8(m_logFile, 2, QStringLiteral("No status record for %1").arg(objectId()));
         return false;
@@ -113,6 +116,7 @@ bool CBaseLineObjectProcessor::ProcessComponents()
     row->setString(QStringLiteral("command_status"), QStringLiteral("inventory_in_progress"));
     row->setInt(QStringLiteral("total_no_of_component"), count);
     row->update(true);
+    statusTransaction.commit();
     QElapsedTimer timer;
     timer.start();
     QElapsedTimer progressStored;

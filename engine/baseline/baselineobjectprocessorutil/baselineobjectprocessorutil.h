@@ -125,7 +125,8 @@ public:
     int savetodb(CHIntent *component);
     bool isComponentInDb(const QString &componentFileName);
     // Sets the baseline's cross-reference row of the component, adding it
-    // when there is none; false when it could not be written.
+    // when there is none (the test and the insert in one write
+    // transaction); false when it could not be written.
     bool updateXRefSigFileLocation(const QString &componentId, const QString &sigFileLocation);
     bool isOverrideDbDefaultLocation() const;
 
@@ -283,6 +284,14 @@ public:
     void populateProductRomList(CHIntent *component, const HSharedPtr &tree);
     void populateMinimumActiveVersion(CHIntent *component, const HSharedPtr &tree);
     void populateProductInfo(CHIntent *component);
+    // Makes the product classifications of the component that this thread
+    // is saving again, from what they were made from, and sets the family,
+    // the one part that the device family map decides (after the map has
+    // read rows that another process stored meanwhile).
+    void refreshProductFamily(CHIntent *component);
+    // Drops what refreshProductFamily would make them from (savetodb, once
+    // the component is stored or given up).
+    static void forgetProductClassifications();
 
     // --- categories, divisions, reboot details and disk space ---------------
     // (categories.cpp)

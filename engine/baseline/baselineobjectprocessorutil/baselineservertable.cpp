@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "common/hintent/hintent_txscope.h"
 #include "engine/baseline/baselineobjectprocessorutil/readertree.h"
 #include "engine/global/global.h"
 #include "engine/logger/logger.h"
@@ -21,17 +22,22 @@ const QString kServerTable = QStringLiteral("CBaselineServerTable");
 
 // Writes the row with its children. A row that an earlier run left for the
 // same baseline and location (the table's key) is rewritten in place: the
-// new record takes its identity and the update replaces its children, all in
-// one transaction. False when nothing was stored.
+// new record takes its identity and the update replaces its children. The
+// test and the write are one transaction, so that a worker of the baseline
+// that writes the row at the same time is waited for and its row rewritten.
+// False when nothing was stored.
 bool storeServerTable(CHIntent *record, const QString &baselineId, const QString &locationId)
 {
+    CHIntentTxScope transaction;
+    if (!transaction.isOpen())
+        return false;
     bool ok = false;
     const HSharedPtr stored =
         CHIntent::findOne(kServerTable, &ok,
                           QStringList{QStringLiteral("bundle_id"), QStringLiteral("location_id")},
                           QStringList{baselineId, locationId});
     if (!stored)
-        return record->save(-1, QString()) != 0;
+        return record->save(-1, QString()) != 0 && transaction.commit();
 
     record->setInt(QStringLiteral("h_id"), stored->getInt(QStringLiteral("h_id"), &ok));
     record->setInt(QStringLiteral("attachable_id"),
@@ -40,7 +46,7 @@ bool storeServerTable(CHIntent *record, const QString &baselineId, const QString
                       stored->getString(QStringLiteral("attachable_type"), &ok));
     record->setString(QStringLiteral("created_at"),
                       stored->getString(QStringLiteral("created_at"), &ok));
-    return record->update(true) != 0;
+    return record->update(true) != 0 && transaction.commit();
 }
 
 } // namespace

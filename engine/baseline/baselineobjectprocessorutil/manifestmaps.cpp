@@ -125,13 +125,17 @@ void CBaseLineObjectProcessorUtil::populateDeviceIdProductNameMap()
     const QStringList keyMembers{QStringLiteral("device_id"), QStringLiteral("product_name")};
     // The file's rows are stored in one transaction: one commit for the map,
     // not one per device. The look-ups inside it see the rows stored before
-    // them. Without a transaction every row is stored on its own.
+    // them, and no other process can store a pair between a look-up and its
+    // insert. Without a transaction nothing is stored (a later run stores
+    // the rows).
     CHIntentTxScope transaction;
-    if (!transaction.isOpen())
-        FWR_LOG8(m_logFile, 1,
+    if (!transaction.isOpen()) {
+        FWR_LOG8(m_logFile, 2,
                  QStringLiteral("No transaction could be begun for the device file %1; its rows "
-                                "are stored one by one")
+                                "are not stored")
                      .arg(path));
+        return;
+    }
     for (const HSharedPtr &device : deviceList) {
         const HSharedPtr nameXlate =
             child(child(device, QStringLiteral("name")), QStringLiteral("name_xlate"));
@@ -163,7 +167,7 @@ void CBaseLineObjectProcessorUtil::populateDeviceIdProductNameMap()
             FWR_LOG8(m_logFile, 1,
                      QStringLiteral("save on CStorageDeviceTable was not successful"));
     }
-    if (transaction.isOpen() && !transaction.commit())
+    if (!transaction.commit())
         FWR_LOG8(m_logFile, 2,
                  QStringLiteral("The rows of the device file %1 could not be committed").arg(path));
     FWR_LOG8(m_logFile, 0, QStringLiteral("Done populating the DeviceID-ProductName map"));

@@ -89,18 +89,80 @@ void CBaseLineObjectProcessorUtil::populateMinimumActiveVersion(CHIntent *compon
     component->setStringList(QStringLiteral("fleetwright_options"), options);
 }
 
+namespace {
+
+// What a product classification was made from.
+struct SClassification
+{
+    HIntentList keys;
+    HIntentList devices;
+    HIntentList categories;
+    QString fileName;
+};
+
+// The classifications of the component that this thread is saving, in
+// order, so that they can be made again as they were made (readers after
+// the classification add devices to the component).
+thread_local const CHIntent *tl_classified = nullptr;
+thread_local QList<SClassification> tl_classifications;
+
+CProduct classifyFrom(const SClassification &inputs)
+{
+    return CProduct::buildFromComponent(inputs.keys, inputs.devices, inputs.categories,
+                                        inputs.fileName);
+}
+
+// The product classification of the component; false (and nothing
+// classified) when it has no software keys.
+bool classify(CHIntent *component, CProduct &classified)
+{
+    SClassification inputs;
+    inputs.keys = childList(component, "component_sw_key");
+    if (inputs.keys.isEmpty())
+        return false;
+    inputs.devices = childList(component, "supported_devices");
+    component->convertToList(QStringLiteral("component_category"));
+    inputs.categories = childList(component, "component_category");
+    inputs.fileName = text(component, "component_file_name");
+    if (tl_classified != component) {
+        tl_classifications.clear();
+        tl_classified = component;
+    }
+    tl_classifications.append(inputs);
+    classified = classifyFrom(inputs);
+    return true;
+}
+
+QString familyOf(const CProduct &classified)
+{
+    return classified.family.section(QLatin1Char(':'), 0, 0);
+}
+
+} // namespace
+
+void CBaseLineObjectProcessorUtil::refreshProductFamily(CHIntent *component)
+{
+    if (!component || component != tl_classified || tl_classifications.isEmpty())
+        return;
+    CProduct classified;
+    for (const SClassification &inputs : qAsConst(tl_classifications))
+        classified = classifyFrom(inputs);
+    const HSharedPtr product = productRecordOf(component);
+    product->setString(QStringLiteral("family"), familyOf(classified));
+    storeProductRecord(component, product);
+}
+
+void CBaseLineObjectProcessorUtil::forgetProductClassifications()
+{
+    tl_classified = nullptr;
+    tl_classifications.clear();
+}
+
 void CBaseLineObjectProcessorUtil::populateProductInfo(CHIntent *component)
 {
-    if (!component)
+    CProduct classified;
+    if (!component || !classify(component, classified))
         return;
-    const HIntentList keys = childList(component, "component_sw_key");
-    if (keys.isEmpty())
-        return;
-    const HIntentList devices = childList(component, "supported_devices");
-    component->convertToList(QStringLiteral("component_category"));
-    const HIntentList categories = childList(component, "component_category");
-    const CProduct classified = CProduct::buildFromComponent(
-        keys, devices, categories, text(component, "component_file_name"));
 
     const HSharedPtr product = productRecordOf(component);
     product->setLongLong(QStringLiteral("type"), classified.type);
@@ -108,8 +170,7 @@ void CBaseLineObjectProcessorUtil::populateProductInfo(CHIntent *component)
     product->setString(QStringLiteral("product_typeInString"), classified.getTypeString());
     product->setString(QStringLiteral("product_subtypeInString"),
                        classified.getSubtypeString(0));
-    product->setString(QStringLiteral("family"),
-                       classified.family.section(QLatin1Char(':'), 0, 0));
+    product->setString(QStringLiteral("family"), familyOf(classified));
     product->setString(QStringLiteral("platform"), classified.platform);
     product->setStringList(QStringLiteral("alternatefamilies"), classified.alternatefamilies);
     product->setBool(QStringLiteral("self_inventory"), classified.self_inventory);

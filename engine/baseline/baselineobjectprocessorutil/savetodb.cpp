@@ -11,8 +11,20 @@
 #include "engine/global/global.h"
 #include "engine/logger/logger.h"
 
+namespace {
+
+// Whatever road savetodb leaves by, the component's classifications are
+// not made again after it.
+struct SClassificationsForgotten
+{
+    ~SClassificationsForgotten() { CBaseLineObjectProcessorUtil::forgetProductClassifications(); }
+};
+
+} // namespace
+
 int CBaseLineObjectProcessorUtil::savetodb(CHIntent *component)
 {
+    const SClassificationsForgotten forgotten;
     if (!component)
         return 0;
     QElapsedTimer timer;
@@ -46,12 +58,28 @@ int CBaseLineObjectProcessorUtil::savetodb(CHIntent *component)
             return 0;
         }
 
+        // A row with this file name is shared by every baseline and location
+        // that holds the package; it is never replaced. The test runs inside
+        // the transaction: a worker of another baseline (or of this one)
+        // that stores the file meanwhile is waited for, and its row kept.
+        const bool stored = isComponentInDb(fileName);
+        // The device families were resolved while reading, before the lock:
+        // when other processes stored families since, they are resolved
+        // again here, so that the component gets the families a run after
+        // theirs would give it and no device gets a second family.
+        if (CDeviceFamilyMap::catchUpWithTable()) {
+            FWR_LOG8(m_logFile, 0,
+                     QStringLiteral("Other runs stored device families while component %1 (file %2) "
+                                    "was read; its families are resolved again")
+                         .arg(componentId, fileName));
+            CDeviceFamilyMap::dropDeferredRows();
+            if (!stored)
+                refreshProductFamily(component);
+        }
         CDeviceFamilyMap::storeDeferredRows();
 
-        // A row with this file name is shared by every baseline and location
-        // that holds the package; it is never replaced.
         bool insertFailed = false;
-        if (isComponentInDb(fileName)) {
+        if (stored) {
             FWR_LOG8(m_logFile, 0,
                      QStringLiteral("Component file %1 already has a row in the component table; it is kept")
                          .arg(fileName));
@@ -116,6 +144,12 @@ bool CBaseLineObjectProcessorUtil::isComponentInDb(const QString &componentFileN
 bool CBaseLineObjectProcessorUtil::updateXRefSigFileLocation(const QString &componentId,
                                                              const QString &sigFileLocation)
 {
+    // The test and the insert are one step for every process writing the
+    // database (two workers of the baseline would both add the row). Inside
+    // the caller's transaction this is a savepoint of it.
+    CHIntentTxScope transaction;
+    if (!transaction.isOpen())
+        return false;
     bool ok = false;
     const HSharedPtr xref = CHIntent::findOne(
         QStringLiteral("CBaseLineComponentXRef"), &ok,
@@ -124,7 +158,7 @@ bool CBaseLineObjectProcessorUtil::updateXRefSigFileLocation(const QString &comp
         QStringList{m_params.baselineId, m_params.locationId, componentId});
     if (xref) {
         xref->setString(QStringLiteral("sigfile_location"), sigFileLocation);
-        return xref->update(true) != 0;
+        return xref->update(true) != 0 && transaction.commit();
     }
     std::unique_ptr<CHIntent> row(
         CHIntent::createObject(QStringLiteral("CBaseLineComponentXRef"), false));
@@ -134,7 +168,7 @@ bool CBaseLineObjectProcessorUtil::updateXRefSigFileLocation(const QString &comp
     row->setString(QStringLiteral("component_id"), componentId);
     row->setString(QStringLiteral("location_id"), m_params.locationId);
     row->setString(QStringLiteral("sigfile_location"), sigFileLocation);
-    return row->save(-1, QString()) > 0;
+    return row->save(-1, QString()) > 0 && transaction.commit();
 }
 
 bool CBaseLineObjectProcessorUtil::isOverrideDbDefaultLocation() const

@@ -7,6 +7,7 @@
 #include <QSet>
 #include <QTemporaryDir>
 
+#include "common/hintent/conditionparser.h"
 #include "common/hintent/hintent.h"
 #include "common/hintent/hintent_txscope.h"
 #include "engine/baseline/baselineobjectprocessorutil/baselineobjectprocessorutil.h"
@@ -96,6 +97,38 @@ bool fileNamesWithRows(const QString &className, QSet<QString> &names)
         return false;
     for (const HSharedPtr &row : rows)
         names.insert(row->getString(QStringLiteral("component_file_name"), &ok));
+    return true;
+}
+
+// The component file names among the capabilities' that have a row in the
+// capability table (one query for the names of a batch); false when that
+// cannot be read.
+bool storedFileNames(const QString &className, const QList<SCapability> &capabilities,
+                     QSet<QString> &stored)
+{
+    QSet<QString> asked;
+    QStringList terms;
+    for (const SCapability &capability : capabilities) {
+        const QString &name = capability.componentFileName;
+        if (name.isEmpty() || asked.contains(name))
+            continue;   // no row can hold an empty file name
+        asked.insert(name);
+        terms << QStringLiteral("%1.component_file_name = %2")
+                     .arg(className, CConditionParser::quoteValue(name));
+    }
+    if (terms.isEmpty())
+        return true;
+    QStringList items{className + QStringLiteral(".component_file_name")};
+    const QString condition =
+        QStringLiteral("( ") + terms.join(QStringLiteral(" OR ")) + QStringLiteral(" )");
+    QString groupBy;
+    QString orderBy;
+    bool ok = false;
+    const HIntentList rows = CHIntent::select(items, &ok, condition, groupBy, orderBy, true, 0, -1);
+    if (!ok)
+        return false;
+    for (const HSharedPtr &row : rows)
+        stored.insert(row->getString(QStringLiteral("component_file_name"), &ok));
     return true;
 }
 
@@ -339,10 +372,22 @@ void CPackageBatchWorker::issueCommands(int batchStart)
                 .arg(QLatin1String(texts.populateStep), providesDump, prerequisiteDump));
     // The batch's two dumps are committed together: one sync for the batch.
     // Each dump still is written whole or not at all (its own savepoint).
+    // The rows are tested for inside the transaction (writeRows): without
+    // one the batch writes nothing, and a later run queries its files again.
     CHIntentTxScope transaction;
+    if (!transaction.isOpen()) {
+        FWR_LOG(m_logFile, 2,
+                message(QStringLiteral("No transaction could be begun for the capability rows of "
+                                       "the batch at %1; they are not written")
+                            .arg(batchStart)));
+        rowsNotSaved(true, provided.size(), providesDump);
+        rowsNotSaved(false, required.size(), prerequisiteDump);
+        fail();
+        return;
+    }
     const bool providesWritten = writeRows(true, providesDump, provided);
     const bool prerequisitesWritten = writeRows(false, prerequisiteDump, required);
-    if (transaction.isOpen() && !transaction.commit()) {
+    if (!transaction.commit()) {
         // Nothing of the batch is stored: its files are failed as for dumps
         // whose rows could not be saved, and a later run queries them again.
         FWR_LOG(m_logFile, 2,
@@ -637,8 +682,28 @@ bool CPackageBatchWorker::writeRows(bool provides, const QString &dumpPath,
 
     const QString className =
         QLatin1String(provides ? texts.providesClass : texts.prerequisiteClass);
+    // A file whose rows another worker (of this baseline or of another one
+    // of the bundle) has stored since the files were collected keeps those
+    // and gets none of these: the test runs in the batch's write
+    // transaction, so no other process can store them between it and the
+    // insert.
+    QSet<QString> stored;
+    if (!storedFileNames(className, capabilities, stored)) {
+        FWR_LOG(m_logFile, 2,
+                message(QStringLiteral("the stored %1 rows cannot be read")).arg(className));
+        rowsNotSaved(provides, capabilities.size(), dumpPath);
+        fail();
+        return false;
+    }
+    for (const QString &name : qAsConst(stored))
+        FWR_LOG(m_logFile, 0,
+                message(QStringLiteral("%1 rows of %2 were stored meanwhile by another run; they "
+                                       "are kept"))
+                    .arg(className, name));
     HIntentList rows;
     for (const SCapability &capability : capabilities) {
+        if (stored.contains(capability.componentFileName))
+            continue;
         if (!provides && capability.name.contains(QLatin1String("pci:"), Qt::CaseInsensitive))
             FWR_LOG(m_logFile, 0,
                     QStringLiteral("Skipping PCI from primary.xml for the component = %1")

@@ -1,5 +1,6 @@
 #include "engine/common/device_family_map/devicefamilymap.h"
 
+#include "common/hintent/conditionparser.h"
 #include "common/hintent/hintent_txscope.h"
 
 #include "engine/global/global.h"
@@ -23,6 +24,12 @@ const int kPageSize = 9999;
 
 // The rows held back by the calling thread's deferral; null without one.
 thread_local QList<CDeviceFamilyMap::SDeferredRow> *tl_deferredRows = nullptr;
+// The calling thread's deferral; null without one.
+thread_local CDeviceFamilyMap::CRowDeferral *tl_deferral = nullptr;
+// Rows the calling thread inserted in its open transaction: until it ends,
+// rows read from the table may be its own and are not taken as another
+// process's.
+thread_local int tl_uncommittedRows = 0;
 // The rows the thread recorded under the write lock outside a deferral;
 // stored when it releases the lock.
 thread_local QList<CDeviceFamilyMap::SDeferredRow> tl_rowsToStore;
@@ -38,6 +45,39 @@ QString stringMember(const CHIntent &record, const char *name)
     bool ok = false;
     const QString value = record.getString(QLatin1String(name), &ok);
     return ok ? value : QString();
+}
+
+// Whether the table has a row for the key, whatever family it names (the
+// empty key of lists without devices too, which the finders leave out).
+bool keyHasRow(const QString &key, bool *ok)
+{
+    *ok = false;
+    const QString className = QLatin1String(kFamilyRecordClass);
+    const HSharedPtr prototype = CHIntent::prototype(className);
+    if (!prototype)
+        return false;
+    SIdQuery query;
+    query.sql = QStringLiteral("SELECT 1 FROM %1 WHERE %2 = ? LIMIT 1")
+                    .arg(CHIntent::sqlTableName(className),
+                         prototype->columnName(QStringLiteral("device_id")));
+    query.values = QStringList{key};
+    return CHIntent::scalarQuery(query, ok);
+}
+
+// Whether the table has a row with an id above the given one.
+bool rowsAfter(qlonglong rowId, bool *ok)
+{
+    *ok = false;
+    const QString className = QLatin1String(kFamilyRecordClass);
+    const HSharedPtr prototype = CHIntent::prototype(className);
+    if (!prototype)
+        return false;
+    SIdQuery query;
+    query.sql = QStringLiteral("SELECT 1 FROM %1 WHERE %2 > ? LIMIT 1")
+                    .arg(CHIntent::sqlTableName(className),
+                         prototype->columnName(QStringLiteral("h_id")));
+    query.values = QStringList{QString::number(rowId)};
+    return CHIntent::scalarQuery(query, ok);
 }
 
 // The value of a family id that is an unsigned decimal number.
@@ -152,7 +192,7 @@ QString CDeviceFamilyMap::getFamilyId(const HIntentList &devices)
         }
     }
     if (familyId.isEmpty())
-        familyId = QString::number(m_familyIndex.fetch_add(1));
+        familyId = QString::number(takeFamilyNumber());
     saveFamilyRecords(HIntentList(devices), familyId);
     unlock();
     return familyId;
@@ -165,12 +205,17 @@ QString CDeviceFamilyMap::emptyListFamilyId()
     // number is the same in every run and never goes to another family.
     const QString key;
     lockForWrite();
+    noteResolution();
     const auto found = m_familyHash.find(key);
     QString familyId = found != m_familyHash.end() ? found->familyId : QString();
     if (familyId.isEmpty()) {
-        familyId = QString::number(m_familyIndex.fetch_add(1));
-        if (found != m_familyHash.end())
+        familyId = QString::number(takeFamilyNumber());
+        if (found != m_familyHash.end()) {
             found->familyId = familyId;   // a stored empty family: not stored again
+            // Nothing claims the number: it is never given back.
+            if (tl_deferral)
+                tl_deferral->m_numbersTaken = std::numeric_limits<quint64>::max();
+        }
     }
     claimRow(key, familyId);
     unlock();
@@ -215,13 +260,12 @@ void CDeviceFamilyMap::storeRows(const QList<SDeferredRow> &rows)
 
 void CDeviceFamilyMap::storeFamilyRow(const QString &key, const QString &familyId)
 {
-    // Inside the write transaction no other thread can commit the row
-    // between this test and the insert.
+    // Inside the write transaction no other thread or process can commit a
+    // row for the key between this test and the insert. A key that has a
+    // row keeps it, whatever family it names.
     bool ok = false;
-    const bool present = CHIntent::exists(
-        QLatin1String(kFamilyRecordClass), &ok,
-        QStringList{QStringLiteral("device_id"), QStringLiteral("family_id")},
-        QStringList{key, familyId});
+    const bool present = keyHasRow(key, &ok);
+    qlonglong rowId = 0;
     if (ok && !present) {
         CHIntent *created = CHIntent::createObject(QLatin1String(kFamilyRecordClass), false);
         if (!created) {
@@ -233,17 +277,36 @@ void CDeviceFamilyMap::storeFamilyRow(const QString &key, const QString &familyI
         HSharedPtr record(created);
         record->setString(QStringLiteral("device_id"), key);
         record->setString(QStringLiteral("family_id"), familyId);
-        ok = record->save(-1, QString()) > 0;
+        rowId = record->save(-1, QString());
+        ok = rowId > 0;
     }
     if (!ok) {
         logRowNotSaved();
         endClaim(key, familyId, Outcome::NotStored);
         return;
     }
-    CHIntentTxScope::onUndo(
-        [this, key, familyId] { endClaim(key, familyId, Outcome::RolledBack); });
-    CHIntentTxScope::onCommit(
-        [this, key, familyId] { endClaim(key, familyId, Outcome::Committed); });
+    if (rowId > 0)
+        ++tl_uncommittedRows;
+    CHIntentTxScope::onUndo([this, key, familyId, rowId] {
+        if (rowId > 0)
+            --tl_uncommittedRows;
+        endClaim(key, familyId, Outcome::RolledBack);
+    });
+    CHIntentTxScope::onCommit([this, key, familyId, rowId] {
+        if (rowId > 0) {
+            --tl_uncommittedRows;
+            rowCommitted(rowId);
+        }
+        endClaim(key, familyId, Outcome::Committed);
+    });
+}
+
+void CDeviceFamilyMap::rowCommitted(qlonglong rowId)
+{
+    // Rows of other processes below it may not have been read yet.
+    QWriteLocker locker(&m_lock);
+    if (rowId == m_lastRowId + 1)
+        m_lastRowId = rowId;
 }
 
 void CDeviceFamilyMap::endClaim(const QString &key, const QString &familyId, Outcome outcome)
@@ -265,6 +328,7 @@ CDeviceFamilyMap::CRowDeferral::CRowDeferral()
     if (tl_deferredRows)
         return;
     tl_deferredRows = &m_rows;
+    tl_deferral = this;
     m_active = true;
 }
 
@@ -274,6 +338,16 @@ CDeviceFamilyMap::CRowDeferral::~CRowDeferral()
         return;
     storeDeferredRows();
     tl_deferredRows = nullptr;
+    tl_deferral = nullptr;
+}
+
+void CDeviceFamilyMap::CRowDeferral::forgetResolutions()
+{
+    mp_resolvedBy = nullptr;
+    m_generation = 0;
+    m_numbersFrom = 0;
+    m_numbersTo = 0;
+    m_numbersTaken = 0;
 }
 
 void CDeviceFamilyMap::storeDeferredRows()
@@ -287,11 +361,15 @@ void CDeviceFamilyMap::storeDeferredRows()
 
 void CDeviceFamilyMap::saveFamilyRecords(const HIntentList &devices, const QString &familyId)
 {
+    noteResolution();
     // A number recorded here by a caller's choice is taken as well, so that
     // no new family is ever numbered like it.
     quint64 number = 0;
-    if (familyNumber(familyId, number) && number < std::numeric_limits<quint64>::max())
-        raiseFamilyIndex(number + 1);
+    if (familyNumber(familyId, number) && number < std::numeric_limits<quint64>::max()) {
+        const quint64 before = raiseFamilyIndex(number + 1);
+        if (before < number + 1)
+            noteNumbers(before, number + 1);
+    }
 
     for (const HSharedPtr &device : devices) {
         if (device)
@@ -304,6 +382,7 @@ void CDeviceFamilyMap::loadFamilyRecords()
     // Every row is read, page by page in the order of their ids.
     HIntentList rows;
     QSet<qlonglong> seenIds;
+    qlonglong lastId = 0;
     for (int offset = 0;; offset += kPageSize) {
         bool ok = false;
         const HIntentList page = CHIntent::findAll(QLatin1String(kFamilyRecordClass), &ok,
@@ -323,8 +402,10 @@ void CDeviceFamilyMap::loadFamilyRecords()
             const qlonglong id = row->getLongLong(QStringLiteral("h_id"), &idOk);
             if (idOk && seenIds.contains(id))
                 continue;
-            if (idOk)
+            if (idOk) {
                 seenIds.insert(id);
+                lastId = std::max(lastId, id);
+            }
             rows.append(row);
             ++fresh;
         }
@@ -334,6 +415,8 @@ void CDeviceFamilyMap::loadFamilyRecords()
             break;
     }
 
+    m_lastRowId = std::max(m_lastRowId, lastId);
+    ++m_generation;
     if (rows.isEmpty()) {
         FWR_LOG(CGlobal::g_gLogFilepath, 0,
                 QStringLiteral("No records found from CDeviceFamilyRecord the database table"));
@@ -400,9 +483,159 @@ QString CDeviceFamilyMap::findDeviceKey(const QString &text)
     return key;
 }
 
-void CDeviceFamilyMap::raiseFamilyIndex(quint64 value)
+quint64 CDeviceFamilyMap::raiseFamilyIndex(quint64 value)
 {
     quint64 current = m_familyIndex.load();
     while (current < value && !m_familyIndex.compare_exchange_weak(current, value)) {
     }
+    return std::min(current, value);
+}
+
+quint64 CDeviceFamilyMap::takeFamilyNumber()
+{
+    const quint64 number = m_familyIndex.fetch_add(1);
+    noteNumbers(number, number + 1);
+    return number;
+}
+
+void CDeviceFamilyMap::noteNumbers(quint64 from, quint64 to)
+{
+    CRowDeferral *deferral = tl_deferral;
+    if (!deferral || deferral->m_numbersTaken == std::numeric_limits<quint64>::max())
+        return;
+    if (deferral->m_numbersTaken == 0)
+        deferral->m_numbersFrom = from;
+    deferral->m_numbersTo = to;
+    deferral->m_numbersTaken += to - from;
+}
+
+void CDeviceFamilyMap::noteResolution()
+{
+    CRowDeferral *deferral = tl_deferral;
+    if (deferral && !deferral->mp_resolvedBy) {
+        deferral->mp_resolvedBy = this;
+        deferral->m_generation = m_generation.load();
+    }
+}
+
+void CDeviceFamilyMap::catchUp()
+{
+    qlonglong after = 0;
+    {
+        QReadLocker locker(&m_lock);
+        after = m_lastRowId;
+    }
+    // Mostly there is nothing new: asked first with one prepared statement.
+    bool ok = false;
+    if (!rowsAfter(after, &ok) && ok)
+        return;
+    const QString table = QLatin1String(kFamilyRecordClass);
+    QStringList items{table + QStringLiteral(".h_id"), table + QStringLiteral(".device_id"),
+                      table + QStringLiteral(".family_id")};
+    QString groupBy;
+    QString orderBy;
+    const HIntentList rows = CHIntent::select(
+        items, &ok,
+        table + QStringLiteral(".h_id > ") + CConditionParser::quoteValue(QString::number(after)),
+        groupBy, orderBy, false, 0, -1);
+    if (!ok) {
+        FWR_LOG(CGlobal::g_gLogFilepath, 2,
+                QStringLiteral("Unable to read record from CDeviceFamilyRecord the database table"));
+        return;
+    }
+    if (rows.isEmpty())
+        return;
+
+    struct SRow
+    {
+        qlonglong id;
+        QString key;
+        QString familyId;
+    };
+    QList<SRow> fresh;
+    for (const HSharedPtr &row : rows) {
+        bool idOk = false;
+        const qlonglong id = row ? row->getLongLong(QStringLiteral("h_id"), &idOk) : 0;
+        if (idOk)
+            fresh.append(SRow{id, stringMember(*row, "device_id"), stringMember(*row, "family_id")});
+    }
+    std::sort(fresh.begin(), fresh.end(), [](const SRow &a, const SRow &b) { return a.id < b.id; });
+
+    QWriteLocker locker(&m_lock);
+    bool changed = false;
+    bool anyNumber = false;
+    quint64 greatest = 0;
+    for (const SRow &row : qAsConst(fresh)) {
+        if (row.id <= m_lastRowId)
+            continue;
+        m_lastRowId = row.id;
+        const auto found = m_familyHash.find(row.key);
+        if (found == m_familyHash.end()) {
+            m_familyHash.insert(row.key, SFamilyEntry{row.familyId, 0, true});
+            changed = true;
+        } else if (found->familyId == row.familyId) {
+            found->stored = true;
+        } else if (!found->stored) {
+            // Only claimed here: the committed row decides, and the claims
+            // on the family given up end without effect.
+            found->familyId = row.familyId;
+            found->claims = 0;
+            found->stored = true;
+            changed = true;
+        }   // a key with a committed family keeps it
+        quint64 number = 0;
+        if (familyNumber(row.familyId, number)) {
+            greatest = anyNumber ? std::max(greatest, number) : number;
+            anyNumber = true;
+        }
+    }
+    if (anyNumber && greatest < std::numeric_limits<quint64>::max()
+        && raiseFamilyIndex(greatest + 1) < greatest + 1)
+        changed = true;
+    if (changed)
+        ++m_generation;
+}
+
+bool CDeviceFamilyMap::catchUpWithTable()
+{
+    // Without a resolution there is nothing to resolve again (the map reads
+    // what it missed at the next one). Rows the thread's own transaction
+    // holds would be read as another's.
+    const CRowDeferral *deferral = tl_deferral;
+    CDeviceFamilyMap *map = deferral ? deferral->mp_resolvedBy : nullptr;
+    if (!map || tl_uncommittedRows > 0)
+        return false;
+    map->catchUp();
+    return deferral->m_generation != map->m_generation.load();
+}
+
+void CDeviceFamilyMap::dropDeferredRows()
+{
+    CRowDeferral *deferral = tl_deferral;
+    if (!deferral)
+        return;
+    QList<SDeferredRow> rows;
+    rows.swap(deferral->m_rows);
+    for (const SDeferredRow &row : qAsConst(rows))
+        row.map->endClaim(row.key, row.familyId, Outcome::RolledBack);
+
+    // The numbers go back only when they were taken by this thread alone,
+    // in one run, and no family of the map holds one of them any more.
+    CDeviceFamilyMap *map = deferral->mp_resolvedBy;
+    const quint64 from = deferral->m_numbersFrom;
+    quint64 to = deferral->m_numbersTo;
+    if (map && deferral->m_numbersTaken > 0 && to - from == deferral->m_numbersTaken) {
+        QWriteLocker locker(&map->m_lock);
+        bool held = false;
+        for (auto it = map->m_familyHash.constBegin(); it != map->m_familyHash.constEnd(); ++it) {
+            quint64 number = 0;
+            if (familyNumber(it->familyId, number) && number >= from && number < to) {
+                held = true;
+                break;
+            }
+        }
+        if (!held)
+            m_familyIndex.compare_exchange_strong(to, from);
+    }
+    deferral->forgetResolutions();
 }

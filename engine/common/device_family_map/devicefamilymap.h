@@ -20,13 +20,22 @@
 //
 // A pair whose row is not committed yet is claimed by every thread that
 // hands out its family: each such thread stores the row (unless the table
-// has it already) in its own transaction, so a component committed with the
-// family always commits the row with it, whichever of the threads commits
-// first. The table test and the insert run inside the thread's write
-// transaction, which the database serialises: the row is written once. The
-// map forgets a pair only when every claim on it has been rolled back, so
-// the map and the table agree after any rollback, and after a kill the
-// table holds every row that a committed component relies on.
+// has a row for the key already) in its own transaction, so a component
+// committed with the family always commits the row with it, whichever of
+// the threads commits first. The table test and the insert run inside the
+// thread's write transaction, which the database serialises: a key gets
+// one row, also when other processes write the table. The map forgets a
+// pair only when every claim on it has been rolled back, so the map and the
+// table agree after any rollback, and after a kill the table holds every
+// row that a committed component relies on.
+//
+// Other processes (the engine runs a worker per baseline) add rows while
+// this one runs. Inside the write transaction of a component, before its
+// rows are stored, the map reads the rows added since it last looked
+// (catchUpWithTable); when they change what its families were resolved
+// from, the component drops what it resolved and resolves it again, so
+// that it gets the families that a run after the other process would give
+// it, and no key or number gets a second family.
 //
 // One process-wide instance (getInstance); it reads the table on first use.
 class CDeviceFamilyMap
@@ -95,17 +104,40 @@ public:
         ~CRowDeferral();
 
     private:
+        friend class CDeviceFamilyMap;
         CRowDeferral(const CRowDeferral &) = delete;
         CRowDeferral &operator=(const CRowDeferral &) = delete;
 
+        // What the thread resolved while the deferral was alive.
+        void forgetResolutions();
+
         QList<SDeferredRow> m_rows;
         bool m_active = false;
+        CDeviceFamilyMap *mp_resolvedBy = nullptr;   // the map of the first resolution
+        quint64 m_generation = 0;     // that map's generation at the first resolution
+        quint64 m_numbersFrom = 0;    // the counter before the first number taken
+        quint64 m_numbersTo = 0;      // the counter after the last number taken
+        quint64 m_numbersTaken = 0;   // family numbers taken (or skipped) by the thread
     };
     // Stores the rows held back on the calling thread, inside its open
     // transaction if it has one. Should that transaction be rolled back,
     // the thread's claims go with it: the map forgets a pair that no other
     // thread claims and no commit has stored.
     static void storeDeferredRows();
+
+    // Called inside the calling thread's write transaction, before the
+    // rows held back are stored: when the thread's deferral has resolved
+    // families, the map that resolved them reads the rows that other
+    // processes have committed to the table since it last read it. True
+    // when the families may have come out otherwise with them (the map has
+    // changed since the deferral's first resolution); the caller then drops
+    // them (dropDeferredRows) and resolves its devices again. A failed read
+    // is logged and returns false.
+    static bool catchUpWithTable();
+    // Drops what the calling thread's deferral resolved: its claims end as
+    // rolled back, and the family numbers it took are given back when no
+    // other thread has taken one since.
+    static void dropDeferredRows();
 
     static std::atomic<CDeviceFamilyMap *> mp_instance;
     // The number that the next new family receives.
@@ -125,8 +157,22 @@ private:
     };
     enum class Outcome { Committed, RolledBack, NotStored };
 
-    // Raises the counter to at least value (it never goes back).
-    static void raiseFamilyIndex(quint64 value);
+    // Raises the counter to at least value; the value it had when it was
+    // raised, value itself when it was already there.
+    static quint64 raiseFamilyIndex(quint64 value);
+    // A new family number (the counter, advanced); the thread's deferral
+    // notes it.
+    static quint64 takeFamilyNumber();
+    // The thread's deferral notes that the counter went from from to to
+    // by this thread's hand.
+    static void noteNumbers(quint64 from, quint64 to);
+    // With the write lock held: the thread's deferral notes that it
+    // resolves a family on this map.
+    void noteResolution();
+    // Merges the rows added to the table since m_lastRowId into the map.
+    void catchUp();
+    // Called after the commit of a row this process inserted.
+    void rowCommitted(qlonglong rowId);
     QString emptyListFamilyId();
     // With the write lock held: records key under familyId when the map
     // does not know it, or claims its row when the key has familyId and
@@ -144,6 +190,11 @@ private:
 
     QReadWriteLock m_lock;
     QHash<QString, SFamilyEntry> m_familyHash;   // device key (upper case) -> family
+    // Under m_lock: every table row up to this id has been read (or written
+    // and committed by this process).
+    qlonglong m_lastRowId = 0;
+    // Advanced whenever rows of other processes change the map.
+    std::atomic<quint64> m_generation{0};
 };
 
 #endif

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -333,6 +334,44 @@ TEST_F(RpmProcessing, ABatchWhoseCommitFailsFailsTheRunAndIsQueriedAgain)
     EXPECT_EQ(utilLog().mid(logStart).count(QStringLiteral("Before issuing commands")), 1);
     EXPECT_EQ(rowsOf(QStringLiteral("CRPMProvides")).filter(QStringLiteral("pkg10.rpm|")).size(),
               2);
+}
+
+// Another worker of the bundle (the engine runs one per baseline) stores the
+// provides rows of a file after this one has collected its files and before
+// it writes the batch: the file keeps those, gets no second set, and its
+// prerequisite rows are written as usual.
+TEST_F(RpmProcessing, RowsAnotherRunStoresMeanwhileAreKept)
+{
+    freshCase(QStringLiteral("rows stored meanwhile"));
+    QStringList compList;
+    for (int i = 0; i < 3; ++i) {
+        compList << QStringLiteral("pkg%1.rpm").arg(i);
+        ASSERT_TRUE(fwrtest::writeFile(m_bundle + '/' + compList.last(), s_rpms.at(i)));
+    }
+    addBaseline(compList);
+    // The provides query stores pkg1.rpm's row from a process of its own
+    // first, as the other worker's commit would.
+    const QByteArray rpm = QStandardPaths::findExecutable(QStringLiteral("rpm")).toUtf8();
+    ASSERT_FALSE(rpm.isEmpty());
+    fakeTool(QStringLiteral("rpm"),
+             "case \"$*\" in *--provides*)\n"
+             "  sqlite3 -batch '" + tmpPath(QStringLiteral("rows stored meanwhile/engine.db")).toUtf8()
+                 + "' '.timeout 10000' \"INSERT INTO CRPMProvides (component_file_name_h_STRING, "
+                   "szDepName_h_STRING, attachable_id_h_LONGLONG, attachable_type_h_STRING) "
+                   "VALUES ('pkg1.rpm', 'meanwhile', -1, '')\" || exit 99;;\n"
+             "esac\n"
+             "exec '" + rpm + "' \"$@\"\n");
+
+    EXPECT_EQ(run(), QStringList({"done", "finished"}));
+    const QStringList provided = rowsOf(QStringLiteral("CRPMProvides"));
+    EXPECT_EQ(provided.filter(QStringLiteral("pkg1.rpm|")),
+              QStringList{QStringLiteral("pkg1.rpm|meanwhile|||")});
+    EXPECT_EQ(filesWithRows(provided), compList);
+    EXPECT_EQ(filesWithRows(rowsOf(QStringLiteral("CRPMPrereq"))), compList);
+    EXPECT_TRUE(caseLog().contains(QStringLiteral(
+        "RPMPROCESSING---CRPMProvides rows of pkg1.rpm were stored meanwhile by another run; "
+        "they are kept")))
+        << caseLog().toStdString();
 }
 
 // rpm splits its file arguments at blanks and expands quotes and glob

@@ -463,6 +463,62 @@ TEST_F(DeviceFamilyMapTest, DeferredRowsGoIntoTheCallersTransactionAndARollbackF
     EXPECT_EQ(raw.pairs().value("SAS:D"), "3");
 }
 
+// Another worker (the engine runs one per baseline) stores families while
+// this one reads a component. Inside the component's transaction the map
+// reads them: when they change what the component's families came from, the
+// component drops them and resolves them again, and gets what a run after
+// the other would give it; this process's own commits never count as
+// another's. A key gets one row.
+TEST_F(DeviceFamilyMapTest, FamiliesAnotherProcessStoredMeanwhileAreResolvedAgain)
+{
+    ASSERT_TRUE(CHIntent::createTables());
+    auto map = newRun();
+    RawDb raw(m_dbPath);
+    const auto storeAndCommit = [] {
+        CHIntentTxScope transaction;
+        ASSERT_TRUE(transaction.isOpen());
+        CDeviceFamilyMap::storeDeferredRows();
+        EXPECT_TRUE(transaction.commit());
+    };
+    {
+        CDeviceFamilyMap::CRowDeferral deferral;
+        EXPECT_EQ(map->getFamilyId({disk("a")}), "0");
+        EXPECT_FALSE(CDeviceFamilyMap::catchUpWithTable());
+        storeAndCommit();
+    }
+    {
+        // Numbered families of the other run, one of the devices among them.
+        CDeviceFamilyMap::CRowDeferral deferral;
+        EXPECT_EQ(map->getFamilyId({disk("b"), disk("c")}), "1");
+        EXPECT_FALSE(CDeviceFamilyMap::catchUpWithTable());
+        raw.addRows({{"SAS:X", "1"}, {"SAS:C", "2"}});
+        EXPECT_TRUE(CDeviceFamilyMap::catchUpWithTable());
+        CDeviceFamilyMap::dropDeferredRows();
+        EXPECT_EQ(map->getFamilyId({disk("b"), disk("c")}), "2");
+        EXPECT_FALSE(CDeviceFamilyMap::catchUpWithTable());
+        storeAndCommit();
+    }
+    {
+        // A named family of the other run takes no number: the one the
+        // component took goes back.
+        CDeviceFamilyMap::CRowDeferral deferral;
+        EXPECT_EQ(map->getFamilyId({disk("d")}), "3");
+        raw.addRows({{"SAS:D", "board"}});
+        EXPECT_TRUE(CDeviceFamilyMap::catchUpWithTable());
+        CDeviceFamilyMap::dropDeferredRows();
+        EXPECT_EQ(map->getFamilyId({disk("d")}), "board");
+        storeAndCommit();
+    }
+    EXPECT_EQ(map->getFamilyId({disk("e")}), "3");
+
+    const QMap<QString, QString> expected{{"SAS:A", "0"}, {"SAS:X", "1"},     {"SAS:C", "2"},
+                                          {"SAS:B", "2"}, {"SAS:D", "board"}, {"SAS:E", "3"}};
+    int rows = 0;
+    EXPECT_EQ(raw.pairs(&rows), expected);
+    EXPECT_EQ(rows, expected.size());
+    EXPECT_EQ(newRun()->getFamilyId({disk("new")}), "4");
+}
+
 // The commit of the calling thread's open transaction will be refused.
 void refuseThisCommit()
 {
