@@ -145,6 +145,38 @@ CDBStatement *CDBConnection::createStatement(const QString &sql)
     return statement;
 }
 
+CDBStatement *CDBConnection::createCachedStatement(const QString &sql)
+{
+    if (m_state == -1) {
+        printf("ERROR :: Database not yet initialized");
+        fflush(stdout);
+        return nullptr;
+    }
+    SCachedStatement entry;
+    if (!takeStatement(sql, &entry)) {
+        CDBStatement *statement = createStatement(sql);
+        if (statement) {
+            statement->m_cacheKey = sql;
+            statement->m_cached = true;
+        }
+        return statement;
+    }
+    QMutexLocker lock(&m_mutex);
+    CDBStatement *statement = new CDBStatement(sql, this);
+    ++m_lastStatementId;
+    statement->m_id = m_lastStatementId;
+    CDBStatement *earlier = m_statements.value(m_lastStatementId, nullptr);
+    m_statements.insert(m_lastStatementId, statement);
+    delete earlier;   // only after the id counter has wrapped round
+    statement->mp_handle = entry.handle;
+    statement->m_resultCode = SQLITE_OK;
+    statement->m_cacheKey = sql;
+    statement->m_cached = true;
+    statement->m_layout = std::move(entry.layout);
+    statement->m_reprepares = entry.reprepares;
+    return statement;
+}
+
 bool CDBConnection::releaseStatement(CDBStatement *&statement)
 {
     QMutexLocker lock(&m_mutex);
@@ -157,6 +189,14 @@ bool CDBConnection::releaseStatement(CDBStatement *&statement)
     if (it == m_statements.end() || it.value() != statement)
         return false;
     m_statements.erase(it);
+    if (statement->m_cached && statement->mp_handle) {
+        SCachedStatement entry;
+        entry.handle = statement->mp_handle;
+        entry.layout = std::move(statement->m_layout);
+        entry.reprepares = statement->m_reprepares;
+        statement->mp_handle = nullptr;
+        keepStatement(statement->m_cacheKey, entry);
+    }
     delete statement;
     statement = nullptr;
     return true;

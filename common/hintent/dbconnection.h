@@ -30,6 +30,10 @@ public:
     // The statement stays owned by the connection until releaseStatement,
     // finalizeStatements or close. Null when the connection is closed.
     CDBStatement *createStatement(const QString &sql);
+    // As createStatement, but the statement is taken from the cache of
+    // prepared statements when one of this text is idle there, and goes back
+    // into it (reset, without bindings) when it is released.
+    CDBStatement *createCachedStatement(const QString &sql);
     bool releaseStatement(CDBStatement *&statement);
 
     // Statements of the record layer kept prepared on this connection, keyed

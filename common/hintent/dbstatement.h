@@ -5,6 +5,8 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <memory>
+
 struct sqlite3_stmt;
 class CDBConnection;
 
@@ -73,6 +75,13 @@ private:
     const char *connectionErrmsg() const;
 
     QByteArray m_sql;
+    // Set for a statement of CDBConnection::createCachedStatement: its handle
+    // goes back to the connection's cache (under this text, with what a
+    // cached user worked out from it) when it is released.
+    QString m_cacheKey;
+    bool m_cached = false;
+    std::shared_ptr<void> m_layout;
+    int m_reprepares = 0;
     sqlite3_stmt *mp_handle;
     CDBConnection *mp_connection;
     int m_id;

@@ -332,9 +332,12 @@ public:
 
     // A statement for sql on the connection with the values bound in order as
     // UTF-8 text to its positional parameters; null when no statement results.
-    // A failed bind shows when the statement is executed.
+    // A failed bind shows when the statement is executed. A cached one is
+    // taken from the connection's prepared statements and goes back to them
+    // when released (for texts that carry no values of their own).
     static CDBStatement *createBoundStatement(DBConnectionPtr &connection, const QString &sql,
-                                              const QStringList &values);
+                                              const QStringList &values,
+                                              bool cached = false);
     // A table name as written into a statement: unchanged when it is a plain
     // identifier, else double-quoted (names read from stored rows).
     static QString sqlTableName(const QString &name);

@@ -41,7 +41,7 @@ bool finishedCleanly(const CDBStatement *statement)
 hintentdb::CPooledStatement::CPooledStatement(const QString &sql, const QStringList &values)
     : mp_pool(CDBConnectionPool::getInstance()),
       m_connection(mp_pool->getConnection()),
-      mp_statement(CHIntent::createBoundStatement(m_connection, sql, values))
+      mp_statement(CHIntent::createBoundStatement(m_connection, sql, values, true))
 {
 }
 
@@ -63,11 +63,12 @@ bool hintentdb::CPooledStatement::execute()
 }
 
 CDBStatement *CHIntent::createBoundStatement(DBConnectionPtr &connection, const QString &sql,
-                                             const QStringList &values)
+                                             const QStringList &values, bool cached)
 {
     if (connection.isNull())
         return nullptr;
-    CDBStatement *statement = connection->createStatement(sql);
+    CDBStatement *statement =
+        cached ? connection->createCachedStatement(sql) : connection->createStatement(sql);
     if (!statement)
         return nullptr;
     for (int i = 0; i < values.size(); ++i) {

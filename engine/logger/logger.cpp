@@ -233,7 +233,8 @@ QString CLogger::versionText()
 
 QString CLogger::timeText(const QDateTime &time)
 {
-    return QLocale::system().toString(time, QString::fromLatin1(kTimeFormat));
+    // Entries carry the time in UTC (see log()); it is written as local time.
+    return QLocale::system().toString(time.toLocalTime(), QString::fromLatin1(kTimeFormat));
 }
 
 void CLogger::log(const QString &logFile, int level, const QByteArray &sourceFile, int line,
@@ -250,7 +251,9 @@ void CLogger::log(const QString &logFile, int level, const QByteArray &sourceFil
     QString source = QString::fromUtf8(nul >= 0 ? sourceFile.left(nul) : sourceFile);
     source = source.mid(source.lastIndexOf(QLatin1Char('/')) + 1);
     const QString fileDetail = QStringLiteral("%1:%2").arg(source, QString::number(line));
-    Q_EMIT postToWorker(logFile, levelText(level), QDateTime::currentDateTime(), fileDetail,
+    // The time in UTC: the local time of every entry (the time zone looked up
+    // again each time) is the writer's work, not the caller's.
+    Q_EMIT postToWorker(logFile, levelText(level), QDateTime::currentDateTimeUtc(), fileDetail,
                         threadDetail, message, vytLog);
 }
 

@@ -1,6 +1,6 @@
 // Statements kept prepared on pooled connections: reused after a failed
-// statement, a rolled-back tree and a changed table, they still give the
-// right rows; an idle one holds no read open. And the fixed orders: columns
+// statement, a rolled-back tree and a changed table, and by the finders with
+// other values, they still give the right rows; an idle one holds no read open. And the fixed orders: columns
 // and members in the order the class declares them, children in the order
 // they were stored.
 
@@ -123,6 +123,51 @@ TEST_F(StatementCacheTest, ReusedAfterAFailedInsertAndARolledBackTree)
     EXPECT_TRUE(loadedD->remove());
     EXPECT_EQ(count("CTreeParent"), 2);
     EXPECT_EQ(count("CTreeChild"), 5);
+}
+
+TEST_F(StatementCacheTest, FindersReuseTheirStatementsWithTheValuesOfEachCall)
+{
+    ASSERT_GT(makeTree("a", 2, 1)->save(), 0);
+    ASSERT_GT(makeTree("b", 3, 0)->save(), 0);
+    bool ok = false;
+    // Warm: every statement of the finders below is prepared once.
+    ASSERT_TRUE(CHIntent::findOne("CTreeParent", &ok, "name", "a"));
+    ASSERT_TRUE(CHIntent::exists("CTreeParent", &ok, "name", "a"));
+    const int warm = cachedOnPool();
+    for (int round = 0; round < 3; ++round) {
+        for (const QString name : {"a", "b"}) {
+            const HSharedPtr found = CHIntent::findOne("CTreeParent", &ok, "name", name);
+            ASSERT_TRUE(found) << name.toStdString();
+            EXPECT_EQ(found->getString("name", &ok), name);
+            EXPECT_TRUE(CHIntent::exists("CTreeParent", &ok, "name", name));
+            EXPECT_TRUE(ok);
+        }
+        // A value that matches nothing: no binding of an earlier call is left.
+        EXPECT_FALSE(CHIntent::findOne("CTreeParent", &ok, "name", "c"));
+        EXPECT_TRUE(ok);
+        EXPECT_FALSE(CHIntent::exists("CTreeParent", &ok, "name", "c"));
+        EXPECT_TRUE(ok);
+        // Several rows, of which the finder reads one: the statement goes
+        // back reset and holds no read open.
+        EXPECT_EQ(CHIntent::findBy("CTreeChild", &ok, "position", "0").size(), 2);
+        EXPECT_TRUE(CHIntent::findOne("CTreeChild", &ok, "position", "1"));
+        EXPECT_EQ(value("PRAGMA wal_checkpoint(TRUNCATE)").section('|', 0, 0), "0");
+    }
+    // The repeated calls took their statements from the cache.
+    EXPECT_LE(cachedOnPool(), warm + 4);
+
+    // A statement the cache gave out fails on a table that is gone, and
+    // the finder says so; once the table is back, it finds again.
+    exec("ALTER TABLE CTreeParent RENAME TO CTreeParentAway");
+    {
+        StdoutCapture quiet;
+        EXPECT_FALSE(CHIntent::findOne("CTreeParent", &ok, "name", "a"));
+        EXPECT_FALSE(ok);
+    }
+    exec("ALTER TABLE CTreeParentAway RENAME TO CTreeParent");
+    const HSharedPtr again = CHIntent::findOne("CTreeParent", &ok, "name", "b");
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->getString("name", &ok), "b");
 }
 
 TEST_F(StatementCacheTest, TableRebuiltInAnotherColumnOrderAndUpgradedReadsRight)
