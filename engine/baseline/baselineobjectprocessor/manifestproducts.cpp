@@ -5,8 +5,6 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 
-#include <thread>
-
 #include "engine/baseline/baselineobjectprocessorutil/baselineobjectprocessorutil.h"
 #include "engine/baseline/xmlrecordreader/xmlrecordreader.h"
 #include "engine/global/global.h"
@@ -26,20 +24,6 @@ void CBaseLineObjectProcessor::processComponentsFromManifest()
         status->update(true);
     }
 
-    // Once the product file is open, the Chinese product file is read into
-    // the translation map on a thread of its own while this one reads the
-    // product file: the two share nothing until the map is used by the
-    // component pass. One thread, joined on every way out of this call.
-    QElapsedTimer translationTimer;
-    struct CJoined
-    {
-        std::thread thread;
-        ~CJoined()
-        {
-            if (thread.joinable())
-                thread.join();
-        }
-    } translation;
     const QString metaPath = m_util->m_metaFilePath;
     FWR_LOG8(m_logFile, 0, QStringLiteral("Started Reading %1 file ").arg(metaPath));
     QElapsedTimer timer;
@@ -50,13 +34,6 @@ void CBaseLineObjectProcessor::processComponentsFromManifest()
         if (!reader.isOpened()) {
             FWR_LOG8(m_logFile, 2, QStringLiteral("Could not read the xml [%1]").arg(metaPath));
             return;
-        }
-        if (!prerequisite) {
-            FWR_LOG8(m_logFile, 0,
-                     QStringLiteral("Started Reading %1 file ").arg(m_util->m_metaCnFilePath));
-            translationTimer.start();
-            CBaseLineObjectProcessorUtil *util = m_util;
-            translation.thread = std::thread([util] { util->populateCompTranslationMap(); });
         }
         reader.m_recordTag = QStringLiteral("product");
         reader.m_rootTag = QStringLiteral("meta ");
@@ -115,10 +92,13 @@ void CBaseLineObjectProcessor::processComponentsFromManifest()
                  .arg(metaPath, QString::number(timer.elapsed())));
 
     if (!prerequisite) {
-        translation.thread.join();
+        FWR_LOG8(m_logFile, 0,
+                 QStringLiteral("Started Reading %1 file ").arg(m_util->m_metaCnFilePath));
+        timer.restart();
+        m_util->populateCompTranslationMap();
         FWR_LOG8(m_logFile, 0,
                  QStringLiteral("Done Reading %1 file. Time taken = [%2] msecs ")
-                     .arg(m_util->m_metaCnFilePath, QString::number(translationTimer.elapsed())));
+                     .arg(m_util->m_metaCnFilePath, QString::number(timer.elapsed())));
         if (!m_util->checkAbort()) {
             m_util->populateRevisionHistoryMap();
             m_util->populateProductSystemMap();
