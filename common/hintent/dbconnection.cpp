@@ -127,31 +127,41 @@ sqlite3 *CDBConnection::handle() const { return mp_handle; }
 QString CDBConnection::databasePath() const { return m_path; }
 void CDBConnection::setDatabasePath(const QString &path) { m_path = path; }
 
-CDBStatement *CDBConnection::createStatement(const QString &sql)
+bool CDBConnection::readyForStatements() const
 {
-    if (m_state == -1) {
-        printf("ERROR :: Database not yet initialized");
-        fflush(stdout);
-        return nullptr;
-    }
-    QMutexLocker lock(&m_mutex);
+    if (m_state != -1)
+        return true;
+    printf("ERROR :: Database not yet initialized");
+    fflush(stdout);
+    return false;
+}
+
+// Called with m_mutex held.
+CDBStatement *CDBConnection::registerStatement(const QString &sql)
+{
     CDBStatement *statement = new CDBStatement(sql, this);
     ++m_lastStatementId;
     statement->m_id = m_lastStatementId;
     CDBStatement *earlier = m_statements.value(m_lastStatementId, nullptr);
     m_statements.insert(m_lastStatementId, statement);
     delete earlier;   // only after the id counter has wrapped round
+    return statement;
+}
+
+CDBStatement *CDBConnection::createStatement(const QString &sql)
+{
+    if (!readyForStatements())
+        return nullptr;
+    QMutexLocker lock(&m_mutex);
+    CDBStatement *statement = registerStatement(sql);
     statement->prepare();
     return statement;
 }
 
 CDBStatement *CDBConnection::createCachedStatement(const QString &sql)
 {
-    if (m_state == -1) {
-        printf("ERROR :: Database not yet initialized");
-        fflush(stdout);
+    if (!readyForStatements())
         return nullptr;
-    }
     SCachedStatement entry;
     if (!takeStatement(sql, &entry)) {
         CDBStatement *statement = createStatement(sql);
@@ -162,12 +172,7 @@ CDBStatement *CDBConnection::createCachedStatement(const QString &sql)
         return statement;
     }
     QMutexLocker lock(&m_mutex);
-    CDBStatement *statement = new CDBStatement(sql, this);
-    ++m_lastStatementId;
-    statement->m_id = m_lastStatementId;
-    CDBStatement *earlier = m_statements.value(m_lastStatementId, nullptr);
-    m_statements.insert(m_lastStatementId, statement);
-    delete earlier;   // only after the id counter has wrapped round
+    CDBStatement *statement = registerStatement(sql);
     statement->mp_handle = entry.handle;
     statement->m_resultCode = SQLITE_OK;
     statement->m_cacheKey = sql;

@@ -76,6 +76,8 @@ private:
     CDBConnection &operator=(const CDBConnection &) = delete;
 
     void deleteAllStatements();
+    bool readyForStatements() const;
+    CDBStatement *registerStatement(const QString &sql);
 
     QString m_path;
     sqlite3 *mp_handle;
