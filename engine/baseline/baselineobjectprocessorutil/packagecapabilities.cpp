@@ -27,6 +27,30 @@ bool isPlainPathComponent(const QString &text)
            !text.contains(QLatin1Char('/')) && !text.contains(QChar(0));
 }
 
+// The pattern of the package tools' folder (their TMPDIR) in the run's own
+// folder of the working location.
+QString toolFolderPattern(const QString &own, const SBaseLineParams &params)
+{
+    return own + QStringLiteral("/%1_%2tooltmp.XXXXXX").arg(params.locationId, params.baselineId);
+}
+
+// A capability command that failed or did not finish, with the start of its
+// error output or its time limit.
+void logCommandFailure(const QString &logFile, const QString &command, bool finished,
+                       int exitCode, const QByteArray &errorOutput)
+{
+    const QString text = QStringLiteral("Error: Failed to execute %1").arg(command);
+    FWR_LOG(logFile, 2, QStringLiteral("GenerateCapabiltyList Error:  %1").arg(text));
+    if (finished)
+        FWR_LOG(logFile, 2,
+                QStringLiteral("GenerateCapabiltyList exit status %1: %2")
+                    .arg(QString::number(exitCode), CGlobal::toolErrorStart(errorOutput)));
+    else if (CGlobal::lastCommandTimedOut())
+        FWR_LOG(logFile, 2,
+                QStringLiteral("GenerateCapabiltyList: the command did not finish within %1 s")
+                    .arg(kCapabilityCommandTimeoutMs / 1000));
+}
+
 // Runs the commands in order, each one's standard output appended to a dump
 // file made for this call (its error output comes back through the runner
 // and is logged when the command fails), and hands back the dump's text. The
@@ -70,8 +94,7 @@ bool runCommandsIntoDump(const SBaseLineParams &params, const QString &logFile,
         return false;
     }
     const QString dumpPath = file.fileName();
-    const packagetool::CToolFolder folder(own + QStringLiteral("/%1_%2tooltmp.XXXXXX")
-                                                    .arg(params.locationId, params.baselineId));
+    const packagetool::CToolFolder folder(toolFolderPattern(own, params));
     if (!folder.isValid()) {
         FWR_LOG(logFile, 2,
                 QStringLiteral("Error: Unable to create a folder for the package tools in %1")
@@ -91,18 +114,7 @@ bool runCommandsIntoDump(const SBaseLineParams &params, const QString &logFile,
             kCapabilityCommandTimeoutMs, QStringList(), false, packagetool::queryFileLimit(),
             CGlobal::kPackageToolMemoryLimit);
         if (!finished || exitCode != 0) {
-            const QString text = QStringLiteral("Error: Failed to execute %1").arg(line);
-            FWR_LOG(logFile, 2, QStringLiteral("GenerateCapabiltyList Error:  %1").arg(text));
-            if (finished)
-                FWR_LOG(logFile, 2,
-                        QStringLiteral("GenerateCapabiltyList exit status %1: %2")
-                            .arg(QString::number(exitCode),
-                                 CGlobal::toolErrorStart(errorOutput)));
-            else if (CGlobal::lastCommandTimedOut())
-                FWR_LOG(logFile, 2,
-                        QStringLiteral("GenerateCapabiltyList: the command did not finish within "
-                                       "%1 s")
-                            .arg(kCapabilityCommandTimeoutMs / 1000));
+            logCommandFailure(logFile, line, finished, exitCode, errorOutput);
             return false;
         }
     }
@@ -351,8 +363,7 @@ bool generateDebCapabilityList(const CBaseLineObjectProcessorUtil &util, const Q
     };
     if (own.isEmpty())
         return noFolder();
-    const packagetool::CToolFolder folder(own + QStringLiteral("/%1_%2tooltmp.XXXXXX")
-                                                    .arg(params.locationId, params.baselineId));
+    const packagetool::CToolFolder folder(toolFolderPattern(own, params));
     if (!folder.isValid())
         return noFolder();
     CDebFieldQuery query(packagePath, fields);
@@ -368,20 +379,10 @@ bool generateDebCapabilityList(const CBaseLineObjectProcessorUtil &util, const Q
                 QStringLiteral("GenerateCapabiltyList Error:  %1")
                     .arg(CGlobal::toolErrorStart(query.errorText())));
         return false;
-    case CDebFieldQuery::ToolFailed: {
-        const QString text = QStringLiteral("Error: Failed to execute %1").arg(query.command());
-        FWR_LOG(logFile, 2, QStringLiteral("GenerateCapabiltyList Error:  %1").arg(text));
-        if (query.finished())
-            FWR_LOG(logFile, 2,
-                    QStringLiteral("GenerateCapabiltyList exit status %1: %2")
-                        .arg(QString::number(query.exitCode()),
-                             CGlobal::toolErrorStart(query.errorText())));
-        else if (CGlobal::lastCommandTimedOut())
-            FWR_LOG(logFile, 2,
-                    QStringLiteral("GenerateCapabiltyList: the command did not finish within %1 s")
-                        .arg(kCapabilityCommandTimeoutMs / 1000));
+    case CDebFieldQuery::ToolFailed:
+        logCommandFailure(logFile, query.command(), query.finished(), query.exitCode(),
+                          query.errorText());
         return false;
-    }
     }
     capabilities << parseDebRelationFields(query.output());
     FWR_LOG(logFile, 3, QStringLiteral("GenerateCapabiltyList() End"));

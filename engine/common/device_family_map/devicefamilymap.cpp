@@ -47,9 +47,9 @@ QString stringMember(const CHIntent &record, const char *name)
     return ok ? value : QString();
 }
 
-// Whether the table has a row for the key, whatever family it names (the
-// empty key of lists without devices too, which the finders leave out).
-bool keyHasRow(const QString &key, bool *ok)
+// Whether the table has a row whose column compares with the value (one of
+// the texts "=" and ">").
+bool hasRowWhere(const char *column, const char *comparison, const QString &value, bool *ok)
 {
     *ok = false;
     const QString className = QLatin1String(kFamilyRecordClass);
@@ -57,27 +57,21 @@ bool keyHasRow(const QString &key, bool *ok)
     if (!prototype)
         return false;
     SIdQuery query;
-    query.sql = QStringLiteral("SELECT 1 FROM %1 WHERE %2 = ? LIMIT 1")
+    query.sql = QStringLiteral("SELECT 1 FROM %1 WHERE %2 %3 ? LIMIT 1")
                     .arg(CHIntent::sqlTableName(className),
-                         prototype->columnName(QStringLiteral("device_id")));
-    query.values = QStringList{key};
+                         prototype->columnName(QLatin1String(column)), QLatin1String(comparison));
+    query.values = QStringList{value};
     return CHIntent::scalarQuery(query, ok);
 }
+
+// Whether the table has a row for the key, whatever family it names (the
+// empty key of lists without devices too, which the finders leave out).
+bool keyHasRow(const QString &key, bool *ok) { return hasRowWhere("device_id", "=", key, ok); }
 
 // Whether the table has a row with an id above the given one.
 bool rowsAfter(qlonglong rowId, bool *ok)
 {
-    *ok = false;
-    const QString className = QLatin1String(kFamilyRecordClass);
-    const HSharedPtr prototype = CHIntent::prototype(className);
-    if (!prototype)
-        return false;
-    SIdQuery query;
-    query.sql = QStringLiteral("SELECT 1 FROM %1 WHERE %2 > ? LIMIT 1")
-                    .arg(CHIntent::sqlTableName(className),
-                         prototype->columnName(QStringLiteral("h_id")));
-    query.values = QStringList{QString::number(rowId)};
-    return CHIntent::scalarQuery(query, ok);
+    return hasRowWhere("h_id", ">", QString::number(rowId), ok);
 }
 
 // The value of a family id that is an unsigned decimal number.

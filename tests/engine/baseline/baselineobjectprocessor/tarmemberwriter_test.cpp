@@ -135,6 +135,7 @@ protected:
     }
 
     void expectCases(const std::vector<Case> &cases);
+    Read expectRead(const Case &c);
 
     QTemporaryDir m_dir;
     int m_reads = 0;
@@ -322,14 +323,21 @@ void TarMemberWriter::expectCases(const std::vector<Case> &cases)
 {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        const Read r = readAllWays(c.stream);
-        EXPECT_EQ(r.outcome, c.outcome) << r;
-        EXPECT_TRUE(r.reason.startsWith(QString::fromLatin1(c.reason))) << r;
-        if (r.outcome == written) {
-            EXPECT_EQ(r.content, kReal);
-        }
-        expectAgreesWithDpkgDeb(c.stream, r);
+        expectAgreesWithDpkgDeb(c.stream, expectRead(c));
     }
+}
+
+// The stream read every way, with the case's outcome and reason, and the
+// real description when one is written.
+Read TarMemberWriter::expectRead(const Case &c)
+{
+    const Read r = readAllWays(c.stream);
+    EXPECT_EQ(r.outcome, c.outcome) << r;
+    EXPECT_TRUE(r.reason.startsWith(QString::fromLatin1(c.reason))) << r;
+    if (r.outcome == written) {
+        EXPECT_EQ(r.content, kReal);
+    }
+    return r;
 }
 
 // The real description with some fields spelt otherwise.
@@ -1109,12 +1117,7 @@ TEST_F(TarMemberWriter, NamesInEveryLocale)
     int n = 0;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        const Read r = readAllWays(c.stream);
-        EXPECT_EQ(r.outcome, c.outcome) << r;
-        EXPECT_TRUE(r.reason.startsWith(QString::fromLatin1(c.reason))) << r;
-        if (r.outcome == written) {
-            EXPECT_EQ(r.content, kReal);
-        }
+        const Read r = expectRead(c);
         const QString archive = m_dir.filePath(QStringLiteral("locale%1.tar").arg(++n));
         ASSERT_TRUE(fwrtest::writeFile(archive, c.stream));
         for (const QString &locale : fwrtest::tarLocales()) {
