@@ -380,7 +380,13 @@ SOwnFolder makeFolder(const QString &place)
         }
         observe(CRunFolders::Step::LockFileMade, path);
         int locked = -1;
-        while ((locked = ::flock(fd, LOCK_EX)) != 0 && errno == EINTR) {
+        while ((locked = ::flock(fd, LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {
+        }
+        if (locked != 0 && errno == EWOULDBLOCK) {
+            // Another run's removal took the lock first: the folder is
+            // theirs to remove, and this run does not wait for them.
+            ::close(fd);
+            continue;
         }
         // Without locks on this file system the folder serves unlocked; no
         // other run can then take its lock, so none removes it either.

@@ -476,6 +476,7 @@ TEST(RunFolders, ARunStartingDuringARemovalKeepsItsFolder)
             EXPECT_TRUE(removed.contains(dead));
             other->goOn();
             own = other->expect("own");
+            fwrtest::writeFile(own + QStringLiteral("/p1.out"), "live\n");
         } else {
             SObserved observed([&](CRunFolders::Step step, const QByteArray &) {
                 if (step != CRunFolders::Step::FolderClaimed || other)
@@ -490,15 +491,14 @@ TEST(RunFolders, ARunStartingDuringARemovalKeepsItsFolder)
         }
         ASSERT_FALSE(own.isEmpty());
         EXPECT_EQ(own == held, c.heldFolderStays) << own.toStdString();
-        if (!c.otherHeldAt)
-            EXPECT_EQ(entries(own), (QStringList{QStringLiteral(".lock"), QStringLiteral("p1.out")}));
-        else
-            EXPECT_EQ(entries(own), QStringList{QStringLiteral(".lock")});
+        const QStringList live{QStringLiteral(".lock"), QStringLiteral("p1.out")};
+        EXPECT_EQ(entries(own), live);
         EXPECT_FALSE(lockIsFree(own + QStringLiteral("/.lock")));
         EXPECT_EQ(entries(dir.path()), QStringList{QFileInfo(own).fileName()});
         // A later start leaves the live folder alone.
         EXPECT_TRUE(CRunFolders::removeStale(dir.path()).isEmpty());
-        EXPECT_TRUE(QFileInfo(own + QStringLiteral("/.lock")).isFile());
+        EXPECT_EQ(entries(own), live);
+        EXPECT_EQ(fwrtest::readFile(own + QStringLiteral("/p1.out")), "live\n");
     }
 }
 
@@ -552,7 +552,7 @@ TEST(RunFolders, ALinkSwappedInDuringARemovalIsNotFollowed)
                 return;
             ++swaps;
             const QString folder = QFile::decodeName(path);
-            EXPECT_EQ(::rename(path.constData(), QFile::encodeName(folder + QStringLiteral("-moved")).constData()), 0);
+            EXPECT_TRUE(QFile::rename(folder, folder + QStringLiteral("-moved")));
             EXPECT_TRUE(QFile::link(outside, folder));
         });
         EXPECT_EQ(CRunFolders::removeStale(place), QStringList{dead});
