@@ -79,9 +79,16 @@ void CBlProc::removeStaleFolders()
     for (const QString &place : qAsConst(places)) {
         if (place.isEmpty())
             continue;
-        for (const QString &folder : CRunFolders::removeStale(place))
+        QStringList kept;
+        for (const QString &folder : CRunFolders::removeStale(place, &kept))
             logInfo(__LINE__, QStringLiteral("Removed %1, a folder that an earlier run of baseline "
                                              "%2 at location %3 left behind.")
+                                  .arg(folder, m_baselineId, m_locationId));
+        for (const QString &folder : qAsConst(kept))
+            logInfo(__LINE__, QStringLiteral("Kept %1, a folder that an earlier run of baseline %2 "
+                                             "at location %3 left behind: it holds a mount point "
+                                             "or an entry that could not be removed; the next run "
+                                             "tries again.")
                                   .arg(folder, m_baselineId, m_locationId));
     }
 }

@@ -34,7 +34,7 @@ echo "stop-test: $mode, N=$n seed=$seed in $work"
 prepare "$work" "$n" "$seed"
 working=$SAMPLE/manifest
 baseline_dir=$SAMPLE/tmp/fwr/baseline
-run_prefix=SAMPLE_LOC_SAMPLE_BL_run.
+run_prefix=SAMPLE%5FLOC_SAMPLE%5FBL_run.
 
 # The stand-in for rpm: notes its pid, its process group and the folder it
 # runs in, keeps a second member in its group, and waits until its state

@@ -6,13 +6,17 @@
 #include <QHash>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QRandomGenerator>
 
+#include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <vector>
@@ -21,13 +25,19 @@ namespace {
 
 const char kLockName[] = ".lock";
 const char kRandomPart[] = "XXXXXX";
-// How often a removal is tried when it finds the folder not yet empty (a
-// thread of the run still wrote into it); between tries it waits kRetryUs.
+const int kRandomLength = int(sizeof kRandomPart) - 1;
+const char kRunTag[] = "_run.";
+const char kRemovalTag[] = "_removing.";
+// How often a removal goes over the folder when it finds it not yet empty (a
+// thread of the run still wrote into it); between passes it waits kRetryUs.
 const int kRemovalTries = 5;
 const useconds_t kRetryUs = 20000;
 // An id longer than this many bytes (encoded) is cut and given a hash of the
 // whole, so that the folder's name stays within a file name's limit.
 const int kLongestIdBytes = 100;
+// Folders nested deeper than this in a run's folder are left (each level
+// keeps a descriptor open while its sub-folders are emptied).
+const int kDeepestLevel = 200;
 
 struct SOwnFolder
 {
@@ -41,19 +51,28 @@ struct SOwnFolder
 QMutex s_mutex;
 bool s_named = false;
 bool s_closed = false;
-QByteArray s_prefix;
+QByteArray s_prefix;          // "<location>_<baseline>_run."
+QByteArray s_removalPrefix;   // "<location>_<baseline>_removing."
 // By place, as folderIn was given it (cleaned, absolute).
 QHash<QString, SOwnFolder> s_folders;
+std::atomic<CRunFolders::StepObserver> s_observer{nullptr};
 
-// The id as a part of a file name: "/", "%" and control characters as
-// %XX; a very long one cut, with a hash of the whole after "~".
+void observe(CRunFolders::Step step, const QByteArray &path)
+{
+    if (const CRunFolders::StepObserver observer = s_observer.load())
+        observer(step, path);
+}
+
+// The id as a part of a file name: "/", "_" (the separator of the two ids),
+// "%" and control characters as %XX; a very long one cut, with a hash of
+// the whole after "~".
 QByteArray encodedId(const QString &id)
 {
     const QByteArray bytes = id.toUtf8();
     QByteArray out;
     for (const char c : bytes) {
         const unsigned char u = static_cast<unsigned char>(c);
-        if (c == '/' || c == '%' || u < 0x20 || u == 0x7f)
+        if (c == '/' || c == '_' || c == '%' || u < 0x20 || u == 0x7f)
             out += '%' + QByteArray::number(u, 16).rightJustified(2, '0').toUpper();
         else
             out += c;
@@ -64,9 +83,65 @@ QByteArray encodedId(const QString &id)
     return out;
 }
 
-bool sameFile(const struct stat &a, const struct stat &b)
+QByteArray idsPart(const QString &locationId, const QString &baselineId)
 {
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+    return encodedId(locationId) + '_' + encodedId(baselineId);
+}
+
+// What tells one file from another: its file system, inode, and the mount
+// it was reached through (a bind mount of a folder of the same file system
+// has the same st_dev; its mount id tells it).
+struct SFileId
+{
+    dev_t dev = 0;
+    ino_t ino = 0;
+    mode_t mode = 0;
+    uid_t uid = 0;
+    quint64 mount = 0;
+    bool hasMount = false;
+};
+
+// The entry `name` of the folder open at dirFd, links not followed (the
+// file open at dirFd itself with an empty name). False with errno set when
+// it cannot be looked at.
+bool fileId(int dirFd, const char *name, SFileId *id)
+{
+    const int flags = AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT | (*name ? 0 : AT_EMPTY_PATH);
+    struct statx stx;
+    if (::statx(dirFd, name, flags, STATX_TYPE | STATX_MODE | STATX_INO | STATX_UID | STATX_MNT_ID,
+                &stx)
+        == 0) {
+        id->dev = makedev(stx.stx_dev_major, stx.stx_dev_minor);
+        id->ino = stx.stx_ino;
+        id->mode = stx.stx_mode;
+        id->uid = stx.stx_uid;
+        id->hasMount = (stx.stx_mask & STATX_MNT_ID) != 0;
+        id->mount = id->hasMount ? stx.stx_mnt_id : 0;
+        return true;
+    }
+    // Without statx (an old kernel, or a filter that refuses it) the mount
+    // is told by the file system alone.
+    if (errno != ENOSYS && errno != EPERM)
+        return false;
+    struct stat st;
+    if (::fstatat(dirFd, name, &st, flags) != 0)
+        return false;
+    id->dev = st.st_dev;
+    id->ino = st.st_ino;
+    id->mode = st.st_mode;
+    id->uid = st.st_uid;
+    id->hasMount = false;
+    return true;
+}
+
+bool sameFile(const SFileId &a, const SFileId &b)
+{
+    return a.dev == b.dev && a.ino == b.ino;
+}
+
+bool sameMount(const SFileId &a, const SFileId &b)
+{
+    return a.dev == b.dev && (!a.hasMount || !b.hasMount || a.mount == b.mount);
 }
 
 void closeFd(int fd)
@@ -75,13 +150,13 @@ void closeFd(int fd)
         ::close(fd);
 }
 
-// Empties the folder open at fd: every entry removed, sub-folders with
-// what they hold (the owner gets full access to each first, as packages may
-// carry folders without it); links are removed, never followed. True when
-// nothing is left.
-bool emptyFolderAt(int fd)
+// The names in the folder open at fd, read through a descriptor of its own
+// opened now, so that every call lists the folder as it is. False when it
+// cannot be read.
+bool listFolder(int fd, std::vector<QByteArray> *names)
 {
-    const int listFd = ::dup(fd);
+    names->clear();
+    const int listFd = ::openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (listFd < 0)
         return false;
     DIR *dir = ::fdopendir(listFd);
@@ -89,57 +164,196 @@ bool emptyFolderAt(int fd)
         ::close(listFd);
         return false;
     }
-    std::vector<QByteArray> names;
+    errno = 0;
     while (const dirent *entry = ::readdir(dir)) {
         if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
-            names.emplace_back(entry->d_name);
+            names->emplace_back(entry->d_name);
     }
+    const bool read = errno == 0;
     ::closedir(dir);
+    return read;
+}
 
+// The sub-folder `name` of the folder open at dirFd, which fileId found as
+// `seen`, open for reading: only when the entry is still that folder, on
+// the removal's mount (root). A folder without full access for its owner
+// (packages carry such) gets it first, on the descriptor held, never by
+// name. -1 when it is not to be entered.
+int openSubFolder(int dirFd, const char *name, const SFileId &seen, const SFileId &root)
+{
+    const int pathFd = ::openat(dirFd, name, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (pathFd < 0)
+        return -1;
+    SFileId opened;
+    if (!fileId(pathFd, "", &opened) || !S_ISDIR(opened.mode) || !sameFile(opened, seen)
+        || !sameMount(opened, root)) {
+        ::close(pathFd);
+        return -1;
+    }
+    const bool fullAccess = (opened.mode & S_IRWXU) == S_IRWXU;
+    int fd = ::openat(pathFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0 && errno == EACCES && !fullAccess) {
+        // Not even readable: the mode is changed through the descriptor's
+        // own entry in /proc (the inode held, not a name that can be
+        // swapped), as a descriptor that can be read is not to be had.
+        const QByteArray self = "/proc/self/fd/" + QByteArray::number(pathFd);
+        if (::chmod(self.constData(), (opened.mode & 07777) | S_IRWXU) == 0)
+            fd = ::openat(pathFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    } else if (fd >= 0 && !fullAccess) {
+        ::fchmod(fd, (opened.mode & 07777) | S_IRWXU);
+    }
+    ::close(pathFd);
+    return fd;
+}
+
+bool emptyOnce(int fd, const QByteArray &path, const SFileId &root, const char *keep, int level);
+
+// Removes the entry `name` of the folder open at dirFd (path: its path, for
+// the observer), a folder with what it holds. True when it is gone.
+bool removeEntry(int dirFd, const QByteArray &path, const QByteArray &name, const SFileId &root,
+                 int level)
+{
+    SFileId seen;
+    if (!fileId(dirFd, name.constData(), &seen))
+        return errno == ENOENT;
+    const QByteArray entryPath = path + '/' + name;
+    observe(CRunFolders::Step::EntryFound, entryPath);
+    if (!S_ISDIR(seen.mode))
+        return ::unlinkat(dirFd, name.constData(), 0) == 0 || errno == ENOENT;
+    // A mount point is neither entered nor removed.
+    if (!sameMount(seen, root) || level >= kDeepestLevel)
+        return false;
+    const int sub = openSubFolder(dirFd, name.constData(), seen, root);
+    if (sub < 0)
+        return false;   // no longer that folder: the next pass sees what is there
+    const bool empty = emptyOnce(sub, entryPath, root, nullptr, level + 1);
+    ::close(sub);
+    return empty && (::unlinkat(dirFd, name.constData(), AT_REMOVEDIR) == 0 || errno == ENOENT);
+}
+
+// One pass over the folder open at fd: every entry but `keep` removed,
+// sub-folders with what they hold. True when nothing else was left.
+bool emptyOnce(int fd, const QByteArray &path, const SFileId &root, const char *keep, int level)
+{
+    std::vector<QByteArray> names;
+    if (!listFolder(fd, &names))
+        return false;
     bool empty = true;
     for (const QByteArray &name : names) {
-        struct stat st;
-        if (::fstatat(fd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-            empty = empty && errno == ENOENT;
+        if (keep && name == keep)
             continue;
-        }
-        if (S_ISDIR(st.st_mode)) {
-            if ((st.st_mode & S_IRWXU) != S_IRWXU)
-                ::fchmodat(fd, name.constData(), (st.st_mode & 07777) | S_IRWXU, 0);
-            const int sub =
-                ::openat(fd, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-            struct stat opened;
-            const bool same = sub >= 0 && ::fstat(sub, &opened) == 0 && sameFile(st, opened);
-            if (same)
-                emptyFolderAt(sub);
-            closeFd(sub);
-            if (!same || ::unlinkat(fd, name.constData(), AT_REMOVEDIR) != 0)
-                empty = false;
-        } else if (::unlinkat(fd, name.constData(), 0) != 0 && errno != ENOENT) {
+        if (!removeEntry(fd, path, name, root, level))
             empty = false;
-        }
     }
     return empty;
 }
 
-// Removes the folder `name` of the place open at placeFd, which must still be
-// the folder open at folderFd; a few tries when the run still wrote into it.
-bool removeFolder(int placeFd, const QByteArray &name, int folderFd)
+// Marks the folder open at folderFd as this process's again, after its lock
+// file went and something was written into it since: a new ".lock", locked
+// on lockFd (the old descriptor closed).
+void markAgain(int folderFd, int *lockFd)
 {
+    const int fd =
+        ::openat(folderFd, kLockName, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return;
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
+        return;
+    }
+    closeFd(*lockFd);
+    *lockFd = fd;
+}
+
+// Removes the folder `name` of the place open at placeFd, which must still be
+// the folder open at folderFd and whose lock this process holds on lockFd:
+// everything in it, then its lock file, then the folder; passes until it is
+// gone or kRemovalTries passes found it not empty.
+bool removeFolder(int placeFd, const QByteArray &placePath, const QByteArray &name, int folderFd,
+                  int *lockFd)
+{
+    SFileId root;
+    if (!fileId(folderFd, "", &root))
+        return false;
+    const QByteArray path = placePath + '/' + name;
     for (int attempt = 0; attempt < kRemovalTries; ++attempt) {
         if (attempt > 0)
             ::usleep(kRetryUs);
-        struct stat atPlace;
-        struct stat opened;
-        if (::fstatat(placeFd, name.constData(), &atPlace, AT_SYMLINK_NOFOLLOW) != 0)
+        SFileId atPlace;
+        if (!fileId(placeFd, name.constData(), &atPlace))
             return errno == ENOENT;
-        if (::fstat(folderFd, &opened) != 0 || !sameFile(atPlace, opened))
+        if (!sameFile(atPlace, root))
             return false;
-        emptyFolderAt(folderFd);
+        if (!emptyOnce(folderFd, path, root, kLockName, 0))
+            continue;
+        if (::unlinkat(folderFd, kLockName, 0) != 0 && errno != ENOENT)
+            continue;
         if (::unlinkat(placeFd, name.constData(), AT_REMOVEDIR) == 0 || errno == ENOENT)
             return true;
+        markAgain(folderFd, lockFd);
     }
     return false;
+}
+
+// The regular file ".lock" of the folder open at folderFd, open for an flock
+// (never a link, and nothing that opening could block on); -1 when the
+// folder has none.
+int openLockFile(int folderFd)
+{
+    SFileId seen;
+    if (!fileId(folderFd, kLockName, &seen) || !S_ISREG(seen.mode) || seen.uid != ::geteuid())
+        return -1;
+    const int fd =
+        ::openat(folderFd, kLockName, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    SFileId opened;
+    if (fd >= 0 && (!fileId(fd, "", &opened) || !sameFile(opened, seen))) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+QByteArray randomPart()
+{
+    static const char kLetters[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    QByteArray out;
+    for (int i = 0; i < kRandomLength; ++i)
+        out += kLetters[QRandomGenerator::global()->bounded(int(sizeof kLetters) - 1)];
+    return out;
+}
+
+// Renames the folder `name` of the place open at placeFd (the one open at
+// folderFd, id `folder`) to a free name of `removalPrefix`, its random part
+// first. The new name; empty when it could not be renamed.
+QByteArray claimFolder(int placeFd, const QByteArray &name, const SFileId &folder,
+                       const QByteArray &removalPrefix)
+{
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        const QByteArray claimed =
+            removalPrefix + (attempt == 0 ? name.right(kRandomLength) : randomPart());
+        int renamed = ::renameat2(placeFd, name.constData(), placeFd, claimed.constData(),
+                                  RENAME_NOREPLACE);
+        if (renamed != 0 && errno == EINVAL) {
+            // A file system without RENAME_NOREPLACE: the name is tested first.
+            SFileId taken;
+            if (fileId(placeFd, claimed.constData(), &taken) || errno != ENOENT)
+                continue;
+            renamed = ::renameat(placeFd, name.constData(), placeFd, claimed.constData());
+        }
+        if (renamed != 0) {
+            if (errno == EEXIST || errno == ENOTEMPTY)
+                continue;
+            return QByteArray();
+        }
+        SFileId moved;
+        if (fileId(placeFd, claimed.constData(), &moved) && sameFile(moved, folder))
+            return claimed;
+        // Another folder took the name's place in between: it goes back.
+        ::renameat2(placeFd, claimed.constData(), placeFd, name.constData(), RENAME_NOREPLACE);
+        return QByteArray();
+    }
+    return QByteArray();
 }
 
 // Makes the run's folder in the place; lockFd -1 and an empty name when it
@@ -152,19 +366,27 @@ SOwnFolder makeFolder(const QString &place)
         QByteArray path = folder.place + '/' + s_prefix + kRandomPart;
         if (!::mkdtemp(path.data()))
             return SOwnFolder();
+        observe(CRunFolders::Step::FolderMade, path);
         const QByteArray lockPath = path + '/' + kLockName;
         const int fd =
             ::open(lockPath.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd < 0) {
-            // A removal by another run got to the new folder first (it
-            // removes it); anything else leaves no use for it.
+            // The folder is no longer the one made; anything else leaves no
+            // use for it.
             if (errno == EEXIST || errno == ENOENT)
                 continue;
             ::rmdir(path.constData());
             return SOwnFolder();
         }
+        observe(CRunFolders::Step::LockFileMade, path);
         int locked = -1;
-        while ((locked = ::flock(fd, LOCK_EX)) != 0 && errno == EINTR) {
+        while ((locked = ::flock(fd, LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {
+        }
+        if (locked != 0 && errno == EWOULDBLOCK) {
+            // Another run's removal took the lock first: the folder is
+            // theirs to remove, and this run does not wait for them.
+            ::close(fd);
+            continue;
         }
         // Without locks on this file system the folder serves unlocked; no
         // other run can then take its lock, so none removes it either.
@@ -173,8 +395,8 @@ SOwnFolder makeFolder(const QString &place)
         struct stat dir;
         if (locked == 0
             && (::fstat(fd, &lockFile) != 0 || ::lstat(lockPath.constData(), &atPath) != 0
-                || !sameFile(lockFile, atPath))) {
-            // Removed by another run while its lock was theirs.
+                || lockFile.st_dev != atPath.st_dev || lockFile.st_ino != atPath.st_ino)) {
+            // Claimed by another run's removal while the lock was theirs.
             ::close(fd);
             continue;
         }
@@ -200,13 +422,14 @@ QString placeKey(const QString &place)
 
 QString CRunFolders::namePrefix(const QString &locationId, const QString &baselineId)
 {
-    return QFile::decodeName(encodedId(locationId) + '_' + encodedId(baselineId) + "_run.");
+    return QFile::decodeName(idsPart(locationId, baselineId) + kRunTag);
 }
 
 void CRunFolders::setRun(const QString &locationId, const QString &baselineId)
 {
     QMutexLocker lock(&s_mutex);
-    s_prefix = QFile::encodeName(namePrefix(locationId, baselineId));
+    s_prefix = idsPart(locationId, baselineId) + kRunTag;
+    s_removalPrefix = idsPart(locationId, baselineId) + kRemovalTag;
     s_named = true;
 }
 
@@ -214,6 +437,11 @@ bool CRunFolders::isNamed()
 {
     QMutexLocker lock(&s_mutex);
     return s_named;
+}
+
+void CRunFolders::setStepObserver(StepObserver observer)
+{
+    s_observer.store(observer);
 }
 
 QString CRunFolders::folderIn(const QString &place)
@@ -234,9 +462,10 @@ QString CRunFolders::folderIn(const QString &place)
     return QFile::decodeName(it->place + '/' + it->name);
 }
 
-QStringList CRunFolders::removeStale(const QString &place)
+QStringList CRunFolders::removeStale(const QString &place, QStringList *kept)
 {
     QByteArray prefix;
+    QByteArray removalPrefix;
     QList<QByteArray> own;
     const QString key = placeKey(place);
     {
@@ -244,47 +473,65 @@ QStringList CRunFolders::removeStale(const QString &place)
         if (!s_named || s_closed)
             return QStringList();
         prefix = s_prefix;
+        removalPrefix = s_removalPrefix;
         if (s_folders.contains(key))
             own << s_folders.value(key).name;
     }
     QStringList removed;
     const QByteArray placePath = QFile::encodeName(key);
     const int placeFd = ::open(placePath.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (placeFd < 0)
+    SFileId placeId;
+    std::vector<QByteArray> names;
+    if (placeFd < 0 || !fileId(placeFd, "", &placeId) || !listFolder(placeFd, &names)) {
+        closeFd(placeFd);
         return removed;
-    std::vector<QByteArray> candidates;
-    const int listFd = ::dup(placeFd);
-    DIR *dir = listFd >= 0 ? ::fdopendir(listFd) : nullptr;
-    if (!dir)
-        closeFd(listFd);
-    while (dir) {
-        const dirent *entry = ::readdir(dir);
-        if (!entry)
-            break;
-        const QByteArray name(entry->d_name);
-        if (name.size() == prefix.size() + int(sizeof kRandomPart) - 1 && name.startsWith(prefix)
-            && !own.contains(name))
-            candidates.push_back(name);
     }
-    if (dir)
-        ::closedir(dir);
-
-    for (const QByteArray &name : candidates) {
+    const auto shaped = [](const QByteArray &name, const QByteArray &start) {
+        return name.size() == start.size() + kRandomLength && name.startsWith(start);
+    };
+    for (const QByteArray &name : names) {
+        const bool claimedBefore = shaped(name, removalPrefix);
+        if ((!claimedBefore && !shaped(name, prefix)) || own.contains(name))
+            continue;
+        SFileId seen;
+        if (!fileId(placeFd, name.constData(), &seen) || !S_ISDIR(seen.mode)
+            || seen.uid != ::geteuid() || !sameMount(seen, placeId))
+            continue;
         const int folderFd =
             ::openat(placeFd, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        struct stat st;
-        if (folderFd < 0 || ::fstat(folderFd, &st) != 0 || st.st_uid != ::geteuid()) {
+        SFileId folder;
+        if (folderFd < 0 || !fileId(folderFd, "", &folder) || !sameFile(folder, seen)
+            || !sameMount(folder, placeId)) {
             closeFd(folderFd);
             continue;
         }
-        // A folder without its lock file is one whose run died before it
-        // made it, or one being made right now, whose maker then gives it
-        // up: the file made here stands for the lock either way.
-        const int lockFd =
-            ::openat(folderFd, kLockName, O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (lockFd >= 0 && ::flock(lockFd, LOCK_EX | LOCK_NB) == 0
-            && removeFolder(placeFd, name, folderFd))
-            removed << QFile::decodeName(placePath + '/' + name);
+        int lockFd = openLockFile(folderFd);
+        if (lockFd < 0) {
+            // A claimed folder whose remover died after its lock file went
+            // was empty then; it goes when it still is.
+            if (claimedBefore && ::unlinkat(placeFd, name.constData(), AT_REMOVEDIR) == 0)
+                removed << QFile::decodeName(placePath + '/' + name);
+            ::close(folderFd);
+            continue;
+        }
+        // The lock, then whether the ".lock" in the folder is still the file
+        // locked and the folder still at its name: only then is it a dead
+        // run's, and nobody else's from here on.
+        SFileId locked;
+        SFileId inFolder;
+        SFileId atName;
+        QByteArray current;
+        if (::flock(lockFd, LOCK_EX | LOCK_NB) == 0 && fileId(lockFd, "", &locked)
+            && fileId(folderFd, kLockName, &inFolder) && sameFile(locked, inFolder)
+            && fileId(placeFd, name.constData(), &atName) && sameFile(atName, folder))
+            current = claimedBefore ? name : claimFolder(placeFd, name, folder, removalPrefix);
+        if (!current.isEmpty()) {
+            observe(Step::FolderClaimed, placePath + '/' + current);
+            if (removeFolder(placeFd, placePath, current, folderFd, &lockFd))
+                removed << QFile::decodeName(placePath + '/' + name);
+            else if (kept)
+                *kept << QFile::decodeName(placePath + '/' + current);
+        }
         closeFd(lockFd);
         ::close(folderFd);
     }
@@ -301,7 +548,7 @@ bool CRunFolders::removeAll()
         folders.swap(s_folders);
     }
     bool all = true;
-    for (const SOwnFolder &folder : qAsConst(folders)) {
+    for (SOwnFolder &folder : folders) {
         const int placeFd = ::open(folder.place.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         const int folderFd = placeFd < 0 ? -1
                                          : ::openat(placeFd, folder.name.constData(),
@@ -310,7 +557,7 @@ bool CRunFolders::removeAll()
         bool gone = false;
         if (folderFd >= 0 && ::fstat(folderFd, &st) == 0 && st.st_dev == folder.dev
             && st.st_ino == folder.ino)
-            gone = removeFolder(placeFd, folder.name, folderFd);
+            gone = removeFolder(placeFd, folder.place, folder.name, folderFd, &folder.lockFd);
         else
             gone = folderFd < 0 && errno == ENOENT;
         all = all && gone;
