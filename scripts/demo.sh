@@ -10,6 +10,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 export LC_ALL=C.UTF-8 TZ=UTC
 "$root/scripts/setup.sh"
+echo "== building the worker (scripts/build.sh blproc; the tests and benchmarks are left to scripts/test.sh)"
 "$root/scripts/build.sh" blproc
 build=${BUILD_DIR:-$root/build}
 export BLPROC="$build/blproc"

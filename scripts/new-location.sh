@@ -42,6 +42,8 @@ fail() { echo "new-location: $*" >&2; exit 1; }
 [ $# -ge 2 ] && [ $# -le 3 ] || { echo "usage: new-location.sh <db> <bundle folder> [working folder]" >&2; exit 2; }
 db=$1 bundle=$2 work=${3:-}
 blproc=${BLPROC:-$root/build/blproc}
+# The printed command works from any folder.
+case $blproc in /*|'') ;; */*) blproc=$PWD/$blproc ;; esac
 command -v sqlite3 >/dev/null || fail "needs sqlite3"
 
 [ -d "$bundle" ] || fail "no folder $bundle"

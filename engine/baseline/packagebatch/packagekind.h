@@ -12,8 +12,8 @@ namespace packagekind {
 
 // Why the file's first bytes are not those of its kind (an RPM: the lead
 // ED AB EE DB; a DEB: an ar archive whose first member is debian-binary);
-// empty when they are, or when the file cannot be opened (the tool then
-// reports it).
+// empty when they are, or when it is no regular file or cannot be opened
+// (the tool then reports it).
 QString mismatch(const QString &path, bool rpm);
 
 // "Package <name> is not an RPM package (<why>)" or "... not a DEB package

@@ -2,7 +2,10 @@
 // folder's link names in the tools' messages.
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QTemporaryDir>
+
+#include <sys/stat.h>
 
 #include "engine/baseline/packagebatch/packagekind.h"
 #include "support/testutil.h"
@@ -38,8 +41,12 @@ TEST(PackageKind, FirstBytesOfTheKind)
         ASSERT_TRUE(fwrtest::writeFile(path, c.content));
         EXPECT_EQ(packagekind::mismatch(path, c.rpm), QLatin1String(c.why));
     }
-    // A file that cannot be opened is left to the tool, which says why.
+    // A file that cannot be opened, or a FIFO in a package's place (never
+    // waited on), is left to the tool, which says why.
     EXPECT_EQ(packagekind::mismatch(dir.filePath(QStringLiteral("missing.rpm")), true), QString());
+    const QString fifo = dir.filePath(QStringLiteral("fifo.deb"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    EXPECT_EQ(packagekind::mismatch(fifo, false), QString());
     EXPECT_EQ(packagekind::refusal(QStringLiteral("a %1.deb"), false, QStringLiteral("it is empty")),
               QStringLiteral("Package a %1.deb is not a DEB package (it is empty)"));
 }
