@@ -4,12 +4,14 @@
 # DEB, .fwpkg, .zip, .fpexe) and a VMware bundle, with the manifest that
 # describes them. Prints the components per kind, the devices, the package
 # capabilities, the status and task rows and the end of the baseline log.
-# Everything lives in <build>/demo (recreated on every run).
+# Everything lives in <build>/demo (recreated on every run). Builds the worker
+# only (scripts/build.sh blproc); scripts/test.sh builds and runs the rest.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 export LC_ALL=C.UTF-8 TZ=UTC
 "$root/scripts/setup.sh"
-"$root/scripts/build.sh"
+echo "== building the worker (scripts/build.sh blproc; the tests and benchmarks are left to scripts/test.sh)"
+"$root/scripts/build.sh" blproc
 build=${BUILD_DIR:-$root/build}
 export BLPROC="$build/blproc"
 export FWR_SAMPLE_CACHE=${FWR_SAMPLE_CACHE:-$build/sample-cache}

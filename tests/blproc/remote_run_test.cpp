@@ -364,6 +364,97 @@ TEST_F(RemoteRun, ListedFileMissingFromTheBundle)
     }
 }
 
+// With a manifest the package workers read the packages' capabilities: a
+// file whose first bytes are not those of its kind gets an ERROR naming it
+// and no tool reads it; a package that a tool cannot read is told by its
+// path in the bundle folder, in the log and in the error files, never by
+// the link of the run folder the tool was given. The others keep their rows
+// and the run completes.
+TEST_F(RemoteRun, ManifestPackagesThatAreNotTheirKind)
+{
+    addPackages();
+    const QString textDeb = QStringLiteral("text.deb");
+    const QString emptyRpm = QStringLiteral("empty.rpm");
+    const QString brokenDeb = QStringLiteral("broken 'one'.deb");
+    const QString cutRpm = QStringLiteral("cut-1.0-1.noarch.rpm");
+    ASSERT_TRUE(fwrtest::writeFile(m_bundle + QLatin1Char('/') + textDeb, "Package: text\n"));
+    ASSERT_TRUE(fwrtest::writeFile(m_bundle + QLatin1Char('/') + emptyRpm, ""));
+    // Of their kind by the first bytes, unreadable to the tools after them.
+    ASSERT_TRUE(fwrtest::writeFile(m_bundle + QLatin1Char('/') + brokenDeb,
+                                   "!<arch>\ndebian-binary   garbage\n"));
+    ASSERT_TRUE(fwrtest::writeFile(m_bundle + QLatin1Char('/') + cutRpm,
+                                   proctest::testPackages().rpm.left(300)));
+    const QStringList odd{textDeb, emptyRpm, brokenDeb, cutRpm};
+    addManifest(false, odd);
+    addRows(QStringList{kRpm, kDeb, kFpexe} + odd);
+
+    // The package tools record the packages they are given.
+    const QString bin = m_dir.filePath(QStringLiteral("bin"));
+    const QString calls = m_dir.filePath(QStringLiteral("calls"));
+    for (const char *tool : {"rpm", "dpkg-deb"}) {
+        const QString path = bin + QLatin1Char('/') + QLatin1String(tool);
+        ASSERT_TRUE(fwrtest::writeFile(
+            path, "#!/bin/sh\nfor a; do [ -L \"$a\" ] && readlink -f -- \"$a\" >>"
+                      + CGlobal::shellQuote(calls).toUtf8() + "; done\nexec "
+                      + CGlobal::shellQuote(QStandardPaths::findExecutable(QLatin1String(tool)))
+                            .toUtf8()
+                      + " \"$@\"\n"));
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    const auto r = run({QStringLiteral("PATH=") + bin + QLatin1Char(':') + qEnvironmentVariable("PATH")});
+    ASSERT_TRUE(r.finished);
+    EXPECT_EQ(r.exitCode, 0) << r.err.constData();
+    EXPECT_EQ(fwrtest::text(status(), "command_status"), "inventory_completed") << log().toStdString();
+
+    const QStringList given = QString::fromUtf8(fwrtest::readFile(calls)).split(QLatin1Char('\n'));
+    EXPECT_TRUE(given.contains(m_bundle + QLatin1Char('/') + kRpm)) << given.join('\n').toStdString();
+    EXPECT_TRUE(given.contains(m_bundle + QLatin1Char('/') + brokenDeb));
+    EXPECT_TRUE(given.contains(m_bundle + QLatin1Char('/') + cutRpm));
+    EXPECT_FALSE(given.contains(m_bundle + QLatin1Char('/') + textDeb));
+    EXPECT_FALSE(given.contains(m_bundle + QLatin1Char('/') + emptyRpm));
+
+    const QStringList errors = linesWith(QStringLiteral("[ERROR]"));
+    EXPECT_EQ(errors.filter(QStringLiteral("DEBPROCESSING---Package text.deb is not a DEB package "
+                                           "(it is no ar archive); its capabilities are not read."))
+                  .size(),
+              1)
+        << log().toStdString();
+    EXPECT_EQ(errors.filter(QStringLiteral("RPMPROCESSING---Package empty.rpm is not an RPM package "
+                                           "(it is empty); its capabilities are not read."))
+                  .size(),
+              1);
+    EXPECT_EQ(errors.filter(QStringLiteral("PROCESSING---")).size(), 2) << errors.join('\n').toStdString();
+
+    // The tools' words name the packages' paths, the links nowhere.
+    const QString brokenPath = m_bundle + QLatin1Char('/') + brokenDeb;
+    EXPECT_EQ(entriesWith(QStringLiteral("%1 could not be read (dpkg-deb: error: unexpected end of "
+                                         "file in archive member header in %2)")
+                              .arg(brokenDeb, brokenPath))
+                  .size(),
+              1)
+        << log().toStdString();
+    // Once for each of its two queries.
+    EXPECT_EQ(entriesWith(QStringLiteral("%1 could not be read (error: %2/%1: ").arg(cutRpm, m_bundle))
+                  .size(),
+              2)
+        << log().toStdString();
+    const QByteArray debErrors = fwrtest::readFile(m_work + QStringLiteral("/LOC1_BL1_deberrmsgprov.log"));
+    const QByteArray rpmErrors = fwrtest::readFile(m_work + QStringLiteral("/LOC1_BL1_rpmerrmsgprov.log"));
+    EXPECT_TRUE(debErrors.contains(brokenPath.toUtf8())) << debErrors.constData();
+    EXPECT_TRUE(rpmErrors.contains((m_bundle + QLatin1Char('/') + cutRpm).toUtf8())) << rpmErrors.constData();
+    for (const QString &where : {log(), QString::fromUtf8(debErrors + rpmErrors)})
+        EXPECT_FALSE(where.contains(QRegularExpression(QStringLiteral("\\./p[0-9]+\\.(rpm|deb)"))))
+            << where.toStdString();
+
+    // The good packages are read and keep their rows (the DEB declares no
+    // relations).
+    EXPECT_TRUE(given.contains(m_bundle + QLatin1Char('/') + kDeb));
+    bool ok = false;
+    EXPECT_FALSE(CHIntent::findBy(QStringLiteral("CRPMProvides"), &ok,
+                                  QStringLiteral("component_file_name"), QString::fromLatin1(kRpm))
+                     .isEmpty());
+}
+
 // A tool that fails has the start of its error output in the line that
 // reports it: its first lines on that one line, not what follows, so that a
 // line break in the output cannot start a line of its own (an entry forged

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include "engine/baseline/baselineobjectprocessor/processor_testenv.h"
@@ -77,8 +78,10 @@ TEST_F(NewLocation, NewDatabase)
     const QString db = path("db/engine.db");
     const auto written = newLocation({db, path("mine")});
     ASSERT_EQ(written.exitCode, 0) << written.err.constData();
-    EXPECT_TRUE(written.out.contains("'" FWR_BLPROC_PATH "' '" + db.toUtf8() + "' 'mine_LOC' 'mine_BL'"))
+    EXPECT_TRUE(written.out.contains("FWR_TEMP_BASE='" + path("db/tmp").toUtf8() + "' '" FWR_BLPROC_PATH
+                                     "' '" + db.toUtf8() + "' 'mine_LOC' 'mine_BL'"))
         << written.out.constData();
+    EXPECT_TRUE(written.err.isEmpty()) << written.err.constData();
 
     EXPECT_EQ(query(db, QStringLiteral("SELECT bundle_location_h_STRING, status_h_STRING, "
                                        "comp_list_h_STRINGLIST FROM CBaseLineData WHERE "
@@ -161,6 +164,72 @@ TEST_F(NewLocation, ExistingDatabase)
     EXPECT_EQ(query(db, QStringLiteral("SELECT command_status_h_STRING FROM CStatus WHERE "
                                        "object_id_h_STRING = 'mine2/b''2'")),
               QStringLiteral("queued"));
+}
+
+// What the worker would refuse is left out of the baseline, each file with a
+// line on standard error that says why; a link to a package of the folder
+// itself is kept. The printed command, run as printed, inventories what is
+// kept without an ERROR and logs into the temp base it names.
+TEST_F(NewLocation, LeavesOutWhatTheWorkerRefuses)
+{
+    const proctest::TestPackages &packages = proctest::testPackages();
+    const QString mine = path("mine/");
+    ASSERT_TRUE(fwrtest::writeFile(mine + QStringLiteral("below/decoy.rpm"), packages.decoy));
+    ASSERT_TRUE(QFile::link(QStringLiteral("below/decoy.rpm"), mine + QStringLiteral("linked.rpm")));
+    ASSERT_TRUE(QFile::link(path("other/") + QLatin1String(kDecoy), mine + QStringLiteral("out.rpm")));
+    ASSERT_TRUE(QFile::link(QStringLiteral("below/gone.deb"), mine + QStringLiteral("dangling.deb")));
+    ASSERT_TRUE(fwrtest::writeFile(mine + QStringLiteral("empty.deb"), ""));
+    ASSERT_TRUE(fwrtest::writeFile(mine + QStringLiteral("text.rpm"), "not a package\n"));
+    ASSERT_TRUE(fwrtest::writeFile(mine + QStringLiteral("text.deb"), "Package: text\n"));
+    ASSERT_TRUE(fwrtest::writeFile(mine + QStringLiteral("plain.deb"), "!<arch>\ncontrol.tar.gz  "));
+    ASSERT_TRUE(fwrtest::writeFile(mine + QStringLiteral("X.RPM"), packages.rpm));
+    ASSERT_TRUE(fwrtest::writeFile(mine + QStringLiteral("FTPtool-1-1.noarch.rpm"), packages.rpm));
+    ASSERT_TRUE(fwrtest::writeFile(mine + QStringLiteral("setup.exe"), "MZ\n"));
+    ASSERT_EQ(fwrtest::runProcess(QStringLiteral("mkfifo"), {mine + QStringLiteral("fifo.deb")}).exitCode, 0);
+
+    const QString db = path("db/engine.db");
+    const auto written = newLocation({db, path("mine")}, {QStringLiteral("FWR_TEMP_BASE=") + path("logs")});
+    ASSERT_EQ(written.exitCode, 0) << written.err.constData();
+    const struct {
+        const char *file;
+        const char *why;
+    } leftOut[] = {
+        {"FTPtool-1-1.noarch.rpm", "the worker takes no .rpm whose name starts with FTP for a component"},
+        {"X.RPM", "the worker takes .rpm in lower case only"},
+        {"dangling.deb", "a symbolic link to no regular file"},
+        {"empty.deb", "empty"},
+        {"fifo.deb", "not a regular file"},
+        {"out.rpm", "a symbolic link to a file outside the folder (the worker follows no link out of it; "
+                    "copy the file in)"},
+        {"plain.deb", "not a DEB package (its first member is not debian-binary)"},
+        {"setup.exe", "the worker takes .exe, .zip and .fpexe files only when their names start with cp"},
+        {"text.deb", "not a DEB package (it is no ar archive)"},
+        {"text.rpm", "not an RPM package (it has no RPM lead)"},
+    };
+    QStringList expected;
+    for (const auto &l : leftOut)
+        expected << QStringLiteral("new-location: left out '%1': %2").arg(QLatin1String(l.file), QLatin1String(l.why));
+    EXPECT_EQ(QString::fromUtf8(written.err).split(QLatin1Char('\n'), Qt::SkipEmptyParts), expected);
+    EXPECT_TRUE(written.out.contains("(3 packages of " + path("mine").toUtf8() + "; 10 left out, see above)"))
+        << written.out.constData();
+    EXPECT_EQ(query(db, QStringLiteral("SELECT comp_list_h_STRINGLIST FROM CBaseLineData")),
+              QStringLiteral("linked.rpm|$|") + QLatin1String(kQuotedDeb) + QStringLiteral("|$|")
+                  + QLatin1String(kRpm));
+
+    // The command as printed, through the shell.
+    const QString command = QString::fromUtf8(written.out).trimmed().split(QLatin1Char('\n')).last().trimmed();
+    ASSERT_TRUE(command.startsWith(QStringLiteral("FWR_TEMP_BASE="))) << command.toStdString();
+    const auto run = fwrtest::runProcess(QStringLiteral("bash"), {QStringLiteral("-c"), command},
+                                         {QStringLiteral("FWR_ROOT=") + path("root")});
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exitCode, 0) << run.err.constData();
+    EXPECT_EQ(query(db, QStringLiteral("SELECT command_status_h_STRING, status_description_h_STRING "
+                                       "FROM CStatus")),
+              QStringLiteral("inventory_completed|3 components processed."));
+    const QString log = QString::fromUtf8(fwrtest::readFile(path("logs/fwr/baseline/baseline_app.log")));
+    EXPECT_TRUE(log.contains(QStringLiteral("linked.rpm"))) << log.toStdString();
+    EXPECT_FALSE(log.contains(QStringLiteral("[ERROR]"))) << log.toStdString();
+    EXPECT_EQ(query(db, QStringLiteral("SELECT count(*) FROM CComponent")), QStringLiteral("3"));
 }
 
 // What the script refuses, before it writes anything.

@@ -38,6 +38,7 @@
 
 #include "engine/baseline/baselineobjectprocessor/tarmemberwriter.h"
 #include "engine/baseline/baselineobjectprocessorutil/baselineobjectprocessorutil.h"
+#include "engine/baseline/packagebatch/packagekind.h"
 #include "engine/baseline/rpmTool/packagetoolcommand.h"
 #include "engine/baseline/runfolders/runfolders.h"
 #include "engine/global/global.h"
@@ -290,43 +291,16 @@ private:
     qint64 m_size = -1;
 };
 
-// Why the package's first bytes are not those of its kind; empty when they
-// are, or when the file cannot be read (the tool then reports it).
-QString kindMismatch(const QString &package, bool rpm)
-{
-    QFile file(package);
-    if (!file.open(QIODevice::ReadOnly))
-        return QString();
-    const QByteArray head = file.read(8 + 16);
-    if (rpm) {
-        static const char lead[] = {'\xed', '\xab', '\xee', '\xdb'};
-        return head.startsWith(QByteArray(lead, 4)) ? QString()
-                                                    : QStringLiteral("it has no RPM lead");
-    }
-    if (!head.startsWith("!<arch>\n"))
-        return QStringLiteral("it is no ar archive");
-    // The first member's name, padded with blanks, "/" ending it in the GNU form.
-    QByteArray name = head.mid(8, 16);
-    while (name.endsWith(' '))
-        name.chop(1);
-    if (name.endsWith('/'))
-        name.chop(1);
-    return name == "debian-binary" ? QString()
-                                   : QStringLiteral("its first member is not debian-binary");
-}
-
 // True, with an ERROR naming the package, when the package's first bytes are
 // not those of the kind its name says.
 bool isOtherKind(const QString &logFile, const QString &fileName, const QString &package,
                  bool rpm)
 {
-    const QString mismatch = kindMismatch(package, rpm);
+    const QString mismatch = packagekind::mismatch(package, rpm);
     if (mismatch.isEmpty())
         return false;
     FWR_LOG8(logFile, 2,
-             QStringLiteral("Package %1 is not %2 package (%3); it is not extracted.")
-                 .arg(fileName, rpm ? QStringLiteral("an RPM") : QStringLiteral("a DEB"),
-                      mismatch));
+             packagekind::refusal(fileName, rpm, mismatch) + QStringLiteral("; it is not extracted."));
     return true;
 }
 

@@ -12,6 +12,7 @@
 #include "common/hintent/hintent_txscope.h"
 #include "engine/baseline/baselineobjectprocessorutil/baselineobjectprocessorutil.h"
 #include "engine/baseline/debTool/debfieldquery.h"
+#include "engine/baseline/packagebatch/packagekind.h"
 #include "engine/baseline/rpmTool/packagetoolcommand.h"
 #include "engine/baseline/runfolders/runfolders.h"
 #include "engine/global/global.h"
@@ -72,9 +73,9 @@ QHash<QString, QByteArray> splitDebFields(const QByteArray &text)
 
 // " (" and the start of a tool's error output ")"; empty when it holds no
 // text.
-QString inParentheses(const QString &errorOutput)
+QString inParentheses(const QByteArray &errorOutput)
 {
-    const QString start = CGlobal::toolErrorStart(errorOutput.toUtf8());
+    const QString start = CGlobal::toolErrorStart(errorOutput);
     return start.isEmpty() ? QString() : QStringLiteral(" (") + start + QLatin1Char(')');
 }
 
@@ -246,7 +247,8 @@ void CPackageBatchWorker::collectFiles()
         const SPendingFile file{entry, !withProvides.contains(entry),
                                 !withPrerequisites.contains(entry)};
         if ((file.provides || file.prerequisites)
-            && !CBaseLineObjectProcessorUtil::isMissingFromBundle(m_params, m_logFile, entry))
+            && !CBaseLineObjectProcessorUtil::isMissingFromBundle(m_params, m_logFile, entry)
+            && !isOtherKind(entry))
             m_pending << file;
     }
 }
@@ -305,6 +307,29 @@ QString CPackageBatchWorker::linkName(int position) const
 {
     return QStringLiteral("./p%1%2").arg(position).arg(
         QLatin1String(textsOf(m_tool == Tool::Rpm).extension));
+}
+
+QByteArray CPackageBatchWorker::withPackagePaths(const QByteArray &text) const
+{
+    const QDir bundle(m_params.bundleLocation);
+    return packagekind::withPackagePaths(
+        text, QByteArray(textsOf(m_tool == Tool::Rpm).extension), [&](int position) {
+            return position < m_pending.size() ? bundle.absoluteFilePath(m_pending.at(position).name)
+                                               : QString();
+        });
+}
+
+bool CPackageBatchWorker::isOtherKind(const QString &fileName) const
+{
+    const bool rpm = m_tool == Tool::Rpm;
+    const QString why =
+        packagekind::mismatch(QDir(m_params.bundleLocation).absoluteFilePath(fileName), rpm);
+    if (why.isEmpty())
+        return false;
+    FWR_LOG(m_logFile, 2,
+            message(packagekind::refusal(fileName, rpm, why)
+                    + QStringLiteral("; its capabilities are not read.")));
+    return true;
 }
 
 QString CPackageBatchWorker::dumpPath(bool provides, int batchStart) const
@@ -444,7 +469,7 @@ CPackageBatchWorker::SToolRun CPackageBatchWorker::runQuery(const QString &comma
     if (!errorOutput.isEmpty()) {
         QFile errors(errorPath);
         if (errors.open(QIODevice::WriteOnly | QIODevice::Append))
-            errors.write(errorOutput + '\n');
+            errors.write(withPackagePaths(errorOutput) + '\n');
         else
             FWR_LOG(m_logFile, 1, QStringLiteral("Error: Unable to open file %1").arg(errorPath));
     }
@@ -464,7 +489,7 @@ bool CPackageBatchWorker::namesFile(const QString &text, int position) const
 
 bool CPackageBatchWorker::toolFailed(const SToolRun &run, const QList<int> &positions)
 {
-    m_queryErrors = CGlobal::toolErrorStart(run.errorText.toUtf8());
+    m_queryErrors = CGlobal::toolErrorStart(withPackagePaths(run.errorText.toUtf8()));
     if (!run.finished || run.exitCode == 126 || run.exitCode == 127 || run.exitCode >= 128)
         return true;
     if (run.exitCode == 0 || run.errorText.trimmed().isEmpty())
@@ -526,7 +551,8 @@ bool CPackageBatchWorker::queryRpm(bool provides, const QList<int> &positions,
         if (!named.isEmpty())
             FWR_LOG(m_logFile, 1,
                     message(QStringLiteral("%1 could not be read%2; see %3"))
-                        .arg(m_pending.at(position).name, inParentheses(named), errors));
+                        .arg(m_pending.at(position).name,
+                             inParentheses(withPackagePaths(named.toUtf8())), errors));
         else
             read << position;
     }
@@ -579,7 +605,7 @@ bool CPackageBatchWorker::queryDeb(bool provides, int position, QList<SCapabilit
         if (!errorText.isEmpty()) {
             QFile errorFile(errors);
             if (errorFile.open(QIODevice::WriteOnly | QIODevice::Append))
-                errorFile.write(errorText + '\n');
+                errorFile.write(withPackagePaths(errorText) + '\n');
             else
                 FWR_LOG(m_logFile, 1, QStringLiteral("Error: Unable to open file %1").arg(errors));
         }
@@ -607,7 +633,7 @@ bool CPackageBatchWorker::queryDeb(bool provides, int position, QList<SCapabilit
         if (outcome != CDebFieldQuery::Read)
             FWR_LOG(m_logFile, 1,
                     message(QStringLiteral("%1 could not be read%2; see %3"))
-                        .arg(name, inParentheses(QString::fromUtf8(errorText)), errors));
+                        .arg(name, inParentheses(withPackagePaths(errorText)), errors));
         fields = m_debFields.insert(position, outcome == CDebFieldQuery::Read
                                                   ? splitDebFields(query.output())
                                                   : QHash<QString, QByteArray>());

@@ -30,7 +30,8 @@ struct SDumpBlock
 // never sees the real names (rpm expands glob characters in them, quoted or
 // not) and names in its error output are its own; the dumps live there too,
 // and the folder goes at the end of the run. The tool's error output is
-// appended to the run's error files in the working location, which stay.
+// appended to the run's error files in the working location, which stay;
+// there and in the log the link names are given back as the packages' paths.
 //
 // Output is matched to files by identity: rpm prints one "***" block per
 // package it read and none for one it could not, so a batch's blocks are
@@ -39,7 +40,8 @@ struct SDumpBlock
 // with one dpkg-deb run (CDebFieldQuery), its Provides, Depends and
 // Pre-Depends at once; Depends and Pre-Depends are both prerequisites. A
 // file missing from the bundle folder is not queried
-// (CBaseLineObjectProcessorUtil::isMissingFromBundle reports it). A package
+// (CBaseLineObjectProcessorUtil::isMissingFromBundle reports it), nor is
+// one whose first bytes are not those of its kind (an ERROR). A package
 // that cannot be read (not a package, a control member past the package
 // queries' file limit, a control file that dpkg-deb refuses) gets no rows
 // and is no failure of the batch; a query whose tool does not run, does not
@@ -127,6 +129,12 @@ private:
     // The link as the tools are given it: relative to the run folder.
     QString linkName(int position) const;
     QString dumpPath(bool provides, int batchStart) const;
+    // The tool's text with the run folder's link names replaced by the
+    // packages' paths in the bundle folder.
+    QByteArray withPackagePaths(const QByteArray &text) const;
+    // True, with an ERROR naming the package, when its first bytes are not
+    // those of the worker's kind: no tool reads it.
+    bool isOtherKind(const QString &fileName) const;
     QString errorPath(bool provides) const;
 
     const Tool m_tool;

@@ -86,7 +86,9 @@ TEST_F(DebProcessing, EachFileGetsTheRelationsOfItsOwnPackage)
                               << file + "|alt" + n + "a|package|*|NA"
                               << file + "|alt" + n + "b|package|3|LT";
     }
-    ASSERT_TRUE(fwrtest::writeFile(m_bundle + QStringLiteral("/corrupt.deb"), "!<arch>\nbroken"));
+    // A DEB by its first bytes that dpkg-deb cannot read.
+    ASSERT_TRUE(fwrtest::writeFile(m_bundle + QStringLiteral("/corrupt.deb"),
+                                   "!<arch>\ndebian-binary   broken"));
     addBaseline(compList << QStringLiteral("deb1.deb") << QStringLiteral("x.rpm"));
     expectedProvides.sort();
     expectedPrerequisites.sort();
@@ -298,9 +300,11 @@ TEST_F(DebProcessing, AControlFileDpkgDebRefusesFailsOnlyItsOwnPackage)
     EXPECT_EQ(rowsOf(QStringLiteral("CDEBProvides")), QStringList({"deb0.deb|cap0|package|0|EQ"}));
     EXPECT_TRUE(caseLog().contains(QStringLiteral("DEBPROCESSING---bad.deb could not be read")))
         << caseLog().toStdString();
+    // The package is named by its path, not by its link in the run folder.
     EXPECT_EQ(fwrtest::readFile(m_work + QStringLiteral("/3_12_deberrmsgprov.log")),
-              QByteArray("./p0.deb: its control file is one dpkg-deb refuses: 'Depends' field, "
-                         "syntax error after reference to package 'a' (line 3)\n"));
+              m_bundle.toUtf8()
+                  + "/bad.deb: its control file is one dpkg-deb refuses: 'Depends' field, "
+                    "syntax error after reference to package 'a' (line 3)\n");
 }
 
 // A control member that is small as a stream but holds a sparse file past

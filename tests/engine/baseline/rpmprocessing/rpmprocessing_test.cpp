@@ -25,6 +25,8 @@ const QString kOdd = QStringLiteral("odd [1].rpm");       // holds package 5
 const QString kGlobMatch = QStringLiteral("odd 1.rpm");   // what [1] would match: package 11
 const QString kMissing = QStringLiteral("missing.rpm");
 const QString kCorrupt = QStringLiteral("corrupt.rpm");
+// The first bytes of every RPM: without them no tool is given the file.
+const QByteArray kLead("\xed\xab\xee\xdb", 4);
 const QString kHalf = QStringLiteral("half.rpm");         // has provides rows already: package 7
 const QString kDone = QStringLiteral("done.rpm");         // has both kinds of rows, no file
 
@@ -104,8 +106,9 @@ TEST_F(RpmProcessing, EachFileGetsTheRowsOfItsOwnPackage)
     ASSERT_TRUE(fwrtest::writeFile(m_bundle + '/' + kOdd, s_rpms.at(5)));
     ASSERT_TRUE(fwrtest::writeFile(m_bundle + '/' + kGlobMatch, s_rpms.at(11)));
     ASSERT_TRUE(fwrtest::writeFile(m_bundle + '/' + kHalf, s_rpms.at(7)));
-    // Not a package; read as rpm's manifest it would name another package.
-    ASSERT_TRUE(fwrtest::writeFile(m_bundle + '/' + kCorrupt, "pkg0.rpm\n"));
+    // An RPM by its lead, no package after it; read as rpm's manifest it
+    // would name another package.
+    ASSERT_TRUE(fwrtest::writeFile(m_bundle + '/' + kCorrupt, kLead + "pkg0.rpm\n"));
     compList << kOdd << kHalf << kDone << QStringLiteral("pkg1.rpm") << QStringLiteral("X.RPM")
              << QStringLiteral("readme.txt");
     addBaseline(compList);
@@ -271,7 +274,7 @@ TEST_F(RpmProcessing, DumpLinesOutsideAFilesBlockAreNotItsRows)
     for (const Case &t : cases) {
         SCOPED_TRACE(t.what);
         freshCase(QLatin1String(t.what));
-        ASSERT_TRUE(fwrtest::writeFile(m_bundle + QStringLiteral("/a.rpm"), "read by no rpm\n"));
+        ASSERT_TRUE(fwrtest::writeFile(m_bundle + QStringLiteral("/a.rpm"), kLead + "read by no rpm\n"));
         addBaseline({QStringLiteral("a.rpm")});
         fakeTool(QStringLiteral("rpm"), "printf '%s' '" + t.output + "'\n");
         EXPECT_EQ(run(), QStringList({"done", "finished"}));
