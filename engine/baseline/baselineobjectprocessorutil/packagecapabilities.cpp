@@ -26,16 +26,24 @@ const int kCapabilityCommandTimeoutMs = 5 * 60 * 1000;
 // could not be written (CBaseLineObjectProcessorUtil::unwrittenPackageReads).
 thread_local int t_unwrittenReads = 0;
 
+// The reading could not write a file or folder of its own: the package was
+// not read, for no fault of its own, and the run cannot end as complete.
+// False.
+bool readingNotWritten(const QString &what)
+{
+    ++t_unwrittenReads;
+    CRunOutcome::noteUnstored(what);
+    return false;
+}
+
 // A file of the reading's own that could not be written: the ERROR naming it
-// and the system's text; the run cannot end as complete. False.
+// and the system's text. False.
 bool dumpNotWritten(const QString &logFile, const QString &file, const QString &problem)
 {
     FWR_LOG(logFile, 2,
             QStringLiteral("GenerateCapabiltyList Error:  %1 could not be written: %2")
                 .arg(file, problem));
-    ++t_unwrittenReads;
-    CRunOutcome::noteUnstored(file);
-    return false;
+    return readingNotWritten(file);
 }
 
 bool isPlainPathComponent(const QString &text)
@@ -110,16 +118,18 @@ bool runCommandsIntoDump(const SBaseLineParams &params, const QString &logFile,
     QTemporaryFile file(own + dumpTemplate.mid(params.workingLocation.size()));
     file.setAutoRemove(true);
     if (!file.open()) {
-        FWR_LOG(logFile, 2, QStringLiteral("Error: Unable to open file %1").arg(dumpTemplate));
-        return false;
+        FWR_LOG(logFile, 2,
+                QStringLiteral("Error: Unable to open file %1: %2")
+                    .arg(dumpTemplate, file.errorString()));
+        return readingNotWritten(dumpTemplate);
     }
     const QString dumpPath = file.fileName();
     const packagetool::CToolFolder folder(toolFolderPattern(own, params));
     if (!folder.isValid()) {
         FWR_LOG(logFile, 2,
-                QStringLiteral("Error: Unable to create a folder for the package tools in %1")
-                    .arg(params.workingLocation));
-        return false;
+                QStringLiteral("Error: Unable to create a folder for the package tools in %1: %2")
+                    .arg(params.workingLocation, folder.errorString()));
+        return readingNotWritten(params.workingLocation);
     }
 
     qint64 read = 0;   // what the earlier commands wrote
@@ -398,8 +408,12 @@ bool generateDebCapabilityList(const CBaseLineObjectProcessorUtil &util, const Q
     if (own.isEmpty())
         return noFolder();
     const packagetool::CToolFolder folder(toolFolderPattern(own, params));
-    if (!folder.isValid())
-        return noFolder();
+    if (!folder.isValid()) {
+        FWR_LOG(logFile, 2,
+                QStringLiteral("Error: Unable to create a folder for the package tools in %1: %2")
+                    .arg(params.workingLocation, folder.errorString()));
+        return readingNotWritten(params.workingLocation);
+    }
     CDebFieldQuery query(packagePath, fields);
     FWR_LOG(logFile, 3, QStringLiteral("GenerateCapabiltyList Command = %1").arg(query.command()));
     switch (query.run(folder.path(), kCapabilityCommandTimeoutMs)) {
