@@ -228,6 +228,36 @@ public:
                                  int &exitCode, bool &stopped, const QString &workingDir,
                                  int timeoutMs, qint64 maxFileBytes = 0,
                                  qint64 maxMemoryBytes = 0, QByteArray *errorStart = nullptr);
+    // The shell line that runs command with its standard output written to
+    // file (emptied first, or appended to when append is set) by a writer
+    // that checks every write and the close, followed by an end marker line
+    // that holds the command's exit status. The tools themselves do not
+    // check their writes (rpm ends 0 on a full file system), so a dump that
+    // lacks its end marker, or a line whose own exit status is not 0, means
+    // the file was not written whole: outputWriteError() then tells why.
+    // The command's standard error, the writer's and the shell's messages
+    // go to the line's standard output (the runner's). A command may end
+    // the shell (exit): it runs in a subshell of its own.
+    static QString toolOutputToFile(const QString &command, const QString &file, bool append);
+    // Whether line (its line end taken off) is the end marker of
+    // toolOutputToFile; its exit status then.
+    static bool isOutputEndMarker(const QByteArray &line, int *status = nullptr);
+    // Takes the end marker (and the line end put before it) off the end of
+    // text, the output of one toolOutputToFile line; false, text unchanged,
+    // when text does not end with one.
+    static bool takeOutputEndMarker(QByteArray &text, int &status);
+    // The exit status in the end marker that ends file; false when it does
+    // not end with one (or cannot be read).
+    static bool readOutputEndMarker(const QString &file, int &status);
+    // The system's text for the failure that the output of a
+    // toolOutputToFile line reports (its writer's or its shell's message),
+    // or the start of that output when it names none.
+    static QString outputWriteError(const QByteArray &lineOutput);
+    // Whether text (a tool's message) reports one of the failures of a file
+    // system that is full or failing: no space, no quota, an I/O error, a
+    // file too large.
+    static bool reportsStorageFailure(const QString &text);
+
     // How the last run of execCmdWithExitcode, execCmdStreaming or
     // execCommandWithTimeout on the calling thread ended. Those runners return
     // false alike for a command that ran past its time, one that could not be
@@ -355,10 +385,14 @@ public:
     static void getDirectorySize(const QString &dir, QStringList nameFilters, qint64 &total);
     static bool createPaths(const QStringList &dirs, const QString &logFile);
     static bool isDirectoryWritable(const QString &dir);
-    // Why a file of this process's own cannot be created in the folder dir
-    // and removed again: the system's text for the failure ("Permission
-    // denied", "Read-only file system", ...); empty when it can. The probe
-    // has a fresh name, so that runs beside each other do not meet.
+    // Why a file of this process's own cannot be created in the folder dir,
+    // written (a block of kWriteProbeBytes, synced to the disk) and removed
+    // again: the system's text for the failure ("Permission denied",
+    // "Read-only file system", "No space left on device", ...); empty when
+    // it can. A full file system still lets an empty file be made, so the
+    // probe writes. The probe has a fresh name, so that runs beside each
+    // other do not meet.
+    static const int kWriteProbeBytes = 4096;
     static QString directoryWriteProblem(const QString &dir);
     static bool getFreeDiskSpace(const QString &path, qint64 &freeBytes);
     static QString getPrerequisiteLocation(const QString &bundleLocation);
@@ -367,6 +401,11 @@ public:
     static QByteArray getFileChecksum(const QString &filePath,
                                       QCryptographicHash::Algorithm algorithm);
     static bool appendTextToFile(const QString &text, const QString &filePath);
+    // Appends bytes to the file (created when missing, never through a
+    // link), every write and the close checked: the system's text for the
+    // failure, empty when all of it was written.
+    static QString appendToOwnFile(const QString &filePath, const QByteArray &bytes);
+
     static QString readValueFromKeyFile(const QString &filePath, const QString &key);
     static QString findFirstWordOfLine(const QString &filePath, const QString &key,
                                        const QString &logFile);

@@ -617,6 +617,109 @@ QString CGlobal::withTempDir(const QString &dir, const QString &command)
     return QStringLiteral("TMPDIR=%1; export TMPDIR\n").arg(shellQuote(dir)) + command;
 }
 
+namespace {
+
+// The first word of the end marker line; the exit status follows it.
+const char kOutputEndMarker[] = "#fwr-end-of-output";
+
+} // namespace
+
+QString CGlobal::toolOutputToFile(const QString &command, const QString &file, bool append)
+{
+    // cat reports a failed write or close in its exit status, which is the
+    // pipeline's; the marker goes through the same pipe after the output,
+    // so that a file that holds it holds all that came before. cat is the
+    // system's own, whatever PATH the command gets.
+    static const QString cat = [] {
+        QString path = QStandardPaths::findExecutable(QStringLiteral("cat"),
+                                                      {QStringLiteral("/usr/bin"),
+                                                       QStringLiteral("/bin")});
+        if (path.isEmpty())
+            path = QStandardPaths::findExecutable(QStringLiteral("cat"));
+        return path.isEmpty() ? QStringLiteral("cat") : shellQuote(path);
+    }();
+    return QStringLiteral("exec 2>&1\n{ (\n%1\n); printf '\\n%s %d\\n' '%2' \"$?\"; } | %3 %4 %5")
+        .arg(command, QLatin1String(kOutputEndMarker), cat,
+             append ? QStringLiteral(">>") : QStringLiteral(">"), shellQuote(file));
+}
+
+bool CGlobal::isOutputEndMarker(const QByteArray &line, int *status)
+{
+    const QByteArray prefix = QByteArray(kOutputEndMarker) + ' ';
+    if (!line.startsWith(prefix))
+        return false;
+    bool ok = false;
+    const int value = line.mid(prefix.size()).toInt(&ok, 10);
+    if (!ok)
+        return false;
+    if (status)
+        *status = value;
+    return true;
+}
+
+bool CGlobal::takeOutputEndMarker(QByteArray &text, int &status)
+{
+    if (!text.endsWith('\n') || text.size() < 2)
+        return false;
+    const int start = text.lastIndexOf('\n', text.size() - 2) + 1;
+    // The marker's own line end before it: the tool's output is what stands
+    // before that.
+    if (start < 1 || !isOutputEndMarker(text.mid(start, text.size() - 1 - start), &status))
+        return false;
+    text.truncate(start - 1);
+    return true;
+}
+
+bool CGlobal::readOutputEndMarker(const QString &file, int &status)
+{
+    QFile dump(file);
+    if (!dump.open(QIODevice::ReadOnly))
+        return false;
+    const qint64 tail = 64;
+    const qint64 size = dump.size();
+    if (!dump.seek(qMax<qint64>(0, size - tail)))
+        return false;
+    QByteArray end = dump.read(tail);
+    if (end.size() < 2 || !end.endsWith('\n'))
+        return false;
+    const int start = end.lastIndexOf('\n', end.size() - 2) + 1;
+    if (start < 1 && size > end.size())
+        return false;   // a line longer than the tail is no marker
+    return isOutputEndMarker(end.mid(start, end.size() - 1 - start), &status);
+}
+
+QString CGlobal::outputWriteError(const QByteArray &lineOutput)
+{
+    // "cat: write error: No space left on device", "sh: 1: cannot create
+    // <file>: Directory nonexistent": the system's text comes last.
+    for (const QByteArray &raw : lineOutput.split('\n')) {
+        const QString line = QString::fromUtf8(raw).trimmed();
+        if (!line.startsWith(QLatin1String("cat:")) && !line.contains(QLatin1String("/cat:"))
+            && !line.contains(QLatin1String("cannot create")))
+            continue;
+        const int colon = line.lastIndexOf(QLatin1String(": "));
+        if (colon >= 0 && colon + 2 < line.size())
+            return line.mid(colon + 2);
+        return line;
+    }
+    const QString start = toolErrorStart(lineOutput);
+    return start.isEmpty() ? QStringLiteral("the writer of the file failed") : start;
+}
+
+bool CGlobal::reportsStorageFailure(const QString &text)
+{
+    static const int errors[] = {ENOSPC, EDQUOT, EIO, EFBIG};
+    for (int error : errors) {
+        // The tools may speak the locale's language or C's.
+        if (text.contains(qt_error_string(error), Qt::CaseInsensitive))
+            return true;
+    }
+    return text.contains(QLatin1String("No space left on device"), Qt::CaseInsensitive)
+           || text.contains(QLatin1String("Disk quota exceeded"), Qt::CaseInsensitive)
+           || text.contains(QLatin1String("Input/output error"), Qt::CaseInsensitive)
+           || text.contains(QLatin1String("File too large"), Qt::CaseInsensitive);
+}
+
 QString CGlobal::shellQuote(const QString &value)
 {
     QString quoted = value;

@@ -177,6 +177,22 @@ bool entryExists(const QString &path)
     struct stat st;
     return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
 }
+// Writes all of data to fd, going on after a short write; the system's
+// text for the failure, empty when all was written.
+QString writeWhole(int fd, const char *data, qint64 size)
+{
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size_t(size));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return qt_error_string(n < 0 ? errno : EIO);
+        data += n;
+        size -= n;
+    }
+    return QString();
+}
+
 } // namespace
 
 void CGlobal::copyDirectory(const QString &source, const QString &target)
@@ -303,10 +319,15 @@ QString CGlobal::directoryWriteProblem(const QString &dir)
     const int fd = ::mkostemp(probe.data(), O_CLOEXEC);
     if (fd < 0)
         return qt_error_string(errno);
-    ::close(fd);
-    if (::unlink(probe.constData()) != 0)
-        return qt_error_string(errno);
-    return QString();
+    const QByteArray block(kWriteProbeBytes, '\0');
+    QString problem = writeWhole(fd, block.constData(), block.size());
+    if (problem.isEmpty() && ::fsync(fd) != 0)
+        problem = qt_error_string(errno);
+    if (::close(fd) != 0 && problem.isEmpty())
+        problem = qt_error_string(errno);
+    if (::unlink(probe.constData()) != 0 && problem.isEmpty())
+        problem = qt_error_string(errno);
+    return problem;
 }
 
 bool CGlobal::getFreeDiskSpace(const QString &path, qint64 &freeBytes)
@@ -382,16 +403,23 @@ QByteArray CGlobal::getFileChecksum(const QString &filePath,
 
 bool CGlobal::appendTextToFile(const QString &text, const QString &filePath)
 {
-    QFile file(filePath);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
-        return false;
     QByteArray bytes = text.toUtf8();
     const int nul = bytes.indexOf('\0');
     if (nul >= 0)
         bytes.truncate(nul);
-    file.write(bytes);
-    file.close();
-    return true;
+    return appendToOwnFile(filePath, bytes).isEmpty();
+}
+
+QString CGlobal::appendToOwnFile(const QString &filePath, const QByteArray &bytes)
+{
+    const int fd = ::open(QFile::encodeName(filePath).constData(),
+                          O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return qt_error_string(errno);
+    QString problem = writeWhole(fd, bytes.constData(), bytes.size());
+    if (::close(fd) != 0 && problem.isEmpty())
+        problem = qt_error_string(errno);
+    return problem;
 }
 
 QString CGlobal::readValueFromKeyFile(const QString &filePath, const QString &key)

@@ -1,5 +1,7 @@
 #include "engine/logger/logger.h"
 
+#include "engine/baseline/runoutcome/runoutcome.h"
+
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QFile>
@@ -10,6 +12,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <cerrno>
 
 #include <fcntl.h>
 #include <pthread.h>
@@ -25,6 +28,9 @@
 namespace {
 const char *const kTimeFormat = "MMM-dd-yyyy hh:mm:ss:zzz ap";
 const char *const kBannerLine = "*          %1";
+// Properties of a log file: its path, and whether a write to it has failed.
+const char kPathProperty[] = "fwrLogPath";
+const char kWriteFailedProperty[] = "fwrWriteFailed";
 
 // Opens a log file for appending, creating it when missing. A link at the
 // path is never followed (a planted link cannot point the entries at another
@@ -48,14 +54,49 @@ QFile *openLogFile(const QString &path)
         delete file;
         return nullptr;
     }
+    file->setProperty(kPathProperty, path);
     return file;
 }
 
-// Writes the whole buffer; a failed write (disk full) is ignored, the next
-// entry simply tries again.
+// A log entry that could not be written (disk full, I/O error): said once
+// per file on standard error, the only place left to say it, and the run's
+// outcome told, since a run whose log is incomplete is not a complete run.
+// The logger goes on: the next entry simply tries again.
+void noteWriteFailure(QFile *file, int error)
+{
+    if (file->property(kWriteFailedProperty).toBool())
+        return;
+    file->setProperty(kWriteFailedProperty, true);
+    const QString path = file->property(kPathProperty).toString();
+    const QByteArray line = QStringLiteral("[ERROR] The log %1 could not be written: %2; "
+                                           "later entries of it may be missing\n")
+                                .arg(path, qt_error_string(error))
+                                .toLocal8Bit();
+    const ssize_t ignored = ::write(STDERR_FILENO, line.constData(), size_t(line.size()));
+    (void)ignored;
+    CRunOutcome::noteUnstored(path);
+}
+
+// Writes the whole buffer (the file is unbuffered: straight to its
+// descriptor, going on after a short write); a failed write (disk full) is
+// noted once, the next entry tries again.
 void writeAll(QFile *file, const QString &text)
 {
-    file->write(text.toUtf8());
+    const QByteArray bytes = text.toUtf8();
+    const char *data = bytes.constData();
+    qint64 left = bytes.size();
+    const int fd = file->handle();
+    while (left > 0) {
+        const ssize_t n = ::write(fd, data, size_t(left));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            noteWriteFailure(file, n < 0 ? errno : EIO);
+            return;
+        }
+        data += n;
+        left -= n;
+    }
 }
 
 // A character that ends a line for some reader or viewer of the log.

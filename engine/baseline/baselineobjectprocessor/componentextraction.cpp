@@ -41,6 +41,7 @@
 #include "engine/baseline/packagebatch/packagekind.h"
 #include "engine/baseline/rpmTool/packagetoolcommand.h"
 #include "engine/baseline/runfolders/runfolders.h"
+#include "engine/baseline/runoutcome/runoutcome.h"
 #include "engine/global/global.h"
 #include "engine/logger/logger.h"
 
@@ -94,6 +95,7 @@ public:
         m_dir.reset(new QTemporaryDir(own + QStringLiteral("/extract-XXXXXX")));
         m_dir->setAutoRemove(false);
         if (!m_dir->isValid()) {
+            m_error = m_dir->errorString();
             m_dir.reset();
             return;
         }
@@ -117,6 +119,9 @@ public:
     CExtractionFolder &operator=(const CExtractionFolder &) = delete;
 
     bool isValid() const { return m_dir != nullptr && !m_canonical.isEmpty(); }
+    // The system's text for why the folder could not be made; empty when it
+    // was, or when nothing was written (no working location, no run folder).
+    QString error() const { return m_error; }
     // The folder's canonical path (no link in it).
     QString path() const { return m_canonical; }
 
@@ -130,6 +135,7 @@ public:
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
     QString m_canonical;
+    QString m_error;
     QString m_logFile;
     QString m_fileName;
 };
@@ -170,9 +176,18 @@ std::unique_ptr<CExtractionFolder> prepareExtraction(const CBaseLineObjectProces
     }
     auto folder = std::make_unique<CExtractionFolder>(util.workingLocation(), logFile, fileName);
     if (!folder->isValid()) {
-        FWR_LOG8(logFile, 2,
-                 QStringLiteral("No extraction folder for the component %1 in %2")
-                     .arg(fileName, util.workingLocation()));
+        if (folder->error().isEmpty()) {
+            FWR_LOG8(logFile, 2,
+                     QStringLiteral("No extraction folder for the component %1 in %2")
+                         .arg(fileName, util.workingLocation()));
+        } else {
+            // A folder that could not be written: the component is not
+            // stored, and the run is not complete.
+            FWR_LOG8(logFile, 2,
+                     QStringLiteral("No extraction folder for the component %1 in %2: %3")
+                         .arg(fileName, util.workingLocation(), folder->error()));
+            CRunOutcome::noteUnstored(util.workingLocation());
+        }
         return nullptr;
     }
     return folder;
@@ -412,7 +427,15 @@ HSharedPtr CBaseLineObjectProcessor::extractRpmComponentXml(const QString &fileN
                      QStringLiteral("Package %1 is refused: its %2 is larger than the XML input "
                                     "limit of %3 bytes, although its header gives %4 bytes.")
                          .arg(fileName, member, QString::number(limit), QString::number(size)));
-        else {
+        else if (CGlobal::reportsStorageFailure(QString::fromUtf8(output))) {
+            // The folder's file system is full or failing: the component
+            // is not stored, and the run is not complete.
+            const QString written = QDir::cleanPath(folder.path() + QLatin1Char('/') + member);
+            FWR_LOG8(m_logFile, 2,
+                     QStringLiteral("The %1 of package %2 could not be written to %3: %4")
+                         .arg(member, fileName, written, CGlobal::toolErrorStart(output)));
+            CRunOutcome::noteUnstored(written);
+        } else {
             // The start of the tools' error output, when they printed any,
             // follows the exit code.
             const QString errors = CGlobal::toolErrorStart(output);
@@ -510,8 +533,10 @@ HSharedPtr CBaseLineObjectProcessor::extractDebComponentXml(const QString &fileN
         return HSharedPtr();
     case CTarMemberWriter::WriteFailed:
         FWR_LOG8(m_logFile, 2,
-                 QStringLiteral("The %1 of package %2 could not be written to %3.")
-                     .arg(writer.memberName(), fileName, folder.path()));
+                 QStringLiteral("The %1 of package %2 could not be written to %3: %4")
+                     .arg(writer.memberName(), fileName, folder.path() + QLatin1Char('/') + target,
+                          writer.reason()));
+        CRunOutcome::noteUnstored(folder.path() + QLatin1Char('/') + target);
         return HSharedPtr();
     default:
         break;

@@ -7,6 +7,7 @@
 #include <QTextStream>
 
 #include "engine/baseline/baselineobjectprocessorutil/baselineobjectprocessorutil.h"
+#include "engine/baseline/runoutcome/runoutcome.h"
 #include "engine/global/global.h"
 #include "engine/logger/logger.h"
 
@@ -83,6 +84,14 @@ int CBaseLineObjectProcessor::saveBundleFile()
     stream.setCodec("UTF-8");
     stream << tree->toXml(true);
     stream.flush();
+    file.close();
+    if (stream.status() != QTextStream::Ok || file.error() != QFileDevice::NoError) {
+        // A full file system: the file is short, and the run not complete.
+        FWR_LOG8(m_logFile, 2,
+                 QStringLiteral("%1 could not be written: %2").arg(path, file.errorString()));
+        CRunOutcome::noteUnstored(path);
+        return kFileNotOpened;
+    }
     return kDone;
 }
 

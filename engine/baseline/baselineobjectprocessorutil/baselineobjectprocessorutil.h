@@ -535,6 +535,11 @@ public:
                                 const QString &listType);
     bool parseDebPrereqProvides(CHIntent *component, const QString &fileName,
                                 const QString &listType);
+    // How many package readings of the calling thread so far could not
+    // write a file of their own whole (a full file system): a reading that
+    // adds to it gave the component less than its package holds, so the
+    // component must not be stored as read.
+    static int unwrittenPackageReads();
     // Second provides pass over the stored components of m_slesComponentList;
     // saves each one it finds.
     void parseSlesComponentProvides();

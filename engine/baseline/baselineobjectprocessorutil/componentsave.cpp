@@ -105,12 +105,22 @@ bool CBaseLineObjectProcessorUtil::saveComponentFromMeta(const HSharedPtr &meta,
             locateManifestFiles(false)
             && !m_params.baselineId.contains(QLatin1String("BP_ABL"), Qt::CaseInsensitive);
         if (!fromWorkers) {
+            const int unwritten = unwrittenPackageReads();
             if (kind == FileKind::Rpm) {
                 parseRpmPrereqProvides(component, fileName, QStringLiteral("provides"));
                 parseRpmPrereqProvides(component, fileName, QStringLiteral("prerequisite"));
             } else {
                 parseDebPrereqProvides(component, fileName, QStringLiteral("provides"));
                 parseDebPrereqProvides(component, fileName, QStringLiteral("prerequisite"));
+            }
+            // A reading whose own file could not be written lacks rows: the
+            // component is left to a later run, which reads it whole.
+            if (unwrittenPackageReads() != unwritten) {
+                FWR_LOG8(m_logFile, 2,
+                         QStringLiteral("Component %1 is not stored: its package could not be read "
+                                        "whole")
+                             .arg(fileName));
+                return false;
             }
         }
         populateServersFromMeta(component, meta);

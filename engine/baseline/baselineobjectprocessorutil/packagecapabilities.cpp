@@ -7,6 +7,7 @@
 #include "engine/baseline/debTool/debfieldquery.h"
 #include "engine/baseline/rpmTool/packagetoolcommand.h"
 #include "engine/baseline/runfolders/runfolders.h"
+#include "engine/baseline/runoutcome/runoutcome.h"
 #include "engine/global/global.h"
 #include "engine/logger/logger.h"
 #include "tables/device.h"
@@ -20,6 +21,30 @@ namespace {
 
 // A package tool gets this long per command before it is killed.
 const int kCapabilityCommandTimeoutMs = 5 * 60 * 1000;
+
+// How many package reads of this thread found a file of their own that
+// could not be written (CBaseLineObjectProcessorUtil::unwrittenPackageReads).
+thread_local int t_unwrittenReads = 0;
+
+// The reading could not write a file or folder of its own: the package was
+// not read, for no fault of its own, and the run cannot end as complete.
+// False.
+bool readingNotWritten(const QString &what)
+{
+    ++t_unwrittenReads;
+    CRunOutcome::noteUnstored(what);
+    return false;
+}
+
+// A file of the reading's own that could not be written: the ERROR naming it
+// and the system's text. False.
+bool dumpNotWritten(const QString &logFile, const QString &file, const QString &problem)
+{
+    FWR_LOG(logFile, 2,
+            QStringLiteral("GenerateCapabiltyList Error:  %1 could not be written: %2")
+                .arg(file, problem));
+    return readingNotWritten(file);
+}
 
 bool isPlainPathComponent(const QString &text)
 {
@@ -52,8 +77,11 @@ void logCommandFailure(const QString &logFile, const QString &command, bool fini
 }
 
 // Runs the commands in order, each one's standard output appended to a dump
-// file made for this call (its error output comes back through the runner
-// and is logged when the command fails), and hands back the dump's text. The
+// file made for this call by a writer that checks its writes, with an end
+// marker that carries the command's exit status after it (its error output
+// comes back through the runner and is logged when the command fails), and
+// hands back the dump's text, the markers taken off. A dump that could not
+// be written whole is no package without capabilities: the reading fails. The
 // dump is created empty and exclusively, so neither an earlier run's leftover
 // nor a concurrent call can mix into it, and it is removed on every way out.
 // The commands run in a folder of their own, which is their TMPDIR, and no
@@ -90,22 +118,24 @@ bool runCommandsIntoDump(const SBaseLineParams &params, const QString &logFile,
     QTemporaryFile file(own + dumpTemplate.mid(params.workingLocation.size()));
     file.setAutoRemove(true);
     if (!file.open()) {
-        FWR_LOG(logFile, 2, QStringLiteral("Error: Unable to open file %1").arg(dumpTemplate));
-        return false;
+        FWR_LOG(logFile, 2,
+                QStringLiteral("Error: Unable to open file %1: %2")
+                    .arg(dumpTemplate, file.errorString()));
+        return readingNotWritten(dumpTemplate);
     }
     const QString dumpPath = file.fileName();
     const packagetool::CToolFolder folder(toolFolderPattern(own, params));
     if (!folder.isValid()) {
         FWR_LOG(logFile, 2,
-                QStringLiteral("Error: Unable to create a folder for the package tools in %1")
-                    .arg(params.workingLocation));
-        return false;
+                QStringLiteral("Error: Unable to create a folder for the package tools in %1: %2")
+                    .arg(params.workingLocation, folder.errorString()));
+        return readingNotWritten(params.workingLocation);
     }
 
+    qint64 read = 0;   // what the earlier commands wrote
     for (const QString &command : commands) {
-        // stderr goes to the runner's pipe (2>&1 comes first), stdout to the dump.
-        const QString line = QStringLiteral("{ %1\n} 2>&1 >> %2")
-                                 .arg(command, CGlobal::shellQuote(dumpPath));
+        // stderr goes to the runner's pipe, stdout to the dump.
+        const QString line = CGlobal::toolOutputToFile(command, dumpPath, true);
         FWR_LOG(logFile, 3, QStringLiteral("GenerateCapabiltyList Command = %1").arg(line));
         QByteArray errorOutput;
         int exitCode = -1;
@@ -113,17 +143,26 @@ bool runCommandsIntoDump(const SBaseLineParams &params, const QString &logFile,
             CGlobal::withTempDir(folder.path(), line), errorOutput, exitCode, folder.path(),
             kCapabilityCommandTimeoutMs, QStringList(), false, packagetool::queryFileLimit(),
             CGlobal::kPackageToolMemoryLimit);
+        if (finished && exitCode != 0)
+            return dumpNotWritten(logFile, dumpPath, CGlobal::outputWriteError(errorOutput));
+        QByteArray part;
+        if (finished) {
+            if (!file.seek(read)) {
+                FWR_LOG(logFile, 2, QStringLiteral("Error: Unable to open file %1").arg(dumpPath));
+                return false;
+            }
+            part = file.readAll();
+            read += part.size();
+            if (!CGlobal::takeOutputEndMarker(part, exitCode))
+                return dumpNotWritten(logFile, dumpPath,
+                                      QStringLiteral("it ends before the end of the tool's output"));
+        }
         if (!finished || exitCode != 0) {
             logCommandFailure(logFile, line, finished, exitCode, errorOutput);
             return false;
         }
+        dump += part;
     }
-
-    if (!file.reset()) {
-        FWR_LOG(logFile, 2, QStringLiteral("Error: Unable to open file %1").arg(dumpPath));
-        return false;
-    }
-    dump = file.readAll();
     return true;
 }
 
@@ -173,6 +212,11 @@ void appendDevice(CHIntent *component, const HSharedPtr &device)
 enum class PackageKind { Rpm, Deb };
 
 } // namespace
+
+int CBaseLineObjectProcessorUtil::unwrittenPackageReads()
+{
+    return t_unwrittenReads;
+}
 
 bool CBaseLineObjectProcessorUtil::GenerateCapabiltyList(QStringList commandList,
                                                          QList<SCapability> &capabilities)
@@ -364,8 +408,12 @@ bool generateDebCapabilityList(const CBaseLineObjectProcessorUtil &util, const Q
     if (own.isEmpty())
         return noFolder();
     const packagetool::CToolFolder folder(toolFolderPattern(own, params));
-    if (!folder.isValid())
-        return noFolder();
+    if (!folder.isValid()) {
+        FWR_LOG(logFile, 2,
+                QStringLiteral("Error: Unable to create a folder for the package tools in %1: %2")
+                    .arg(params.workingLocation, folder.errorString()));
+        return readingNotWritten(params.workingLocation);
+    }
     CDebFieldQuery query(packagePath, fields);
     FWR_LOG(logFile, 3, QStringLiteral("GenerateCapabiltyList Command = %1").arg(query.command()));
     switch (query.run(folder.path(), kCapabilityCommandTimeoutMs)) {

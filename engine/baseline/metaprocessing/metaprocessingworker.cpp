@@ -214,12 +214,22 @@ void CMetaProcessingWorker::processMissingComponents()
         }
         if (!mp_util)
             continue;
+        const int unwritten = CBaseLineObjectProcessorUtil::unwrittenPackageReads();
         if (m_kind == Kind::Rpm) {
             mp_util->parseRpmPrereqProvides(component, name, QStringLiteral("provides"));
             mp_util->parseRpmPrereqProvides(component, name, QStringLiteral("prerequisite"));
         } else {
             mp_util->parseDebPrereqProvides(component, name, QStringLiteral("provides"));
             mp_util->parseDebPrereqProvides(component, name, QStringLiteral("prerequisite"));
+        }
+        // A reading whose own file could not be written lacks rows: they
+        // are not stored as the package's.
+        if (CBaseLineObjectProcessorUtil::unwrittenPackageReads() != unwritten) {
+            FWR_LOG(m_logFile, 2,
+                    QStringLiteral("The capabilities of %1 are not stored: its package could not "
+                                   "be read whole")
+                        .arg(name));
+            continue;
         }
         component->update(true);
     }

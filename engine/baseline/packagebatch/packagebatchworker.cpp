@@ -15,6 +15,7 @@
 #include "engine/baseline/packagebatch/packagekind.h"
 #include "engine/baseline/rpmTool/packagetoolcommand.h"
 #include "engine/baseline/runfolders/runfolders.h"
+#include "engine/baseline/runoutcome/runoutcome.h"
 #include "engine/global/global.h"
 #include "engine/logger/logger.h"
 #include "tables/debcapabilities.h"
@@ -278,9 +279,7 @@ bool CPackageBatchWorker::prepareRunFolder()
     }
     QTemporaryDir folder(own + name);
     if (!folder.isValid()) {
-        FWR_LOG(m_logFile, 2,
-                QStringLiteral("Error: Unable to open file %1").arg(folder.path()));
-        fail();
+        runFolderFailed(own + name, folder.errorString());
         return false;
     }
     folder.setAutoRemove(false);
@@ -288,14 +287,22 @@ bool CPackageBatchWorker::prepareRunFolder()
 
     const QDir bundle(m_params.bundleLocation);
     for (int i = 0; i < m_pending.size(); ++i) {
-        if (!QFile::link(bundle.absoluteFilePath(m_pending.at(i).name), linkPath(i))) {
-            FWR_LOG(m_logFile, 2,
-                    QStringLiteral("Error: Unable to open file %1").arg(linkPath(i)));
-            fail();
+        QFile package(bundle.absoluteFilePath(m_pending.at(i).name));
+        if (!package.link(linkPath(i))) {
+            runFolderFailed(linkPath(i), package.errorString());
             return false;
         }
     }
     return true;
+}
+
+void CPackageBatchWorker::runFolderFailed(const QString &path, const QString &problem)
+{
+    // No batch of the run can be queried: none of its rows is stored.
+    FWR_LOG(m_logFile, 2,
+            QStringLiteral("Error: Unable to open file %1: %2").arg(path, problem));
+    CRunOutcome::noteUnstored(path);
+    fail();
 }
 
 QString CPackageBatchWorker::linkPath(int position) const
@@ -448,16 +455,17 @@ CPackageBatchWorker::SToolRun CPackageBatchWorker::runQuery(const QString &comma
                                                             const QString &dumpPath,
                                                             const QString &errorPath)
 {
-    // Standard error comes back through the runner (2>&1 comes first),
-    // standard output goes to the dump, emptied first. The query runs in the
-    // run folder and names the packages by their links there: rpm splits its
-    // file arguments at blanks and expands quotes and glob characters in
-    // them, so no part of the working location's path may reach it. The
-    // tool runs under the package tools' memory limit, with the run folder
-    // as its TMPDIR (dpkg-deb unpacks a control member there) and no file it
-    // writes (the dump included) past the package queries' file limit.
-    const QString line =
-        QStringLiteral("{ %1\n} 2>&1 > %2").arg(command, CGlobal::shellQuote(dumpPath));
+    // Standard error comes back through the runner, standard output goes to
+    // the dump (emptied first) through a writer that checks its writes, with
+    // the end marker that carries the tool's exit status after it. The query
+    // runs in the run folder and names the packages by their links there:
+    // rpm splits its file arguments at blanks and expands quotes and glob
+    // characters in them, so no part of the working location's path may
+    // reach it. The tool runs under the package tools' memory limit, with
+    // the run folder as its TMPDIR (dpkg-deb unpacks a control member there)
+    // and no file it writes (the dump included) past the package queries'
+    // file limit.
+    const QString line = CGlobal::toolOutputToFile(command, dumpPath, false);
     FWR_LOG(m_logFile, 3, message(QStringLiteral("command: %1")).arg(line));
     SToolRun run;
     QByteArray errorOutput;
@@ -466,18 +474,42 @@ CPackageBatchWorker::SToolRun CPackageBatchWorker::runQuery(const QString &comma
         kQueryTimeoutMs, QStringList(), false, packagetool::queryFileLimit(),
         CGlobal::kPackageToolMemoryLimit);
     run.errorText = QString::fromUtf8(errorOutput);
-    if (!errorOutput.isEmpty()) {
-        QFile errors(errorPath);
-        if (errors.open(QIODevice::WriteOnly | QIODevice::Append))
-            errors.write(withPackagePaths(errorOutput) + '\n');
-        else
-            FWR_LOG(m_logFile, 1, QStringLiteral("Error: Unable to open file %1").arg(errorPath));
+    if (run.finished && run.exitCode != 0) {
+        // The writer (or the shell's redirection) failed: the dump is short.
+        noteUnwritten(run, dumpPath, CGlobal::outputWriteError(errorOutput));
+        run.exitCode = -1;
+    } else if (run.finished && !CGlobal::readOutputEndMarker(dumpPath, run.exitCode)) {
+        noteUnwritten(run, dumpPath, QStringLiteral("it ends before the end of the tool's output"));
+        run.exitCode = -1;
     }
+    if (!errorOutput.isEmpty())
+        noteUnwritten(run, errorPath,
+                      CGlobal::appendToOwnFile(errorPath, withPackagePaths(errorOutput) + '\n'));
     if (!run.finished && CGlobal::lastCommandTimedOut())
         FWR_LOG(m_logFile, 2,
                 message(QStringLiteral("the query did not finish within %1 s: %2"))
                     .arg(QString::number(kQueryTimeoutMs / 1000), line));
     return run;
+}
+
+void CPackageBatchWorker::noteUnwritten(SToolRun &run, const QString &file,
+                                        const QString &problem) const
+{
+    if (problem.isEmpty() || !run.unwrittenFile.isEmpty())
+        return;
+    run.unwrittenFile = file;
+    run.writeError = problem;
+}
+
+bool CPackageBatchWorker::ownFileNotWritten(const QString &file, const QString &problem)
+{
+    // What the batch needed is not (all) stored: the run cannot end as
+    // complete, whichever kind of batch it was.
+    FWR_LOG(m_logFile, 2,
+            message(QStringLiteral("%1 could not be written: %2")).arg(file, problem));
+    m_queryErrors = problem;
+    CRunOutcome::noteUnstored(file);
+    return false;
 }
 
 bool CPackageBatchWorker::namesFile(const QString &text, int position) const
@@ -531,6 +563,8 @@ bool CPackageBatchWorker::queryRpm(bool provides, const QList<int> &positions,
         links << CGlobal::shellQuote(linkName(position));
 
     const SToolRun run = runQuery(prefix + links.join(QLatin1Char(' ')), dumpPath, errors);
+    if (!run.unwrittenFile.isEmpty())
+        return ownFileNotWritten(run.unwrittenFile, run.writeError);
     if (toolFailed(run, positions))
         return false;
     QList<SDumpBlock> blocks;
@@ -568,6 +602,8 @@ bool CPackageBatchWorker::queryRpm(bool provides, const QList<int> &positions,
     for (int position : read) {
         const SToolRun single =
             runQuery(prefix + CGlobal::shellQuote(linkName(position)), dumpPath, errors);
+        if (!single.unwrittenFile.isEmpty())
+            return ownFileNotWritten(single.unwrittenFile, single.writeError);
         if (toolFailed(single, {position}))
             return false;
         QList<SDumpBlock> own;
@@ -603,11 +639,10 @@ bool CPackageBatchWorker::queryDeb(bool provides, int position, QList<SCapabilit
         const CDebFieldQuery::EOutcome outcome = query.run(m_runFolder, kQueryTimeoutMs);
         const QByteArray errorText = query.errorText();
         if (!errorText.isEmpty()) {
-            QFile errorFile(errors);
-            if (errorFile.open(QIODevice::WriteOnly | QIODevice::Append))
-                errorFile.write(withPackagePaths(errorText) + '\n');
-            else
-                FWR_LOG(m_logFile, 1, QStringLiteral("Error: Unable to open file %1").arg(errors));
+            const QString problem =
+                CGlobal::appendToOwnFile(errors, withPackagePaths(errorText) + '\n');
+            if (!problem.isEmpty())
+                return ownFileNotWritten(errors, problem);
         }
         if (outcome == CDebFieldQuery::ControlTooLarge) {
             // The package's own failure: it gets no rows (and is queried
@@ -674,6 +709,9 @@ bool CPackageBatchWorker::readCapabilityDump(const QString &dumpPath, QList<SDum
         const int nul = raw.indexOf('\0');
         const QByteArray line = nul < 0 ? raw : raw.left(nul);
         const QString text = QString::fromUtf8(line).trimmed();
+        // The end marker after the tool's output is no line of it.
+        if (dump.atEnd() && CGlobal::isOutputEndMarker(line.trimmed()))
+            break;
         if (headerNext) {
             blocks.last().header = text;
             headerNext = false;

@@ -47,7 +47,12 @@ struct SDumpBlock
 // and is no failure of the batch; a query whose tool does not run, does not
 // finish or fails without naming a package of the query is one. Messages of
 // a tool's failure end with the start of its error output
-// (CGlobal::toolErrorStart).
+// (CGlobal::toolErrorStart). A dump goes through a writer that checks its
+// writes and ends with a marker holding the tool's exit status
+// (CGlobal::toolOutputToFile): a dump, an error file, the run folder or a
+// link that cannot be written whole (a full file system) fails the batch and
+// the run (CRunOutcome), with an ERROR naming the file and the system's text;
+// it is never read as packages without capabilities.
 class CPackageBatchWorker : public QObject
 {
 public:
@@ -99,6 +104,10 @@ private:
         bool finished = false;
         int exitCode = -1;
         QString errorText;
+        // A file of the worker's own (the dump, the error file) that could
+        // not be written whole, and the system's text for why.
+        QString unwrittenFile;
+        QString writeError;
     };
 
     void fail();
@@ -107,6 +116,9 @@ private:
     // printed none. Ends the message of a batch whose query failed.
     QString queryErrors() const;
     bool prepareRunFolder();
+    // The run folder or a link in it could not be made: ERROR with the
+    // system's text, the run's outcome told, the run failed.
+    void runFolderFailed(const QString &path, const QString &problem);
     void processBatches();
     void issueCommands(int batchStart);
     bool queryBatch(bool provides, const QList<int> &positions, const QString &dumpPath,
@@ -115,6 +127,12 @@ private:
                   QList<SCapability> &capabilities);
     bool queryDeb(bool provides, int position, QList<SCapability> &capabilities);
     SToolRun runQuery(const QString &command, const QString &dumpPath, const QString &errorPath);
+    // Keeps the first file of the run that could not be written (problem
+    // not empty).
+    void noteUnwritten(SToolRun &run, const QString &file, const QString &problem) const;
+    // ERROR naming the file and the system's text, and the run's outcome
+    // told that the batch is not stored; false.
+    bool ownFileNotWritten(const QString &file, const QString &problem);
     // Also notes the start of the query's error output (queryErrors).
     bool toolFailed(const SToolRun &run, const QList<int> &positions);
     // Logs that a dump could not be read; false.

@@ -64,6 +64,8 @@ public:
     CToolFolder &operator=(const CToolFolder &) = delete;
     bool isValid() const { return m_dir.isValid(); }
     QString path() const { return m_dir.path(); }
+    // Why the folder could not be made (the system's text).
+    QString errorString() const { return m_dir.errorString(); }
 
 private:
     QTemporaryDir m_dir;

@@ -210,6 +210,78 @@ TEST_F(ExecTest, FileSizeLimitStopsWritesOfEveryProcess)
     EXPECT_EQ(QFileInfo(dir + "/free").size(), 3000000);
 }
 
+// A tool's output through the checked writer: the file holds the output and
+// the end marker with the tool's exit status (also when the tool ends the
+// shell), a file that cannot take it makes the line fail with the system's
+// text, and a file without its marker (cut short) is told apart.
+TEST_F(ExecTest, ToolOutputToFileMarksItsEndAndReportsAFailedWrite)
+{
+    struct Case {
+        const char *command;
+        QByteArray output;
+        int status;
+    };
+    const std::vector<Case> cases = {
+        {"printf 'a\\nb\\n'", "a\nb\n", 0},
+        {"printf 'no line end'", "no line end", 0},
+        {"printf ''", "", 0},
+        {"echo x; exit 3", "x\n", 3},
+        {"echo ok; echo oops >&2; false", "ok\n", 1},
+    };
+    const QString file = tmpPath("dump.out");
+    for (const Case &c : cases) {
+        QByteArray out;
+        int code = -1;
+        ASSERT_TRUE(CGlobal::execCmdWithExitcode(
+            CGlobal::toolOutputToFile(c.command, file, false), out, code));
+        EXPECT_EQ(code, 0) << c.command;
+        int status = -1;
+        EXPECT_TRUE(CGlobal::readOutputEndMarker(file, status)) << c.command;
+        EXPECT_EQ(status, c.status) << c.command;
+        QByteArray text = fwrtest::readFile(file);
+        ASSERT_TRUE(CGlobal::takeOutputEndMarker(text, status)) << c.command;
+        EXPECT_EQ(text, c.output) << c.command;
+        EXPECT_EQ(status, c.status) << c.command;
+        // Standard error comes back through the runner.
+        EXPECT_EQ(out.contains("oops"), QByteArray(c.command).contains("oops")) << c.command;
+    }
+
+    // Appended: each command's output with its own marker.
+    QFile::remove(file);
+    QByteArray out;
+    int code = -1;
+    for (const char *command : {"echo one", "echo two; exit 1"})
+        ASSERT_TRUE(CGlobal::execCmdWithExitcode(CGlobal::toolOutputToFile(command, file, true),
+                                                 out, code));
+    QByteArray text = fwrtest::readFile(file);
+    EXPECT_EQ(text, "one\n\n#fwr-end-of-output 0\ntwo\n\n#fwr-end-of-output 1\n");
+    int status = -1;
+    ASSERT_TRUE(CGlobal::takeOutputEndMarker(text, status));
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(text, "one\n\n#fwr-end-of-output 0\ntwo\n");
+
+    // A full device, a folder that is not there.
+    for (const QString &target : {QStringLiteral("/dev/full"), tmpPath("nosuch/dump.out")}) {
+        ASSERT_TRUE(CGlobal::execCmdWithExitcode(
+            CGlobal::toolOutputToFile("echo data", target, false), out, code));
+        EXPECT_NE(code, 0) << target.toStdString();
+        EXPECT_EQ(CGlobal::outputWriteError(out),
+                  target == QLatin1String("/dev/full") ? QString("No space left on device")
+                                                       : QString("Directory nonexistent"))
+            << out.toStdString();
+    }
+
+    // Cut short: no marker at its end.
+    fwrtest::writeFile(file, "a\nb\n#fwr-end-of-output 0\nc\n");
+    EXPECT_FALSE(CGlobal::readOutputEndMarker(file, status));
+    text = fwrtest::readFile(file);
+    EXPECT_FALSE(CGlobal::takeOutputEndMarker(text, status));
+    EXPECT_FALSE(CGlobal::readOutputEndMarker(tmpPath("missing.out"), status));
+    EXPECT_TRUE(CGlobal::reportsStorageFailure("cpio: write error: No space left on device"));
+    EXPECT_TRUE(CGlobal::reportsStorageFailure("x: Disk quota exceeded"));
+    EXPECT_FALSE(CGlobal::reportsStorageFailure("error: not an rpm package"));
+}
+
 // The streaming runner hands the output over as it comes; a sink that wants
 // no more ends the command with everything it started.
 TEST_F(ExecTest, StreamingRunnerStopsWhenTheSinkHasEnough)

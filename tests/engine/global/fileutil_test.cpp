@@ -428,6 +428,15 @@ TEST_F(FileUtilTest, TextFiles)
     EXPECT_TRUE(CGlobal::appendTextToFile(QString("x") + QChar(0) + "dropped", path("app.txt")));
     EXPECT_EQ(fwrtest::readFile(path("app.txt")), QByteArray("\xc3\xbc" "berx"));
     EXPECT_FALSE(CGlobal::appendTextToFile("x", path("no/dir/f")));
+    // A write that fails is a failure (a full device), and no link is
+    // written through.
+    EXPECT_FALSE(CGlobal::appendTextToFile("x", "/dev/full"));
+    EXPECT_EQ(CGlobal::appendToOwnFile("/dev/full", "x"), QString("No space left on device"));
+    EXPECT_EQ(CGlobal::appendToOwnFile(path("app.txt"), "y"), QString());
+    EXPECT_EQ(fwrtest::readFile(path("app.txt")), QByteArray("\xc3\xbc" "berxy"));
+    ASSERT_TRUE(QFile::link(path("app.txt"), path("app.link")));
+    EXPECT_FALSE(CGlobal::appendToOwnFile(path("app.link"), "z").isEmpty());
+    EXPECT_EQ(fwrtest::readFile(path("app.txt")), QByteArray("\xc3\xbc" "berxy"));
 
     write("utf8.log", "caf\xc3\xa9\n");
     EXPECT_EQ(CGlobal::readLogFileText(path("utf8.log")), QString::fromUtf8("café\n"));

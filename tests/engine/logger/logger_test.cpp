@@ -1,14 +1,18 @@
 #include <gtest/gtest.h>
 
 #include <QDateTime>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <csignal>
 #include <memory>
+#include <sys/resource.h>
 #include <set>
 #include <thread>
 #include <vector>
 
+#include "engine/baseline/runoutcome/runoutcome.h"
 #include "engine/logger/logger.h"
 #include "support/testutil.h"
 
@@ -483,6 +487,48 @@ TEST_F(LoggerTest, EntriesFromSeveralThreads)
         for (int t = 0; t < threads; ++t)
             EXPECT_EQ(next[t], perThread);
     }
+}
+
+// A log that cannot take its entries (a full file system; here the file size
+// limit, which fails writes with EFBIG as a full disk fails them with
+// ENOSPC): the logger goes on, says so once on standard error, tells the
+// run's outcome once, and writes again once there is room.
+TEST_F(LoggerTest, AFailedWriteIsToldOnceAndTheLoggerGoesOn)
+{
+    auto logger = makeLogger();
+    const QString file = path("full.log");
+    ASSERT_TRUE(logger->addLogFile(file, "t"));
+    logger->sync();
+    CRunOutcome::reset();
+
+    struct rlimit saved {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    void (*previous)(int) = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit low = saved;
+    low.rlim_cur = rlim_t(QFileInfo(file).size() + 200);
+    testing::internal::CaptureStderr();
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &low), 0);
+    for (int i = 0; i < 50; ++i)
+        logger->log(file, 0, "f.cpp", i, QStringLiteral("entry %1 of a full log").arg(i));
+    logger->sync();
+    logger->log(file, 2, "f.cpp", 99, "lost");
+    logger->sync();
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previous);
+    const QString errors = QString::fromStdString(testing::internal::GetCapturedStderr());
+
+    EXPECT_EQ(errors.count("could not be written"), 1) << errors.toStdString();
+    EXPECT_TRUE(errors.startsWith("[ERROR] The log " + file + " could not be written: "))
+        << errors.toStdString();
+    EXPECT_EQ(CRunOutcome::unstoredCount(), 1);
+    EXPECT_EQ(CRunOutcome::firstUnstored(), file);
+    EXPECT_LE(QFileInfo(file).size(), qint64(low.rlim_cur));
+
+    logger->log(file, 0, "f.cpp", 100, "room again");
+    logger->sync();
+    EXPECT_TRUE(QString::fromUtf8(fwrtest::readFile(file)).contains("room again"));
+    EXPECT_EQ(CRunOutcome::unstoredCount(), 1);
+    CRunOutcome::reset();
 }
 
 } // namespace
