@@ -84,6 +84,8 @@ bool CBaseLineObjectProcessor::acceptReport(Side side, bool ok)
 
 bool CBaseLineObjectProcessor::allReportsIn() const
 {
+    if (m_rpmWorkerRunning || m_debWorkerRunning)
+        return false;
     if (!m_rpmExpected && !m_debExpected)
         return true;
     return m_componentsProcessed && (!m_rpmExpected || m_rpmReported)
@@ -149,6 +151,20 @@ void CBaseLineObjectProcessor::debMetaDone()
     const bool accepted = acceptReport(Side::Deb, true);
     emit cleanupMetaObject();
     if (accepted && m_componentsProcessed)
+        emit inventoryfinished();
+}
+
+void CBaseLineObjectProcessor::rpmWorkerEnded()
+{
+    m_rpmWorkerRunning = false;
+    if (!m_runEnded && !m_driving && allReportsIn())
+        emit inventoryfinished();
+}
+
+void CBaseLineObjectProcessor::debWorkerEnded()
+{
+    m_debWorkerRunning = false;
+    if (!m_runEnded && !m_driving && allReportsIn())
         emit inventoryfinished();
 }
 

@@ -24,8 +24,10 @@ public:
     using CBaseLineObjectProcessor::CBaseLineObjectProcessor;
     using CBaseLineObjectProcessor::expectReport;
     using CBaseLineObjectProcessor::m_componentsProcessed;
+    using CBaseLineObjectProcessor::m_debWorkerRunning;
     using CBaseLineObjectProcessor::m_manifestFound;
     using CBaseLineObjectProcessor::Side;
+    void workerEnded() { debWorkerEnded(); }
 };
 
 enum Report { RpmOk, RpmFail, DebOk, DebFail };
@@ -192,6 +194,22 @@ TEST_F(Pipeline, UnstoredStepsFailTheRun)
                                                "first of them the DEB batch at 0 (b.deb));")));
     // A failed run imports nothing: only the completed one left a task row.
     EXPECT_EQ(CHIntent::count(QStringLiteral("CTasks")), 1);
+}
+
+// A package-tool worker that reported a failure early still writes its later
+// batches: the run ends once it has ended, with what it noted meanwhile.
+TEST_F(Pipeline, AFailedWorkerIsWaitedForUntilItEnds)
+{
+    auto p = packageToolRun();
+    p->m_debWorkerRunning = true;
+    p->m_componentsProcessed = true;
+    p->setDEB_Proc_failed();
+    p->processLinkRPMFinish();
+    EXPECT_FALSE(p->runEnded());
+    CRunOutcome::noteUnstored(QStringLiteral("the DEB batch at 10 (k.deb)"));
+    p->workerEnded();
+    EXPECT_TRUE(p->runEnded());
+    EXPECT_EQ(commandStatus(), QStringLiteral("inventory_Failed"));
 }
 
 // The end of a run is committed with the import's task row; when that
