@@ -21,6 +21,7 @@ namespace {
 std::atomic<int> g_busyWaitLimitMs{30 * 60 * 1000};
 
 std::atomic<bool> g_writesRefused{false};
+thread_local CDBStatement::SFailure tl_firstFailure;
 const char kWritesRefusedText[] = "the process is stopping: nothing more is written";
 
 // Whether the statement would change the database, or end a transaction
@@ -62,13 +63,56 @@ const char *hintentdb::stepErrorText(sqlite3_stmt *statement, int resultCode)
     return statement ? sqlite3_errmsg(sqlite3_db_handle(statement)) : sqlite3_errstr(resultCode);
 }
 
+void hintentdb::noteFailure(int resultCode, const char *message)
+{
+    if (resultCode == SQLITE_OK || resultCode == SQLITE_ROW || resultCode == SQLITE_DONE)
+        return;
+    // A stop ends waits and refuses writes: what fails then is the stop's.
+    if (g_writesRefused.load() || tl_firstFailure.code != 0)
+        return;
+    tl_firstFailure.code = resultCode;
+    tl_firstFailure.message =
+        QString::fromUtf8(message ? message : sqlite3_errstr(resultCode));
+}
+
+namespace {
+
+int noted(sqlite3_stmt *statement, int resultCode)
+{
+    if (resultCode != SQLITE_ROW && resultCode != SQLITE_DONE && resultCode != SQLITE_OK)
+        hintentdb::noteFailure(resultCode, sqlite3_errmsg(sqlite3_db_handle(statement)));
+    return resultCode;
+}
+
+} // namespace
+
+int hintentdb::nextStep(sqlite3_stmt *statement)
+{
+    return noted(statement, sqlite3_step(statement));
+}
+
+CDBStatement::SFailure CDBStatement::firstFailure()
+{
+    return tl_firstFailure;
+}
+
+void CDBStatement::clearFailure()
+{
+    tl_firstFailure = SFailure();
+}
+
+void CDBStatement::restoreFailure(const SFailure &failure)
+{
+    tl_firstFailure = failure;
+}
+
 int hintentdb::firstStep(sqlite3_stmt *statement)
 {
     if (g_writesRefused.load() && changesDatabase(statement))
         return SQLITE_INTERRUPT;
     int resultCode = sqlite3_step(statement);
     if (resultCode != SQLITE_BUSY && resultCode != SQLITE_LOCKED)
-        return resultCode;
+        return noted(statement, resultCode);
     QElapsedTimer waited;
     waited.start();
     // The worker's own threads hold their write locks for milliseconds: the
@@ -84,7 +128,7 @@ int hintentdb::firstStep(sqlite3_stmt *statement)
         backOffMs = qMin(backOffMs * 2, 250u);
         resultCode = sqlite3_step(statement);
     }
-    return resultCode;
+    return noted(statement, resultCode);
 }
 
 CDBStatement::CDBStatement(const QString &sql, CDBConnection *connection)
@@ -155,6 +199,7 @@ bool CDBStatement::prepare()
     // The length includes the terminating zero byte.
     m_resultCode = sqlite3_prepare_v2(db, m_sql.constData(), m_sql.size() + 1, &mp_handle,
                                       &mp_tail);
+    hintentdb::noteFailure(m_resultCode, sqlite3_errmsg(db));
     return m_resultCode == SQLITE_OK;
 }
 
@@ -186,7 +231,7 @@ bool CDBStatement::next()
         return false;
     if (!mp_handle)
         return false;
-    m_resultCode = sqlite3_step(mp_handle);
+    m_resultCode = hintentdb::nextStep(mp_handle);
     if (m_resultCode == SQLITE_ROW) {
         m_columnCount = sqlite3_data_count(mp_handle);
         return true;

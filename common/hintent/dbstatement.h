@@ -67,6 +67,25 @@ public:
     static void refuseWrites();
     static bool writesRefused();
 
+    // The first failure of the database on the calling thread since it was
+    // last cleared: the library's result code and message for a statement
+    // that could not be prepared or stepped (COMMIT, RELEASE and ROLLBACK
+    // included), the cause of what failed after it. A statement refused
+    // because the process takes no more changes is no failure of the
+    // database and is not kept. A caller clears it before a unit of work and
+    // looks at it afterwards, to tell the database's refusal (corrupt, full,
+    // I/O, a constraint, locked past the wait) from reasons of its own.
+    struct SFailure
+    {
+        int code = 0;   // 0: none since the last clear
+        QString message;
+    };
+    static SFailure firstFailure();
+    static void clearFailure();
+    // Makes failure the thread's first one again (a caller that looked at a
+    // unit of work of its own puts back what was there before it).
+    static void restoreFailure(const SFailure &failure);
+
 private:
     friend class CDBConnection;
 

@@ -57,6 +57,14 @@ bool appendConditionSql(const QString &parsed, Resolve resolveColumn, QString *s
 // process takes no more changes (CDBStatement::refuseWrites).
 int firstStep(sqlite3_stmt *statement);
 
+// Later steps of a statement (the rows after the first).
+int nextStep(sqlite3_stmt *statement);
+
+// Keeps a failed prepare or step as the calling thread's first failure
+// (CDBStatement::firstFailure) unless it has one; result codes that are no
+// failure are ignored.
+void noteFailure(int resultCode, const char *message);
+
 // The text for a failed step of the statement: the connection's message, or
 // that the process takes no more changes when that refused it.
 const char *stepErrorText(sqlite3_stmt *statement, int resultCode);

@@ -220,6 +220,7 @@ CHIntent::CTreeStatement::CTreeStatement(DBConnectionPtr &connection, const QStr
         if (m_resultCode == SQLITE_OK)
             m_resultCode = SQLITE_ERROR;   // an empty text
         m_error = sqlite3_errmsg(handle);
+        hintentdb::noteFailure(m_resultCode, m_error.constData());
         sqlite3_finalize(statement);
         mp_connection = nullptr;
         return;
@@ -335,7 +336,7 @@ bool CHIntent::CTreeStatement::step()
     m_stepped = true;
     // Another connection holds the database: the first step waits for it,
     // as every statement of the layer does, up to the layer's common limit.
-    m_resultCode = first ? hintentdb::firstStep(statement) : sqlite3_step(statement);
+    m_resultCode = first ? hintentdb::firstStep(statement) : hintentdb::nextStep(statement);
     if (m_resultCode == SQLITE_ROW)
         return true;
     if (m_resultCode == SQLITE_DONE)

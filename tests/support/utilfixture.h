@@ -16,6 +16,7 @@
 #include "common/hintent/dbconnectionpool.h"
 #include "common/hintent/hintent.h"
 #include "engine/baseline/baselineobjectprocessorutil/baselineobjectprocessorutil.h"
+#include "engine/baseline/runoutcome/runoutcome.h"
 #include "engine/global/global.h"
 #include "support/templogger.h"
 
@@ -36,6 +37,8 @@ protected:
         CDBConnectionPool::getInstance()->reset();
         CDBConnectionPool::getInstance()->setDatabase(tmpPath(QStringLiteral("engine.db")));
         ASSERT_TRUE(CHIntent::createTables());
+        // What an earlier test left unstored is not this test's.
+        CRunOutcome::reset();
     }
     void TearDown() override
     {

@@ -8,6 +8,8 @@
 
 #include "engine/baseline/baselineobjectroprocessor/baselineobjectroprocessor.h"
 #include "engine/baseline/runfolders/runfolders.h"
+#include "engine/baseline/runoutcome/databasefailure.h"
+#include "engine/baseline/runoutcome/runoutcome.h"
 #include "engine/common/rrlogger/rrlogger.h"
 #include "engine/global/global.h"
 #include "engine/logger/logger.h"
@@ -127,7 +129,19 @@ void CBaseLineObject::startInventory()
         CGlobal::gp_rrLogger->log(CRunRecord::RR_REPOSITORY_INVENTORY_STARTED, m_params.locationId,
                                   m_params.bundleLocation);
 
-    updateBaselineDataStatus(QStringLiteral("inventory_in_progress"));
+    // A new run: nothing of it is unstored yet.
+    CRunOutcome::reset();
+    // A database that does not take the run's first write would refuse
+    // every row of the run: no inventory is run against it.
+    CDatabaseFailureWatch database;
+    if (!updateBaselineDataStatus(QStringLiteral("inventory_in_progress"))) {
+        FWR_LOG(m_logFile, 2,
+                QStringLiteral("The inventory of baseline %1 at location %2 is not started: the "
+                               "database does not take its status (%3).")
+                    .arg(m_params.baselineId, m_params.locationId,
+                         database.failed() ? database.reason() : QStringLiteral("no reason given")));
+        return;
+    }
     postTask(QObject::tr("Inventory in progress."), QObject::tr("Inventory started."));
     m_inventoryRunning = true;
 

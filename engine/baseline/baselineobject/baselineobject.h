@@ -63,7 +63,8 @@ public:
     // ---- status and task rows (baselineobject_status.cpp) -----------------
     void updateCommandStatus(const QString &commandStatus, const QString &description);
     QString getCommandStatus();
-    void updateBaselineDataStatus(const QString &status);
+    // False when the baseline's row was there and could not be stored.
+    bool updateBaselineDataStatus(const QString &status);
     void postTask(const QString &taskStatus, const QString &taskState);
     void writeTask(const QString &resource, const QString &taskStatus, const QString &taskState,
                    const QString &sessionId, int criticality);

@@ -43,11 +43,11 @@ QString CBaseLineObject::getCommandStatus()
     return status->getString(QStringLiteral("command_status"), &ok);
 }
 
-void CBaseLineObject::updateBaselineDataStatus(const QString &status)
+bool CBaseLineObject::updateBaselineDataStatus(const QString &status)
 {
     loadBaselineData();
     if (!m_baselineData)
-        return;
+        return true;
     m_baselineData->setString(QStringLiteral("status"), status);
     const bool completed = status == QLatin1String("inventory_completed");
     if (m_baselineData->update(true)) {
@@ -66,7 +66,9 @@ void CBaseLineObject::updateBaselineDataStatus(const QString &status)
             FWR_LOG(m_logFile, 2,
                     QStringLiteral("Baseline inventory failed on location %1")
                         .arg(m_params.bundleLocation));
+        return false;
     }
+    return true;
 }
 
 void CBaseLineObject::postTask(const QString &taskStatus, const QString &taskState)

@@ -156,6 +156,11 @@ private slots:
     void rpmMetaDone();
     void debMetaDone();
 
+protected slots:
+    // A package-tool worker has ended its run (after its last report).
+    void rpmWorkerEnded();
+    void debWorkerEnded();
+
 protected:
     enum class Side { Rpm, Deb };
     // Marks one side as started: the run then waits for its report.
@@ -173,6 +178,9 @@ protected:
     // Ends a run that cannot go on: "inventory_Failed" in the status and
     // baseline rows that exist, the reason logged as an ERROR.
     void failRun(const QString &reason);
+    // The end of a completed run once more, without the import and its task
+    // row, after the commit of the whole end failed for reason.
+    void recordEndAgain(int count, const QString &reason);
     void requestLinking(Side side);
 
     // Seams of the component loop onto the utility's table population.
@@ -210,6 +218,11 @@ protected:
     bool m_debExpected = false;
     bool m_rpmReported = false;
     bool m_debReported = false;
+    // A package-tool worker still runs: a failure it reported early does not
+    // end the run while its later batches are written (and what the
+    // database refuses of them is noted).
+    bool m_rpmWorkerRunning = false;
+    bool m_debWorkerRunning = false;
     bool m_rpmLinkPending = false;   // rows ready before the component pass returned
     bool m_debLinkPending = false;
     // Entries of the component list before the bundle step rewrote it (every

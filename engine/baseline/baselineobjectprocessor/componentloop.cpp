@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "common/hintent/hintent_txscope.h"
+#include "engine/baseline/runoutcome/databasefailure.h"
 #include "engine/baseline/baselineobjectprocessorutil/baselineobjectprocessorutil.h"
 #include "engine/global/global.h"
 #include "engine/logger/logger.h"
@@ -141,6 +142,10 @@ bool CBaseLineObjectProcessor::ProcessComponents()
         // lock. A component that writes nothing (listed already, or not
         // stored here) leaves its progress to the next commit, unless the
         // last store of the progress is older than kProgressInterval.
+        // What the database refuses of a component (a read, a write or the
+        // commit) leaves it unstored: the run goes on with the others and
+        // fails at its end, so that a later run stores it.
+        CDatabaseFailureWatch database;
         CHIntentTxScope transaction(CHIntentTxScope::Start::AtFirstWrite);
         populateSingleComponent(file);
         row->update(false);
@@ -148,14 +153,27 @@ bool CBaseLineObjectProcessor::ProcessComponents()
             row->setString(QStringLiteral("status_description"),
                            localized(row, translated("Processing component %1.").arg(files.at(i + 1))));
         row->setInt(QStringLiteral("no_of_processed_component"), processed - m_failedFiles.size());
+        bool committed = true;
         if (transaction.hasBegun() || progressStored.elapsed() >= kProgressInterval) {
             row->update(true);
             progressStored.restart();
-            if (!transaction.commit())
+            committed = transaction.commit();
+        }
+        // Told once per component: the save tells what it refused itself.
+        if ((!committed || database.failed()) && !database.told() && !CGlobal::stopRequested()) {
+            if (!committed)
                 FWR_LOG8(m_logFile, 2,
-                         QStringLiteral("What component %1 wrote could not be committed; it is "
-                                        "stored by a later run")
-                             .arg(file));
+                         QStringLiteral("What component %1 wrote could not be committed (%2); the "
+                                        "inventory fails, and a later run stores it")
+                             .arg(file, database.failed() ? database.reason()
+                                                          : QStringLiteral("no reason given")));
+            else
+                FWR_LOG8(m_logFile, 2,
+                         QStringLiteral("The database failed while component %1 was processed "
+                                        "(%2); the component may not be stored whole, the "
+                                        "inventory fails, and a later run stores it")
+                             .arg(file, database.reason()));
+            CDatabaseFailureWatch::tell(QStringLiteral("component %1").arg(file));
         }
         if (i != 0 && i % 100 == 0) {
             FWR_LOG8(m_logFile, 0,

@@ -51,7 +51,9 @@ void CBaseLineObjectProcessor::startRpmProcessing()
             &CBaseLineObjectProcessor::processLinkRPMFinish, Qt::UniqueConnection);
     connect(worker, &CRpmProcessing::RPM_Processing_failed, this,
             &CBaseLineObjectProcessor::setRPM_Proc_failed);
+    connect(worker, &CRpmProcessing::finished, this, &CBaseLineObjectProcessor::rpmWorkerEnded);
     expectReport(Side::Rpm);
+    m_rpmWorkerRunning = true;
     startWith(worker, thread);
 }
 
@@ -68,7 +70,9 @@ void CBaseLineObjectProcessor::startDebProcessing()
             &CBaseLineObjectProcessor::processLinkDEBFinish, Qt::UniqueConnection);
     connect(worker, &CDebProcessing::DEB_Processing_failed, this,
             &CBaseLineObjectProcessor::setDEB_Proc_failed);
+    connect(worker, &CDebProcessing::finished, this, &CBaseLineObjectProcessor::debWorkerEnded);
     expectReport(Side::Deb);
+    m_debWorkerRunning = true;
     startWith(worker, thread);
 }
 

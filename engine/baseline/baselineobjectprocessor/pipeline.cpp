@@ -16,6 +16,8 @@
 #include "common/hintent/dbconnectionpool.h"
 #include "common/hintent/hintent_txscope.h"
 #include "engine/baseline/baselineobjectprocessorutil/baselineobjectprocessorutil.h"
+#include "engine/baseline/runoutcome/databasefailure.h"
+#include "engine/baseline/runoutcome/runoutcome.h"
 #include "engine/common/device_family_map/devicefamilymap.h"
 #include "engine/global/global.h"
 #include "engine/localizer/localizer.h"
@@ -82,6 +84,8 @@ bool CBaseLineObjectProcessor::acceptReport(Side side, bool ok)
 
 bool CBaseLineObjectProcessor::allReportsIn() const
 {
+    if (m_rpmWorkerRunning || m_debWorkerRunning)
+        return false;
     if (!m_rpmExpected && !m_debExpected)
         return true;
     return m_componentsProcessed && (!m_rpmExpected || m_rpmReported)
@@ -147,6 +151,20 @@ void CBaseLineObjectProcessor::debMetaDone()
     const bool accepted = acceptReport(Side::Deb, true);
     emit cleanupMetaObject();
     if (accepted && m_componentsProcessed)
+        emit inventoryfinished();
+}
+
+void CBaseLineObjectProcessor::rpmWorkerEnded()
+{
+    m_rpmWorkerRunning = false;
+    if (!m_runEnded && !m_driving && allReportsIn())
+        emit inventoryfinished();
+}
+
+void CBaseLineObjectProcessor::debWorkerEnded()
+{
+    m_debWorkerRunning = false;
+    if (!m_runEnded && !m_driving && allReportsIn())
         emit inventoryfinished();
 }
 
@@ -315,6 +333,33 @@ void CBaseLineObjectProcessor::failRun(const QString &reason)
     endRun();
 }
 
+void CBaseLineObjectProcessor::recordEndAgain(int count, const QString &reason)
+{
+    // The import's rows and its task row went with the failed commit; the
+    // run's end is written again without them, so that the baseline does
+    // not stay "inventory_in_progress" (which the engine reads as a run
+    // still going).
+    FWR_LOG8(m_logFile, 2,
+             QStringLiteral("The end of the inventory of baseline %1 could not be committed (%2); "
+                            "its status is recorded without the configuration import and its "
+                            "task row.")
+                 .arg(objectId(), reason.isEmpty() ? QStringLiteral("no reason given") : reason));
+    bool stored = false;
+    if (const HSharedPtr row = findStatusRow(objectId())) {
+        row->setString(QStringLiteral("status_description"),
+                       CLocalizer::getInstance().localize(
+                           sessionOf(row), translated("%1 components processed.").arg(count)));
+        row->setString(QStringLiteral("command_status"), QLatin1String(kCompleted));
+        stored = row->update(true) != 0;
+    }
+    stored = m_util->updateBaselineDataStatus(QLatin1String(kCompleted)) && stored;
+    if (!stored)
+        FWR_LOG8(m_logFile, 2,
+                 QStringLiteral("The end of the inventory of baseline %1 could not be recorded "
+                                "either.")
+                     .arg(objectId()));
+}
+
 void CBaseLineObjectProcessor::inventoryComplete()
 {
     if (m_runEnded)
@@ -370,8 +415,22 @@ void CBaseLineObjectProcessor::inventoryComplete()
                 endRun();
                 return;
             }
-            FWR_LOG8(m_logFile, 0, QStringLiteral("Inventory completed"));
+            if (CRunOutcome::unstoredCount() == 0)
+                FWR_LOG8(m_logFile, 0, QStringLiteral("Inventory completed"));
         }
+    }
+    // Steps whose rows the database refused (or whose files could not be
+    // written) leave the baseline incomplete: it must not read as complete,
+    // so that it is run again.
+    if (CRunOutcome::unstoredCount() > 0) {
+        failRun(QStringLiteral("Inventory of baseline %1 failed: not every step of the run could "
+                               "be stored (%2 noted, the first of them %3); what was stored stays, "
+                               "and a later run stores the rest.")
+                    .arg(objectId(), QString::number(CRunOutcome::unstoredCount()),
+                         CRunOutcome::firstUnstored()));
+        return;
+    }
+    if (!override) {
         FWR_LOG8(m_logFile, 0, QStringLiteral("Populating hardware info started"));
         m_util->populateBaselineServerTable();
         FWR_LOG8(m_logFile, 0, QStringLiteral("Populating hardware info finished"));
@@ -382,6 +441,7 @@ void CBaseLineObjectProcessor::inventoryComplete()
     // The import (its rows and its task row) and the end of the run are
     // committed together: a run that ended in between would import again
     // when it is run again and leave a second task row.
+    CDatabaseFailureWatch database;
     CHIntentTxScope completion;
     autoImportComponentConfig();
 
@@ -401,9 +461,7 @@ void CBaseLineObjectProcessor::inventoryComplete()
     row->update(true);
     m_util->updateBaselineDataStatus(QLatin1String(kCompleted));
     if (completion.isOpen() && !completion.commit())
-        FWR_LOG8(m_logFile, 2,
-                 QStringLiteral("The end of the inventory of baseline %1 could not be committed.")
-                     .arg(objectId()));
+        recordEndAgain(count, database.reason());
 
     m_rpmDone = false;
     m_componentsProcessed = false;

@@ -160,7 +160,8 @@ public:
     // at this location whose component the baseline no longer lists. Reads
     // every row, page by page, before deleting any.
     void updateComponentXRefTable();
-    void updateBaselineDataStatus(const QString &status);
+    // False when the baseline's row was there and could not be stored.
+    bool updateBaselineDataStatus(const QString &status);
     void isAbortInProgress();
     bool isAbortCompleted();
     bool checkAbort();

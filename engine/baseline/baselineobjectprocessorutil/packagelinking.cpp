@@ -4,6 +4,7 @@
 #include <QMutexLocker>
 
 #include "common/hintent/hintent_txscope.h"
+#include "engine/baseline/runoutcome/databasefailure.h"
 #include "engine/global/global.h"
 #include "engine/localizer/localizer.h"
 #include "engine/logger/logger.h"
@@ -151,6 +152,7 @@ static void linkPackageRows(CBaseLineObjectProcessorUtil &util, const SLinking &
     // transaction: a run that ends in between would leave attached rows
     // without their link rows. A failing statement undoes only itself; the
     // others still run and are committed with the rest.
+    CDatabaseFailureWatch database;
     CHIntentTxScope transaction;
 
     for (const SLinkedClass &linked : linking.classes)
@@ -183,6 +185,15 @@ static void linkPackageRows(CBaseLineObjectProcessorUtil &util, const SLinking &
     }
     if (transaction.isOpen() && !transaction.commit())
         FWR_LOG(logFile, 2, QStringLiteral("The %1 Linking could not be committed.").arg(kind));
+    // Package rows the database refused to link stay without their
+    // components: the run is not complete.
+    if (database.failed() && !database.told() && !CGlobal::stopRequested()) {
+        FWR_LOG(logFile, 2,
+                QStringLiteral("The database refused the %1 linking (%2); the inventory fails, and "
+                               "a later run links the rows.")
+                    .arg(kind, database.reason()));
+        CDatabaseFailureWatch::tell(QStringLiteral("the %1 linking").arg(kind));
+    }
     lock.unlock();
     FWR_LOG(logFile, 0,
             QStringLiteral("The %1 Linking function is completed. Time taken = [%2] msecs")

@@ -59,20 +59,22 @@ bool CBaseLineObjectProcessorUtil::isComponentInXRef(const QString &componentFil
                     m_params.locationId});
 }
 
-void CBaseLineObjectProcessorUtil::updateBaselineDataStatus(const QString &status)
+bool CBaseLineObjectProcessorUtil::updateBaselineDataStatus(const QString &status)
 {
     const HSharedPtr row = reloadBaselineData();
     if (!row)
-        return;
+        return true;
     row->setString(QStringLiteral("status"), status);
-    if (!row->update(true))
+    if (!row->update(true)) {
         FWR_LOG8(m_logFile, 2,
                  QStringLiteral("Update to baseline data Table for baseline id = %1 failed for status %2")
                      .arg(m_params.baselineId, status));
-    else
-        FWR_LOG8(m_logFile, 0,
-                 QStringLiteral("Update to baseline data Table for baseline id = %1 passed for status %2")
-                     .arg(m_params.baselineId, status));
+        return false;
+    }
+    FWR_LOG8(m_logFile, 0,
+             QStringLiteral("Update to baseline data Table for baseline id = %1 passed for status %2")
+                 .arg(m_params.baselineId, status));
+    return true;
 }
 
 void CBaseLineObjectProcessorUtil::isAbortInProgress()

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "common/hintent/hintent_txscope.h"
+#include "engine/baseline/runoutcome/databasefailure.h"
 #include "engine/common/device_family_map/devicefamilymap.h"
 #include "engine/global/global.h"
 #include "engine/logger/logger.h"
@@ -39,6 +40,19 @@ int CBaseLineObjectProcessorUtil::savetodb(CHIntent *component)
         QMutexLocker lock(&linkRPM_mutex);
         const QString fileName = component->getString(QStringLiteral("component_file_name"), &ok);
         const QString baseName = CGlobal::removeExtension(fileName);
+        // What the database refuses here leaves the component unstored, and
+        // the run incomplete; a stopping run refuses writes of its own.
+        CDatabaseFailureWatch database;
+        // The end of a failure's ERROR: the database's reason, when it is
+        // the database's, with the step noted as not stored.
+        const auto refusal = [&]() -> QString {
+            if (!database.failed() || database.told() || CGlobal::stopRequested())
+                return QString();
+            CDatabaseFailureWatch::tell(QStringLiteral("component %1").arg(fileName));
+            return QStringLiteral(": the database refused it (%1); the inventory fails, and a "
+                                  "later run stores the component")
+                .arg(database.reason());
+        };
 
         // The component tree and its cross-reference row are written in one
         // transaction: a run that ends between the two (killed, power lost)
@@ -53,8 +67,8 @@ int CBaseLineObjectProcessorUtil::savetodb(CHIntent *component)
         if (!transaction.isOpen()) {
             FWR_LOG8(m_logFile, 2,
                      QStringLiteral("No transaction could be begun for component %1 (file %2); it is "
-                                    "not saved")
-                         .arg(componentId, fileName));
+                                    "not saved%3")
+                         .arg(componentId, fileName, refusal()));
             return 0;
         }
 
@@ -90,8 +104,8 @@ int CBaseLineObjectProcessorUtil::savetodb(CHIntent *component)
                 insertFailed = true;
                 FWR_LOG8(m_logFile, 2,
                          QStringLiteral("Insert into the component table failed for component %1 (file %2); "
-                                        "no cross reference is written for it")
-                             .arg(componentId, fileName));
+                                        "no cross reference is written for it%3")
+                             .arg(componentId, fileName, refusal()));
             }
         }
 
@@ -109,15 +123,15 @@ int CBaseLineObjectProcessorUtil::savetodb(CHIntent *component)
                 written = false;
                 FWR_LOG8(m_logFile, 2,
                          QStringLiteral("The cross reference of component %1 (file %2) could not be "
-                                        "written; the component is not saved")
-                             .arg(componentId, fileName));
+                                        "written; the component is not saved%3")
+                             .arg(componentId, fileName, refusal()));
             }
         }
         if (written && !transaction.commit()) {
             written = false;
             FWR_LOG8(m_logFile, 2,
-                     QStringLiteral("The save of component %1 (file %2) could not be committed")
-                         .arg(componentId, fileName));
+                     QStringLiteral("The save of component %1 (file %2) could not be committed%3")
+                         .arg(componentId, fileName, refusal()));
         }
         if (!written) {
             transaction.rollback();

@@ -14,6 +14,7 @@
 #include "engine/baseline/debTool/debfieldquery.h"
 #include "engine/baseline/packagebatch/packagekind.h"
 #include "engine/baseline/rpmTool/packagetoolcommand.h"
+#include "engine/baseline/runoutcome/databasefailure.h"
 #include "engine/baseline/runfolders/runfolders.h"
 #include "engine/baseline/runoutcome/runoutcome.h"
 #include "engine/global/global.h"
@@ -196,10 +197,22 @@ void CPackageBatchWorker::collectFiles()
     const STexts &texts = textsOf(m_tool == Tool::Rpm);
     m_pending.clear();
     bool ok = false;
+    CDatabaseFailureWatch database;
     const HSharedPtr baseline = CHIntent::findOne(
         QStringLiteral("CBaseLineData"), &ok,
         QStringList{QStringLiteral("bundle_id"), QStringLiteral("location_id")},
         QStringList{m_params.baselineId, m_params.locationId});
+    if (!baseline && database.failed() && !CGlobal::stopRequested()) {
+        // Not a baseline without packages: its files would go unqueried.
+        FWR_LOG(m_logFile, 2,
+                message(QStringLiteral("the baseline's package list cannot be read: the database "
+                                       "refused it (%1); the inventory fails"))
+                    .arg(database.reason()));
+        CDatabaseFailureWatch::tell(QStringLiteral("the %1 package list")
+                                        .arg(QLatin1String(texts.kindName)));
+        fail();
+        return;
+    }
     if (!baseline) {
         FWR_LOG(m_logFile, 1,
                 QStringLiteral("Could not get baseline information from Cbaselinedata table"));
@@ -241,6 +254,14 @@ void CPackageBatchWorker::collectFiles()
                 message(QStringLiteral("the stored %1 and %2 rows cannot be read"))
                     .arg(QLatin1String(texts.providesClass),
                          QLatin1String(texts.prerequisiteClass)));
+        if (database.failed() && !CGlobal::stopRequested()) {
+            FWR_LOG(m_logFile, 2,
+                    message(QStringLiteral("the database refused the %1 package list (%2); the "
+                                           "inventory fails"))
+                        .arg(QLatin1String(texts.kindName), database.reason()));
+            CDatabaseFailureWatch::tell(QStringLiteral("the %1 package list")
+                                            .arg(QLatin1String(texts.kindName)));
+        }
         fail();
         return;
     }
@@ -364,6 +385,26 @@ void CPackageBatchWorker::processBatches()
         issueCommands(start);
 }
 
+namespace {
+
+// What ends the ERROR of a batch whose rows were not stored when the
+// database refused them: its reason, and the batch noted as not stored (a
+// stopping run refuses writes of its own).
+QString batchRefusal(const CDatabaseFailureWatch &database, const char *kind, int batchStart,
+                     const QStringList &files)
+{
+    if (!database.failed() || database.told() || CGlobal::stopRequested())
+        return QString();
+    CDatabaseFailureWatch::tell(QStringLiteral("the %1 batch at %2 (%3)")
+                                    .arg(QLatin1String(kind), QString::number(batchStart),
+                                         files.join(QStringLiteral(", "))));
+    return QStringLiteral(": the database refused them (%1); the inventory fails, and a later "
+                          "run stores the batch's rows (%2)")
+        .arg(database.reason(), files.join(QStringLiteral(", ")));
+}
+
+} // namespace
+
 void CPackageBatchWorker::issueCommands(int batchStart)
 {
     const STexts &texts = textsOf(m_tool == Tool::Rpm);
@@ -406,12 +447,17 @@ void CPackageBatchWorker::issueCommands(int batchStart)
     // Each dump still is written whole or not at all (its own savepoint).
     // The rows are tested for inside the transaction (writeRows): without
     // one the batch writes nothing, and a later run queries its files again.
+    CDatabaseFailureWatch database;
+    QStringList batchFiles;
+    for (int i = batchStart; i < end; ++i)
+        batchFiles << m_pending.at(i).name;
     CHIntentTxScope transaction;
     if (!transaction.isOpen()) {
         FWR_LOG(m_logFile, 2,
                 message(QStringLiteral("No transaction could be begun for the capability rows of "
-                                       "the batch at %1; they are not written")
-                            .arg(batchStart)));
+                                       "the batch at %1; they are not written%2")
+                            .arg(QString::number(batchStart),
+                                 batchRefusal(database, texts.kindName, batchStart, batchFiles))));
         rowsNotSaved(true, provided.size(), providesDump);
         rowsNotSaved(false, required.size(), prerequisiteDump);
         fail();
@@ -419,18 +465,29 @@ void CPackageBatchWorker::issueCommands(int batchStart)
     }
     const bool providesWritten = writeRows(true, providesDump, provided);
     const bool prerequisitesWritten = writeRows(false, prerequisiteDump, required);
-    if (!transaction.commit()) {
+    const bool committed = transaction.commit();
+    if (!committed) {
         // Nothing of the batch is stored: its files are failed as for dumps
         // whose rows could not be saved, and a later run queries them again.
         FWR_LOG(m_logFile, 2,
                 message(QStringLiteral("The capability rows of the batch at %1 could not be "
-                                       "committed")
-                            .arg(batchStart)));
+                                       "committed%2")
+                            .arg(QString::number(batchStart),
+                                 batchRefusal(database, texts.kindName, batchStart, batchFiles))));
         if (providesWritten)
             rowsNotSaved(true, provided.size(), providesDump);
         if (prerequisitesWritten)
             rowsNotSaved(false, required.size(), prerequisiteDump);
         fail();
+    } else if (!providesWritten || !prerequisitesWritten) {
+        // A dump's rows that the database refused (its savepoint undone)
+        // while the rest of the batch was committed.
+        const QString refusal = batchRefusal(database, texts.kindName, batchStart, batchFiles);
+        if (!refusal.isEmpty())
+            FWR_LOG(m_logFile, 2,
+                    message(QStringLiteral("Capability rows of the batch at %1 were not "
+                                           "stored%2"))
+                        .arg(QString::number(batchStart), refusal));
     }
     FWR_LOG(m_logFile, 3,
             message(QStringLiteral("issueCommands:%1 returned for %2 and %3"))

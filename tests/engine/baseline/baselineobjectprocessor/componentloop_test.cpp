@@ -4,7 +4,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "engine/baseline/runoutcome/runoutcome.h"
 #include "processor_testenv.h"
+#include "support/refusedcommit.h"
 
 // The component loop over a bundle folder without manifest: real RPM and DEB
 // packages saved from the component.xml they carry, the run's status row,
@@ -82,6 +84,47 @@ TEST_F(ComponentLoop, BundleWithoutManifest)
     EXPECT_EQ(CHIntent::count(QStringLiteral("CComponent")), 2);
     EXPECT_EQ(CHIntent::count(QStringLiteral("CStatus")), 1);
     EXPECT_EQ(number(statusRow(), "total_no_of_component"), 2);
+}
+
+// A component whose commit the database refuses is not stored: the loop
+// goes on with the others and notes it for the end of the run, with
+// SQLite's reason; a package without a usable description is its own
+// failure and is not noted. The next pass stores what was refused.
+TEST_F(ComponentLoop, ARefusedComponentCommitIsNotedAndStoredByTheNextPass)
+{
+    fwrtest::installCommitRefusal();
+    CDBConnectionPool::getInstance()->reset();
+    CDBConnectionPool::getInstance()->setDatabase(tmpPath(QStringLiteral("engine.db")));
+    addToBundle(kOddRpm, m_rpm);
+    addToBundle(kOddDeb, m_deb);
+    addToBundle(QStringLiteral("broken.deb"), "!<arch>\nnot a package\n");
+    rawSql(QStringLiteral("CREATE TRIGGER refuse_rpm AFTER INSERT ON CComponent WHEN "
+                          "NEW.component_file_name_h_STRING = '%1' BEGIN SELECT "
+                          "fwr_refuse_commit(); END")
+               .arg(QString(kOddRpm).replace(QLatin1Char('\''), QStringLiteral("''"))));
+
+    const QStringList files{kOddRpm, QStringLiteral("broken.deb"), kOddDeb};
+    ASSERT_TRUE(processor(files)->ProcessComponents());
+    EXPECT_FALSE(storedComponent(kOddRpm));
+    EXPECT_TRUE(storedComponent(kOddDeb));
+    EXPECT_TRUE(logged("ERROR", QStringLiteral("What component %1 wrote could not be committed (")
+                                    .arg(kOddRpm)));
+    EXPECT_TRUE(logged("ERROR", QStringLiteral("(SQLite result code ")));
+    EXPECT_TRUE(logged("ERROR", QStringLiteral("); the inventory fails, and a later run stores it")));
+    EXPECT_TRUE(logged("ERROR", QStringLiteral("Unable to find component.xml for the component "
+                                               "broken.deb.")));
+    EXPECT_EQ(CRunOutcome::unstoredCount(), 1);
+    EXPECT_EQ(CRunOutcome::firstUnstored(), QStringLiteral("component ") + kOddRpm);
+    // The run's progress went with the refused commit: the next component's
+    // commit carries it.
+    EXPECT_EQ(number(statusRow(), "no_of_processed_component"), 3);
+
+    rawSql(QStringLiteral("DROP TRIGGER refuse_rpm"));
+    CRunOutcome::reset();
+    ASSERT_TRUE(processor(files)->ProcessComponents());
+    EXPECT_TRUE(storedComponent(kOddRpm));
+    EXPECT_EQ(CHIntent::count(QStringLiteral("CComponent")), 2);
+    EXPECT_EQ(CRunOutcome::unstoredCount(), 0);
 }
 
 // The run's own row is updated in place; its session and name stay.

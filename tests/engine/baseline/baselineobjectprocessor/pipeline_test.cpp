@@ -11,6 +11,8 @@
 
 #include "engine/baseline/baselineobjectprocessor/processor_testenv.h"
 #include "engine/baseline/baselineobjectroprocessor/baselineobjectroprocessor.h"
+#include "engine/baseline/runoutcome/runoutcome.h"
+#include "support/refusedcommit.h"
 #include "support/sqlexit.h"
 
 namespace {
@@ -22,8 +24,10 @@ public:
     using CBaseLineObjectProcessor::CBaseLineObjectProcessor;
     using CBaseLineObjectProcessor::expectReport;
     using CBaseLineObjectProcessor::m_componentsProcessed;
+    using CBaseLineObjectProcessor::m_debWorkerRunning;
     using CBaseLineObjectProcessor::m_manifestFound;
     using CBaseLineObjectProcessor::Side;
+    void workerEnded() { debWorkerEnded(); }
 };
 
 enum Report { RpmOk, RpmFail, DebOk, DebFail };
@@ -144,6 +148,90 @@ TEST_F(Pipeline, AbortIsNotOverwritten)
     EXPECT_EQ(ends, QStringList({QStringLiteral("finished"), QStringLiteral("doneProcessing")}));
     EXPECT_EQ(baselineStatus(), QStringLiteral("abort_completed"));
     EXPECT_NE(commandStatus(), QStringLiteral("inventory_completed"));
+}
+
+// A step whose rows the database refused fails the run whatever the workers
+// reported: "Inventory failed.", with the first such step named; the RPM
+// side's own failure keeps its text. Nothing noted: the reports decide.
+TEST_F(Pipeline, UnstoredStepsFailTheRun)
+{
+    struct Case {
+        const char *name;
+        QList<Report> reports;
+        bool unstored;
+        const char *status;
+        const char *description;
+    };
+    const Case cases[] = {
+        {"both linked", {RpmOk, DebOk}, true, "inventory_Failed", "Inventory failed."},
+        {"deb failed", {DebFail, RpmOk}, true, "inventory_Failed", "Inventory failed."},
+        {"rpm failed", {RpmFail, DebOk}, true, "inventory_Failed",
+         "Inventory failed due to error in RPM processing."},
+        {"nothing noted", {DebFail, RpmOk}, false, "inventory_completed", "2 components processed."},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        CRunOutcome::reset();
+        if (c.unstored) {
+            CRunOutcome::noteUnstored(QStringLiteral("the DEB batch at 0 (b.deb)"));
+            CRunOutcome::noteUnstored(QStringLiteral("component a.rpm"));
+        }
+        auto p = packageToolRun();
+        p->m_componentsProcessed = true;
+        for (Report r : c.reports)
+            deliver(*p, r);
+        EXPECT_TRUE(p->runEnded());
+        EXPECT_EQ(commandStatus(), QLatin1String(c.status));
+        EXPECT_EQ(baselineStatus(), QLatin1String(c.status));
+        bool ok = false;
+        EXPECT_EQ(text(CHIntent::findOne(QStringLiteral("CStatus"), &ok, QStringLiteral("object_id"),
+                                         QStringLiteral("LOC1/BL1")),
+                       QStringLiteral("status_description")),
+                  QLatin1String(c.description));
+    }
+    EXPECT_TRUE(logged("ERROR", QStringLiteral("Inventory of baseline LOC1/BL1 failed: not every "
+                                               "step of the run could be stored (2 noted, the "
+                                               "first of them the DEB batch at 0 (b.deb));")));
+    // A failed run imports nothing: only the completed one left a task row.
+    EXPECT_EQ(CHIntent::count(QStringLiteral("CTasks")), 1);
+}
+
+// A package-tool worker that reported a failure early still writes its later
+// batches: the run ends once it has ended, with what it noted meanwhile.
+TEST_F(Pipeline, AFailedWorkerIsWaitedForUntilItEnds)
+{
+    auto p = packageToolRun();
+    p->m_debWorkerRunning = true;
+    p->m_componentsProcessed = true;
+    p->setDEB_Proc_failed();
+    p->processLinkRPMFinish();
+    EXPECT_FALSE(p->runEnded());
+    CRunOutcome::noteUnstored(QStringLiteral("the DEB batch at 10 (k.deb)"));
+    p->workerEnded();
+    EXPECT_TRUE(p->runEnded());
+    EXPECT_EQ(commandStatus(), QStringLiteral("inventory_Failed"));
+}
+
+// The end of a run is committed with the import's task row; when that
+// commit is refused, the status and baseline rows are written again on
+// their own, so that the run does not stay "inventory_in_progress".
+TEST_F(Pipeline, ARefusedEndIsRecordedWithoutTheTaskRow)
+{
+    fwrtest::installCommitRefusal();
+    CDBConnectionPool::getInstance()->reset();
+    CDBConnectionPool::getInstance()->setDatabase(tmpPath(QStringLiteral("engine.db")));
+    rawSql("CREATE TRIGGER refuse_task AFTER INSERT ON CTasks BEGIN SELECT fwr_refuse_commit(); "
+           "END");
+    auto p = packageToolRun();
+    p->m_componentsProcessed = true;
+    p->processLinkRPMFinish();
+    p->processLinkDEBFinish();
+    EXPECT_TRUE(p->runEnded());
+    EXPECT_EQ(commandStatus(), QStringLiteral("inventory_completed"));
+    EXPECT_EQ(baselineStatus(), QStringLiteral("inventory_completed"));
+    EXPECT_EQ(CHIntent::count(QStringLiteral("CTasks")), 0);
+    EXPECT_TRUE(logged("ERROR", QStringLiteral("The end of the inventory of baseline LOC1/BL1 could "
+                                               "not be committed (")));
 }
 
 // A process that ends while it completes a run (here: when the baseline row

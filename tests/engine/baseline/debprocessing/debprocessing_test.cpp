@@ -10,10 +10,12 @@
 
 #include "engine/baseline/baselineobjectprocessorutil/baselineobjectprocessorutil.h"
 #include "engine/baseline/debprocessing/debprocessing.h"
+#include "engine/baseline/runoutcome/runoutcome.h"
 #include "engine/global/global.h"
 #include "support/packagebuild.h"
 #include "support/tarbuild.h"
 #include "support/packageworkerfixture.h"
+#include "support/refusedcommit.h"
 #include "support/testutil.h"
 #include "support/workerrun.h"
 
@@ -118,6 +120,47 @@ TEST_F(DebProcessing, EachFileGetsTheRelationsOfItsOwnPackage)
             QStringLiteral("DPKG_DEB_THREADS_MAX=1 dpkg-deb --ctrl-tarfile -- ")),
         2)
         << "deb4 (no relations) and corrupt, each read once for both fields; missing not at all";
+}
+
+// A batch whose commit the database refuses stores none of its rows; the
+// worker goes on with the next batch and notes the refused one (by its
+// files, with SQLite's reason) for the end of the run, which fails it
+// whatever the RPM side reports. A package that cannot be read is its own
+// failure and is not noted. The next run stores the refused batch.
+TEST_F(DebProcessing, ARefusedBatchCommitIsNotedAndStoredByTheNextRun)
+{
+    fwrtest::installCommitRefusal();
+    CDBConnectionPool::getInstance()->reset();
+    CDBConnectionPool::getInstance()->setDatabase(tmpPath(QStringLiteral("engine.db")));
+    QStringList compList;
+    for (int i = 0; i < kPackages; ++i) {
+        compList << QStringLiteral("deb%1.deb").arg(i);
+        ASSERT_TRUE(fwrtest::writeFile(m_bundle + '/' + compList.last(), s_debs.at(i)));
+    }
+    ASSERT_TRUE(fwrtest::writeFile(m_bundle + QStringLiteral("/corrupt.deb"), "!<arch>\nbroken"));
+    addBaseline(QStringList(compList) << QStringLiteral("corrupt.deb"));
+    rawSql(QStringLiteral("CREATE TRIGGER refuse_first_batch AFTER INSERT ON CDEBProvides WHEN "
+                          "NEW.component_file_name_h_STRING = 'deb0.deb' BEGIN SELECT "
+                          "fwr_refuse_commit(); END"));
+
+    EXPECT_EQ(run(), QStringList({"failed", "finished"}));
+    const QStringList rows = rowsOf(QStringLiteral("CDEBProvides"));
+    EXPECT_EQ(rows.filter(QRegularExpression(QStringLiteral("^deb[0-9]\\.deb\\|"))).size(), 0);
+    EXPECT_EQ(rows.filter(QStringLiteral("deb11.deb|")).size(), 1);
+    EXPECT_EQ(CRunOutcome::unstoredCount(), 1);
+    EXPECT_TRUE(CRunOutcome::firstUnstored().startsWith(
+        QStringLiteral("the DEB batch at 0 (deb0.deb, deb1.deb, ")))
+        << CRunOutcome::firstUnstored().toStdString();
+    const QString log = utilLog();
+    EXPECT_TRUE(log.contains(QStringLiteral("DEBPROCESSING---The capability rows of the batch at 0 "
+                                            "could not be committed: the database refused them (")));
+    EXPECT_TRUE(log.contains(QStringLiteral("corrupt.deb could not be read (")));
+
+    rawSql(QStringLiteral("DROP TRIGGER refuse_first_batch"));
+    CRunOutcome::reset();
+    EXPECT_EQ(run(), QStringList({"done", "finished"}));
+    EXPECT_EQ(rowsOf(QStringLiteral("CDEBProvides")).size(), kPackages - 1);
+    EXPECT_EQ(CRunOutcome::unstoredCount(), 0);
 }
 
 TEST_F(DebProcessing, PreDependsArePrerequisitesAsForOnePackage)

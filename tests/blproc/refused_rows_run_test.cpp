@@ -1,0 +1,272 @@
+// The worker run end to end on a database that refuses rows: tables whose
+// root page is overwritten (SQLITE_CORRUPT on every use), and a database
+// file the worker cannot write. What the database refuses fails the run
+// ("inventory_Failed"); the end of a run is always recorded; a database
+// that does not take the run's first write gets no inventory run.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <sqlite3.h>
+
+#include "blproc/baseline_rows.h"
+#include "common/hintent/dbconnectionpool.h"
+#include "engine/baseline/baselineobjectprocessor/processor_testenv.h"
+#include "engine/global/global.h"
+#include "support/testutil.h"
+
+namespace {
+
+const char kRpm[] = "zephdrv-2.0-1.noarch.rpm";
+const char kDeb[] = "zeph-deb_3.1-2_all.deb";
+const char kFpexe[] = "cp001234.fpexe";
+
+class RefusedRowsRun : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        fwrtest::ensureApp();
+        ASSERT_TRUE(m_dir.isValid());
+        const proctest::TestPackages &p = proctest::testPackages();
+        ASSERT_FALSE(p.rpm.isEmpty() || p.deb.isEmpty());
+        m_root = m_dir.filePath(QStringLiteral("root"));
+        m_base = m_dir.filePath(QStringLiteral("tmpbase"));
+        m_bundle = m_dir.filePath(QStringLiteral("repo/demo"));
+        m_work = m_dir.filePath(QStringLiteral("work"));
+        m_db = m_dir.filePath(QStringLiteral("db/engine.db"));
+        ASSERT_TRUE(QDir().mkpath(m_root) && QDir().mkpath(m_base) && QDir().mkpath(m_bundle)
+                    && QDir().mkpath(m_dir.filePath(QStringLiteral("db"))));
+        ASSERT_TRUE(fwrtest::writeFile(m_bundle + QLatin1Char('/') + kRpm, p.rpm));
+        ASSERT_TRUE(fwrtest::writeFile(m_bundle + QLatin1Char('/') + kDeb, p.deb));
+        ASSERT_TRUE(fwrtest::writeFile(m_bundle + QLatin1Char('/') + kFpexe, "MZ self-extracting\n"));
+    }
+    void TearDown() override { CDBConnectionPool::getInstance()->reset(); }
+
+    // A fresh database with the baseline's rows, and an empty log and
+    // working folder; with a manifest (no primary.xml) the package-tool
+    // workers read the packages.
+    void freshRun(bool manifest)
+    {
+        CDBConnectionPool::getInstance()->reset();
+        for (const char *suffix : {"", "-wal", "-shm"})
+            QFile::remove(m_db + QLatin1String(suffix));
+        QFile::remove(m_base + QStringLiteral("/fwr/baseline/baseline_app.log"));
+        ASSERT_TRUE(QDir(m_work).removeRecursively() && QDir().mkpath(m_work));
+        CDBConnectionPool::getInstance()->setDatabase(m_db);
+        ASSERT_TRUE(CHIntent::createTables());
+        ASSERT_TRUE(fwrtest::saveRemoteOnlyRows(m_bundle, m_work, {kRpm, kDeb, kFpexe}));
+        if (manifest) {
+            QByteArray meta = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<meta version=\"1.0\">\n";
+            for (const char *file : {kRpm, kDeb, kFpexe})
+                meta += QStringLiteral("  <product id=\"P-%1\">\n    <product_version>\n"
+                                       "      <id product=\"P-%1\" version=\"1.0\"/>\n"
+                                       "      <name><name_xlate lang=\"en\">%1</name_xlate></name>\n"
+                                       "      <version value=\"1.0\" revision=\"A\" "
+                                       "type_of_change=\"1\"/>\n"
+                                       "      <files><file version=\"1.0\" release=\"1\"><name>%1"
+                                       "</name></file></files>\n"
+                                       "    </product_version>\n  </product>\n")
+                            .arg(QLatin1String(file))
+                            .toUtf8();
+            meta += "</meta>\n";
+            ASSERT_TRUE(fwrtest::writeFile(m_work + QStringLiteral("/meta-ja.xml"), meta));
+        }
+        CDBConnectionPool::getInstance()->closeAllConnections();
+    }
+
+    // Overwrites the root page of a table or index with bytes that are no
+    // b-tree page, with no connection open and the log checkpointed into
+    // the file.
+    void corruptRootPage(const QString &name)
+    {
+        CDBConnectionPool::getInstance()->closeAllConnections();
+        sqlite3 *db = nullptr;
+        ASSERT_EQ(sqlite3_open(m_db.toUtf8().constData(), &db), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        const auto number = [db](const QString &sql, const QString &value) {
+            sqlite3_stmt *statement = nullptr;
+            qint64 result = -1;
+            const QByteArray text = sql.toUtf8();
+            const QByteArray bound = value.toUtf8();
+            if (sqlite3_prepare_v2(db, text.constData(), -1, &statement, nullptr) == SQLITE_OK) {
+                if (!value.isEmpty())
+                    sqlite3_bind_text(statement, 1, bound.constData(), -1, SQLITE_TRANSIENT);
+                if (sqlite3_step(statement) == SQLITE_ROW)
+                    result = sqlite3_column_int64(statement, 0);
+            }
+            sqlite3_finalize(statement);
+            return result;
+        };
+        const qint64 pageSize = number(QStringLiteral("PRAGMA page_size"), QString());
+        const qint64 root =
+            number(QStringLiteral("SELECT rootpage FROM sqlite_master WHERE name = ?"), name);
+        ASSERT_EQ(sqlite3_close(db), SQLITE_OK);
+        ASSERT_GT(pageSize, 0);
+        ASSERT_GT(root, 1) << name.toStdString();
+        QFile file(m_db);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.seek((root - 1) * pageSize));
+        ASSERT_EQ(file.write(QByteArray(int(pageSize), '\xff')), pageSize);
+        file.close();
+    }
+
+    // The name of an index of the table.
+    QString indexOf(const QString &table)
+    {
+        sqlite3 *db = nullptr;
+        EXPECT_EQ(sqlite3_open(m_db.toUtf8().constData(), &db), SQLITE_OK);
+        sqlite3_stmt *statement = nullptr;
+        QString name;
+        if (sqlite3_prepare_v2(db,
+                               "SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name = ?",
+                               -1, &statement, nullptr)
+            == SQLITE_OK) {
+            const QByteArray bound = table.toUtf8();
+            sqlite3_bind_text(statement, 1, bound.constData(), -1, SQLITE_TRANSIENT);
+            if (sqlite3_step(statement) == SQLITE_ROW)
+                name = QString::fromUtf8(
+                    reinterpret_cast<const char *>(sqlite3_column_text(statement, 0)));
+        }
+        sqlite3_finalize(statement);
+        sqlite3_close(db);
+        return name;
+    }
+
+    fwrtest::ProcessResult run(const QStringList &wrapper = {})
+    {
+        CDBConnectionPool::getInstance()->closeAllConnections();
+        const QStringList env{QStringLiteral("FWR_ROOT=") + m_root,
+                              QStringLiteral("FWR_TEMP_BASE=") + m_base};
+        const QStringList args{m_db, QStringLiteral("LOC1"), QStringLiteral("BL1")};
+        if (wrapper.isEmpty())
+            return fwrtest::runProcess(FWR_BLPROC_PATH, args, env);
+        return fwrtest::runProcess(wrapper.first(),
+                                   wrapper.mid(1) + QStringList(QStringLiteral(FWR_BLPROC_PATH)) + args,
+                                   env);
+    }
+
+    // The run's rows as the engine reads them, read after the worker ended.
+    QString status(const char *member)
+    {
+        CDBConnectionPool::getInstance()->reset();
+        CDBConnectionPool::getInstance()->setDatabase(m_db);
+        bool ok = false;
+        return fwrtest::text(CHIntent::findOne(QStringLiteral("CStatus"), &ok,
+                                               QStringLiteral("object_id"),
+                                               QStringLiteral("LOC1/BL1")),
+                             member);
+    }
+    QString baselineStatus()
+    {
+        CDBConnectionPool::getInstance()->reset();
+        CDBConnectionPool::getInstance()->setDatabase(m_db);
+        return fwrtest::text(fwrtest::baselineRow(), "status");
+    }
+    QString log() const
+    {
+        return QString::fromUtf8(
+            fwrtest::readFile(m_base + QStringLiteral("/fwr/baseline/baseline_app.log")));
+    }
+    bool logged(const char *level, const QString &text) const
+    {
+        for (const QString &line : log().split(QLatin1Char('\n')))
+            if (line.contains(QStringLiteral("[%1]").arg(QLatin1String(level))) && line.contains(text))
+                return true;
+        return false;
+    }
+
+    QTemporaryDir m_dir;
+    QString m_root, m_base, m_bundle, m_work, m_db;
+};
+
+// A corrupt table of the components, of their cross references, or an index
+// of the DEB prerequisites (written by the DEB batches, whose own failure
+// leaves the outcome to the RPM side): the run goes through every component
+// and ends "inventory_Failed" with SQLite's message, not "inventory_completed"
+// with rows missing.
+TEST_F(RefusedRowsRun, ACorruptTableFailsTheRun)
+{
+    struct Case {
+        const char *table;
+        bool index;      // an index of the table, not the table itself
+        bool manifest;
+    };
+    const Case cases[] = {
+        {"CComponent", false, false},
+        {"CBaseLineComponentXRef", false, false},
+        {"CDEBPrereq", true, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.table);
+        freshRun(c.manifest);
+        const QString name = c.index ? indexOf(QLatin1String(c.table)) : QLatin1String(c.table);
+        ASSERT_FALSE(name.isEmpty());
+        corruptRootPage(name);
+        const auto r = run();
+        ASSERT_TRUE(r.finished);
+        EXPECT_EQ(r.exitCode, 0) << r.err.constData();
+        EXPECT_EQ(status("command_status"), QStringLiteral("inventory_Failed")) << log().toStdString();
+        EXPECT_EQ(status("status_description"), QStringLiteral("Inventory failed."));
+        EXPECT_EQ(baselineStatus(), QStringLiteral("inventory_Failed"));
+        EXPECT_TRUE(logged("ERROR", QStringLiteral("database disk image is malformed")));
+        EXPECT_TRUE(logged("ERROR", QStringLiteral("Inventory of baseline LOC1/BL1 failed: ")));
+        EXPECT_FALSE(logged("INFO", QStringLiteral("Populating hardware info started")));
+    }
+}
+
+// A corrupt task table: the end is still recorded in the status and
+// baseline rows (the run's components are all stored).
+TEST_F(RefusedRowsRun, ACorruptTaskTableStillRecordsTheEnd)
+{
+    freshRun(false);
+    corruptRootPage(QStringLiteral("CTasks"));
+    const auto r = run();
+    ASSERT_TRUE(r.finished);
+    EXPECT_EQ(r.exitCode, 0) << r.err.constData();
+    EXPECT_EQ(status("command_status"), QStringLiteral("inventory_completed")) << log().toStdString();
+    EXPECT_EQ(status("status_description"), QStringLiteral("3 components processed."));
+    EXPECT_EQ(baselineStatus(), QStringLiteral("inventory_completed"));
+    EXPECT_EQ(CHIntent::count(QStringLiteral("CComponent")), 2);
+}
+
+// A database file the worker cannot write (a read-only mount of it, in a
+// mount namespace of the run's own: root ignores file modes): the run stops
+// at its first write with an ERROR and reads no package.
+TEST_F(RefusedRowsRun, AnUnwritableDatabaseStopsTheRunAtItsFirstWrite)
+{
+    freshRun(false);
+    const QString before = baselineStatus();
+    const QString unshare = QStandardPaths::findExecutable(QStringLiteral("unshare"));
+    if (unshare.isEmpty())
+        GTEST_SKIP() << "no unshare to mount the database read-only";
+    const QStringList wrapper{unshare, QStringLiteral("-m"), QStringLiteral("--propagation"),
+                              QStringLiteral("private"), QStringLiteral("sh"), QStringLiteral("-c"),
+                              QStringLiteral("mount --bind -o ro \"$0\" \"$0\" || exit 99; exec \"$@\""),
+                              m_db};
+    const auto probe = fwrtest::runProcess(
+        unshare, wrapper.mid(1) + QStringList{QStringLiteral("sh"), QStringLiteral("-c"),
+                                              QStringLiteral("if (: >>\"$0\") 2>/dev/null; then exit 1; fi"),
+                                              m_db});
+    if (!probe.finished || probe.exitCode != 0)
+        GTEST_SKIP() << "no read-only mount in a mount namespace here (" << probe.err.constData()
+                     << ")";
+
+    const auto r = run(wrapper);
+    ASSERT_TRUE(r.finished);
+    EXPECT_EQ(r.exitCode, 0) << r.err.constData();
+    EXPECT_TRUE(logged("ERROR", QStringLiteral("The inventory of baseline BL1 at location LOC1 is "
+                                               "not started: the database does not take its "
+                                               "status (")))
+        << log().toStdString();
+    EXPECT_FALSE(log().contains(QStringLiteral("Processing component")));
+    EXPECT_EQ(status("command_status"), QStringLiteral("queued"));
+    EXPECT_EQ(baselineStatus(), before);
+    EXPECT_EQ(CHIntent::count(QStringLiteral("CComponent")), 0);
+}
+
+} // namespace
