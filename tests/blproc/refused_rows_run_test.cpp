@@ -220,7 +220,8 @@ TEST_F(RefusedRowsRun, ACorruptTableFailsTheRun)
 }
 
 // A corrupt task table: the end is still recorded in the status and
-// baseline rows (the run's components are all stored).
+// baseline rows, as a failed run (its task rows are refused), though the
+// run's components are all stored.
 TEST_F(RefusedRowsRun, ACorruptTaskTableStillRecordsTheEnd)
 {
     freshRun(false);
@@ -228,9 +229,9 @@ TEST_F(RefusedRowsRun, ACorruptTaskTableStillRecordsTheEnd)
     const auto r = run();
     ASSERT_TRUE(r.finished);
     EXPECT_EQ(r.exitCode, 0) << r.err.constData();
-    EXPECT_EQ(status("command_status"), QStringLiteral("inventory_completed")) << log().toStdString();
-    EXPECT_EQ(status("status_description"), QStringLiteral("3 components processed."));
-    EXPECT_EQ(baselineStatus(), QStringLiteral("inventory_completed"));
+    EXPECT_EQ(status("command_status"), QStringLiteral("inventory_Failed")) << log().toStdString();
+    EXPECT_EQ(status("status_description"), QStringLiteral("Inventory failed."));
+    EXPECT_EQ(baselineStatus(), QStringLiteral("inventory_Failed"));
     EXPECT_EQ(CHIntent::count(QStringLiteral("CComponent")), 2);
 }
 

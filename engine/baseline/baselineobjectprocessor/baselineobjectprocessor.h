@@ -178,9 +178,9 @@ protected:
     // Ends a run that cannot go on: "inventory_Failed" in the status and
     // baseline rows that exist, the reason logged as an ERROR.
     void failRun(const QString &reason);
-    // The end of a completed run once more, without the import and its task
-    // row, after the commit of the whole end failed for reason.
-    void recordEndAgain(int count, const QString &reason);
+    // The end of the run once more, as a failed one, without the import and
+    // its task row, after the commit of the whole end failed for reason.
+    void recordEndAgain(const QString &reason);
     void requestLinking(Side side);
 
     // Seams of the component loop onto the utility's table population.

@@ -333,26 +333,29 @@ void CBaseLineObjectProcessor::failRun(const QString &reason)
     endRun();
 }
 
-void CBaseLineObjectProcessor::recordEndAgain(int count, const QString &reason)
+void CBaseLineObjectProcessor::recordEndAgain(const QString &reason)
 {
-    // The import's rows and its task row went with the failed commit; the
-    // run's end is written again without them, so that the baseline does
-    // not stay "inventory_in_progress" (which the engine reads as a run
-    // still going).
+    // The import's rows and its task row went with the failed commit: what
+    // the run stored is not the whole inventory, so its end is written again
+    // on its own as a failed one, which a later run completes. The baseline
+    // must not stay "inventory_in_progress" (which the engine reads as a run
+    // still going), nor read as complete with rows missing.
+    const QString why = reason.isEmpty() ? QStringLiteral("no reason given") : reason;
     FWR_LOG8(m_logFile, 2,
              QStringLiteral("The end of the inventory of baseline %1 could not be committed (%2); "
-                            "its status is recorded without the configuration import and its "
+                            "it is recorded as failed, without the configuration import and its "
                             "task row.")
-                 .arg(objectId(), reason.isEmpty() ? QStringLiteral("no reason given") : reason));
+                 .arg(objectId(), why));
+    CDatabaseFailureWatch::tell(QStringLiteral("the end of the inventory of baseline %1").arg(objectId()));
     bool stored = false;
     if (const HSharedPtr row = findStatusRow(objectId())) {
         row->setString(QStringLiteral("status_description"),
-                       CLocalizer::getInstance().localize(
-                           sessionOf(row), translated("%1 components processed.").arg(count)));
-        row->setString(QStringLiteral("command_status"), QLatin1String(kCompleted));
+                       CLocalizer::getInstance().localize(sessionOf(row),
+                                                          translated("Inventory failed.")));
+        row->setString(QStringLiteral("command_status"), QLatin1String(kFailed));
         stored = row->update(true) != 0;
     }
-    stored = m_util->updateBaselineDataStatus(QLatin1String(kCompleted)) && stored;
+    stored = m_util->updateBaselineDataStatus(QLatin1String(kFailed)) && stored;
     if (!stored)
         FWR_LOG8(m_logFile, 2,
                  QStringLiteral("The end of the inventory of baseline %1 could not be recorded "
@@ -461,7 +464,7 @@ void CBaseLineObjectProcessor::inventoryComplete()
     row->update(true);
     m_util->updateBaselineDataStatus(QLatin1String(kCompleted));
     if (completion.isOpen() && !completion.commit())
-        recordEndAgain(count, database.reason());
+        recordEndAgain(database.reason());
 
     m_rpmDone = false;
     m_componentsProcessed = false;

@@ -214,7 +214,8 @@ TEST_F(Pipeline, AFailedWorkerIsWaitedForUntilItEnds)
 
 // The end of a run is committed with the import's task row; when that
 // commit is refused, the status and baseline rows are written again on
-// their own, so that the run does not stay "inventory_in_progress".
+// their own, as a failed run (the import's rows are not stored), so that
+// the run does not stay "inventory_in_progress".
 TEST_F(Pipeline, ARefusedEndIsRecordedWithoutTheTaskRow)
 {
     fwrtest::installCommitRefusal();
@@ -227,8 +228,8 @@ TEST_F(Pipeline, ARefusedEndIsRecordedWithoutTheTaskRow)
     p->processLinkRPMFinish();
     p->processLinkDEBFinish();
     EXPECT_TRUE(p->runEnded());
-    EXPECT_EQ(commandStatus(), QStringLiteral("inventory_completed"));
-    EXPECT_EQ(baselineStatus(), QStringLiteral("inventory_completed"));
+    EXPECT_EQ(commandStatus(), QStringLiteral("inventory_Failed"));
+    EXPECT_EQ(baselineStatus(), QStringLiteral("inventory_Failed"));
     EXPECT_EQ(CHIntent::count(QStringLiteral("CTasks")), 0);
     EXPECT_TRUE(logged("ERROR", QStringLiteral("The end of the inventory of baseline LOC1/BL1 could "
                                                "not be committed (")));
