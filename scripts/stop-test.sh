@@ -6,8 +6,8 @@
 #   scripts/stop-test.sh signals [N] [seed]   (defaults: 20 1)
 #     SIGTERM, SIGINT and SIGHUP, each while the RPM batch queries (rpm),
 #     while the DEB batch queries (dpkg-deb) and while the component pass
-#     and the batches wait for a database that another process holds locked,
-#     and SIGTERM to a run whose tool ignores it: exit status 128 + the signal's number, an ERROR naming the signal
+#     extracts a package (rpm2cpio), and SIGTERM to a run whose tool ignores
+#     it: exit status 128 + the signal's number, an ERROR naming the signal
 #     in the baseline log and after it at most one INFO entry (what the stop
 #     ended), no other entry and nothing on standard output that reads as a
 #     failure of the packages or the database; no process of the run's tools
@@ -44,16 +44,13 @@ working=$SAMPLE/manifest
 baseline_dir=$SAMPLE/tmp/fwr/baseline
 run_prefix=SAMPLE_LOC_SAMPLE_BL_run.
 
-# The stand-ins (for rpm and dpkg-deb), each in a folder of its own: one
-# notes its pid, its process group and the folder it runs in, keeps a second
-# member in its group, and waits until its state folder says "release"; then
-# it runs the real tool. With "ignore-term" there it ignores SIGTERM (and so
-# does its member). With "hold-db" there the first one to run has a process
-# outside the run's commands take the database's write lock (and keep it
-# until the state folder says "go"), and runs the real tool at once: the
-# component pass and the batches then wait for the database.
+# The stand-ins (for rpm, rpm2cpio and dpkg-deb), each in a folder of its
+# own: one notes its pid, its process group and the folder it runs in, keeps
+# a second member in its group, and waits until its state folder says
+# "release"; then it runs the real tool. With "ignore-term" there it ignores
+# SIGTERM (and so does its member).
 slow=$work/slow
-for tool in rpm dpkg-deb; do
+for tool in rpm rpm2cpio dpkg-deb; do
     mkdir -p -- "$slow/$tool"
     cat >"$slow/$tool/$tool" <<TOOL
 #!/usr/bin/env bash
@@ -62,24 +59,6 @@ TOOL
     cat >>"$slow/$tool/$tool" <<'TOOL'
 state=${SLOWTOOL_STATE:?}
 export PATH=${SLOWTOOL_PATH:?}
-if [ -e "$state/hold-db" ]; then
-    mkdir -- "$state/holder" 2>/dev/null || exec "$tool" "$@"
-    setsid sqlite3 -batch "${SLOWTOOL_DB:?}" >/dev/null 2>&1 <<SQL &
-.timeout 20000
-BEGIN IMMEDIATE;
-.system touch '$state/held'
-.system for i in \$(seq 1 600); do [ -e '$state/go' ] && break; sleep 0.05; done
-COMMIT;
-.system touch '$state/released'
-SQL
-    for _ in $(seq 1 400); do
-        [ -e "$state/held" ] && break
-        sleep 0.01
-    done
-    read -r -a stat </proc/$$/stat
-    echo "$$ ${stat[4]} $PWD" >>"$state/groups"
-    exec "$tool" "$@"
-fi
 [ -e "$state/ignore-term" ] && trap '' TERM
 read -r -a stat </proc/$$/stat
 echo "$$ ${stat[4]} $PWD" >>"$state/groups"
@@ -96,10 +75,7 @@ TOOL
 done
 # slowed <state> <tool>: the environment of a run with the stand-in for the
 # tool (in slowed_env).
-slowed() {
-    slowed_env=(SLOWTOOL_STATE="$1" SLOWTOOL_PATH="$PATH" SLOWTOOL_DB="$SAMPLE/engine.db"
-        PATH="$slow/${2:-rpm}:$PATH")
-}
+slowed() { slowed_env=(SLOWTOOL_STATE="$1" SLOWTOOL_PATH="$PATH" PATH="$slow/${2:-rpm}:$PATH"); }
 
 # wait_for_tool <state>: until a stand-in runs (at most 60 s).
 wait_for_tool() {
@@ -205,11 +181,11 @@ clean_folders=$(folders)
 [ "$failures" = 0 ] || { echo "stop-test: the uninterrupted run failed"; exit 1; }
 
 # stop_case <signal> <number> <point> [ignore]: the signal while the
-# stand-in for the tool runs (point rpm: the RPM batch's query; dpkg-deb:
-# the DEB batch's field query), or (point db) while the component pass and
-# the batches wait for the database that another process holds locked.
+# stand-in for a tool runs: point rpm, the RPM batch's query; dpkg-deb, the
+# DEB batch's field query; component, the component pass's extraction of a
+# package's description (rpm2cpio), in a run without the manifest (the
+# pass reads each package itself then; the rerun has the manifest again).
 stop_case() {
-    missed=0
     local signal=$1 number=$2 point=$3 ignore=${4:-} label state status stopped left out from
     local signalled took tool=$3
     label="$signal during $point${ignore:+ (tool ignores SIGTERM)}"
@@ -217,9 +193,10 @@ stop_case() {
     state=$work/state-$signal-$point$ignore
     rm -rf -- "$state" && mkdir -p -- "$state"
     [ -z "$ignore" ] || touch "$state/ignore-term"
-    if [ "$point" = db ]; then
-        tool=dpkg-deb
-        touch "$state/hold-db"
+    if [ "$point" = component ]; then
+        tool=rpm2cpio
+        mkdir -p -- "$state/manifest"
+        mv -- "$working"/*.xml "$state/manifest/"
     fi
     slowed "$state" "$tool"
     out=$SAMPLE/../worker.out
@@ -227,14 +204,9 @@ stop_case() {
     start_worker "$state/pid" "${slowed_env[@]}"
     if ! wait_for_tool "$state"; then
         fail "$label: no tool was started"
-        touch "$state/release" "$state/go"
+        touch "$state/release"
         wait "$WORKER_PID" 2>/dev/null || true
         return
-    fi
-    if [ "$point" = db ]; then
-        [ -e "$state/held" ] || fail "$label: the database was not locked"
-        # The component pass reaches its next write and waits there.
-        sleep 0.3
     fi
     signalled=$(now_ms)
     kill -"$signal" "$(cat "$state/pid")"
@@ -244,21 +216,6 @@ stop_case() {
     stopped=$status
     tail -c +"$from" -- "$out" >"$state/output"
     baseline_log >"$state/log"
-    if [ "$point" = db ]; then
-        [ ! -e "$state/released" ] || fail "$label: the lock was let go before the worker ended"
-        touch "$state/go"
-        for _ in $(seq 1 600); do
-            [ -e "$state/released" ] && break
-            sleep 0.05
-        done
-        # The lock came after the component pass's last write (it raced
-        # with the pass's transactions): the point was missed.
-        if baseline_log | grep -q "ProcessComponents() finished"; then
-            missed=1
-            end_groups "$state" >/dev/null 2>&1 || true
-            return
-        fi
-    fi
     [ "$status" = $((128 + number)) ] || fail "$label: exit status $status, not $((128 + number))"
     baseline_log | grep -q "^\[ERROR\] .*Stopped by SIG$signal (signal $number)" ||
         fail "$label: no ERROR naming $signal in the baseline log"
@@ -276,6 +233,7 @@ stop_case() {
     inventory_completed | inventory_Failed | abort_*) fail "$label: the status row says $(status_row)" ;;
     esac
     end_groups "$state" >/dev/null 2>&1 || true
+    [ "$point" != component ] || mv -- "$state/manifest"/*.xml "$working/"
     status=0
     run_worker || status=$?
     [ "$status" = 0 ] || fail "$label: rerun exit status $status"
@@ -289,18 +247,6 @@ stop_case() {
         failures=$((failures + 1))
     fi
     [ "$(folders)" = "$clean_folders" ] || fail "$label: the rerun left folders"
-}
-
-# stop_at <signal> <number> <point>: stop_case, tried again (up to three
-# times) when the point was missed.
-stop_at() {
-    local attempt
-    for attempt in 1 2 3; do
-        stop_case "$@"
-        [ "$missed" = 1 ] || return 0
-        echo "$1 during $3: the component pass ended before the stop (attempt $attempt); again"
-    done
-    fail "$1 during $3: the point was missed three times"
 }
 
 # SIGTERM while the main thread waits for a database that another process
@@ -403,10 +349,10 @@ kill_case() {
 
 case $mode in
 signals)
-    for point in rpm dpkg-deb db; do
-        stop_at TERM 15 "$point"
-        stop_at INT 2 "$point"
-        stop_at HUP 1 "$point"
+    for point in rpm dpkg-deb component; do
+        stop_case TERM 15 "$point"
+        stop_case INT 2 "$point"
+        stop_case HUP 1 "$point"
     done
     stop_case TERM 15 rpm ignore
     busy_case
