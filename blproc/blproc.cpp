@@ -56,15 +56,17 @@ CBlProc::~CBlProc()
     mp_baselineObject = nullptr;
 }
 
+// Once a stop has begun on another thread, what this thread would log is
+// the stop's doing (CGlobal::logQuietenedByStop).
 void CBlProc::logError(int line, const QString &message)
 {
-    if (CGlobal::gp_logger)
+    if (CGlobal::gp_logger && !CGlobal::logQuietenedByStop())
         CGlobal::gp_logger->log(m_baselineLogPath, 2, QByteArray("blproc"), line, message);
 }
 
 void CBlProc::logInfo(int line, const QString &message)
 {
-    if (CGlobal::gp_logger)
+    if (CGlobal::gp_logger && !CGlobal::logQuietenedByStop())
         CGlobal::gp_logger->log(m_baselineLogPath, 0, QByteArray("blproc"), line, message);
 }
 
@@ -108,7 +110,14 @@ void CBlProc::stopOnSignal(int signal)
                             "removed, and its rows stay as they are, for the next run.")
                  .arg(CStopSignal::signalName(signal), QString::number(signal), m_baselineId,
                       m_locationId));
+    // From here on the run's other threads log nothing (CGlobal::
+    // logQuietenedByStop): what they would say (a command ended, a write
+    // refused) is this stop, said once here.
+    const int commands = CGlobal::commandGroupCount();
     CGlobal::endCommandGroups(kCommandGraceMs);
+    logInfo(__LINE__, QStringLiteral("The stop ended the run's work under way (running commands: "
+                                     "%1); nothing more is written to the database.")
+                          .arg(commands));
     if (!CRunFolders::removeAll())
         logError(__LINE__, QStringLiteral("Not every folder of the stopped run could be removed; "
                                           "the next run of baseline %1 at location %2 removes "

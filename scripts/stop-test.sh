@@ -1,16 +1,24 @@
 #!/usr/bin/env bash
 # Stops the worker on a generated sample while a package tool of the run is
-# running (a slow stand-in for rpm first on PATH), and checks what is left:
+# running (a slow stand-in for the tool first on PATH), and checks what is
+# left:
 #
 #   scripts/stop-test.sh signals [N] [seed]   (defaults: 20 1)
-#     SIGTERM, SIGINT and SIGHUP, and SIGTERM to a run whose tool ignores it:
-#     exit status 128 + the signal's number, an ERROR naming the signal in
-#     the baseline log, no process of the run's tools left (the stand-ins
-#     note their process groups), no folder of the run left, the baseline
-#     row still "inventory_in_progress"; the rerun (the real tools) exits 0,
-#     ends "inventory_completed" and stores what an uninterrupted run stores
-#     (canonical-dump.sh). And SIGTERM while the start waits for a database
-#     that another process holds locked: the process ends all the same.
+#     SIGTERM, SIGINT and SIGHUP, each while the RPM batch queries (rpm),
+#     while the DEB batch queries (dpkg-deb) and while the component pass
+#     extracts a package (rpm2cpio), and SIGTERM to a run whose tool ignores
+#     it: exit status 128 + the signal's number, an ERROR naming the signal
+#     in the baseline log and after it at most one INFO entry (what the stop
+#     ended), no other entry and nothing on standard output that reads as a
+#     failure of the packages or the database; no process of the run's tools
+#     left (the stand-ins note their process groups), no folder of the run
+#     left, the baseline row still "inventory_in_progress", and what the run
+#     committed in the database file alone (without its write-ahead log);
+#     the rerun (the real tools) exits 0, ends "inventory_completed", leaves
+#     every row in the database file alone and stores what an uninterrupted
+#     run stores (canonical-dump.sh). And SIGTERM while the start waits for a
+#     database that another process holds locked: the process ends all the
+#     same.
 #   scripts/stop-test.sh kill [N] [seed]
 #     A run killed with SIGKILL while a second worker of the same location
 #     and baseline runs on the same working location: the rerun removes the
@@ -36,14 +44,19 @@ working=$SAMPLE/manifest
 baseline_dir=$SAMPLE/tmp/fwr/baseline
 run_prefix=SAMPLE%5FLOC_SAMPLE%5FBL_run.
 
-# The stand-in for rpm: notes its pid, its process group and the folder it
-# runs in, keeps a second member in its group, and waits until its state
-# folder says "release"; then it runs the real tool. With "ignore-term"
-# there it ignores SIGTERM (and so does its member).
+# The stand-ins (for rpm, rpm2cpio and dpkg-deb), each in a folder of its
+# own: one notes its pid, its process group and the folder it runs in, keeps
+# a second member in its group, and waits until its state folder says
+# "release"; then it runs the real tool. With "ignore-term" there it ignores
+# SIGTERM (and so does its member).
 slow=$work/slow
-mkdir -p -- "$slow"
-cat >"$slow/rpm" <<'TOOL'
+for tool in rpm rpm2cpio dpkg-deb; do
+    mkdir -p -- "$slow/$tool"
+    cat >"$slow/$tool/$tool" <<TOOL
 #!/usr/bin/env bash
+tool=$tool
+TOOL
+    cat >>"$slow/$tool/$tool" <<'TOOL'
 state=${SLOWTOOL_STATE:?}
 export PATH=${SLOWTOOL_PATH:?}
 [ -e "$state/ignore-term" ] && trap '' TERM
@@ -56,11 +69,13 @@ for _ in $(seq 1 2400); do
     sleep 0.05
 done
 kill "$member" 2>/dev/null
-exec rpm "$@"
+exec "$tool" "$@"
 TOOL
-chmod +x "$slow/rpm"
-# slowed <state>: the environment of a run with the stand-in (in slowed_env).
-slowed() { slowed_env=(SLOWTOOL_STATE="$1" SLOWTOOL_PATH="$PATH" PATH="$slow:$PATH"); }
+    chmod +x "$slow/$tool/$tool"
+done
+# slowed <state> <tool>: the environment of a run with the stand-in for the
+# tool (in slowed_env).
+slowed() { slowed_env=(SLOWTOOL_STATE="$1" SLOWTOOL_PATH="$PATH" PATH="$slow/${2:-rpm}:$PATH"); }
 
 # wait_for_tool <state>: until a stand-in runs (at most 60 s).
 wait_for_tool() {
@@ -112,25 +127,80 @@ status_row() {
         "SELECT command_status_h_STRING FROM CStatus WHERE object_id_h_STRING = '$SAMPLE_LOC/$SAMPLE_BL'")
 }
 
+# Texts that read as failures of the packages or of the database; a stopped
+# run has none of them, in its log or on its standard output.
+failure_texts='was aborted|processing failed|while +processing (provides|perequisite)|could not be (read|committed)|Error while executing the statement|Failed getting the next row|Error -?[0-9]+ ::|Unable to (open|extract)'
+
+# The entries of the baseline log from the stop's ERROR on, the first line
+# of each.
+stop_entries() {
+    baseline_log | sed -n '/^\[ERROR\] .*Stopped by /,$p' | grep -E '^\[[A-Z]+\] ::' || true
+}
+
+# reads_as_stop <label> <output>: after the stop's ERROR at most one INFO
+# entry and nothing else; no failure text in the log or in the output.
+reads_as_stop() {
+    local label=$1 output=$2 after
+    after=$(stop_entries | sed 1d)
+    [ "$(printf '%s\n' "$after" | grep -c '^\[INFO\]')" -le 1 ] ||
+        fail "$label: more than one INFO entry after the stop's ERROR:$(printf '\n%s' "$after" | cut -c1-200)"
+    if printf '%s\n' "$after" | grep -v '^\[INFO\]' | grep -q .; then
+        fail "$label: entries after the stop's ERROR:$(printf '\n%s' "$after" | grep -v '^\[INFO\]' | cut -c1-200)"
+    fi
+    if baseline_log | grep -qE "$failure_texts"; then
+        fail "$label: the log reads as failures:$(printf '\n%s' "$(baseline_log | grep -E "$failure_texts" | head -5 | cut -c1-200)")"
+    fi
+    [ ! -s "$output" ] || fail "$label: standard output:$(printf '\n%s' "$(head -5 "$output" | cut -c1-200)")"
+}
+
+# alone_holds_all <label>: a copy of the database file alone (without its
+# write-ahead log and its index) holds every row the database holds. Taken
+# before anything else opens the database.
+alone_holds_all() {
+    local copy=$work/alone
+    rm -rf -- "$copy" && mkdir -p -- "$copy"
+    cp -- "$SAMPLE/engine.db" "$copy/engine.db"
+    bash "$root/scripts/canonical-dump.sh" "$copy/engine.db" >"$copy/alone.txt"
+    dump "$copy/live.txt"
+    same_dump "$1: the database file alone" "$copy/live.txt" "$copy/alone.txt" ||
+        failures=$((failures + 1))
+}
+
 # The reference: an uninterrupted run, and the folders it leaves.
 sample_restore
 status=0
 run_worker || status=$?
 [ "$status" = 0 ] || fail "uninterrupted run: exit status $status"
+[ ! -s "$SAMPLE/engine.db-wal" ] || fail "uninterrupted run: its write-ahead log is left"
+alone_holds_all "uninterrupted run"
 [ "$(baseline_status)" = inventory_completed ] || fail "uninterrupted run: $(baseline_status)"
 dump "$work/reference.txt"
 grep -q '^CComponent\[' "$work/reference.txt" || fail "the uninterrupted run stored no component"
+baseline_log | grep -qE "$failure_texts" && fail "uninterrupted run: the log holds a failure text"
 clean_folders=$(folders)
 [ "$failures" = 0 ] || { echo "stop-test: the uninterrupted run failed"; exit 1; }
 
+# stop_case <signal> <number> <point> [ignore]: the signal while the
+# stand-in for a tool runs: point rpm, the RPM batch's query; dpkg-deb, the
+# DEB batch's field query; component, the component pass's extraction of a
+# package's description (rpm2cpio), in a run without the manifest (the
+# pass reads each package itself then; the rerun has the manifest again).
 stop_case() {
-    local signal=$1 number=$2 ignore=${3:-} label state status stopped left
-    label="$signal${ignore:+ (tool ignores SIGTERM)}"
+    local signal=$1 number=$2 point=$3 ignore=${4:-} label state status stopped left out from
+    local signalled took tool=$3
+    label="$signal during $point${ignore:+ (tool ignores SIGTERM)}"
     sample_restore
-    state=$work/state-$signal$ignore
+    state=$work/state-$signal-$point$ignore
     rm -rf -- "$state" && mkdir -p -- "$state"
     [ -z "$ignore" ] || touch "$state/ignore-term"
-    slowed "$state"
+    if [ "$point" = component ]; then
+        tool=rpm2cpio
+        mkdir -p -- "$state/manifest"
+        mv -- "$working"/*.xml "$state/manifest/"
+    fi
+    slowed "$state" "$tool"
+    out=$SAMPLE/../worker.out
+    from=$(($(stat -c %s -- "$out" 2>/dev/null || echo 0) + 1))
     start_worker "$state/pid" "${slowed_env[@]}"
     if ! wait_for_tool "$state"; then
         fail "$label: no tool was started"
@@ -138,32 +208,41 @@ stop_case() {
         wait "$WORKER_PID" 2>/dev/null || true
         return
     fi
+    signalled=$(now_ms)
     kill -"$signal" "$(cat "$state/pid")"
     status=0
     { wait "$WORKER_PID"; } 2>/dev/null || status=$?
+    took=$(($(now_ms) - signalled))
     stopped=$status
+    tail -c +"$from" -- "$out" >"$state/output"
+    baseline_log >"$state/log"
     [ "$status" = $((128 + number)) ] || fail "$label: exit status $status, not $((128 + number))"
     baseline_log | grep -q "^\[ERROR\] .*Stopped by SIG$signal (signal $number)" ||
         fail "$label: no ERROR naming $signal in the baseline log"
     baseline_log | grep -q "did not finish within" &&
         fail "$label: a tool ended by the stop is logged as timed out"
+    reads_as_stop "$label" "$state/output"
     groups_gone "$state" || fail "$label: a process of the run's tools is still running"
     [ "$(folders)" = "$clean_folders" ] ||
         fail "$label: folders left: $(comm -13 <(echo "$clean_folders") <(folders) | tr '\n' ' ')"
     find "$working" -name '*zephdump*' | grep -q . && fail "$label: a capability dump was left"
+    alone_holds_all "$label (stopped)"
     left=$(baseline_status)
     [ "$left" = inventory_in_progress ] || fail "$label: the baseline row says $left"
     case $(status_row) in
     inventory_completed | inventory_Failed | abort_*) fail "$label: the status row says $(status_row)" ;;
     esac
     end_groups "$state" >/dev/null 2>&1 || true
+    [ "$point" != component ] || mv -- "$state/manifest"/*.xml "$working/"
     status=0
     run_worker || status=$?
     [ "$status" = 0 ] || fail "$label: rerun exit status $status"
+    [ ! -s "$SAMPLE/engine.db-wal" ] || fail "$label: the rerun left its write-ahead log"
+    alone_holds_all "$label (rerun)"
     [ "$(baseline_status)" = inventory_completed ] || fail "$label: rerun ended $(baseline_status)"
-    dump "$work/after-$signal$ignore.txt"
-    if same_dump "$label" "$work/reference.txt" "$work/after-$signal$ignore.txt"; then
-        echo "$label: exit status $stopped; rerun complete, same rows"
+    dump "$work/after-$signal-$point$ignore.txt"
+    if same_dump "$label" "$work/reference.txt" "$work/after-$signal-$point$ignore.txt"; then
+        echo "$label: exit status $stopped after $took ms; rerun complete, same rows"
     else
         failures=$((failures + 1))
     fi
@@ -174,7 +253,7 @@ stop_case() {
 # holds locked (the start's table check): the signal thread takes the stop
 # over, and the process ends while the lock is still held.
 busy_case() {
-    local state=$work/state-busy status holder
+    local state=$work/state-busy status holder out from
     sample_restore
     rm -rf -- "$state" && mkdir -p -- "$state"
     # The holder keeps the lock until the test lets it go (at most 30 s).
@@ -194,17 +273,21 @@ SQL
         [ -e "$state/held" ] && break
         sleep 0.01
     done
+    out=$SAMPLE/../worker.out
+    from=$(($(stat -c %s -- "$out" 2>/dev/null || echo 0) + 1))
     start_worker "$state/pid"
     sleep 0.5
     kill -TERM "$(cat "$state/pid")"
     status=0
     { wait "$WORKER_PID"; } 2>/dev/null || status=$?
+    tail -c +"$from" -- "$out" >"$state/output"
     [ ! -e "$state/released" ] || fail "busy: the lock was let go before the worker ended"
     touch "$state/go"
     wait "$holder" 2>/dev/null || true
     [ "$status" = 143 ] || fail "busy: exit status $status, not 143"
     baseline_log | grep -q "^\[ERROR\] .*Stopped by SIGTERM (signal 15)" ||
         fail "busy: no ERROR naming SIGTERM in the baseline log"
+    reads_as_stop busy "$state/output"
     [ "$(baseline_status)" = inventory_needed ] || fail "busy: the baseline row says $(baseline_status)"
     echo "busy: exit status $status while the database was locked"
 }
@@ -266,10 +349,12 @@ kill_case() {
 
 case $mode in
 signals)
-    stop_case TERM 15
-    stop_case INT 2
-    stop_case HUP 1
-    stop_case TERM 15 ignore
+    for point in rpm dpkg-deb component; do
+        stop_case TERM 15 "$point"
+        stop_case INT 2 "$point"
+        stop_case HUP 1 "$point"
+    done
+    stop_case TERM 15 rpm ignore
     busy_case
     ;;
 kill)

@@ -311,6 +311,22 @@ bool CDBConnection::close()
     return false;
 }
 
+bool CDBConnection::closeAtExit()
+{
+    QMutexLocker lock(&m_mutex);
+    if (m_state == -1)
+        return true;
+    deleteAllStatements();
+    dropCachedStatements();
+    while (sqlite3_stmt *statement = sqlite3_next_stmt(mp_handle, nullptr))
+        sqlite3_finalize(statement);
+    if (sqlite3_close(mp_handle) != SQLITE_OK)
+        return false;
+    mp_handle = nullptr;
+    m_state = -1;
+    return true;
+}
+
 int CDBConnection::backupTo(const QString &file)
 {
     if (file.isEmpty())

@@ -67,6 +67,12 @@ public:
     void shrinkMemory();
     void finalizeStatements();
     bool close();
+    // close for the end of the process, when no statement of this connection
+    // is used again: every statement prepared on it, those that its users
+    // still hold included, is finalised first, so that the handle closes
+    // (and a last connection checkpoints the write-ahead log). Prints
+    // nothing; false when the handle could not be closed.
+    bool closeAtExit();
     int backupTo(const QString &file);
     void printSqliteStatus();
     void printDbStatus();

@@ -1,5 +1,6 @@
 #include "common/hintent/dbconnectionpool.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QMutexLocker>
@@ -8,6 +9,9 @@
 
 #include <cstdio>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <sqlite3.h>
 
 namespace {
 
@@ -54,6 +58,19 @@ bool sameDatabaseFile(const QString &a, const QString &b)
            && ::stat(QFile::encodeName(b).constData(), &sb) == 0 && sa.st_dev == sb.st_dev
            && sa.st_ino == sb.st_ino;
 }
+
+// Connections closed for the end of the process. They are never destroyed: a
+// closed connection that is destroyed says "Database not yet initialized".
+// (Reachable from here, so no leak checker counts them.)
+QList<DBConnectionPtr> &keptAtExit()
+{
+    static QList<DBConnectionPtr> *kept = new QList<DBConnectionPtr>;
+    return *kept;
+}
+
+// Lent entries beyond this many are pruned of connections that no longer
+// exist (a borrower may drop a connection without giving it back).
+constexpr int kLentPruneSize = 32;
 
 } // namespace
 
@@ -117,12 +134,25 @@ DBConnectionPtr CDBConnectionPool::getConnection()
     if (scoped)
         return scoped;
     QMutexLocker lock(&m_mutex);
+    DBConnectionPtr connection;
     if (m_freeConnections.isEmpty()) {
-        DBConnectionPtr connection(new CDBConnection(m_path));
+        connection = DBConnectionPtr(new CDBConnection(m_path));
         connection->open();
-        return connection;
+    } else {
+        connection = m_freeConnections.takeFirst();
     }
-    return m_freeConnections.takeFirst();
+    if (m_lent.size() >= kLentPruneSize) {
+        for (int i = m_lent.size() - 1; i >= 0; --i) {
+            if (m_lent.at(i).connection.isNull())
+                m_lent.removeAt(i);
+        }
+    }
+    SLent lent;
+    lent.connection = connection.toWeakRef();
+    lent.raw = connection.data();
+    lent.thread = ::pthread_self();
+    m_lent.append(lent);
+    return connection;
 }
 
 void CDBConnectionPool::releaseConnection(DBConnectionPtr &connection, bool discard)
@@ -130,9 +160,15 @@ void CDBConnectionPool::releaseConnection(DBConnectionPtr &connection, bool disc
     // The scope gives its connection back when it ends.
     if (CHIntentTxScope::isScoped(connection))
         return;
+    QMutexLocker lock(&m_mutex);
+    for (int i = 0; connection && i < m_lent.size(); ++i) {
+        if (m_lent.at(i).raw == connection.data()) {
+            m_lent.removeAt(i);
+            break;
+        }
+    }
     if (discard)
         return;
-    QMutexLocker lock(&m_mutex);
     // A connection given back twice would be handed to two borrowers.
     // Statements still registered on it are finalised; the statements its
     // cache keeps prepared stay for the next borrower.
@@ -154,6 +190,75 @@ void CDBConnectionPool::closeAllConnections()
         DBConnectionPtr connection = m_freeConnections.takeFirst();
         connection->close();
     }
+}
+
+bool CDBConnectionPool::closeForExit(int waitMs)
+{
+    QString path;
+    {
+        QMutexLocker lock(&m_mutex);
+        path = m_path;
+    }
+    // Opened first and closed last, on this thread: while it is open no
+    // other connection's close is the database's last one, so the
+    // checkpoint of a last close never runs on a thread that the end of the
+    // process could cut short.
+    DBConnectionPtr last;
+    if (!path.isEmpty() && path != QLatin1String(":memory:")) {
+        last = DBConnectionPtr(new CDBConnection(path));
+        if (last->open())
+            sqlite3_exec(last->handle(), "PRAGMA schema_version", nullptr, nullptr, nullptr);
+    }
+
+    // Other threads give their connections back within an operation.
+    const pthread_t self = ::pthread_self();
+    const auto othersHold = [this, self] {
+        QMutexLocker lock(&m_mutex);
+        for (const SLent &entry : qAsConst(m_lent)) {
+            if (!::pthread_equal(entry.thread, self) && !entry.connection.isNull())
+                return true;
+        }
+        return false;
+    };
+    QElapsedTimer waited;
+    waited.start();
+    while (othersHold() && waited.elapsed() < waitMs)
+        ::usleep(2000);
+
+    QList<DBConnectionPtr> closing;
+    bool othersLeft = false;
+    {
+        QMutexLocker lock(&m_mutex);
+        closing.swap(m_freeConnections);
+        for (int i = m_lent.size() - 1; i >= 0; --i) {
+            const DBConnectionPtr connection = m_lent.at(i).connection.toStrongRef();
+            if (!connection) {
+                m_lent.removeAt(i);
+            } else if (::pthread_equal(m_lent.at(i).thread, self)) {
+                closing.append(connection);
+                m_lent.removeAt(i);
+            } else if (connection->isOpen()) {
+                othersLeft = true;
+            }
+        }
+    }
+    bool closed = true;
+    for (const DBConnectionPtr &connection : qAsConst(closing))
+        closed = connection->closeAtExit() && closed;
+    if (last && last->isOpen()) {
+        // The committed rows reach the database file now, also when this is
+        // not the last close (a connection still lent here, or one of
+        // another process): a passive checkpoint waits for no one.
+        sqlite3_wal_checkpoint_v2(last->handle(), nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr,
+                                  nullptr);
+        closed = last->closeAtExit() && closed;
+        closing.append(last);
+    }
+    {
+        QMutexLocker lock(&m_mutex);
+        keptAtExit().append(closing);
+    }
+    return closed && !othersLeft;
 }
 
 void CDBConnectionPool::reset()

@@ -5,6 +5,9 @@
 #include <QMutex>
 #include <QSharedPointer>
 #include <QString>
+#include <QWeakPointer>
+
+#include <pthread.h>
 
 #include "common/hintent/dbconnection.h"
 
@@ -38,6 +41,19 @@ public:
     void releaseConnection(DBConnectionPtr &connection, bool discard);
     void closeAllConnections();
     void reset();
+    // The end of the process: closes every connection of the pool that no
+    // other thread holds, so that the database file alone holds every
+    // committed row once no other process has the database open (the last
+    // connection to close checkpoints the write-ahead log and removes it).
+    // Connections lent to other threads are waited for, up to waitMs; one
+    // still lent then is left as it is (its thread may still use it), and
+    // the committed rows are copied into the database file all the same, as
+    // far as that thread's open read lets them (a passive checkpoint).
+    // Connections lent to the calling thread are closed with every statement
+    // on them: the caller never comes back to them. Nothing waits for a lock
+    // of the database. Closed connections are kept (not destroyed) for the
+    // rest of the process. True when no connection of the pool is left open.
+    bool closeForExit(int waitMs);
 
     QString databasePath() const;
     bool walEnabled() const;
@@ -46,7 +62,16 @@ private:
     CDBConnectionPool(const CDBConnectionPool &) = delete;
     CDBConnectionPool &operator=(const CDBConnectionPool &) = delete;
 
+    // A connection handed out by getConnection and not given back yet, with
+    // the thread it was handed to.
+    struct SLent
+    {
+        QWeakPointer<CDBConnection> connection;
+        CDBConnection *raw = nullptr;
+        pthread_t thread;
+    };
     QList<DBConnectionPtr> m_freeConnections;
+    QList<SLent> m_lent;
     QString m_path;
     bool m_walEnabled;
     QMutex m_mutex;

@@ -54,6 +54,18 @@ void sleepMs(int ms)
     }
 }
 
+// A pause between two tries on a busy database, in slices, so that a stop
+// (refuseWrites) ends the wait within a slice rather than a whole pause.
+void pauseUnlessRefused(int ms)
+{
+    const int kSliceMs = 5;
+    while (ms > 0 && !g_writesRefused.load()) {
+        const int slice = qMin(ms, kSliceMs);
+        sleepMs(slice);
+        ms -= slice;
+    }
+}
+
 } // namespace
 
 const char *hintentdb::stepErrorText(sqlite3_stmt *statement, int resultCode)
@@ -124,7 +136,8 @@ int hintentdb::firstStep(sqlite3_stmt *statement)
         const int limit = g_busyWaitLimitMs.load();
         if ((limit >= 0 && waited.elapsed() >= limit) || g_writesRefused.load())
             break;
-        sleepMs(static_cast<int>(backOffMs / 2 + QRandomGenerator::global()->bounded(backOffMs / 2 + 1)));
+        pauseUnlessRefused(
+            static_cast<int>(backOffMs / 2 + QRandomGenerator::global()->bounded(backOffMs / 2 + 1)));
         backOffMs = qMin(backOffMs * 2, 250u);
         resultCode = sqlite3_step(statement);
     }
@@ -206,9 +219,11 @@ bool CDBStatement::prepare()
 bool CDBStatement::execute()
 {
     if (m_resultCode != SQLITE_OK || !mp_handle) {
-        printf("Error while executing the statement  %d :: %s\n", m_resultCode,
-               connectionErrmsg());
-        fflush(stdout);
+        if (hintentdb::reportsFailures()) {
+            printf("Error while executing the statement  %d :: %s\n", m_resultCode,
+                   connectionErrmsg());
+            fflush(stdout);
+        }
         return false;
     }
     m_resultCode = hintentdb::firstStep(mp_handle);
@@ -220,8 +235,11 @@ bool CDBStatement::execute()
         m_columnCount = sqlite3_data_count(mp_handle);
         return true;
     }
-    printf("Error while executing the statement  %d :: %s\n", m_resultCode, connectionErrmsg());
-    fflush(stdout);
+    if (hintentdb::reportsFailures()) {
+        printf("Error while executing the statement  %d :: %s\n", m_resultCode,
+               connectionErrmsg());
+        fflush(stdout);
+    }
     return false;
 }
 
@@ -239,8 +257,10 @@ bool CDBStatement::next()
     m_columnCount = 0;
     if (m_resultCode == SQLITE_DONE)
         return false;
-    printf("Failed getting the next row %d :: %s\n", m_resultCode, connectionErrmsg());
-    fflush(stdout);
+    if (hintentdb::reportsFailures()) {
+        printf("Failed getting the next row %d :: %s\n", m_resultCode, connectionErrmsg());
+        fflush(stdout);
+    }
     return false;
 }
 
@@ -390,6 +410,8 @@ QString CDBStatement::errorMessage() const
 
 void CDBStatement::reportError(const QString &className) const
 {
+    if (!hintentdb::reportsFailures())
+        return;
     printf("%s Error %d :: %s\n", className.toLatin1().constData(), m_resultCode,
            connectionErrmsg());
     fflush(stdout);

@@ -69,6 +69,15 @@ void noteFailure(int resultCode, const char *message);
 // that the process takes no more changes when that refused it.
 const char *stepErrorText(sqlite3_stmt *statement, int resultCode);
 
+// Whether a failed statement is printed: not once the process is stopping
+// (CDBStatement::refuseWrites). What fails from then on (a refused write, a
+// wait for the database cut short) is the stop's doing, which the process
+// reports itself; the callers still get the failure and its text.
+inline bool reportsFailures()
+{
+    return !CDBStatement::writesRefused();
+}
+
 // A statement with its values bound in order as text (see
 // CHIntent::createBoundStatement), on a connection borrowed from the pool
 // for as long as this object lives. The statement and then the connection

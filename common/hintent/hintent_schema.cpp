@@ -3,6 +3,7 @@
 // table that an older build created.
 
 #include "common/hintent/hintent.h"
+#include "common/hintent/hintent_internal.h"
 
 #include <cstdio>
 
@@ -124,8 +125,9 @@ bool CHIntent::createTables()
         if (proto.isNull() || !proto->isActiveRecord())
             continue;
         if (!proto->createTable()) {
-            printf("Error creating table for class %s\n",
-                   proto->className().toLatin1().constData());
+            if (hintentdb::reportsFailures())
+                printf("Error creating table for class %s\n",
+                       proto->className().toLatin1().constData());
             return false;
         }
     }

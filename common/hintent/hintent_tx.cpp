@@ -324,10 +324,12 @@ bool CHIntent::CTreeStatement::step()
     sqlite3_stmt *statement = m_entry.handle;
     if (!statement || (m_resultCode != SQLITE_OK && m_resultCode != SQLITE_ROW)) {
         if (!m_stepped) {
-            printf("Error while executing the statement  %d :: %s\n", m_resultCode,
-                   statement ? sqlite3_errmsg(sqlite3_db_handle(statement))
-                             : m_error.constData());
-            fflush(stdout);
+            if (hintentdb::reportsFailures()) {
+                printf("Error while executing the statement  %d :: %s\n", m_resultCode,
+                       statement ? sqlite3_errmsg(sqlite3_db_handle(statement))
+                                 : m_error.constData());
+                fflush(stdout);
+            }
             m_stepped = true;
         }
         return false;
@@ -341,9 +343,11 @@ bool CHIntent::CTreeStatement::step()
         return true;
     if (m_resultCode == SQLITE_DONE)
         return false;
-    printf("Error while executing the statement  %d :: %s\n", m_resultCode,
-           hintentdb::stepErrorText(statement, m_resultCode));
-    fflush(stdout);
+    if (hintentdb::reportsFailures()) {
+        printf("Error while executing the statement  %d :: %s\n", m_resultCode,
+               hintentdb::stepErrorText(statement, m_resultCode));
+        fflush(stdout);
+    }
     return false;
 }
 
@@ -355,6 +359,8 @@ bool CHIntent::CTreeStatement::failed() const
 
 void CHIntent::CTreeStatement::report(const QString &className) const
 {
+    if (!hintentdb::reportsFailures())
+        return;
     sqlite3_stmt *statement = m_entry.handle;
     printf("%s Error %d :: %s\n", className.toLatin1().constData(), m_resultCode,
            statement ? hintentdb::stepErrorText(statement, m_resultCode) : m_error.constData());

@@ -335,14 +335,19 @@ public:
 
     // Waits while processing the calling thread's events.
     static void waitMsecs(int msecs);
-    // Ends the process with the given status: every log entry written, the
-    // logger's thread ended, standard streams flushed. Other threads (package
-    // workers, the pipeline) may still be busy, so the static objects are not
-    // destroyed: that would race with them.
+    // Ends the process with the given status: the database's connections
+    // closed (CDBConnectionPool::closeForExit: the database file then holds
+    // every committed row), every log entry written, the logger's thread
+    // ended, standard streams flushed. Other threads (package workers, the
+    // pipeline) may still be busy, so the static objects are not destroyed:
+    // that would race with them. Their connections are waited for, briefly
+    // at a stop (kStopConnectionWaitMs), else up to kEndConnectionWaitMs.
     // Once a stop has begun (requestStop) on another thread, the stop alone
     // ends the process: a caller other than the stopping thread waits here
     // until it has.
     [[noreturn]] static void endProcess(int status);
+    static const int kEndConnectionWaitMs = 5000;
+    static const int kStopConnectionWaitMs = 300;
 
     // A stop of the whole run (on SIGTERM, SIGINT or SIGHUP): from the first
     // call on no command is started (a runner refuses it as one that cannot
@@ -352,6 +357,13 @@ public:
     // process (endProcess).
     static bool requestStop();
     static bool stopRequested();
+    // Whether what the calling thread logs is left out: once a stop has
+    // begun, on every thread but the one that stops the process. What those
+    // threads would report from then on (a command ended, a write refused, a
+    // step cut short, a file the ended command never wrote) is the stop's
+    // doing, which the stopping thread reports itself; FWR_LOG and FWR_LOG8
+    // drop it.
+    static bool logQuietenedByStop();
     // Ends every command this process runs, and what those commands left
     // running: SIGTERM to each command's process group, SIGKILL to what is
     // still there after graceMs. Returns once every group has been reaped,
@@ -652,7 +664,7 @@ public:
 // LEVEL: 0 info, 1 warn, 2 error, 3 debug.
 #define FWR_LOG(LOGFILE, LEVEL, MESSAGE)                                              \
     do {                                                                              \
-        if (CGlobal::gp_logger)                                                       \
+        if (CGlobal::gp_logger && !CGlobal::logQuietenedByStop())                     \
             CGlobal::gp_logger->log((LOGFILE), (LEVEL), QByteArray(__FILE__), __LINE__, \
                                     (MESSAGE));                                       \
     } while (0)
@@ -660,7 +672,7 @@ public:
 // The same with the marker 8 that the component readers and the pipeline pass.
 #define FWR_LOG8(LOGFILE, LEVEL, MESSAGE)                                             \
     do {                                                                              \
-        if (CGlobal::gp_logger)                                                       \
+        if (CGlobal::gp_logger && !CGlobal::logQuietenedByStop())                     \
             CGlobal::gp_logger->log((LOGFILE), (LEVEL), QByteArray(__FILE__), __LINE__, \
                                     (MESSAGE), 8);                                    \
     } while (0)

@@ -3,6 +3,7 @@
 // command lines that reach the logs.
 #include "engine/global/global.h"
 
+#include "common/hintent/dbconnectionpool.h"
 #include "common/hintent/dbstatement.h"
 #include "engine/logger/logger.h"
 
@@ -41,6 +42,8 @@ QString CGlobal::g_commandErrorOutput;
 const qint64 CGlobal::kCommandOutputLimit;
 const qint64 CGlobal::kPackageToolMemoryLimit;
 const int CGlobal::kErrorStartBytes;
+const int CGlobal::kEndConnectionWaitMs;
+const int CGlobal::kStopConnectionWaitMs;
 
 namespace {
 
@@ -1132,6 +1135,8 @@ void CGlobal::endProcess(int status)
         for (;;)
             ::pause();
     }
+    CDBConnectionPool::getInstance()->closeForExit(s_stopRequested.load() ? kStopConnectionWaitMs
+                                                                         : kEndConnectionWaitMs);
     if (gp_logger)
         gp_logger->shutdown();
     std::fflush(nullptr);
@@ -1151,6 +1156,11 @@ bool CGlobal::requestStop()
 bool CGlobal::stopRequested()
 {
     return s_stopRequested.load();
+}
+
+bool CGlobal::logQuietenedByStop()
+{
+    return s_stopRequested.load() && !t_stoppingThread;
 }
 
 void CGlobal::endCommandGroups(int graceMs)

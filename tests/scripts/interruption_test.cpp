@@ -67,9 +67,14 @@ TEST(Interruption, TheWorkerWaitsForALockedDatabaseOrGivesUpCleanly)
     EXPECT_TRUE(out.contains(QStringLiteral("lock-test: 0 failures"))) << out.toStdString();
 }
 
-// SIGTERM, SIGINT and SIGHUP while a tool runs (a slow stand-in for rpm),
+// SIGTERM, SIGINT and SIGHUP while a tool runs (a slow stand-in for the RPM
+// batch's rpm, the DEB batch's dpkg-deb, the component pass's rpm2cpio),
 // once with a tool that ignores SIGTERM: 128 + the signal, no tool process,
-// no folder left; the rerun stores what an uninterrupted run stores.
+// no folder left, a log that reads as a stop (its ERROR, at most one INFO
+// after it, no failure of packages or statements) and nothing on standard
+// output; what was committed is in the database file alone; the rerun
+// leaves every row in the file alone and stores what an uninterrupted run
+// stores.
 TEST(Interruption, ASignalEndsTheRunsToolsAndFoldersAndTheRerunCompletesIt)
 {
     QTemporaryDir dir;

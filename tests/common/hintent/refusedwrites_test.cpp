@@ -58,8 +58,19 @@ TEST_F(QueryDb, OnceWritesAreRefusedNothingMoreIsStored)
     EXPECT_LE(saveComponent("b.rpm", "b"), 0);
     EXPECT_FALSE(CHIntent::deleteBy(QStringLiteral("CQComponent"), QStringLiteral("component_id"),
                                     QStringLiteral("old")));
+    // The refusals are the stop's doing: nothing of them is printed, while
+    // a caller still gets the reason.
     const std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_NE(out.find("the process is stopping: nothing more is written"), std::string::npos) << out;
+    EXPECT_EQ(out, "");
+    {
+        DBConnectionPtr c = pool->getConnection();
+        CDBStatement *st = c->createStatement(QStringLiteral("DELETE FROM CQFile"));
+        ASSERT_TRUE(st);
+        EXPECT_FALSE(st->execute());
+        EXPECT_EQ(st->errorMessage(), QStringLiteral("the process is stopping: nothing more is written"));
+        c->releaseStatement(st);
+        pool->releaseConnection(c, false);
+    }
 
     // Reads answer as before, on every connection.
     EXPECT_EQ(rows("CQComponent"), 1);
