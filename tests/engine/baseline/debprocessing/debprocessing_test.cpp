@@ -137,7 +137,9 @@ TEST_F(DebProcessing, ARefusedBatchCommitIsNotedAndStoredByTheNextRun)
         compList << QStringLiteral("deb%1.deb").arg(i);
         ASSERT_TRUE(fwrtest::writeFile(m_bundle + '/' + compList.last(), s_debs.at(i)));
     }
-    ASSERT_TRUE(fwrtest::writeFile(m_bundle + QStringLiteral("/corrupt.deb"), "!<arch>\nbroken"));
+    // A DEB by its first bytes that dpkg-deb cannot read.
+    ASSERT_TRUE(fwrtest::writeFile(m_bundle + QStringLiteral("/corrupt.deb"),
+                                   "!<arch>\ndebian-binary   broken"));
     addBaseline(QStringList(compList) << QStringLiteral("corrupt.deb"));
     rawSql(QStringLiteral("CREATE TRIGGER refuse_first_batch AFTER INSERT ON CDEBProvides WHEN "
                           "NEW.component_file_name_h_STRING = 'deb0.deb' BEGIN SELECT "
