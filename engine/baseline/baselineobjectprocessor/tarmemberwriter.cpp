@@ -507,8 +507,8 @@ bool CTarMemberWriter::createsEntry(const SEntry &entry, bool folder, bool named
         refuse(QStringLiteral("a device, which only root can create %1").arg(at()));
         return false;
     }
-    if (m_tree.size() >= size_t(kMaxEntriesBefore)) {
-        refuse(QStringLiteral("more than %1 paths %2").arg(QString::number(kMaxEntriesBefore), at()));
+    if (m_tree.size() + m_keys.size() > size_t(kMaxCreatedPaths)) {
+        refuse(QStringLiteral("more than %1 paths %2").arg(QString::number(kMaxCreatedPaths), at()));
         return false;
     }
     const bool regular = !folder && (type == '0' || type == '\0');

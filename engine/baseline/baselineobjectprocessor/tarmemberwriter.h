@@ -72,6 +72,10 @@ public:
     // most symbolic links held in view.
     static constexpr int kMaxEntriesBefore = 1 << 20;
     static constexpr int kMaxLinks = 1 << 20;
+    // EveryEntry: the most paths (entries and their folders) held in view,
+    // far past any real control member, so that the map of them stays
+    // small.
+    static constexpr int kMaxCreatedPaths = 1 << 16;
 
     // matches: whether a base name is the member's; target: the file the
     // member is written to (created, never followed when it is a link).
