@@ -311,7 +311,9 @@ QByteArray device(const QByteArray &name)
 // 2 and prints nothing: the query refuses the member, whichever entry it
 // is. Each case is read by dpkg-deb -f too, as this user and, run as root,
 // as another user (devices and modes), and the query reads the fields
-// exactly where every one of them does, with the same output.
+// exactly where every one of them does, with the same output (a folder
+// over a link that tar makes at the end is refused whatever the file system
+// makes of it).
 TEST_F(DebFieldQuery, RefusesAControlMemberWhereverTarFails)
 {
     using fwrtest::tarEntry;
@@ -330,6 +332,10 @@ TEST_F(DebFieldQuery, RefusesAControlMemberWhereverTarFails)
         const char *what;
         QByteArray entries;
         bool refused;
+        // tar fails only where the file system gives the folder the number
+        // of the stand-in file it removed (most do), which tar takes for
+        // the stand-in still there.
+        bool whereReused = false;
     };
     const Case cases[] = {
         // Hard links: to an earlier entry that is no folder only.
@@ -366,10 +372,12 @@ TEST_F(DebFieldQuery, RefusesAControlMemberWhereverTarFails)
         {"a file over an empty folder", control + folder("./d/") + tarEntry("./d", '0', "d"), false},
         {"a folder over a file", control + file + folder("./a/") + tarEntry("./a/x", '0', "x"), false},
         {"a file over a file", control + file + file, false},
-        {"a folder over a link made at the end", control + link("./l", "/etc") + folder("./l/"), true},
-        {"a folder over a link through \"..\"", control + link("./l", "../x") + folder("./l/"), true},
+        {"a folder over a link made at the end", control + link("./l", "/etc") + folder("./l/"), true,
+         true},
+        {"a folder over a link through \"..\"", control + link("./l", "../x") + folder("./l/"), true,
+         true},
         {"a folder over a hard link to a link made at the end",
-         control + link("./l", "/etc") + hard("./m", "./l") + folder("./m/"), true},
+         control + link("./l", "/etc") + hard("./m", "./l") + folder("./m/"), true, true},
         {"a file over a link made at the end", control + link("./l", "/etc/hostname")
                                                    + tarEntry("./l", '0', "l"),
          false},
@@ -419,7 +427,9 @@ TEST_F(DebFieldQuery, RefusesAControlMemberWhereverTarFails)
             }
             failed = failed || other.exitCode != 0;
         }
-        EXPECT_EQ(failed, c.refused) << real.err.toStdString();
+        if (!c.whereReused) {
+            EXPECT_EQ(failed, c.refused) << real.err.toStdString();
+        }
         CDebFieldQuery query(path, depends);
         const CDebFieldQuery::EOutcome outcome = query.run(m_dir.path(), 30000);
         if (c.refused) {
