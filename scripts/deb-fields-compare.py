@@ -2,7 +2,7 @@
 """Compares the package workers' DEB field query with `dpkg-deb -f`.
 
     scripts/deb-fields-compare.py [FOLDER] [--reader build/tests/deb_fields]
-    scripts/deb-fields-compare.py --generate N [--seed S] [--keep DIR]
+    scripts/deb-fields-compare.py --generate N [--seed S] [--keep DIR] [--shapes]
 
 Every DEB of FOLDER (default: the machine's package cache,
 /var/cache/apt/archives), or N DEBs whose control files are generated from
@@ -15,6 +15,14 @@ on a DEB when for every list either both read the fields and print the same
 bytes, or both refuse the DEB (dpkg-deb ends otherwise than 0; the query
 refuses it or dpkg-deb fails under it). The counts are printed, and every
 disagreement with both answers; exit status 1 when there is one.
+
+--shapes puts other entries into a part of the generated control members,
+before and after "control": files, folders, hard and symbolic links and
+FIFOs over a few names, below and in place of each other, so that tar
+fails on some of them (dpkg-deb -f then exits 2 and prints nothing). There
+a DEB the query refuses but dpkg-deb reads (the query's grammar is narrower
+than tar: "control" twice, a folder over a link) is counted as "refused by
+the query only", with its reason, and is no disagreement.
 
 Environment: JOBS (parallel readers, default the processor count).
 """
@@ -56,7 +64,7 @@ def query_fields(reader, debs):
     return answers
 
 
-def compare(debs, reader, jobs):
+def compare(debs, reader, jobs, narrower=False):
     chunks = [debs[i::jobs] for i in range(jobs) if debs[i::jobs]]
     answers = {}
     with concurrent.futures.ThreadPoolExecutor(jobs) as pool:
@@ -66,10 +74,14 @@ def compare(debs, reader, jobs):
                         pool.map(lambda a: dpkg_fields(a[0], a[1]),
                                  [(d, f) for d in debs for f in LISTS])))
     counts = {"same fields": 0, "refused by both": 0, "disagreements": 0}
+    if narrower:
+        counts["refused by the query only"] = 0
     failures = []
+    reasons = {}
     for deb in debs:
         agree = True
         read = True
+        narrowed = False
         for fields in LISTS:
             key = (deb, ",".join(fields))
             code, out, err = real[key]
@@ -79,16 +91,24 @@ def compare(debs, reader, jobs):
             if code != 0 and outcome != "read":
                 read = False
                 continue
+            if narrower and code == 0 and outcome != "read":
+                narrowed = True
+                reasons[reason.split(" at byte")[0]] = reasons.get(reason.split(" at byte")[0], 0) + 1
+                continue
             agree = False
             failures.append("%s [%s]\n  dpkg-deb -f: exit %s, %r %s\n  query: %s, %r %s" % (
                 deb, " ".join(fields), code, out, err.replace("\n", " | ")[:300], outcome,
                 mine, reason))
         if not agree:
             counts["disagreements"] += 1
+        elif narrowed:
+            counts["refused by the query only"] += 1
         elif read:
             counts["same fields"] += 1
         else:
             counts["refused by both"] += 1
+    for reason, n in sorted(reasons.items(), key=lambda kv: -kv[1]):
+        print("refused by the query only (%d field lists): %s" % (n, reason))
     return counts, failures
 
 
@@ -219,14 +239,46 @@ def tar_of(entries):
     return buf.getvalue()
 
 
-def generate(folder, count, seed):
+# Names and kinds of the other entries of --shapes.
+SHAPE_NAMES = ["a", "b", "d", "d/x", "d/e", "h", "control", "control/x", "a/b", "."]
+SHAPE_KINDS = [tarfile.REGTYPE, tarfile.REGTYPE, tarfile.DIRTYPE, tarfile.DIRTYPE, tarfile.LNKTYPE,
+               tarfile.LNKTYPE, tarfile.SYMTYPE, tarfile.FIFOTYPE]
+
+
+def shaped_tar(rng, control):
+    """A control member of "control" and other entries around it, of every kind."""
+    buf = io.BytesIO()
+    entries = []
+    for _ in range(rng.randrange(1, 7)):
+        name = rng.choice(SHAPE_NAMES)
+        kind = rng.choice(SHAPE_KINDS)
+        entries.append((rng.choice(["./", ""]) + name if name != "." else name, kind,
+                        rng.choice(SHAPE_NAMES + ["control", "none", "/etc/hostname", "../x"])))
+    entries.insert(rng.randrange(len(entries) + 1), (rng.choice(["./control", "control"]),
+                                                      tarfile.REGTYPE, None))
+    with tarfile.open(fileobj=buf, mode="w", format=tarfile.GNU_FORMAT) as tar:
+        for name, kind, link in entries:
+            info = tarfile.TarInfo(name)
+            info.type = kind
+            info.mode = 0o755 if kind == tarfile.DIRTYPE else 0o644
+            data = control if link is None else b"x\n" if kind == tarfile.REGTYPE else b""
+            if kind in (tarfile.LNKTYPE, tarfile.SYMTYPE):
+                info.linkname = link if kind == tarfile.SYMTYPE else rng.choice(["./", ""]) + link
+            info.size = len(data)
+            tar.addfile(info, io.BytesIO(data) if data else None)
+    return buf.getvalue()
+
+
+def generate(folder, count, seed, shapes=False):
     rng = random.Random(seed)
     debs = []
     for i in range(count):
         control = control_text(rng)
-        deb = ar([("debian-binary", b"2.0\n"),
-                  ("control.tar", tar_of([(rng.choice(["./control", "control"]), control)])),
-                  ("data.tar", tar_of([]))])
+        if shapes and rng.random() < 0.7:
+            member = shaped_tar(rng, control)
+        else:
+            member = tar_of([(rng.choice(["./control", "control"]), control)])
+        deb = ar([("debian-binary", b"2.0\n"), ("control.tar", member), ("data.tar", tar_of([]))])
         path = os.path.join(folder, "g%06d.deb" % i)
         with open(path, "wb") as f:
             f.write(deb)
@@ -242,6 +294,8 @@ def main():
     ap.add_argument("--generate", type=int, default=0, metavar="N")
     ap.add_argument("--seed", default="62")
     ap.add_argument("--keep", metavar="DIR", help="write the generated DEBs there and keep them")
+    ap.add_argument("--shapes", action="store_true",
+                    help="other entries around control in the generated control members")
     args = ap.parse_args()
     if not os.access(args.reader, os.X_OK):
         sys.exit("deb-fields-compare: no reader at %s (scripts/build.sh)" % args.reader)
@@ -253,14 +307,14 @@ def main():
             folder = args.keep
         else:
             folder = work = tempfile.mkdtemp(prefix="deb-fields-")
-        debs = generate(folder, args.generate, args.seed)
+        debs = generate(folder, args.generate, args.seed, args.shapes)
         what = "%d generated DEBs (seed %s)" % (len(debs), args.seed)
     else:
         folder = os.path.abspath(args.folder)
         debs = sorted(os.path.join(folder, n) for n in os.listdir(folder) if n.endswith(".deb"))
         what = "%d DEBs of %s" % (len(debs), folder)
     try:
-        counts, failures = compare(debs, args.reader, jobs) if debs else ({}, [])
+        counts, failures = compare(debs, args.reader, jobs, args.shapes) if debs else ({}, [])
     finally:
         if work:
             shutil.rmtree(work)

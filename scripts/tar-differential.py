@@ -33,15 +33,16 @@ Each archive is read by the reader (`tar_read`, one process for a chunk of
 archives) and extracted by GNU tar as `dpkg-deb -x` runs it (`tar -x -p -f -
 --warning=no-timestamp`, fed through a pipe, in a fresh folder; with
 --no-same-owner, as a non-privileged extraction) in one of the locales
-(--locale, repeatable; default C.UTF-8, C, en_US.ISO-8859-1 and
-ru_RU.KOI8-R, taken in turn; an archive of raw 8-bit names beside pax paths
-in each of them; the 8-bit locales are built with localedef into the run's
-own folder), and the two are compared:
+(--locale, repeatable; default C.UTF-8, C, en_US.ISO-8859-1, ru_RU.KOI8-R,
+vi_VN.VISCII and vi_VN.TCVN5712-1, taken in turn; an archive of raw 8-bit
+names beside pax paths in each of them; the 8-bit locales are built with
+localedef into the run's own folder, and one whose charmap is not installed
+is left out with a note), and the two are compared:
 - refused (or too large) is always right;
 - written: tar must leave a regular file at the member's path (reached
   through folders only) with the same content; in an 8-bit locale, at that
   path or at the path converted from UTF-8 to the locale's character set,
-  as tar converts a pax path;
+  as tar converts a pax path (with iconv, as tar does);
 - not found: tar must leave no regular file whose name starts with
   "component.xml" (any case) anywhere.
 Every disagreement is counted by its class (the mechanisms of the archive and
@@ -51,6 +52,7 @@ disagreement was found.
 """
 
 import argparse
+import ctypes
 import hashlib
 import multiprocessing
 import os
@@ -74,7 +76,9 @@ from tardiff.names import sc_first_block, sc_leading_slashes, sc_locale_names  #
 
 # The locales tar runs in, and the character set of each (None: names are
 # taken as they are).
-LOCALES = {"C.UTF-8": None, "C": None, "en_US.ISO-8859-1": "latin-1", "ru_RU.KOI8-R": "koi8_r"}
+LOCALES = {"C.UTF-8": None, "C": None, "en_US.ISO-8859-1": "ISO-8859-1", "ru_RU.KOI8-R": "KOI8-R",
+           "vi_VN.VISCII": "VISCII", "vi_VN.TCVN5712-1": "TCVN5712-1"}
+CHARMAPS = "/usr/share/i18n/charmaps"
 
 SCENARIOS = [sc_pax, sc_long, sc_prefix, sc_numbers, sc_sum, sc_type, sc_links, sc_names,
              sc_end, sc_canonical, sc_canonical, sc_canonical, sc_soup, sc_soup, sc_soup,
@@ -135,13 +139,23 @@ def make_archive(seed, index, only=None):
 # The comparison.
 
 
-def make_locales(folder):
-    """The 8-bit locales of LOCALES, built into folder (for LOCPATH)."""
-    for name in LOCALES:
-        if "." in name and name != "C.UTF-8":
-            lang, charset = name.split(".")
+def make_locales(folder, locales):
+    """The 8-bit locales among locales, built into folder (for LOCPATH); gives
+    those that can be used: a locale whose charmap is not installed is left
+    out, with a note."""
+    usable = []
+    for name in locales:
+        charset = LOCALES[name]
+        if charset:
+            if not any(os.path.exists(os.path.join(CHARMAPS, charset + ext)) for ext in (".gz", "")):
+                print("locale %s left out: the charmap %s is not installed in %s"
+                      % (name, charset, CHARMAPS), flush=True)
+                continue
+            lang = name.split(".")[0]
             subprocess.run(["localedef", "-i", lang, "-f", charset, os.path.join(folder, name)],
                            check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        usable.append(name)
+    return usable
 
 
 def tar_extract(archive, folder, locale, locpath):
@@ -194,13 +208,39 @@ def descriptions_left(root):
     return found
 
 
+_libc = ctypes.CDLL(None, use_errno=True)
+_libc.iconv_open.restype = ctypes.c_void_p
+_libc.iconv_open.argtypes = [ctypes.c_char_p, ctypes.c_char_p]
+_libc.iconv.restype = ctypes.c_size_t
+_libc.iconv.argtypes = [ctypes.c_void_p, ctypes.POINTER(ctypes.c_void_p),
+                        ctypes.POINTER(ctypes.c_size_t), ctypes.POINTER(ctypes.c_void_p),
+                        ctypes.POINTER(ctypes.c_size_t)]
+_libc.iconv_close.argtypes = [ctypes.c_void_p]
+
+
 def converted(path, locale):
-    """The path as tar converts a pax path from UTF-8 in the locale, when it can."""
+    """The path as tar converts a pax path from UTF-8 in the locale, when it can:
+    with iconv, the string with its NUL (TCVN5712-1 holds a last letter back
+    until it knows that no combining mark follows), and only where no
+    character lacks a form there."""
     charset = LOCALES.get(locale)
-    try:
-        return path.decode("utf-8").encode(charset) if charset else path
-    except UnicodeError:
+    if not charset:
         return path
+    cd = _libc.iconv_open(charset.encode(), b"UTF-8")
+    if cd is None or cd == ctypes.c_void_p(-1).value:
+        raise RuntimeError("iconv cannot convert to " + charset)
+    try:
+        src = ctypes.create_string_buffer(path + b"\0", len(path) + 1)
+        dst = ctypes.create_string_buffer(len(path) * 4 + 16)
+        inp, outp = ctypes.c_void_p(ctypes.addressof(src)), ctypes.c_void_p(ctypes.addressof(dst))
+        inleft, outleft = ctypes.c_size_t(len(path) + 1), ctypes.c_size_t(len(dst))
+        changed = _libc.iconv(cd, ctypes.byref(inp), ctypes.byref(inleft), ctypes.byref(outp),
+                              ctypes.byref(outleft))
+    finally:
+        _libc.iconv_close(cd)
+    if changed != 0 or inleft.value:
+        return path
+    return dst.raw[:len(dst) - outleft.value - 1]
 
 
 def compare(line, root, locale):
@@ -296,7 +336,9 @@ def main():
     work = tempfile.mkdtemp(prefix="tar-differential-", dir=a.workdir)
     locpath = os.path.join(work, "locales")
     os.mkdir(locpath)
-    make_locales(locpath)
+    locales = make_locales(locpath, locales)
+    if not locales:
+        ap.error("no locale left to run tar in")
     started = time.time()
     jobs = [(a.seed, s, min(a.chunk, a.start + a.count - s), a.reader, work, a.only, locales,
              locpath) for s in range(a.start, a.start + a.count, a.chunk)]

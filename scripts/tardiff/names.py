@@ -2,9 +2,10 @@
 tar takes for a compressed stream (each compressor magic in v7, ustar and GNU
 first headers, in later headers, and near misses), leading slashes on names
 and on hard and symbolic link targets (fake and real descriptions reached
-through them), and names outside ASCII from headers beside pax paths, which
-tar converts to the locale's character set (archives of these are extracted
-in every locale)."""
+through them), and names outside ASCII (bytes from 0x80, and control bytes,
+on which VISCII and TCVN5712-1 put letters) from headers beside pax paths,
+which tar converts to the locale's character set (archives of these are
+extracted in every locale)."""
 
 from .blocks import *  # noqa: F401,F403
 from .grammar import D, FOLDER, NOTES, P, Q, compete, named
@@ -182,7 +183,10 @@ def sc_leading_slashes(r, tags):
 
 
 # Parts outside ASCII: raw bytes of a header, and pax values in UTF-8 that tar
-# converts, or cannot convert, in ISO-8859-1 and KOI8-R.
+# converts, or cannot convert, in ISO-8859-1, KOI8-R, VISCII and TCVN5712-1
+# (which put letters on control bytes: "Ẳ" is 0x02 in VISCII, "Ú" 0x01 in
+# TCVN5712-1, "Ỷ" 0x14 in both; neither holds U+0002, so that a pax "\x02"
+# keeps its byte there).
 E_UTF8 = "é".encode()                                   # c3 a9
 E_LATIN1 = b"\xe9"
 ZHE_UTF8 = "ж".encode()                                 # d0 b6
@@ -190,8 +194,14 @@ ZHE_KOI8R = "ж".encode("koi8_r")                        # d6
 EURO = "é€"                                             # neither locale holds it
 MOJI_LATIN1 = EURO.encode().decode("latin-1")           # converts in ISO-8859-1 to EURO's bytes
 MOJI_KOI8R = "ж€".encode().decode("koi8_r")             # converts in KOI8-R to "ж€"'s bytes
-RAW_PARTS = [E_LATIN1, E_UTF8, ZHE_KOI8R, ZHE_UTF8, EURO.encode(), b"\xff\xfe"]
-PAX_PARTS = ["é", "ж", EURO, "ж€", MOJI_LATIN1, MOJI_KOI8R, "Ã©", "a"]
+CONTROL_LETTERS = {"Ẳ": b"\x02", "Ú": b"\x01", "Ỷ": b"\x14"}
+RAW_PARTS = [E_LATIN1, E_UTF8, ZHE_KOI8R, ZHE_UTF8, EURO.encode(), b"\xff\xfe", b"\x02", b"\x01",
+             b"\x14", b"a\x02"]
+PAX_PARTS = ["é", "ж", EURO, "ж€", MOJI_LATIN1, MOJI_KOI8R, "Ã©", "a", "Ẳ", "Ú", "Ỷ", "\x02",
+             "aẲ"]
+# A raw part and a pax part that are one in some locale.
+RAW_PAX = [(E_LATIN1, "é"), (ZHE_KOI8R, "ж"), (E_UTF8, "é"), (E_LATIN1, "ж"), (b"\x02", "Ẳ"),
+           (b"\x01", "Ú"), (b"\x14", "Ỷ"), (b"\x02", "\x02"), (b"a\x02", "aẲ")]
 
 
 def raw_or_pax(r, tags, path, data=b"", typ=b"0", link=b"", pax=None):
@@ -232,7 +242,7 @@ def sc_locale_names(r, tags):
                     "utf8-header", "hard-linkpath", "folder-at-desc", "soup", "soup", "soup"])
     tags.append("locname:" + how)
     if how in ("link-raw-pax", "link-pax-raw"):
-        raw, text = r.choice([(E_LATIN1, "é"), (ZHE_KOI8R, "ж"), (E_UTF8, "é"), (E_LATIN1, "ж")])
+        raw, text = r.choice(RAW_PAX)
         if how == "link-raw-pax":
             link = raw_or_pax(r, tags, raw, typ=b"2", link=P, pax=False)
             fake = raw_or_pax(r, tags, text + "/component.xml", FAKE)
@@ -241,7 +251,8 @@ def sc_locale_names(r, tags):
             fake = raw_or_pax(r, tags, raw + b"/component.xml", FAKE, pax=False)
         return named(r, DESC, REAL) + link + fake
     if how == "pax-pax":
-        a, b = r.choice([(EURO, MOJI_LATIN1), ("ж€", MOJI_KOI8R), (EURO, "é")])
+        a, b = r.choice([(EURO, MOJI_LATIN1), ("ж€", MOJI_KOI8R), (EURO, "é"), ("\x02", "Ẳ"),
+                         ("Ú", "Ẳ")])
         if r.random() < 0.5:
             a, b = b, a
         folder = FOLDER.decode()
@@ -253,11 +264,11 @@ def sc_locale_names(r, tags):
                     + raw_or_pax(r, tags, folder + "/" + b + "/component.xml", FAKE))
         return real + fake if r.random() < 0.7 else fake + real
     if how in ("desc-pax", "desc-raw"):
-        text = r.choice(["é", "ж", EURO, "Ã©"])
-        enc = r.choice(["latin-1", "koi8_r", "utf-8"])
+        text = r.choice(["é", "ж", EURO, "Ã©", "Ẳ", "Ú", "Ỷ"])
+        enc = r.choice(["latin-1", "koi8_r", "utf-8", "control"])
         try:
-            raw = text.encode(enc)
-        except UnicodeEncodeError:
+            raw = CONTROL_LETTERS[text] if enc == "control" else text.encode(enc)
+        except (UnicodeEncodeError, KeyError):
             raw = text.encode()
         path_text = FOLDER.decode() + "/" + text + "/component.xml"
         path_raw = FOLDER + b"/" + raw + b"/component.xml"
@@ -276,13 +287,13 @@ def sc_locale_names(r, tags):
         b = raw_or_pax(r, tags, path.decode(), REAL)
         return a + b if r.random() < 0.5 else b + a
     if how == "hard-linkpath":  # a hard link whose pax linkpath converts onto a raw name
-        raw, text = r.choice([(E_LATIN1, "é"), (ZHE_KOI8R, "ж")])
+        raw, text = r.choice(RAW_PAX)
         out = raw_or_pax(r, tags, r.choice([raw, text]), typ=b"2", link=Q)
         out += named(r, Q, typ=b"5")
         out += raw_or_pax(r, tags, P, typ=b"1", link=r.choice([text, raw]))
         return compete(r, tags, out + entry(D, FAKE))
     if how == "folder-at-desc":  # a folder, in another locale at the description's path
-        raw, text = r.choice([(E_LATIN1, "é"), (ZHE_KOI8R, "ж")])
+        raw, text = r.choice(RAW_PAX)
         folder = raw_or_pax(r, tags, FOLDER + b"/" + raw + b"/component.xml", typ=b"5", pax=False)
         real = raw_or_pax(r, tags, FOLDER.decode() + "/" + text + "/component.xml", REAL)
         return folder + raw_or_pax(r, tags, FOLDER + b"/" + raw + b"/component.xml/x", b"x", pax=False) + real
@@ -304,9 +315,10 @@ def sc_locale_names(r, tags):
         data = r.choice([FAKE, REAL]) if typ == b"0" else b""
         link = b""
         if typ == b"2":
-            link = r.choice([b"p", b"q", "é", "ж", b"\xe9", b"../p"])
+            link = r.choice([b"p", b"q", "é", "ж", b"\xe9", b"../p", "Ẳ", b"\x02"])
         elif typ == b"1":
             link = r.choice([DESC, FOLDER + b"/\xe9/component.xml", (FOLDER.decode() + "/é/component.xml"),
-                             FOLDER + b"/" + E_UTF8])
+                             FOLDER + b"/" + E_UTF8, FOLDER + b"/\x02/component.xml",
+                             FOLDER.decode() + "/Ẳ/component.xml"])
         out.append(raw_or_pax(r, tags, path, data, typ, link))
     return b"".join(out)

@@ -8,6 +8,9 @@
 #include <QList>
 #include <QTextCodec>
 
+#include <iconv.h>
+#include <iostream>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -91,10 +94,41 @@ QStringList descriptionsLeft(const QString &root)
     return found;
 }
 
+namespace {
+
+// The 8-bit locales, the first two always built, the others where glibc's
+// charmap is installed.
+const char *const kEightBitLocales[] = {"en_US.ISO-8859-1", "ru_RU.KOI8-R", "vi_VN.VISCII",
+                                        "vi_VN.TCVN5712-1"};
+const int kRequiredEightBit = 2;
+
+bool charmapInstalled(const QString &locale)
+{
+    const QString charset = locale.mid(locale.indexOf(QLatin1Char('.')) + 1);
+    const QString maps = QStringLiteral("/usr/share/i18n/charmaps/");
+    return QFile::exists(maps + charset + QStringLiteral(".gz")) || QFile::exists(maps + charset);
+}
+
+} // namespace
+
 QStringList tarLocales()
 {
-    return {QStringLiteral("C.UTF-8"), QStringLiteral("C"), QStringLiteral("en_US.ISO-8859-1"),
-            QStringLiteral("ru_RU.KOI8-R")};
+    QStringList locales{QStringLiteral("C.UTF-8"), QStringLiteral("C")};
+    for (int i = 0; i < int(sizeof kEightBitLocales / sizeof *kEightBitLocales); ++i) {
+        const QString locale = QLatin1String(kEightBitLocales[i]);
+        if (i < kRequiredEightBit || charmapInstalled(locale))
+            locales << locale;
+    }
+    return locales;
+}
+
+QStringList tarLocalesLeftOut()
+{
+    QStringList left;
+    for (const char *name : kEightBitLocales)
+        if (!tarLocales().contains(QLatin1String(name)))
+            left << QLatin1String(name);
+    return left;
 }
 
 bool makeTarLocales(const QString &folder)
@@ -111,6 +145,9 @@ bool makeTarLocales(const QString &folder)
             return false;
         }
     }
+    for (const QString &locale : tarLocalesLeftOut())
+        std::cout << "[  SKIPPED ] tar in " << locale.toStdString()
+                  << ": its charmap is not installed in /usr/share/i18n/charmaps" << std::endl;
     return true;
 }
 
@@ -139,14 +176,29 @@ bool isUtf8Text(const QByteArray &text)
 
 QByteArray convertedForLocale(const QByteArray &path, const QString &locale)
 {
-    const char *charset = locale.endsWith(QLatin1String(".ISO-8859-1")) ? "ISO-8859-1"
-                          : locale.endsWith(QLatin1String(".KOI8-R"))   ? "KOI8-R"
-                                                                        : nullptr;
-    if (!charset || !isUtf8Text(path))
+    const int dot = locale.indexOf(QLatin1Char('.'));
+    if (dot < 0 || locale.endsWith(QLatin1String(".UTF-8")) || !isUtf8Text(path))
         return path;
-    QTextCodec *codec = QTextCodec::codecForName(charset);
-    const QString text = QString::fromUtf8(path);
-    return codec && codec->canEncode(text) ? codec->fromUnicode(text) : path;
+    // As tar converts: with iconv, and only where every character has a
+    // form there (iconv counts none converted otherwise).
+    const QByteArray charset = locale.mid(dot + 1).toLatin1();
+    const iconv_t cd = iconv_open(charset.constData(), "UTF-8");
+    if (cd == iconv_t(-1)) {
+        ADD_FAILURE() << "iconv cannot convert to " << charset.constData();
+        return path;
+    }
+    // With its NUL, as tar converts a C string: TCVN5712-1 holds a last
+    // letter back until it knows that no combining mark follows.
+    QByteArray in = path + '\0';
+    QByteArray out(path.size() * 4 + 16, '\0');
+    char *inPtr = in.data(), *outPtr = out.data();
+    size_t inLeft = size_t(in.size()), outLeft = size_t(out.size());
+    const size_t changed = iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft);
+    iconv_close(cd);
+    if (changed != 0 || inLeft != 0)
+        return path;
+    out.truncate(int(outPtr - out.data()) - 1);
+    return out;
 }
 
 testing::AssertionResult agreesWithTar(const TarRead &r, const QString &root,

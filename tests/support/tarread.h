@@ -51,10 +51,13 @@ bool regularFileAt(const QByteArray &root, const QByteArray &path, QByteArray &c
 // The regular files named like the description that tar left below root.
 QStringList descriptionsLeft(const QString &root);
 
-// The locales GNU tar is run in: C.UTF-8, C, and en_US.ISO-8859-1 and
-// ru_RU.KOI8-R, which makeTarLocales() builds with localedef into a folder
-// (for LOCPATH); false when they cannot be built.
+// The locales GNU tar is run in: C.UTF-8, C, en_US.ISO-8859-1 and
+// ru_RU.KOI8-R, and vi_VN.VISCII and vi_VN.TCVN5712-1 where their charmaps
+// are installed (tarLocalesLeftOut() has those that are not); the 8-bit
+// ones makeTarLocales() builds with localedef into a folder (for LOCPATH),
+// saying which it leaves out; false when they cannot be built.
 QStringList tarLocales();
+QStringList tarLocalesLeftOut();
 bool makeTarLocales(const QString &folder);
 
 // GNU tar extracting the archive into root as dpkg-deb -x runs it: from a
@@ -63,7 +66,8 @@ ProcessResult tarFromPipe(const QString &archive, const QString &root, const QSt
                           const QString &locPath);
 
 // The path as GNU tar converts a pax path from UTF-8 to the locale's
-// character set: where every character has a form there; else the same.
+// character set (with iconv): where every character has a form there; else
+// the same.
 QByteArray convertedForLocale(const QByteArray &path, const QString &locale);
 
 // Whether what the reader made of a stream agrees with what tar left below

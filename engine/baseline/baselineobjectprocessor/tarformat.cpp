@@ -200,6 +200,8 @@ QString readHeader(const char *b, SHeader &h)
             return QStringLiteral("a %1 field outside the grammar").arg(QLatin1String(n.what));
         if (n.offset == 124)
             h.size = value;
+        else if (n.offset == 100)
+            h.mode = value & 07777;
     }
 
     h.type = b[156];

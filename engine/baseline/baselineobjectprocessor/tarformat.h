@@ -75,6 +75,7 @@ struct SHeader
     char type = 0;
     EMagic magic = EMagic::Ustar;
     qint64 size = 0;      // the size field
+    qint64 mode = 0;      // the permission bits of the mode field, as tar takes them (07777)
     QByteArray name;      // the name field, after the prefix and "/" when a ustar header has one
     QByteArray link;      // the link name field
     bool times = false;   // a ustar header with the time fields of star at 476 and 488

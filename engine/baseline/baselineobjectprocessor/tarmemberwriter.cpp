@@ -31,9 +31,9 @@ CTarMemberWriter::CTarMemberWriter(std::function<bool(const QString &)> matches,
     m_block.reserve(kBlock);
 }
 
-CTarMemberWriter::CTarMemberWriter(const QByteArray &path, qint64 limit)
+CTarMemberWriter::CTarMemberWriter(const QByteArray &path, qint64 limit, ECheck check)
     : m_limit(limit), m_wantedPath(path), m_wantedParts(size_t(path.count('/')) + 1),
-      m_inMemory(true)
+      m_inMemory(true), m_everyEntry(check == EveryEntry)
 {
     m_block.reserve(kBlock);
 }
@@ -295,6 +295,7 @@ void CTarMemberWriter::takeEntry(const SHeader &header)
 
     SEntry entry;
     entry.type = type;
+    entry.mode = header.mode;
     entry.name = m_pax.hasPath ? m_pax.path : m_hasLongName ? m_longName : header.name;
     entry.origin = m_pax.hasPath ? EOrigin::Pax : EOrigin::Header;
     if (type == '1') {
@@ -393,12 +394,23 @@ bool CTarMemberWriter::placeEntry(const SEntry &entry)
     if (!checkName(entry.name, folder, m_path))
         return false;
     if (path.isTop()) {
+        if (m_everyEntry && !regular && !folder) {
+            refuse(QStringLiteral("an entry in place of the top folder, on which tar fails %1")
+                       .arg(at()));
+            return false;
+        }
+        if (m_everyEntry && folder && !(entry.mode & 0100)) {
+            refuse(QStringLiteral("a top folder its owner cannot search %1").arg(at()));
+            return false;
+        }
         if (!regular)
             return true;   // the top folder, "./"
         refuse(QStringLiteral("a regular file named like a folder %1").arg(at()));
         return false;
     }
     m_keyer.prefixes(path, entry.origin, m_keys);
+    if (m_everyEntry && !sameInEveryLocale(entry.origin, m_keys))
+        return false;
     if (passesThroughLink(m_keys)) {
         refuse(QStringLiteral("an entry whose path leads through an earlier symbolic link %1")
                    .arg(at()));
@@ -409,6 +421,8 @@ bool CTarMemberWriter::placeEntry(const SEntry &entry)
         if (!checkName(entry.target, false, m_targetPath))
             return false;
         m_keyer.prefixes(m_targetPath, entry.targetOrigin, m_targetKeys);
+        if (m_everyEntry && !sameInEveryLocale(entry.targetOrigin, m_targetKeys))
+            return false;
         if (m_targetPath.isTop() || passesThroughLink(m_targetKeys)) {
             refuse(QStringLiteral("a hard link to a folder or through an earlier symbolic link %1")
                        .arg(at()));
@@ -422,6 +436,8 @@ bool CTarMemberWriter::placeEntry(const SEntry &entry)
         refuse(QStringLiteral("a sparse file named like the description %1").arg(at()));
         return false;
     }
+    if (m_everyEntry && !createsEntry(entry, folder, named))
+        return false;
 
     if (m_found) {
         // Nothing may take the member's place afterwards: an entry of the
@@ -469,6 +485,60 @@ bool CTarMemberWriter::placeEntry(const SEntry &entry)
         m_links.insert(m_keys.back());
     }
     return true;
+}
+
+// EveryEntry: whether a path is the same in every locale, which a pax name
+// outside ASCII is not; false when it is refused.
+bool CTarMemberWriter::sameInEveryLocale(EOrigin origin, const std::vector<SKey> &keys)
+{
+    if (origin != EOrigin::Pax || keys.empty() || !keys.back().outsideAscii)
+        return true;
+    refuse(QStringLiteral("a pax name outside ASCII, which tar converts by the locale %1").arg(at()));
+    return false;
+}
+
+// EveryEntry: whether tar creates the entry, for every user and in every
+// locale (tarpaths::CCreatedTree); false when it is refused.
+bool CTarMemberWriter::createsEntry(const SEntry &entry, bool folder, bool named)
+{
+    using tarpaths::CCreatedTree;
+    const char type = entry.type;
+    if (type == '3' || type == '4') {
+        refuse(QStringLiteral("a device, which only root can create %1").arg(at()));
+        return false;
+    }
+    if (m_tree.size() + m_keys.size() > size_t(kMaxCreatedPaths)) {
+        refuse(QStringLiteral("more than %1 paths %2").arg(QString::number(kMaxCreatedPaths), at()));
+        return false;
+    }
+    const bool regular = !folder && (type == '0' || type == '\0');
+    if (named && regular && !m_found && !(entry.mode & 0400)) {
+        refuse(QStringLiteral("a member its owner cannot read %1").arg(at()));
+        return false;
+    }
+    const CCreatedTree::EKind kind = folder        ? CCreatedTree::Folder
+                                     : type == '2' ? CCreatedTree::Link
+                                                   : CCreatedTree::File;
+    switch (m_tree.create(m_keys, kind, type == '1' ? &m_targetKeys.back() : nullptr)) {
+    case CCreatedTree::Creates:
+        return true;
+    case CCreatedTree::BelowNoFolder:
+        refuse(QStringLiteral("an entry below one that is no folder, on which tar fails %1").arg(at()));
+        break;
+    case CCreatedTree::TargetNoFile:
+        refuse(QStringLiteral("a hard link whose target is no earlier file, on which tar fails %1")
+                   .arg(at()));
+        break;
+    case CCreatedTree::OverFullFolder:
+        refuse(QStringLiteral("an entry in place of a folder that holds entries, on which tar "
+                              "fails %1")
+                   .arg(at()));
+        break;
+    case CCreatedTree::FolderOverLink:
+        refuse(QStringLiteral("a folder in place of a symbolic link, on which tar fails %1").arg(at()));
+        break;
+    }
+    return false;
 }
 
 // A name as GNU tar takes it (tarpaths::readName()): gives its path.

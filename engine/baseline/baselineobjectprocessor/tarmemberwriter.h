@@ -72,15 +72,33 @@ public:
     // most symbolic links held in view.
     static constexpr int kMaxEntriesBefore = 1 << 20;
     static constexpr int kMaxLinks = 1 << 20;
+    // EveryEntry: the most paths (entries and their folders) held in view,
+    // far past any real control member, so that the map of them stays
+    // small.
+    static constexpr int kMaxCreatedPaths = 1 << 16;
 
     // matches: whether a base name is the member's; target: the file the
     // member is written to (created, never followed when it is a link).
     CTarMemberWriter(std::function<bool(const QString &)> matches, QString target, qint64 limit);
+    // How much of the stream must unpack: the member (what it takes to
+    // write the member where tar writes it), or every entry, where the
+    // member is read from what tar unpacks only when tar unpacks the whole
+    // stream without a failure (as dpkg-deb -f reads "control").
+    enum ECheck { MemberOnly, EveryEntry };
     // The same for the regular file at exactly `path` (its parts joined by
     // "/", without a leading "./"), whose content is kept in memory
     // (content()) in place of a file: the path takes the place of the base
     // name above, so that no entry of another path is the member.
-    CTarMemberWriter(const QByteArray &path, qint64 limit);
+    //
+    // With EveryEntry, an entry on which GNU tar fails is refused as well
+    // (tarpaths::CCreatedTree has where it fails), and what tar unpacks
+    // alike for every user: no pax name (or linkpath) outside ASCII, whose
+    // path would depend on the locale; no device, which only root can
+    // make; no entry of another kind in place of the top folder, which tar
+    // cannot replace; a top folder its owner can search and a member its
+    // owner can read, which dpkg-deb run by another user than root cannot
+    // open otherwise.
+    CTarMemberWriter(const QByteArray &path, qint64 limit, ECheck check = MemberOnly);
     ~CTarMemberWriter();
     CTarMemberWriter(const CTarMemberWriter &) = delete;
     CTarMemberWriter &operator=(const CTarMemberWriter &) = delete;
@@ -125,6 +143,7 @@ private:
         QByteArray target;              // a hard link's target
         tarpaths::EOrigin targetOrigin = tarpaths::EOrigin::Header;
         qint64 size = 0;                // the data that follows
+        qint64 mode = 0;                // the permission bits
         bool sparse = false;
     };
 
@@ -135,6 +154,8 @@ private:
     void takeMapBlock();
     void takeEntry(const tarformat::SHeader &header);
     bool placeEntry(const SEntry &entry);
+    bool sameInEveryLocale(tarpaths::EOrigin origin, const std::vector<tarpaths::SKey> &keys);
+    bool createsEntry(const SEntry &entry, bool folder, bool named);
     bool checkName(const QByteArray &name, bool folder, tarpaths::SPath &path);
     bool partMatches(const tarpaths::SPath &path, size_t part);
     bool passesThroughLink(const std::vector<tarpaths::SKey> &keys) const;
@@ -201,6 +222,9 @@ private:
     size_t m_wantedParts = 0;
     bool m_inMemory = false;
     QByteArray m_content;
+    // EveryEntry: what tar has created so far.
+    bool m_everyEntry = false;
+    tarpaths::CCreatedTree m_tree;
     qint64 m_largestFile = 0;
 };
 

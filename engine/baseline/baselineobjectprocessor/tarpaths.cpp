@@ -11,7 +11,7 @@ namespace {
 const quint64 kFnvBasis = 14695981039346656037ull;
 const quint64 kFnvPrime = 1099511628211ull;
 // What a part outside ASCII of a marked path is hashed as; no part of ASCII
-// holds it.
+// (bytes 0x20 to 0x7F) holds it.
 const uchar kMark = 0xff;
 
 inline quint64 step(quint64 hash, uchar c)
@@ -102,7 +102,7 @@ void CKeyer::prefixes(const SPath &path, EOrigin origin, std::vector<SKey> &keys
         bool ascii = true;
         for (int k = 0; k < size; ++k) {
             exact = step(exact, part[k]);
-            ascii = ascii && part[k] < 0x80;
+            ascii = ascii && part[k] >= 0x20 && part[k] < 0x80;
         }
         if (ascii) {
             for (int k = 0; k < size; ++k)
@@ -209,6 +209,41 @@ void CPathSet::clear()
     m_marked.clear();
     m_markedPax.clear();
     m_size = 0;
+}
+
+CCreatedTree::EFailure CCreatedTree::create(const std::vector<SKey> &keys, EKind kind,
+                                            const SKey *target)
+{
+    const size_t depth = keys.size();
+    const auto kindAt = [this](const SKey &key) {
+        const auto found = m_kinds.find(key.exact);
+        return found == m_kinds.end() ? None : EKind(found->second & kKindMask);
+    };
+    for (size_t i = 0; i + 1 < depth; ++i) {
+        const EKind folder = kindAt(keys[i]);
+        if (folder != None && folder != Folder)
+            return BelowNoFolder;
+    }
+    if (target) {
+        kind = kindAt(*target);
+        if (kind != File && kind != Link)
+            return TargetNoFile;
+    }
+    const auto found = m_kinds.find(keys.back().exact);
+    const quint8 old = found == m_kinds.end() ? quint8(None) : found->second;
+    if (kind == Folder) {
+        if ((old & kKindMask) == Link)
+            return FolderOverLink;
+        if ((old & kKindMask) != Folder)
+            m_kinds[keys.back().exact] = Folder;
+    } else {
+        if ((old & kKindMask) == Folder && (old & kHoldsEntries))
+            return OverFullFolder;
+        m_kinds[keys.back().exact] = kind;
+    }
+    for (size_t i = 0; i + 1 < depth; ++i)
+        m_kinds[keys[i].exact] = Folder | kHoldsEntries;
+    return Creates;
 }
 
 } // namespace tarpaths

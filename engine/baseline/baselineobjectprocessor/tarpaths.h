@@ -8,6 +8,7 @@
 
 #include <QByteArray>
 
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -56,8 +57,15 @@ EName readName(const QByteArray &name, bool folder, SPath &path);
 // part outside ASCII: in ISO-8859-1 the pax path "\xC3\x83\xC2\xA9" (two
 // characters) becomes the two bytes of "\xC3\xA9" in a header, and a pax
 // path that ISO-8859-1 cannot hold keeps its UTF-8 bytes, which another pax
-// path converts to. A part of ASCII is the same bytes in every locale and
-// never equals a part outside ASCII.
+// path converts to. Some character sets put letters on the control bytes:
+// VISCII has "\xE1\xBA\xB2" (U+1EB2) at 0x02 and no U+0002, TCVN5712-1 has
+// U+00DA at 0x01, so that there a pax part "\xE1\xBA\xB2" and a header part
+// "\x02" are one, and so are the pax parts "\x02" (kept, as VISCII cannot
+// convert it) and "\xE1\xBA\xB2". A part of ASCII here is one of the bytes
+// 0x20 to 0x7F only, which every locale's character set holds as ASCII
+// (C.UTF-8, C, ISO-8859-1, KOI8-R, VISCII, TCVN5712-1): it is the same
+// bytes in every locale and never equals a part outside ASCII; a part that
+// holds a byte 0x01 to 0x1F or one from 0x80 is outside ASCII.
 enum class EOrigin { Header, Pax };
 
 // The key of one path: of its bytes, and of its bytes with every part
@@ -127,6 +135,53 @@ private:
     // ASCII, and of those of pax names among them.
     CHashSet m_exact, m_marked, m_markedPax;
     size_t m_size = 0;
+};
+
+// What GNU tar has created of a stream so far, as dpkg-deb runs it to
+// unpack a member into a fresh folder, to tell the entries on which it
+// fails (and then exits 2, so that dpkg-deb fails). Paths are taken by
+// their exact keys: the caller keeps out pax names outside ASCII, so that
+// a path is the same in every locale. From experiments with GNU tar 1.34,
+// an entry fails where:
+// - a folder of its path is no folder (a file, FIFO or link made before):
+//   "Cannot open: Not a directory";
+// - it is a hard link whose target is not an earlier entry that is no
+//   folder (missing, made later, itself, a folder given or implied, the
+//   top folder): "Cannot hard link";
+// - it is no folder and its path is a folder that holds entries: "File
+//   exists" (an empty folder is removed and replaced);
+// - it is a folder at the path of a symbolic link (or a hard link to one):
+//   tar makes a link of an absolute target or one through ".." at the end,
+//   in place of a stand-in file, and fails on a folder there; a link of
+//   another target is refused the same way, for one rule.
+// A file, link or FIFO over an earlier one, and a folder over a file or
+// FIFO (which is removed), are created.
+class CCreatedTree
+{
+public:
+    enum EKind : quint8 {
+        None,      // nothing created at the path
+        Folder,    // a folder, given by an entry or implied by a path below it
+        File,      // a regular file, a FIFO or a hard link to one
+        Link       // a symbolic link or a hard link to one
+    };
+    enum EFailure { Creates, BelowNoFolder, TargetNoFile, OverFullFolder, FolderOverLink };
+
+    // Creates the entry of the path whose prefixes have `keys` (not the top
+    // folder), of `kind`, or for a hard link (`target` given) of its
+    // target's kind; gives why tar fails on it, and then changes nothing.
+    EFailure create(const std::vector<SKey> &keys, EKind kind, const SKey *target);
+    size_t size() const { return m_kinds.size(); }
+
+private:
+    struct SIdentity
+    {
+        size_t operator()(quint64 key) const { return size_t(key); }
+    };
+    static constexpr quint8 kKindMask = 3, kHoldsEntries = 4;
+    // By the exact key of a path (keyed hashes, which no stream can steer):
+    // its kind, and kHoldsEntries for a folder with a path below it.
+    std::unordered_map<quint64, quint8, SIdentity> m_kinds;
 };
 
 } // namespace tarpaths

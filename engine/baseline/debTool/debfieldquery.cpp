@@ -22,7 +22,7 @@ CDebFieldQuery::EOutcome CDebFieldQuery::run(const QString &folder, int timeoutM
     m_reason.clear();
     m_toolError.clear();
     const qint64 limit = packagetool::queryFileLimit();
-    CTarMemberWriter reader(QByteArrayLiteral("control"), limit);
+    CTarMemberWriter reader(QByteArrayLiteral("control"), limit, CTarMemberWriter::EveryEntry);
     // The whole stream is counted against the limit; once the reader knows
     // its outcome, the rest (the padding of the member) is only counted, so
     // that dpkg-deb ends by itself and its exit status is its own.

@@ -21,7 +21,11 @@
 // into a folder and read "control" there; here the member is read within
 // the tar reader's grammar, and a control file that is anything but one
 // regular file of the top folder (a link to another file or to one outside,
-// a folder, a FIFO, which dpkg-deb would wait on for ever) is refused.
+// a folder, a FIFO, which dpkg-deb would wait on for ever) is refused. So
+// is a member with any entry on which tar fails (dpkg-deb then exits 2 and
+// prints nothing): a hard link whose target is no earlier file, an entry
+// below one that is no folder, one in place of a folder that holds entries
+// (CTarMemberWriter::EveryEntry has the whole list).
 class CDebFieldQuery
 {
 public:

@@ -3,9 +3,10 @@
 // ever found between the tar reader and `tar -x` (tests/data/tar-differential/,
 // described in its README.md): each is read by the reader and extracted by
 // GNU tar as `dpkg-deb -x` runs it, from a pipe, in a fresh folder, in each
-// of the locales tar may run in (C.UTF-8, C, ISO-8859-1 and KOI8-R); the
-// reader refuses it, or stores what tar leaves at the description's path
-// (and finds none only where tar leaves no description) in every one.
+// of the locales tar may run in (C.UTF-8, C, ISO-8859-1, KOI8-R, VISCII and
+// TCVN5712-1); the reader refuses it, or stores what tar leaves at the
+// description's path (and finds none only where tar leaves no description)
+// in every one.
 #include <gtest/gtest.h>
 
 #include <QDir>

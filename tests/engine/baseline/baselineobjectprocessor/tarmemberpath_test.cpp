@@ -21,9 +21,10 @@ struct SRead
 };
 
 // The stream in pieces of `piece` bytes (0: one piece).
-SRead readPath(const QByteArray &path, const QByteArray &stream, int piece)
+SRead readPath(const QByteArray &path, const QByteArray &stream, int piece,
+               CTarMemberWriter::ECheck check = CTarMemberWriter::MemberOnly)
 {
-    CTarMemberWriter reader(path, 64 * 1024);
+    CTarMemberWriter reader(path, 64 * 1024, check);
     const int step = piece > 0 ? piece : qMax(1, int(stream.size()));
     bool wanted = true;
     for (int at = 0; wanted && at < stream.size(); at += step)
@@ -100,6 +101,27 @@ TEST(TarMemberPath, TakesTheFileAtItsPathOnlyAndKeepsItInMemory)
                                   0);
     EXPECT_EQ(nested.outcome, CTarMemberWriter::Written);
     EXPECT_EQ(nested.content, mine);
+}
+
+// Read entry by entry, the paths held in view are bounded: names of many
+// parts, each of another first folder, are refused past the bound, and the
+// same number of entries under one folder is read.
+TEST(TarMemberPath, EveryEntryHoldsABoundedNumberOfPathsInView)
+{
+    const QByteArray deep = QByteArray("a/").repeated(2000) + "f";
+    QByteArray many, under;
+    for (int i = 0; i < 40; ++i) {
+        const QByteArray name = QByteArray::number(i) + "/" + deep;
+        many += fwrtest::gnuLongName(name) + tarEntry(name.left(99), '0', "x");
+        under += fwrtest::gnuLongName("d/" + deep + QByteArray::number(i))
+                 + tarEntry("d/x", '0', "x");
+    }
+    const QByteArray control = tarEntry("./control", '0', "Package: p\n");
+    EXPECT_EQ(readPath("control", control + many + tarEnd(), 0, CTarMemberWriter::EveryEntry).outcome,
+              CTarMemberWriter::Refused);
+    EXPECT_EQ(readPath("control", control + many + tarEnd(), 0).outcome, CTarMemberWriter::Written);
+    EXPECT_EQ(readPath("control", control + under + tarEnd(), 0, CTarMemberWriter::EveryEntry).outcome,
+              CTarMemberWriter::Written);
 }
 
 } // namespace

@@ -1059,8 +1059,10 @@ TEST_F(TarMemberWriter, FirstBlockAsTarsCompressionCheckSeesIt)
 // tar converts pax paths and linkpaths from UTF-8 to the locale's
 // character set where every character has a form there, and takes the
 // names of headers as they are. The reader takes a part outside ASCII of a
-// pax name for the same as any part outside ASCII in its place, so that its
-// answer is tar's in C.UTF-8, C, ISO-8859-1 and KOI8-R.
+// pax name (a byte from 0x80 or one of 0x01 to 0x1F, on which VISCII and
+// TCVN5712-1 put letters) for the same as any part outside ASCII in its
+// place, so that its answer is tar's in C.UTF-8, C, ISO-8859-1, KOI8-R,
+// VISCII and TCVN5712-1.
 TEST_F(TarMemberWriter, NamesInEveryLocale)
 {
     const QString locales = m_dir.filePath(QStringLiteral("locales"));
@@ -1075,6 +1077,10 @@ TEST_F(TarMemberWriter, NamesInEveryLocale)
     // "é€" in UTF-8 read as ISO-8859-1 text and written in UTF-8: what
     // ISO-8859-1 converts to the bytes of "é€", which it cannot hold.
     const QByteArray euroMisread = "\xc3\x83\xc2\xa9\xc3\xa2\xc2\x82\xc2\xac";
+    // Letters on control bytes: "\xe1\xba\xb2" (U+1EB2) is 0x02 in VISCII,
+    // which has no U+0002; "\xc3\x9a" (U+00DA) is 0x01 in TCVN5712-1.
+    const QByteArray hook = "\xe1\xba\xb2", uAcute = "\xc3\x9a";
+    const QByteArray p = "usr/share/fleetwright/p";
     const std::vector<Case> cases = {
         {"a raw link and the fake by a pax path through it",
          real + tarEntry("\xe9", '2', {}, "usr/share/fleetwright/p") + pax(e + "/component.xml", '0', kHidden)
@@ -1113,7 +1119,36 @@ TEST_F(TarMemberWriter, NamesInEveryLocale)
         {"raw names outside ASCII compare by their bytes",
          tarEntry(folder + e, '2', {}, "q") + file(folder + "\xe9/component.xml", kReal) + tarEnd(), written,
          {}},
+        // The same shapes with a control byte in a header and a pax letter
+        // that VISCII or TCVN5712-1 converts onto it.
+        {"a raw link of 0x02 and the fake by a pax path through it",
+         real + tarEntry("\x02", '2', {}, p) + pax(hook + "/component.xml", '0', kHidden) + tarEnd(),
+         refused, "an entry whose path leads through an earlier symbolic link"},
+        {"a raw link of 0x01 and the fake by a pax path through it",
+         real + tarEntry("\x01", '2', {}, p) + pax(uAcute + "/component.xml", '0', kHidden) + tarEnd(),
+         refused, "an entry whose path leads through an earlier symbolic link"},
+        {"a link by the pax path 0x02 and the fake by a pax path through it",
+         real + pax("\x02", '2', {}, p) + pax(hook + "/component.xml", '0', kHidden) + tarEnd(),
+         refused, "an entry whose path leads through an earlier symbolic link"},
+        {"the description by a pax path, the fake by a raw name of 0x02",
+         pax(folder + hook + "/component.xml", '0', kReal) + file(folder + "\x02/component.xml", kHidden)
+             + tarEnd(), refused, "a later entry of the description's path"},
+        {"a raw description of 0x02 and the fake by a pax path converted onto it",
+         file(folder + "\x02/component.xml", kReal) + pax(folder + hook + "/component.xml", '0', kHidden)
+             + tarEnd(), refused, "a later entry of the description's path"},
+        {"a raw folder of 0x01 where a pax description is created in TCVN5712-1",
+         tarEntry(folder + "\x01/component.xml/", '5') + file(folder + "\x01/component.xml/x", "x")
+             + pax(folder + uAcute + "/component.xml", '0', kReal) + tarEnd(), refused,
+         "a description whose path an earlier entry blocks"},
+        {"raw names of control bytes compare by their bytes",
+         tarEntry(folder + "\x02", '2', {}, "q") + file(folder + "\x01/component.xml", kReal) + tarEnd(),
+         written, {}},
     };
+    // Where tar writes the fake through the link onto the description.
+    const QMap<int, QString> fakeLands = {{1, QStringLiteral("en_US.ISO-8859-1")},
+                                          {13, QStringLiteral("vi_VN.VISCII")},
+                                          {14, QStringLiteral("vi_VN.TCVN5712-1")},
+                                          {15, QStringLiteral("vi_VN.VISCII")}};
     int n = 0;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -1125,10 +1160,10 @@ TEST_F(TarMemberWriter, NamesInEveryLocale)
             ASSERT_TRUE(QDir().mkpath(root));
             const fwrtest::ProcessResult tar = fwrtest::tarFromPipe(archive, root, locale, locales);
             EXPECT_TRUE(fwrtest::agreesWithTar(r, root, locale)) << tar.err.toStdString();
-            // The first case is real: in ISO-8859-1 tar writes the fake
-            // through the link onto the description.
+            // Those cases are real: there tar writes the fake through the
+            // link onto the description.
             QByteArray left;
-            if (n == 1 && locale == QLatin1String("en_US.ISO-8859-1")) {
+            if (fakeLands.value(n) == locale) {
                 EXPECT_TRUE(fwrtest::regularFileAt(QFile::encodeName(root), kDesc.mid(2), left));
                 EXPECT_EQ(left, kHidden);
             }

@@ -1,10 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
+
+#include <unistd.h>
 
 #include "engine/baseline/debTool/debfieldquery.h"
 #include "support/packagebuild.h"
 #include "support/tarbuild.h"
+#include "support/tarread.h"
 #include "support/testutil.h"
 
 // The DEB field query against the real `dpkg-deb -f`: DEBs built here byte
@@ -273,6 +278,232 @@ TEST_F(DebFieldQuery, TakesTheTopLevelControlFileAndNothingElse)
             EXPECT_TRUE(query.errorText().startsWith(path.toUtf8() + ": its control "))
                 << query.errorText().constData();
         }
+    }
+}
+
+namespace {
+
+// An entry with the permission bits of its mode field given.
+QByteArray withMode(const QByteArray &name, char type, int mode, const QByteArray &data = {})
+{
+    fwrtest::TarHeader h;
+    h.name = name;
+    h.type = type;
+    h.size = type == '0' ? data.size() : 0;
+    h.raw = {{100, QByteArray::number(mode, 8).rightJustified(7, '0') + QByteArray(1, '\0')}};
+    return fwrtest::tarHeader(h) + (type == '0' ? fwrtest::tarPadded(data) : QByteArray());
+}
+
+// A character device of the numbers 1, 3 (0, 0 is a whiteout, which any
+// user can make).
+QByteArray device(const QByteArray &name)
+{
+    fwrtest::TarHeader h;
+    h.name = name;
+    h.type = '3';
+    h.raw = {{329, QByteArray("0000001\0", 8)}, {337, QByteArray("0000003\0", 8)}};
+    return fwrtest::tarHeader(h);
+}
+
+} // namespace
+
+// Where GNU tar fails on any entry of the control member, dpkg-deb -f exits
+// 2 and prints nothing: the query refuses the member, whichever entry it
+// is. Each case is read by dpkg-deb -f too, as this user and, run as root,
+// as another user (devices and modes), and the query reads the fields
+// exactly where every one of them does, with the same output (a folder
+// over a link that tar makes at the end is refused whatever the file system
+// makes of it).
+TEST_F(DebFieldQuery, RefusesAControlMemberWhereverTarFails)
+{
+    using fwrtest::tarEntry;
+    const QByteArray mine = "Package: mine\nVersion: 1\nDepends: right\n";
+    const QByteArray control = tarEntry("./control", '0', mine);
+    const QByteArray file = tarEntry("./a", '0', "a\n");
+    const auto hard = [](const QByteArray &name, const QByteArray &target) {
+        return tarEntry(name, '1', {}, target);
+    };
+    const auto link = [](const QByteArray &name, const QByteArray &target) {
+        return tarEntry(name, '2', {}, target);
+    };
+    const auto folder = [](const QByteArray &name) { return tarEntry(name, '5'); };
+    struct Case
+    {
+        const char *what;
+        QByteArray entries;
+        bool refused;
+        // tar fails only where the file system gives the folder the number
+        // of the stand-in file it removed (most do), which tar takes for
+        // the stand-in still there.
+        bool whereReused = false;
+    };
+    const Case cases[] = {
+        // Hard links: to an earlier entry that is no folder only.
+        {"a hard link to a missing target", control + hard("./h", "./none"), true},
+        {"a hard link to a later entry", control + hard("./h", "./a") + file, true},
+        {"a hard link to itself", control + hard("./h", "./h"), true},
+        {"a hard link to a folder", folder("./d/") + control + hard("./h", "./d"), true},
+        {"a hard link to an implied folder", tarEntry("./d/x", '0', "x") + control + hard("./h", "./d"),
+         true},
+        {"a hard link before the control file", hard("./h", "./control") + control, true},
+        {"a hard link to a file", control + file + hard("./h", "./a"), false},
+        {"a hard link to itself once it is a file", control + file + hard("./a", "./a"), false},
+        {"a hard link to a hard link", control + file + hard("./b", "./a") + hard("./c", "./b"), false},
+        {"a hard link to a dangling link", control + link("./s", "none") + hard("./h", "./s"), false},
+        {"a hard link to a FIFO", control + tarEntry("./p", '6') + hard("./h", "./p"), false},
+        // Below what is no folder.
+        {"a file below a file", control + file + tarEntry("./a/b", '0', "b\n"), true},
+        {"a folder below a file", control + file + folder("./a/b/"), true},
+        {"a file below a hard link", control + file + hard("./h", "./a") + tarEntry("./h/x", '0', "x"),
+         true},
+        {"a file below a FIFO", control + tarEntry("./p", '6') + tarEntry("./p/x", '0', "x"), true},
+        // In place of what is there.
+        {"a file over a folder that holds a file",
+         control + tarEntry("./d/x", '0', "x") + tarEntry("./d", '0', "d"), true},
+        {"a file over a folder that holds a folder", control + folder("./d/") + folder("./d/e/")
+                                                         + tarEntry("./d", '0', "d"),
+         true},
+        {"a hard link over a folder that holds a file",
+         control + file + tarEntry("./d/x", '0', "x") + hard("./d", "./a"), true},
+        {"a link over a folder that holds a file",
+         control + tarEntry("./d/x", '0', "x") + link("./d", "control"), true},
+        {"a FIFO over a folder that holds a file",
+         control + tarEntry("./d/x", '0', "x") + tarEntry("./d", '6'), true},
+        {"a file over an empty folder", control + folder("./d/") + tarEntry("./d", '0', "d"), false},
+        {"a folder over a file", control + file + folder("./a/") + tarEntry("./a/x", '0', "x"), false},
+        {"a file over a file", control + file + file, false},
+        {"a folder over a link made at the end", control + link("./l", "/etc") + folder("./l/"), true,
+         true},
+        {"a folder over a link through \"..\"", control + link("./l", "../x") + folder("./l/"), true,
+         true},
+        {"a folder over a hard link to a link made at the end",
+         control + link("./l", "/etc") + hard("./m", "./l") + folder("./m/"), true, true},
+        {"a file over a link made at the end", control + link("./l", "/etc/hostname")
+                                                   + tarEntry("./l", '0', "l"),
+         false},
+        // The top folder.
+        {"a hard link in place of the top folder", control + hard(".", "./control"), true},
+        {"a link in place of the top folder", control + link(".", "x"), true},
+        {"a FIFO in place of the top folder", control + tarEntry(".", '6'), true},
+        {"the top folder under every name", folder("./") + control + folder(".") + folder("/"), false},
+        // What only root can do.
+        {"a device", control + device("./dev"), true},
+        {"a control file its owner cannot read", withMode("./control", '0', 0044, mine), true},
+        {"a control file only its owner can read", withMode("./control", '0', 0400, mine), false},
+        {"a top folder its owner cannot search", withMode("./", '5', 0600) + control, true},
+        {"a top folder its owner can only search", withMode("./", '5', 0100) + control, false},
+        {"a folder of mode 0 with a file in it",
+         withMode("./d/", '5', 0) + tarEntry("./d/x", '0', "x") + control, false},
+    };
+    const QList<ERelation> depends{CDebControlFile::Depends};
+    // Another user reads the packages from a folder of its own.
+    const bool asRoot = ::geteuid() == 0;
+    const QString shared = m_dir.filePath(QStringLiteral("shared"));
+    ASSERT_TRUE(QDir().mkpath(shared + QStringLiteral("/tmp")));
+    QFile::setPermissions(m_dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+                                            | QFile::ExeOther);
+    QFile::setPermissions(shared, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+                                      | QFile::ReadOther | QFile::ExeOther);
+    ASSERT_EQ(::chmod(QFile::encodeName(shared + QStringLiteral("/tmp")).constData(), 01777), 0);
+    int n = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path = shared + QStringLiteral("/c%1.deb").arg(++n);
+        ASSERT_TRUE(fwrtest::writeFile(path, debWithControlMember(c.entries)));
+        const fwrtest::ProcessResult real = dpkgDeb(path, depends);
+        ASSERT_TRUE(real.finished);
+        bool failed = real.exitCode != 0;
+        if (asRoot) {
+            const fwrtest::ProcessResult other = fwrtest::runProcess(
+                QStringLiteral("setpriv"),
+                {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                 QStringLiteral("--clear-groups"), QStringLiteral("dpkg-deb"), QStringLiteral("-f"),
+                 path, QStringLiteral("Depends")},
+                {QStringLiteral("LC_ALL=C"), QStringLiteral("TMPDIR=") + shared + QStringLiteral("/tmp")},
+                shared, 30000);
+            ASSERT_TRUE(other.finished);
+            if (other.exitCode == 0) {
+                EXPECT_EQ(other.out, real.out);
+            }
+            failed = failed || other.exitCode != 0;
+        }
+        if (!c.whereReused) {
+            EXPECT_EQ(failed, c.refused) << real.err.toStdString();
+        }
+        CDebFieldQuery query(path, depends);
+        const CDebFieldQuery::EOutcome outcome = query.run(m_dir.path(), 30000);
+        if (c.refused) {
+            EXPECT_EQ(outcome, CDebFieldQuery::Refused);
+            EXPECT_TRUE(query.output().isEmpty());
+            EXPECT_TRUE(query.errorText().startsWith(path.toUtf8() + ": its control archive "))
+                << query.errorText().constData();
+        } else {
+            EXPECT_EQ(outcome, CDebFieldQuery::Read) << query.reason().toStdString();
+            EXPECT_EQ(query.output(), QByteArray("right\n"));
+            EXPECT_EQ(real.out, QByteArray("right\n"));
+        }
+    }
+}
+
+// Names of the control member that tar converts by the locale: a pax name
+// outside ASCII is refused, so that no locale can make dpkg-deb -f read
+// another control file or fail. Each case gives another answer from
+// dpkg-deb -f in an 8-bit locale than in C.UTF-8.
+TEST_F(DebFieldQuery, RefusesControlMemberNamesThatTheLocaleDecides)
+{
+    using fwrtest::paxHeader;
+    using fwrtest::paxRecord;
+    using fwrtest::tarEntry;
+    const QString locales = m_dir.filePath(QStringLiteral("locales"));
+    ASSERT_TRUE(fwrtest::makeTarLocales(locales));
+    const QByteArray mine = "Package: mine\nVersion: 1\nDepends: right\n";
+    const QByteArray other = "Package: other\nVersion: 2\nDepends: wrong\n";
+    const QByteArray control = tarEntry("./control", '0', mine);
+    const auto pax = [](const QByteArray &path, char type, const QByteArray &data) {
+        return paxHeader(paxRecord("path", path)) + tarEntry("./x", type, data);
+    };
+    const QByteArray hook = "\xe1\xba\xb2";   // 0x02 in VISCII
+    const QByteArray e = "\xc3\xa9";          // 0xe9 in ISO-8859-1
+    struct Case
+    {
+        const char *what;
+        QByteArray entries;
+        const char *locale;
+    };
+    const Case cases[] = {
+        {"the control file written again through a link", control + tarEntry("\x02", '2', {}, ".")
+                                                              + pax(hook + "/control", '0', other),
+         "vi_VN.VISCII"},
+        {"an entry below a file in the locale",
+         control + tarEntry("\x02", '0', "x") + pax(hook + "/x", '0', "x"), "vi_VN.VISCII"},
+        {"an entry over a folder that holds one in the locale",
+         control + tarEntry("\x02/x", '0', "x") + pax(hook, '0', "y"), "vi_VN.VISCII"},
+        {"a hard link whose target is there in the locale only",
+         control + tarEntry("\xe9", '0', "x")
+             + paxHeader(paxRecord("linkpath", e)) + tarEntry("./h", '1', {}, "x"),
+         "en_US.ISO-8859-1"},
+    };
+    const QList<ERelation> depends{CDebControlFile::Depends};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path = put(debWithControlMember(c.entries));
+        CDebFieldQuery query(path, depends);
+        EXPECT_EQ(query.run(m_dir.path(), 30000), CDebFieldQuery::Refused);
+        EXPECT_TRUE(query.reason().contains(QStringLiteral("a pax name outside ASCII")))
+            << query.reason().toStdString();
+        if (!fwrtest::tarLocales().contains(QLatin1String(c.locale)))
+            continue;
+        const auto read = [&](const QString &locale) {
+            return fwrtest::runProcess(QStringLiteral("dpkg-deb"),
+                                       {QStringLiteral("-f"), path, QStringLiteral("Depends")},
+                                       {QStringLiteral("LC_ALL=") + locale,
+                                        QStringLiteral("LOCPATH=") + locales},
+                                       m_dir.path(), 30000);
+        };
+        const fwrtest::ProcessResult plain = read(QStringLiteral("C.UTF-8"));
+        const fwrtest::ProcessResult local = read(QLatin1String(c.locale));
+        EXPECT_TRUE(plain.exitCode != local.exitCode || plain.out != local.out)
+            << plain.out.constData() << " / " << local.out.constData();
     }
 }
 
