@@ -9,7 +9,6 @@
 #include "engine/baseline/baselineobjectroprocessor/baselineobjectroprocessor.h"
 #include "engine/baseline/runfolders/runfolders.h"
 #include "engine/baseline/runoutcome/databasefailure.h"
-#include "engine/baseline/runoutcome/runoutcome.h"
 #include "engine/common/rrlogger/rrlogger.h"
 #include "engine/global/global.h"
 #include "engine/logger/logger.h"
@@ -129,8 +128,6 @@ void CBaseLineObject::startInventory()
         CGlobal::gp_rrLogger->log(CRunRecord::RR_REPOSITORY_INVENTORY_STARTED, m_params.locationId,
                                   m_params.bundleLocation);
 
-    // A new run: nothing of it is unstored yet.
-    CRunOutcome::reset();
     // A database that does not take the run's first write would refuse
     // every row of the run: no inventory is run against it.
     CDatabaseFailureWatch database;
