@@ -179,6 +179,16 @@ protected:
                 return true;
         return false;
     }
+    // A run that ended on its own, recorded as a failed one.
+    template <typename Run>
+    void expectFailedRun(const Run &r)
+    {
+        ASSERT_TRUE(r.finished);
+        EXPECT_EQ(r.exitCode, 0) << r.err.constData();
+        EXPECT_EQ(status("command_status"), QStringLiteral("inventory_Failed")) << log().toStdString();
+        EXPECT_EQ(status("status_description"), QStringLiteral("Inventory failed."));
+        EXPECT_EQ(baselineStatus(), QStringLiteral("inventory_Failed"));
+    }
 
     QTemporaryDir m_dir;
     QString m_root, m_base, m_bundle, m_work, m_db;
@@ -207,12 +217,7 @@ TEST_F(RefusedRowsRun, ACorruptTableFailsTheRun)
         const QString name = c.index ? indexOf(QLatin1String(c.table)) : QLatin1String(c.table);
         ASSERT_FALSE(name.isEmpty());
         corruptRootPage(name);
-        const auto r = run();
-        ASSERT_TRUE(r.finished);
-        EXPECT_EQ(r.exitCode, 0) << r.err.constData();
-        EXPECT_EQ(status("command_status"), QStringLiteral("inventory_Failed")) << log().toStdString();
-        EXPECT_EQ(status("status_description"), QStringLiteral("Inventory failed."));
-        EXPECT_EQ(baselineStatus(), QStringLiteral("inventory_Failed"));
+        expectFailedRun(run());
         EXPECT_TRUE(logged("ERROR", QStringLiteral("database disk image is malformed")));
         EXPECT_TRUE(logged("ERROR", QStringLiteral("Inventory of baseline LOC1/BL1 failed: ")));
         EXPECT_FALSE(logged("INFO", QStringLiteral("Populating hardware info started")));
@@ -226,12 +231,7 @@ TEST_F(RefusedRowsRun, ACorruptTaskTableStillRecordsTheEnd)
 {
     freshRun(false);
     corruptRootPage(QStringLiteral("CTasks"));
-    const auto r = run();
-    ASSERT_TRUE(r.finished);
-    EXPECT_EQ(r.exitCode, 0) << r.err.constData();
-    EXPECT_EQ(status("command_status"), QStringLiteral("inventory_Failed")) << log().toStdString();
-    EXPECT_EQ(status("status_description"), QStringLiteral("Inventory failed."));
-    EXPECT_EQ(baselineStatus(), QStringLiteral("inventory_Failed"));
+    expectFailedRun(run());
     EXPECT_EQ(CHIntent::count(QStringLiteral("CComponent")), 2);
 }
 
