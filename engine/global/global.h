@@ -413,6 +413,9 @@ public:
     static QByteArray getFileChecksum(const QString &filePath,
                                       QCryptographicHash::Algorithm algorithm);
     static bool appendTextToFile(const QString &text, const QString &filePath);
+    // Writes all of data to fd, going on after a short write: the system's
+    // text for the failure, empty when all of it was written.
+    static QString writeWhole(int fd, const char *data, qint64 size);
     // Appends bytes to the file (created when missing, never through a
     // link), every write and the close checked: the system's text for the
     // failure, empty when all of it was written.

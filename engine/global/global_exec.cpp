@@ -711,16 +711,21 @@ QString CGlobal::outputWriteError(const QByteArray &lineOutput)
 
 bool CGlobal::reportsStorageFailure(const QString &text)
 {
-    static const int errors[] = {ENOSPC, EDQUOT, EIO, EFBIG};
-    for (int error : errors) {
-        // The tools may speak the locale's language or C's.
-        if (text.contains(qt_error_string(error), Qt::CaseInsensitive))
+    // The tools may speak the locale's language or C's.
+    static const struct
+    {
+        int error;
+        const char *inC;
+    } failures[] = {{ENOSPC, "No space left on device"},
+                    {EDQUOT, "Disk quota exceeded"},
+                    {EIO, "Input/output error"},
+                    {EFBIG, "File too large"}};
+    for (const auto &failure : failures) {
+        if (text.contains(qt_error_string(failure.error), Qt::CaseInsensitive)
+            || text.contains(QLatin1String(failure.inC), Qt::CaseInsensitive))
             return true;
     }
-    return text.contains(QLatin1String("No space left on device"), Qt::CaseInsensitive)
-           || text.contains(QLatin1String("Disk quota exceeded"), Qt::CaseInsensitive)
-           || text.contains(QLatin1String("Input/output error"), Qt::CaseInsensitive)
-           || text.contains(QLatin1String("File too large"), Qt::CaseInsensitive);
+    return false;
 }
 
 QString CGlobal::shellQuote(const QString &value)

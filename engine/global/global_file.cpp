@@ -177,22 +177,6 @@ bool entryExists(const QString &path)
     struct stat st;
     return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
 }
-// Writes all of data to fd, going on after a short write; the system's
-// text for the failure, empty when all was written.
-QString writeWhole(int fd, const char *data, qint64 size)
-{
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size_t(size));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return qt_error_string(n < 0 ? errno : EIO);
-        data += n;
-        size -= n;
-    }
-    return QString();
-}
-
 } // namespace
 
 void CGlobal::copyDirectory(const QString &source, const QString &target)
@@ -399,6 +383,20 @@ QByteArray CGlobal::getFileChecksum(const QString &filePath,
     if (!hash.addData(&file))
         return QByteArray();
     return hash.result();
+}
+
+QString CGlobal::writeWhole(int fd, const char *data, qint64 size)
+{
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size_t(size));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return qt_error_string(n < 0 ? errno : EIO);
+        data += n;
+        size -= n;
+    }
+    return QString();
 }
 
 bool CGlobal::appendTextToFile(const QString &text, const QString &filePath)

@@ -1,6 +1,7 @@
 #include "engine/logger/logger.h"
 
 #include "engine/baseline/runoutcome/runoutcome.h"
+#include "engine/global/global.h"
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
@@ -12,7 +13,6 @@
 #include <QThread>
 
 #include <algorithm>
-#include <cerrno>
 
 #include <fcntl.h>
 #include <pthread.h>
@@ -62,7 +62,7 @@ QFile *openLogFile(const QString &path)
 // per file on standard error, the only place left to say it, and the run's
 // outcome told, since a run whose log is incomplete is not a complete run.
 // The logger goes on: the next entry simply tries again.
-void noteWriteFailure(QFile *file, int error)
+void noteWriteFailure(QFile *file, const QString &problem)
 {
     if (file->property(kWriteFailedProperty).toBool())
         return;
@@ -70,7 +70,7 @@ void noteWriteFailure(QFile *file, int error)
     const QString path = file->property(kPathProperty).toString();
     const QByteArray line = QStringLiteral("[ERROR] The log %1 could not be written: %2; "
                                            "later entries of it may be missing\n")
-                                .arg(path, qt_error_string(error))
+                                .arg(path, problem)
                                 .toLocal8Bit();
     const ssize_t ignored = ::write(STDERR_FILENO, line.constData(), size_t(line.size()));
     (void)ignored;
@@ -83,20 +83,9 @@ void noteWriteFailure(QFile *file, int error)
 void writeAll(QFile *file, const QString &text)
 {
     const QByteArray bytes = text.toUtf8();
-    const char *data = bytes.constData();
-    qint64 left = bytes.size();
-    const int fd = file->handle();
-    while (left > 0) {
-        const ssize_t n = ::write(fd, data, size_t(left));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            noteWriteFailure(file, n < 0 ? errno : EIO);
-            return;
-        }
-        data += n;
-        left -= n;
-    }
+    const QString problem = CGlobal::writeWhole(file->handle(), bytes.constData(), bytes.size());
+    if (!problem.isEmpty())
+        noteWriteFailure(file, problem);
 }
 
 // A character that ends a line for some reader or viewer of the log.

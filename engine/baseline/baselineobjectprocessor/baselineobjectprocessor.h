@@ -181,6 +181,12 @@ protected:
     // The end of the run once more, as a failed one, without the import and
     // its task row, after the commit of the whole end failed for reason.
     void recordEndAgain(const QString &reason);
+    // "inventory_Failed" in the status and baseline rows that exist; false
+    // when one of them could not be stored.
+    bool recordFailedEnd();
+    // A package-tool worker's end (its flag running cleared): the run ends
+    // when nothing else is awaited.
+    void workerEnded(bool &running);
     void requestLinking(Side side);
 
     // Seams of the component loop onto the utility's table population.

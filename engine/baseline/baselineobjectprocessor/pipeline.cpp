@@ -156,14 +156,17 @@ void CBaseLineObjectProcessor::debMetaDone()
 
 void CBaseLineObjectProcessor::rpmWorkerEnded()
 {
-    m_rpmWorkerRunning = false;
-    if (!m_runEnded && !m_driving && allReportsIn())
-        emit inventoryfinished();
+    workerEnded(m_rpmWorkerRunning);
 }
 
 void CBaseLineObjectProcessor::debWorkerEnded()
 {
-    m_debWorkerRunning = false;
+    workerEnded(m_debWorkerRunning);
+}
+
+void CBaseLineObjectProcessor::workerEnded(bool &running)
+{
+    running = false;
     if (!m_runEnded && !m_driving && allReportsIn())
         emit inventoryfinished();
 }
@@ -319,18 +322,22 @@ void CBaseLineObjectProcessor::failRun(const QString &reason)
     if (m_runEnded)
         return;
     FWR_LOG8(m_logFile, 2, reason);
-    if (m_util && !m_util->isAbortCompleted()) {
-        const HSharedPtr row = findStatusRow(objectId());
-        if (row) {
-            row->setString(QStringLiteral("status_description"),
-                           CLocalizer::getInstance().localize(sessionOf(row),
-                                                              translated("Inventory failed.")));
-            row->setString(QStringLiteral("command_status"), QLatin1String(kFailed));
-            row->update(true);
-        }
-        m_util->updateBaselineDataStatus(QLatin1String(kFailed));
-    }
+    if (m_util && !m_util->isAbortCompleted())
+        recordFailedEnd();
     endRun();
+}
+
+bool CBaseLineObjectProcessor::recordFailedEnd()
+{
+    bool stored = true;
+    if (const HSharedPtr row = findStatusRow(objectId())) {
+        row->setString(QStringLiteral("status_description"),
+                       CLocalizer::getInstance().localize(sessionOf(row),
+                                                          translated("Inventory failed.")));
+        row->setString(QStringLiteral("command_status"), QLatin1String(kFailed));
+        stored = row->update(true) != 0;
+    }
+    return m_util->updateBaselineDataStatus(QLatin1String(kFailed)) && stored;
 }
 
 void CBaseLineObjectProcessor::recordEndAgain(const QString &reason)
@@ -346,17 +353,9 @@ void CBaseLineObjectProcessor::recordEndAgain(const QString &reason)
                             "it is recorded as failed, without the configuration import and its "
                             "task row.")
                  .arg(objectId(), why));
-    CDatabaseFailureWatch::tell(QStringLiteral("the end of the inventory of baseline %1").arg(objectId()));
-    bool stored = false;
-    if (const HSharedPtr row = findStatusRow(objectId())) {
-        row->setString(QStringLiteral("status_description"),
-                       CLocalizer::getInstance().localize(sessionOf(row),
-                                                          translated("Inventory failed.")));
-        row->setString(QStringLiteral("command_status"), QLatin1String(kFailed));
-        stored = row->update(true) != 0;
-    }
-    stored = m_util->updateBaselineDataStatus(QLatin1String(kFailed)) && stored;
-    if (!stored)
+    CDatabaseFailureWatch::tell(
+        QStringLiteral("the end of the inventory of baseline %1").arg(objectId()));
+    if (!recordFailedEnd())
         FWR_LOG8(m_logFile, 2,
                  QStringLiteral("The end of the inventory of baseline %1 could not be recorded "
                                 "either.")

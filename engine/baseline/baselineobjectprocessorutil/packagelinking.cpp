@@ -187,13 +187,12 @@ static void linkPackageRows(CBaseLineObjectProcessorUtil &util, const SLinking &
         FWR_LOG(logFile, 2, QStringLiteral("The %1 Linking could not be committed.").arg(kind));
     // Package rows the database refused to link stay without their
     // components: the run is not complete.
-    if (database.failed() && !database.told() && !CGlobal::stopRequested()) {
+    const QString why = database.refusal(QStringLiteral("the %1 linking").arg(kind));
+    if (!why.isEmpty())
         FWR_LOG(logFile, 2,
                 QStringLiteral("The database refused the %1 linking (%2); the inventory fails, and "
                                "a later run links the rows.")
-                    .arg(kind, database.reason()));
-        CDatabaseFailureWatch::tell(QStringLiteral("the %1 linking").arg(kind));
-    }
+                    .arg(kind, why));
     lock.unlock();
     FWR_LOG(logFile, 0,
             QStringLiteral("The %1 Linking function is completed. Time taken = [%2] msecs")

@@ -46,12 +46,12 @@ int CBaseLineObjectProcessorUtil::savetodb(CHIntent *component)
         // The end of a failure's ERROR: the database's reason, when it is
         // the database's, with the step noted as not stored.
         const auto refusal = [&]() -> QString {
-            if (!database.failed() || database.told() || CGlobal::stopRequested())
+            const QString why = database.refusal(QStringLiteral("component %1").arg(fileName));
+            if (why.isEmpty())
                 return QString();
-            CDatabaseFailureWatch::tell(QStringLiteral("component %1").arg(fileName));
             return QStringLiteral(": the database refused it (%1); the inventory fails, and a "
                                   "later run stores the component")
-                .arg(database.reason());
+                .arg(why);
         };
 
         // The component tree and its cross-reference row are written in one

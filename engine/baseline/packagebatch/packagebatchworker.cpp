@@ -14,8 +14,8 @@
 #include "engine/baseline/debTool/debfieldquery.h"
 #include "engine/baseline/packagebatch/packagekind.h"
 #include "engine/baseline/rpmTool/packagetoolcommand.h"
-#include "engine/baseline/runoutcome/databasefailure.h"
 #include "engine/baseline/runfolders/runfolders.h"
+#include "engine/baseline/runoutcome/databasefailure.h"
 #include "engine/baseline/runoutcome/runoutcome.h"
 #include "engine/global/global.h"
 #include "engine/logger/logger.h"
@@ -202,18 +202,20 @@ void CPackageBatchWorker::collectFiles()
         QStringLiteral("CBaseLineData"), &ok,
         QStringList{QStringLiteral("bundle_id"), QStringLiteral("location_id")},
         QStringList{m_params.baselineId, m_params.locationId});
-    if (!baseline && database.failed() && !CGlobal::stopRequested()) {
-        // Not a baseline without packages: its files would go unqueried.
-        FWR_LOG(m_logFile, 2,
-                message(QStringLiteral("the baseline's package list cannot be read: the database "
-                                       "refused it (%1); the inventory fails"))
-                    .arg(database.reason()));
-        CDatabaseFailureWatch::tell(QStringLiteral("the %1 package list")
-                                        .arg(QLatin1String(texts.kindName)));
-        fail();
-        return;
-    }
+    const QString packageList =
+        QStringLiteral("the %1 package list").arg(QLatin1String(texts.kindName));
     if (!baseline) {
+        // Not a baseline without packages when the database refused it: its
+        // files would go unqueried.
+        const QString why = database.refusal(packageList);
+        if (!why.isEmpty()) {
+            FWR_LOG(m_logFile, 2,
+                    message(QStringLiteral("the baseline's package list cannot be read: the "
+                                           "database refused it (%1); the inventory fails"))
+                        .arg(why));
+            fail();
+            return;
+        }
         FWR_LOG(m_logFile, 1,
                 QStringLiteral("Could not get baseline information from Cbaselinedata table"));
         return;
@@ -254,14 +256,12 @@ void CPackageBatchWorker::collectFiles()
                 message(QStringLiteral("the stored %1 and %2 rows cannot be read"))
                     .arg(QLatin1String(texts.providesClass),
                          QLatin1String(texts.prerequisiteClass)));
-        if (database.failed() && !CGlobal::stopRequested()) {
+        const QString why = database.refusal(packageList);
+        if (!why.isEmpty())
             FWR_LOG(m_logFile, 2,
                     message(QStringLiteral("the database refused the %1 package list (%2); the "
                                            "inventory fails"))
-                        .arg(QLatin1String(texts.kindName), database.reason()));
-            CDatabaseFailureWatch::tell(QStringLiteral("the %1 package list")
-                                            .arg(QLatin1String(texts.kindName)));
-        }
+                        .arg(QLatin1String(texts.kindName), why));
         fail();
         return;
     }
@@ -390,17 +390,18 @@ namespace {
 // What ends the ERROR of a batch whose rows were not stored when the
 // database refused them: its reason, and the batch noted as not stored (a
 // stopping run refuses writes of its own).
-QString batchRefusal(const CDatabaseFailureWatch &database, const char *kind, int batchStart,
+QString batchRefusal(CDatabaseFailureWatch &database, const char *kind, int batchStart,
                      const QStringList &files)
 {
-    if (!database.failed() || database.told() || CGlobal::stopRequested())
+    const QString names = files.join(QStringLiteral(", "));
+    const QString why = database.refusal(QStringLiteral("the %1 batch at %2 (%3)")
+                                             .arg(QLatin1String(kind), QString::number(batchStart),
+                                                  names));
+    if (why.isEmpty())
         return QString();
-    CDatabaseFailureWatch::tell(QStringLiteral("the %1 batch at %2 (%3)")
-                                    .arg(QLatin1String(kind), QString::number(batchStart),
-                                         files.join(QStringLiteral(", "))));
     return QStringLiteral(": the database refused them (%1); the inventory fails, and a later "
                           "run stores the batch's rows (%2)")
-        .arg(database.reason(), files.join(QStringLiteral(", ")));
+        .arg(why, names);
 }
 
 } // namespace

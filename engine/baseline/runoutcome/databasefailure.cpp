@@ -1,6 +1,7 @@
 #include "engine/baseline/runoutcome/databasefailure.h"
 
 #include "engine/baseline/runoutcome/runoutcome.h"
+#include "engine/global/global.h"
 
 namespace {
 
@@ -47,4 +48,12 @@ void CDatabaseFailureWatch::tell(const QString &what)
     CRunOutcome::noteUnstored(what);
     for (CDatabaseFailureWatch *watch = tl_innermost; watch; watch = watch->m_outer)
         watch->m_told = true;
+}
+
+QString CDatabaseFailureWatch::refusal(const QString &what)
+{
+    if (!failed() || m_told || CGlobal::stopRequested())
+        return QString();
+    tell(what);
+    return reason();
 }

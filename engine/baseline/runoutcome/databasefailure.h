@@ -14,8 +14,9 @@
 //
 //   CDatabaseFailureWatch database;
 //   ... the step's reads and writes ...
-//   if (database.failed() && !database.told())
-//       CDatabaseFailureWatch::tell(what);   // with an ERROR naming database.reason()
+//   const QString why = database.refusal(what);
+//   if (!why.isEmpty())
+//       ... an ERROR naming the step and why ...
 //
 // Watches nest: a failure seen by an inner one is seen by the outer ones
 // too, and tell() marks them all, so that one step is reported once. A stop
@@ -36,6 +37,11 @@ public:
     // Notes the step as not stored (CRunOutcome::noteUnstored) and marks
     // every watch open on this thread as told.
     static void tell(const QString &what);
+
+    // When the database failed within this watch, no watch told it yet and
+    // the process is not stopping (what fails then is the stop's doing):
+    // tells `what` (above) and gives the reason. Empty otherwise.
+    QString refusal(const QString &what);
 
     // The reason of the thread's last failure, without a watch.
     static QString reasonOf(const CDBStatement::SFailure &failure);
