@@ -25,6 +25,25 @@ const char kBusyWaitVariable[] = "FWR_DB_BUSY_WAIT_MS";
 // are killed.
 const int kCommandGraceMs = 2000;
 
+// The baseline log and the run's ids, for what the run's folders report on
+// any thread; set before the run makes folders.
+QString s_folderLogPath;
+QString s_folderLocationId;
+QString s_folderBaselineId;
+
+// A folder of the run made without a lock: flock failed in its place.
+void logUnlockedFolder(const QString &place, const QString &folder, int error)
+{
+    if (!CGlobal::gp_logger || CGlobal::logQuietenedByStop())
+        return;
+    CGlobal::gp_logger->log(
+        s_folderLogPath, 1, QByteArray("blproc"), __LINE__,
+        QStringLiteral("File locks do not work in %1 (flock: %2): the folder %3 of baseline %4 at "
+                       "location %5 there has no lock, so that no other run takes it for a dead "
+                       "run's; folders that dead runs leave there are not removed.")
+            .arg(place, qt_error_string(error), folder, s_folderBaselineId, s_folderLocationId));
+}
+
 // The database path as the caller meant it: a relative path is taken from
 // the caller's current folder, which the setup changes. SQLite's own names
 // (empty, ":memory:") stay.
@@ -64,6 +83,12 @@ void CBlProc::logError(int line, const QString &message)
         CGlobal::gp_logger->log(m_baselineLogPath, 2, QByteArray("blproc"), line, message);
 }
 
+void CBlProc::logWarning(int line, const QString &message)
+{
+    if (CGlobal::gp_logger && !CGlobal::logQuietenedByStop())
+        CGlobal::gp_logger->log(m_baselineLogPath, 1, QByteArray("blproc"), line, message);
+}
+
 void CBlProc::logInfo(int line, const QString &message)
 {
     if (CGlobal::gp_logger && !CGlobal::logQuietenedByStop())
@@ -82,7 +107,8 @@ void CBlProc::removeStaleFolders()
         if (place.isEmpty())
             continue;
         QStringList kept;
-        for (const QString &folder : CRunFolders::removeStale(place, &kept))
+        QVector<CRunFolders::SUnlockable> unlockable;
+        for (const QString &folder : CRunFolders::removeStale(place, &kept, &unlockable))
             logInfo(__LINE__, QStringLiteral("Removed %1, a folder that an earlier run of baseline "
                                              "%2 at location %3 left behind.")
                                   .arg(folder, m_baselineId, m_locationId));
@@ -92,6 +118,14 @@ void CBlProc::removeStaleFolders()
                                              "or an entry that could not be removed; the next run "
                                              "tries again.")
                                   .arg(folder, m_baselineId, m_locationId));
+        for (const CRunFolders::SUnlockable &folder : qAsConst(unlockable))
+            logWarning(__LINE__,
+                       QStringLiteral("Kept %1, a folder that an earlier run of baseline %2 at "
+                                      "location %3 may have left behind: its lock cannot be taken "
+                                      "(flock: %4), as file locks do not work in %5; folders that "
+                                      "dead runs leave there are not removed.")
+                           .arg(folder.folder, m_baselineId, m_locationId,
+                                qt_error_string(folder.error), place));
     }
 }
 
@@ -159,6 +193,10 @@ void CBlProc::slot_start()
 
     // The run's folders carry its location and baseline; what an earlier
     // run of them left goes before this run makes any.
+    s_folderLogPath = m_baselineLogPath;
+    s_folderLocationId = m_locationId;
+    s_folderBaselineId = m_baselineId;
+    CRunFolders::setUnlockedObserver(&logUnlockedFolder);
     CRunFolders::setRun(m_locationId, m_baselineId);
     removeStaleFolders();
 

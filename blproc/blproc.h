@@ -38,6 +38,7 @@ private:
     // Removes what earlier runs of this location and baseline left.
     void removeStaleFolders();
     void logError(int line, const QString &message);
+    void logWarning(int line, const QString &message);
     void logInfo(int line, const QString &message);
 
     QString m_locationId;

@@ -371,9 +371,11 @@ QString CPackageBatchWorker::dumpPath(bool provides, int batchStart) const
 
 QString CPackageBatchWorker::errorPath(bool provides) const
 {
+    // Named by the ids as the run's folders are, so that no two pairs of ids
+    // share one.
     return m_params.workingLocation +
-           QStringLiteral("/%1_%2_%3errmsg%4.log")
-               .arg(m_params.locationId, m_params.baselineId,
+           QStringLiteral("/%1_%2errmsg%3.log")
+               .arg(CRunFolders::idsName(m_params.locationId, m_params.baselineId),
                     QLatin1String(textsOf(m_tool == Tool::Rpm).fileTag),
                     provides ? QStringLiteral("prov") : QStringLiteral("preq"));
 }

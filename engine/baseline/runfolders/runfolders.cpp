@@ -24,6 +24,8 @@
 namespace {
 
 const char kLockName[] = ".lock";
+// The name a lock file is made and locked under before it becomes ".lock".
+const char kNewLockName[] = ".lock.new";
 const char kRandomPart[] = "XXXXXX";
 const int kRandomLength = int(sizeof kRandomPart) - 1;
 const char kRunTag[] = "_run.";
@@ -45,7 +47,8 @@ struct SOwnFolder
     QByteArray name;    // its name there
     dev_t dev = 0;
     ino_t ino = 0;
-    int lockFd = -1;
+    int lockFd = -1;      // -1: file locks do not work in the place
+    int lockError = 0;    // then the errno of flock there
 };
 
 QMutex s_mutex;
@@ -56,6 +59,7 @@ QByteArray s_removalPrefix;   // "<location>_<baseline>_removing."
 // By place, as folderIn was given it (cleaned, absolute).
 QHash<QString, SOwnFolder> s_folders;
 std::atomic<CRunFolders::StepObserver> s_observer{nullptr};
+std::atomic<CRunFolders::UnlockedObserver> s_unlockedObserver{nullptr};
 
 void observe(CRunFolders::Step step, const QByteArray &path)
 {
@@ -64,15 +68,17 @@ void observe(CRunFolders::Step step, const QByteArray &path)
 }
 
 // The id as a part of a file name: "/", "_" (the separator of the two ids),
-// "%" and control characters as %XX; a very long one cut, with a hash of
-// the whole after "~".
+// "%", "~" (the mark of a cut id) and control characters as %XX; a very long
+// one cut, with a hash of the whole after "~". An id written out never holds
+// "_" or "~", so no id's form is the start of another's followed by "_", and
+// a cut id's form is none but a cut one's.
 QByteArray encodedId(const QString &id)
 {
     const QByteArray bytes = id.toUtf8();
     QByteArray out;
     for (const char c : bytes) {
         const unsigned char u = static_cast<unsigned char>(c);
-        if (c == '/' || c == '_' || c == '%' || u < 0x20 || u == 0x7f)
+        if (c == '/' || c == '_' || c == '%' || c == '~' || u < 0x20 || u == 0x7f)
             out += '%' + QByteArray::number(u, 16).rightJustified(2, '0').toUpper();
         else
             out += c;
@@ -248,19 +254,55 @@ bool emptyOnce(int fd, const QByteArray &path, const SFileId &root, const char *
     return empty;
 }
 
+enum class LockFile {
+    Locked,        // ".lock" is in the folder, locked on the descriptor
+    NotLockable,   // flock failed: the error is its errno; nothing left
+    Failed         // it could not be made or put in place: errno
+};
+
+// Puts a locked ".lock" into the folder open at folderFd (path: its path,
+// for the observer; empty: not observed). The file is made under a name of
+// its own and locked, and only a locked file becomes ".lock": no remover
+// ever finds a ".lock" of a live run that is not locked, and where flock
+// fails the folder keeps no ".lock" at all.
+LockFile putLockFile(int folderFd, const QByteArray &path, int *fd, int *error)
+{
+    *fd = ::openat(folderFd, kNewLockName, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                   0600);
+    if (*fd < 0) {
+        *error = errno;
+        return LockFile::Failed;
+    }
+    if (!path.isEmpty())
+        observe(CRunFolders::Step::LockFileMade, path);
+    int locked = -1;
+    while ((locked = ::flock(*fd, LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {
+    }
+    LockFile result = LockFile::NotLockable;
+    if (locked == 0) {
+        if (::renameat(folderFd, kNewLockName, folderFd, kLockName) == 0)
+            return LockFile::Locked;
+        result = LockFile::Failed;
+    }
+    *error = errno;
+    ::unlinkat(folderFd, kNewLockName, 0);
+    ::close(*fd);
+    *fd = -1;
+    return result;
+}
+
 // Marks the folder open at folderFd as this process's again, after its lock
 // file went and something was written into it since: a new ".lock", locked
-// on lockFd (the old descriptor closed).
+// on lockFd (the old descriptor closed). A folder that had no lock (file
+// locks do not work there) stays without one.
 void markAgain(int folderFd, int *lockFd)
 {
-    const int fd =
-        ::openat(folderFd, kLockName, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0)
+    if (*lockFd < 0)
         return;
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        ::close(fd);
+    int fd = -1;
+    int error = 0;
+    if (putLockFile(folderFd, QByteArray(), &fd, &error) != LockFile::Locked)
         return;
-    }
     closeFd(*lockFd);
     *lockFd = fd;
 }
@@ -356,8 +398,10 @@ QByteArray claimFolder(int placeFd, const QByteArray &name, const SFileId &folde
     return QByteArray();
 }
 
-// Makes the run's folder in the place; lockFd -1 and an empty name when it
-// cannot be made.
+// Makes the run's folder in the place; an empty name when it cannot be
+// made. Where flock fails for any reason but a holder (a file system whose
+// locks do not work), the folder is made without a ".lock", the form that
+// no removal takes: lockFd -1 and lockError its errno.
 SOwnFolder makeFolder(const QString &place)
 {
     SOwnFolder folder;
@@ -367,47 +411,38 @@ SOwnFolder makeFolder(const QString &place)
         if (!::mkdtemp(path.data()))
             return SOwnFolder();
         observe(CRunFolders::Step::FolderMade, path);
-        const QByteArray lockPath = path + '/' + kLockName;
-        const int fd =
-            ::open(lockPath.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (fd < 0) {
-            // The folder is no longer the one made; anything else leaves no
-            // use for it.
-            if (errno == EEXIST || errno == ENOENT)
-                continue;
-            ::rmdir(path.constData());
-            return SOwnFolder();
-        }
-        observe(CRunFolders::Step::LockFileMade, path);
-        int locked = -1;
-        while ((locked = ::flock(fd, LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {
-        }
-        if (locked != 0 && errno == EWOULDBLOCK) {
-            // Another run's removal took the lock first: the folder is
-            // theirs to remove, and this run does not wait for them.
-            ::close(fd);
-            continue;
-        }
-        // Without locks on this file system the folder serves unlocked; no
-        // other run can then take its lock, so none removes it either.
-        struct stat lockFile;
-        struct stat atPath;
+        const int folderFd = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         struct stat dir;
-        if (locked == 0
-            && (::fstat(fd, &lockFile) != 0 || ::lstat(lockPath.constData(), &atPath) != 0
-                || lockFile.st_dev != atPath.st_dev || lockFile.st_ino != atPath.st_ino)) {
-            // Claimed by another run's removal while the lock was theirs.
-            ::close(fd);
+        if (folderFd < 0 || ::fstat(folderFd, &dir) != 0) {
+            // The folder is no longer the one made.
+            closeFd(folderFd);
             continue;
         }
-        if (::lstat(path.constData(), &dir) != 0 || !S_ISDIR(dir.st_mode)) {
-            ::close(fd);
+        int fd = -1;
+        int error = 0;
+        const LockFile lock = putLockFile(folderFd, path, &fd, &error);
+        ::close(folderFd);
+        // A lock file that could not be made there: the folder is no longer
+        // the one made.
+        if (lock == LockFile::Failed && (error == EEXIST || error == ENOENT))
+            continue;
+        if (lock == LockFile::Failed || error == EWOULDBLOCK) {
+            ::rmdir(path.constData());
+            if (lock == LockFile::Failed)
+                return SOwnFolder();
+            continue;
+        }
+        struct stat atPath;
+        if (::lstat(path.constData(), &atPath) != 0 || atPath.st_dev != dir.st_dev
+            || atPath.st_ino != dir.st_ino) {
+            closeFd(fd);
             continue;
         }
         folder.name = path.mid(folder.place.size() + 1);
         folder.dev = dir.st_dev;
         folder.ino = dir.st_ino;
         folder.lockFd = fd;
+        folder.lockError = lock == LockFile::Locked ? 0 : error;
         return folder;
     }
     return SOwnFolder();
@@ -423,6 +458,11 @@ QString placeKey(const QString &place)
 QString CRunFolders::namePrefix(const QString &locationId, const QString &baselineId)
 {
     return QFile::decodeName(idsPart(locationId, baselineId) + kRunTag);
+}
+
+QString CRunFolders::idsName(const QString &locationId, const QString &baselineId)
+{
+    return QFile::decodeName(idsPart(locationId, baselineId));
 }
 
 void CRunFolders::setRun(const QString &locationId, const QString &baselineId)
@@ -444,6 +484,11 @@ void CRunFolders::setStepObserver(StepObserver observer)
     s_observer.store(observer);
 }
 
+void CRunFolders::setUnlockedObserver(UnlockedObserver observer)
+{
+    s_unlockedObserver.store(observer);
+}
+
 QString CRunFolders::folderIn(const QString &place)
 {
     QMutexLocker lock(&s_mutex);
@@ -453,16 +498,22 @@ QString CRunFolders::folderIn(const QString &place)
         return place;
     const QString key = placeKey(place);
     auto it = s_folders.constFind(key);
-    if (it == s_folders.constEnd()) {
-        const SOwnFolder folder = makeFolder(key);
-        if (folder.name.isEmpty())
-            return QString();
-        it = s_folders.insert(key, folder);
-    }
-    return QFile::decodeName(it->place + '/' + it->name);
+    if (it != s_folders.constEnd())
+        return QFile::decodeName(it->place + '/' + it->name);
+    const SOwnFolder folder = makeFolder(key);
+    if (folder.name.isEmpty())
+        return QString();
+    s_folders.insert(key, folder);
+    const QString path = QFile::decodeName(folder.place + '/' + folder.name);
+    lock.unlock();
+    const UnlockedObserver observer = s_unlockedObserver.load();
+    if (folder.lockFd < 0 && observer)
+        observer(key, path, folder.lockError);
+    return path;
 }
 
-QStringList CRunFolders::removeStale(const QString &place, QStringList *kept)
+QStringList CRunFolders::removeStale(const QString &place, QStringList *kept,
+                                     QVector<SUnlockable> *unlockable)
 {
     QByteArray prefix;
     QByteArray removalPrefix;
@@ -516,12 +567,19 @@ QStringList CRunFolders::removeStale(const QString &place, QStringList *kept)
         }
         // The lock, then whether the ".lock" in the folder is still the file
         // locked and the folder still at its name: only then is it a dead
-        // run's, and nobody else's from here on.
+        // run's, and nobody else's from here on. A lock that cannot be taken
+        // for any reason but a holder (file locks do not work here) tells
+        // nothing of its run: the folder stays.
+        int taken = -1;
+        while ((taken = ::flock(lockFd, LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {
+        }
+        if (taken != 0 && errno != EWOULDBLOCK && unlockable)
+            *unlockable << SUnlockable{QFile::decodeName(placePath + '/' + name), errno};
         SFileId locked;
         SFileId inFolder;
         SFileId atName;
         QByteArray current;
-        if (::flock(lockFd, LOCK_EX | LOCK_NB) == 0 && fileId(lockFd, "", &locked)
+        if (taken == 0 && fileId(lockFd, "", &locked)
             && fileId(folderFd, kLockName, &inFolder) && sameFile(locked, inFolder)
             && fileId(placeFd, name.constData(), &atName) && sameFile(atName, folder))
             current = claimedBefore ? name : claimFolder(placeFd, name, folder, removalPrefix);

@@ -19,13 +19,17 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <string>
 #include <thread>
+#include <utility>
 
 #include "engine/baseline/runfolders/runfolders.h"
+#include "support/flockfails.h"
 #include "support/testutil.h"
 
 namespace {
@@ -49,10 +53,12 @@ QString removalPrefix()
 // This program as another run of the worker (a process of its own, as the
 // worker's runs are), when kRole is set: the run is named as the tests name
 // theirs, and then
-//   "make":   folderIn(place); "own <folder>" on standard output; it keeps
-//             the folder (and its lock) until its standard input ends;
-//   "remove": removeStale(place); a line "removed <path>" or "kept <path>"
-//             for each folder, then "done".
+//   "make":   folderIn(place); "unlocked <folder> <errno>" on standard
+//             output when it was made without a lock, then "own <folder>";
+//             it keeps the folder (and its lock) until its standard input
+//             ends;
+//   "remove": removeStale(place); a line "removed <path>", "kept <path>" or
+//             "unlockable <path> <errno>" for each folder, then "done".
 // With kHold naming a step (and kHoldAt the end of the step's path, if
 // given), it writes "held <path>" at that step and waits for a line on its
 // standard input before it goes on.
@@ -70,6 +76,12 @@ const char *stepName(CRunFolders::Step step)
     case CRunFolders::Step::EntryFound: return "EntryFound";
     }
     return "";
+}
+
+void printUnlocked(const QString &, const QString &folder, int error)
+{
+    std::printf("unlocked %s %d\n", folder.toLocal8Bit().constData(), error);
+    std::fflush(stdout);
 }
 
 void holdAtStep(CRunFolders::Step step, const QByteArray &path)
@@ -94,6 +106,7 @@ int runAsOtherRunWhenAsked()
     const QString place = QString::fromLocal8Bit(qgetenv(kPlace));
     CRunFolders::setRun(QLatin1String(kLocation), QLatin1String(kBaseline));
     CRunFolders::setStepObserver(&holdAtStep);
+    CRunFolders::setUnlockedObserver(&printUnlocked);
     if (role == "make") {
         const QString own = CRunFolders::folderIn(place);
         std::printf("own %s\n", own.toLocal8Bit().constData());
@@ -104,10 +117,14 @@ int runAsOtherRunWhenAsked()
         CRunFolders::removeAll();
     } else if (role == "remove") {
         QStringList kept;
-        for (const QString &folder : CRunFolders::removeStale(place, &kept))
+        QVector<CRunFolders::SUnlockable> unlockable;
+        for (const QString &folder : CRunFolders::removeStale(place, &kept, &unlockable))
             std::printf("removed %s\n", folder.toLocal8Bit().constData());
         for (const QString &folder : qAsConst(kept))
             std::printf("kept %s\n", folder.toLocal8Bit().constData());
+        for (const CRunFolders::SUnlockable &folder : qAsConst(unlockable))
+            std::printf("unlockable %s %d\n", folder.folder.toLocal8Bit().constData(),
+                        folder.error);
         std::printf("done\n");
         std::fflush(stdout);
     }
@@ -123,14 +140,18 @@ QString thisProgram()
 
 // Another run of the worker on `place` (see runAsOtherRunWhenAsked), started
 // through `wrapper` (a program and its arguments before this program's path)
-// when given.
+// when given, with the variables of `extraEnv` ("NAME=value") added.
 class COtherRun
 {
 public:
     COtherRun(const char *role, const QString &place, const char *hold = nullptr,
-              const QString &holdAt = QString(), const QStringList &wrapper = {})
+              const QString &holdAt = QString(), const QStringList &wrapper = {},
+              const QStringList &extraEnv = {})
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const QString &variable : extraEnv)
+            env.insert(variable.section(QLatin1Char('='), 0, 0),
+                       variable.section(QLatin1Char('='), 1));
         env.insert(QLatin1String(kRole), QLatin1String(role));
         env.insert(QLatin1String(kPlace), place);
         if (hold)
@@ -358,15 +379,19 @@ TEST(RunFolders, AStartRemovesWhatEarlierRunsLeftButNoLiveRunsFolderNorAnybodyEl
                 0700);
 }
 
-// No two pairs of ids share the name of their folders, and a run removes
-// only its own pair's: "A_B" + "C" against "A" + "B_C" and the like. Ids
-// without special characters are named as they are.
+// No two pairs of ids share the name of their folders, nor does one pair's
+// name start another's, and a run removes only its own pair's: "A_B" + "C"
+// against "A" + "B_C", an id of more than 100 bytes (cut, with a hash of the
+// whole after "~") against an id written as such a cut one, and the like.
+// Ids without special characters are named as they are.
 TEST(RunFolders, NoTwoPairsOfIdsShareTheirFoldersName)
 {
+    const std::string longId(150, 'L');
+    const std::string cutLike = std::string(83, 'L') + "~894f1e27a170e22b";
     const struct {
-        const char *location;
-        const char *baseline;
-        const char *prefix;
+        std::string location;
+        std::string baseline;
+        std::string prefix;
     } cases[] = {
         {"A_B", "C", "A%5FB_C_run."},
         {"A", "B_C", "A_B%5FC_run."},
@@ -375,34 +400,56 @@ TEST(RunFolders, NoTwoPairsOfIdsShareTheirFoldersName)
         {"A_B_C", "", "A%5FB%5FC__run."},
         {"", "A_B_C", "_A%5FB%5FC_run."},
         {"LOC1", "BL-2.x", "LOC1_BL-2.x_run."},
+        {"A~1", "B", "A%7E1_B_run."},
+        {longId, "B", cutLike + "_B_run."},
+        {cutLike, "B", std::string(83, 'L') + "~b380a577a9ecab70_B_run."},
+        {"B", longId, "B_" + cutLike + "_run."},
+        {"B", cutLike, "B_" + std::string(83, 'L') + "~b380a577a9ecab70_run."},
+    };
+    const auto prefixOf = [](const std::string &location, const std::string &baseline) {
+        return CRunFolders::namePrefix(QString::fromStdString(location),
+                                       QString::fromStdString(baseline));
     };
     for (const auto &c : cases) {
-        SCOPED_TRACE(std::string(c.location) + " + " + c.baseline);
-        EXPECT_EQ(CRunFolders::namePrefix(QLatin1String(c.location), QLatin1String(c.baseline)),
-                  QLatin1String(c.prefix));
+        SCOPED_TRACE(c.location + " + " + c.baseline);
+        const QString mine = prefixOf(c.location, c.baseline);
+        EXPECT_EQ(mine.toStdString(), c.prefix);
+        EXPECT_EQ(CRunFolders::idsName(QString::fromStdString(c.location),
+                                       QString::fromStdString(c.baseline))
+                      + QStringLiteral("_run."),
+                  mine);
         for (const auto &other : cases) {
             if (&other == &c)
                 continue;
-            const QString theirs =
-                CRunFolders::namePrefix(QLatin1String(other.location), QLatin1String(other.baseline));
-            EXPECT_FALSE(theirs.startsWith(QLatin1String(c.prefix))) << theirs.toStdString();
+            const QString theirs = prefixOf(other.location, other.baseline);
+            EXPECT_FALSE(theirs.startsWith(mine)) << theirs.toStdString();
         }
     }
 
-    // A run of "A_B" + "C" leaves a dead folder of "A" + "B_C".
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    const QString mine = dir.filePath(CRunFolders::namePrefix(QStringLiteral("A_B"), QStringLiteral("C"))
-                                      + QStringLiteral("Aaaaaa"));
-    const QString theirs = dir.filePath(CRunFolders::namePrefix(QStringLiteral("A"), QStringLiteral("B_C"))
-                                        + QStringLiteral("Aaaaaa"));
-    for (const QString &folder : {mine, theirs})
-        ASSERT_TRUE(fwrtest::writeFile(folder + QStringLiteral("/.lock"), QByteArray()));
-    CRunFolders::setRun(QStringLiteral("A_B"), QStringLiteral("C"));
-    const QStringList removed = CRunFolders::removeStale(dir.path());
-    CRunFolders::setRun(QLatin1String(kLocation), QLatin1String(kBaseline));
-    EXPECT_EQ(removed, QStringList{mine});
-    EXPECT_EQ(entries(dir.path()), QStringList{QFileInfo(theirs).fileName()});
+    // A run of one pair leaves the other pair's dead folder, and the other
+    // way round.
+    const std::pair<std::string, std::string> pairs[][2] = {
+        {{"A_B", "C"}, {"A", "B_C"}},
+        {{longId, "B"}, {cutLike, "B"}},
+    };
+    for (const auto &pair : pairs) {
+        for (int run = 0; run < 2; ++run) {
+            SCOPED_TRACE(pair[run].first + " + " + pair[run].second);
+            QTemporaryDir dir;
+            ASSERT_TRUE(dir.isValid());
+            QStringList folders;
+            for (const auto &ids : pair) {
+                folders << dir.filePath(prefixOf(ids.first, ids.second) + QStringLiteral("Aaaaaa"));
+                ASSERT_TRUE(fwrtest::writeFile(folders.last() + QStringLiteral("/.lock"), QByteArray()));
+            }
+            CRunFolders::setRun(QString::fromStdString(pair[run].first),
+                                QString::fromStdString(pair[run].second));
+            const QStringList removed = CRunFolders::removeStale(dir.path());
+            CRunFolders::setRun(QLatin1String(kLocation), QLatin1String(kBaseline));
+            EXPECT_EQ(removed, QStringList{folders.at(run)});
+            EXPECT_EQ(entries(dir.path()), QStringList{QFileInfo(folders.at(1 - run)).fileName()});
+        }
+    }
 }
 
 // A removal at the same time as the making (another run's start while this
@@ -449,15 +496,15 @@ void makeDeadFolder(const QString &path)
 // Another run (a process of its own) starts while this one removes a dead
 // run's folder, held at each step of making its folder, or this removal held
 // after it claimed the dead folder while the other makes its own and writes
-// into it: the other run ends up with a live folder of its own, which is
-// the only one left and holds what it wrote.
+// into it: the other run ends up with a live folder of its own, the one it
+// was making (a folder whose lock file is not yet locked has no ".lock"),
+// which is the only one left and holds what it wrote.
 TEST(RunFolders, ARunStartingDuringARemovalKeepsItsFolder)
 {
     CRunFolders::setRun(QLatin1String(kLocation), QLatin1String(kBaseline));
     const struct {
         const char *otherHeldAt;   // null: this removal is held instead
-        bool heldFolderStays;      // the folder made when held is the one kept
-    } cases[] = {{"FolderMade", true}, {"LockFileMade", false}, {nullptr, true}};
+    } cases[] = {{"FolderMade"}, {"LockFileMade"}, {nullptr}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.otherHeldAt ? c.otherHeldAt : "removal held");
         QTemporaryDir dir;
@@ -490,7 +537,7 @@ TEST(RunFolders, ARunStartingDuringARemovalKeepsItsFolder)
             EXPECT_EQ(removed, QStringList{dead});
         }
         ASSERT_FALSE(own.isEmpty());
-        EXPECT_EQ(own == held, c.heldFolderStays) << own.toStdString();
+        EXPECT_EQ(own, held);
         const QStringList live{QStringLiteral(".lock"), QStringLiteral("p1.out")};
         EXPECT_EQ(entries(own), live);
         EXPECT_FALSE(lockIsFree(own + QStringLiteral("/.lock")));
@@ -613,6 +660,76 @@ TEST(RunFolders, AMountPointInADeadFolderIsNeitherEnteredNorRemoved)
     EXPECT_EQ(CRunFolders::removeStale(place), QStringList{claimed});
     EXPECT_TRUE(entries(place).isEmpty());
     EXPECT_EQ(entries(outside), (QStringList{QStringLiteral("inner"), QStringLiteral("keep.txt")}));
+}
+
+// Where flock fails for any reason but a holder (a file system whose locks
+// do not work, or not for this host: a preloaded flock that fails on the
+// lock files), a run's folder is made without a ".lock", says so, and is
+// not taken by a removal whose locks work, at any step of its making; a
+// removal whose locks fail takes no folder, live or dead, and names each.
+TEST(RunFolders, WhereFileLocksDoNotWorkNoFolderIsTakenForADeadOne)
+{
+    CRunFolders::setRun(QLatin1String(kLocation), QLatin1String(kBaseline));
+    for (const int error : {ENOLCK, EINVAL}) {
+        SCOPED_TRACE(error);
+        const QStringList failing = fwrtest::flockFailsEnvironment(error);
+        if (failing.isEmpty())
+            GTEST_SKIP() << "the flock shim was not built";
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        const QString dead = dir.filePath(prefix() + QStringLiteral("Dead00"));
+        makeDeadFolder(dead);
+
+        // A run whose locks fail, and one held while its lock file is made.
+        COtherRun unlocked("make", dir.path(), nullptr, QString(), {}, failing);
+        const QString said = unlocked.expect("unlocked");
+        const QString own = unlocked.expect("own");
+        ASSERT_FALSE(own.isEmpty());
+        EXPECT_EQ(said, own + QLatin1Char(' ') + QString::number(error));
+        EXPECT_TRUE(entries(own).isEmpty());
+        ASSERT_TRUE(fwrtest::writeFile(own + QStringLiteral("/p1.out"), "live\n"));
+        COtherRun making("make", dir.path(), "LockFileMade", QString(), {}, failing);
+        const QString held = making.expect("held");
+        ASSERT_FALSE(held.isEmpty());
+
+        // This process's locks work: the dead run's folder goes, the live
+        // ones stay as they are.
+        QStringList kept;
+        QVector<CRunFolders::SUnlockable> unlockable;
+        EXPECT_EQ(CRunFolders::removeStale(dir.path(), &kept, &unlockable), QStringList{dead});
+        EXPECT_TRUE(kept.isEmpty());
+        EXPECT_TRUE(unlockable.isEmpty());
+        making.goOn();
+        EXPECT_EQ(making.expect("unlocked"), held + QLatin1Char(' ') + QString::number(error));
+        EXPECT_EQ(making.expect("own"), held);
+        EXPECT_EQ(entries(own), QStringList{QStringLiteral("p1.out")});
+        EXPECT_EQ(fwrtest::readFile(own + QStringLiteral("/p1.out")), "live\n");
+        EXPECT_TRUE(entries(held).isEmpty());
+
+        // A removal whose locks fail: neither a dead folder nor this
+        // process's live one is taken, and each is named.
+        makeDeadFolder(dead);
+        const QString mine = CRunFolders::folderIn(dir.path());
+        ASSERT_FALSE(mine.isEmpty());
+        QStringList lines;
+        {
+            COtherRun remover("remove", dir.path(), nullptr, QString(), {}, failing);
+            lines = remover.untilDone();
+        }
+        lines.sort();
+        const QString tail = QLatin1Char(' ') + QString::number(error);
+        QStringList expected{QStringLiteral("unlockable ") + dead + tail,
+                             QStringLiteral("unlockable ") + mine + tail};
+        expected.sort();
+        EXPECT_EQ(lines, expected);
+        EXPECT_EQ(entries(dead),
+                  (QStringList{QStringLiteral(".lock"), QStringLiteral("extract-x"),
+                               QStringLiteral("p1.out")}));
+        EXPECT_EQ(entries(mine), QStringList{QStringLiteral(".lock")});
+        EXPECT_FALSE(lockIsFree(mine + QStringLiteral("/.lock")));
+        EXPECT_EQ(entries(own), QStringList{QStringLiteral("p1.out")});
+        EXPECT_TRUE(CRunFolders::removeStale(dir.path()).contains(dead));
+    }
 }
 
 TEST(RunFolders, TheRunsEndRemovesEveryFolderOfItAndMakesNoMore)

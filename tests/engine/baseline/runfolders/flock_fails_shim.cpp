@@ -1,0 +1,29 @@
+// Preloaded into a process, makes flock() fail on the lock files of the
+// run folders (any file whose name starts with ".lock"), as on a file system
+// whose locks do not work: -1 with errno FLOCK_FAILS_WITH (a number; ENOLCK
+// when unset). Every other flock is the system's.
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+extern "C" int flock(int fd, int operation)
+{
+    char link[64];
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+    char target[4096];
+    const ssize_t size = ::readlink(link, target, sizeof target - 1);
+    if (size > 0) {
+        target[size] = '\0';
+        const char *slash = std::strrchr(target, '/');
+        const char *name = slash ? slash + 1 : target;
+        if (std::strncmp(name, ".lock", 5) == 0) {
+            const char *number = std::getenv("FLOCK_FAILS_WITH");
+            errno = number && *number ? std::atoi(number) : ENOLCK;
+            return -1;
+        }
+    }
+    return int(::syscall(SYS_flock, fd, operation));
+}
