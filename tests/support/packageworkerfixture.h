@@ -74,12 +74,15 @@ protected:
         return CGlobal::g_engineTmpDir.absolutePath() + QStringLiteral("/baseline/baseline_app.log");
     }
 
-    // The baseline's CBaseLineData row with its component list.
-    void addBaseline(const QStringList &compList) const
+    // The baseline's CBaseLineData row with its component list (of the
+    // fixture's ids unless given).
+    void addBaseline(const QStringList &compList, const QString &baselineId = QStringLiteral("12"),
+                     const QString &locationId = QString()) const
     {
         std::unique_ptr<CHIntent> row(CHIntent::createObject(QStringLiteral("CBaseLineData"), false));
-        row->setString(QStringLiteral("bundle_id"), QStringLiteral("12"));
-        row->setString(QStringLiteral("location_id"), m_locationId);
+        row->setString(QStringLiteral("bundle_id"), baselineId);
+        row->setString(QStringLiteral("location_id"),
+                       locationId.isEmpty() ? m_locationId : locationId);
         row->setStringList(QStringLiteral("comp_list"), compList);
         ASSERT_GT(row->save(-1, QString()), 0);
     }

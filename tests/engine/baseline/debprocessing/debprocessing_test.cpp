@@ -420,3 +420,51 @@ TEST_F(DebProcessing, AQueryStoppedAtTheOutputBoundIsNoTimeout)
 }
 
 } // namespace
+
+// The batches' error files are named by the ids as the run folders are, so
+// that pairs of ids that would read alike in one working location ("A_B" +
+// "C" and "A" + "B_C"; an id of 150 bytes and one written as its cut form)
+// keep an error file each, holding only what their own run's tools said.
+TEST_F(DebProcessing, AmbiguousIdsKeepAnErrorFileEach)
+{
+    freshCase(QStringLiteral("ids"));
+    const QString cutLike = QString(83, QLatin1Char('L')) + QStringLiteral("~894f1e27a170e22b");
+    const struct {
+        QString location;
+        QString baseline;
+        QString errorFile;
+    } cases[] = {
+        {QStringLiteral("A_B"), QStringLiteral("C"), QStringLiteral("A%5FB_C_deberrmsgprov.log")},
+        {QStringLiteral("A"), QStringLiteral("B_C"), QStringLiteral("A_B%5FC_deberrmsgprov.log")},
+        {QString(150, QLatin1Char('L')), QStringLiteral("12"), cutLike + QStringLiteral("_12_deberrmsgprov.log")},
+        {cutLike, QStringLiteral("12"),
+         QString(83, QLatin1Char('L')) + QStringLiteral("~b380a577a9ecab70_12_deberrmsgprov.log")},
+    };
+    const QByteArray bad = fwrtest::debOfMembers(
+        "control.tar",
+        fwrtest::tarEntry("./control", '0', "Package: zbad\nVersion: 1\nDepends: a [amd64]\n")
+            + fwrtest::tarEnd(),
+        "data.tar", fwrtest::tarEnd());
+    QStringList errorFiles;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.location.toStdString() + " + " + c.baseline.toStdString());
+        const QString bundle = tmpPath(QStringLiteral("ids/bundle-") + QString::number(errorFiles.size()));
+        ASSERT_TRUE(fwrtest::writeFile(bundle + QStringLiteral("/bad.deb"), bad));
+        addBaseline({QStringLiteral("bad.deb")}, c.baseline, c.location);
+        SBaseLineParams p = workerParams();
+        p.locationId = c.location;
+        p.baselineId = c.baseline;
+        p.bundleLocation = bundle;
+        EXPECT_EQ(fwrtest::runWorker(new CDebProcessing(p, workerLog()), &CDebProcessing::processDebs,
+                                     &CDebProcessing::DEB_Processing_done,
+                                     &CDebProcessing::DEB_Processing_failed),
+                  QStringList({"done", "finished"}));
+        errorFiles << c.errorFile;
+        errorFiles.sort();
+        EXPECT_EQ(workFiles(), errorFiles);
+        EXPECT_EQ(fwrtest::readFile(m_work + QLatin1Char('/') + c.errorFile),
+                  bundle.toUtf8()
+                      + "/bad.deb: its control file is one dpkg-deb refuses: 'Depends' field, "
+                        "syntax error after reference to package 'a' (line 3)\n");
+    }
+}
