@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QPair>
+#include <QProcess>
+#include <QThread>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -14,8 +17,10 @@
 #include "engine/baseline/baselineobjectprocessor/processor_testenv.h"
 #include "engine/global/global.h"
 #include "engine/logger/logger.h"
+#include "support/flockfails.h"
 #include "support/testutil.h"
 
+#include <cerrno>
 #include <memory>
 
 namespace {
@@ -535,6 +540,133 @@ TEST_F(RemoteRun, AbortDuringTheRun)
     EXPECT_EQ(r.exitCode, 0) << r.err.constData();
     EXPECT_EQ(fwrtest::text(fwrtest::baselineRow(), "status"), "abort_completed") << log().toStdString();
     EXPECT_NE(fwrtest::text(status(), "command_status"), "inventory_completed");
+}
+
+// Every path under a folder with its size, sorted.
+QStringList treeOf(const QString &folder)
+{
+    QStringList paths;
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        paths << it.filePath().mid(folder.size()) + QLatin1Char(' ')
+                     + QString::number(it.fileInfo().isDir() ? 0 : it.fileInfo().size());
+    }
+    paths.sort();
+    return paths;
+}
+
+// A worker whose file locks do not work (a preloaded flock that fails on
+// the run folders' lock files), held at its first RPM batch query, and a
+// second worker of the same baseline whose locks work, started meanwhile:
+// the first's folders have no lock and its log says that file locks do not
+// work there; the second removes a dead run's folder but leaves the first's
+// as it was, and both runs complete.
+TEST_F(RemoteRun, WhereFileLocksDoNotWorkALiveRunsFolderIsNotEmptied)
+{
+    const QStringList failing = fwrtest::flockFailsEnvironment(ENOLCK);
+    if (failing.isEmpty())
+        GTEST_SKIP() << "the flock shim was not built";
+    addPackages();
+    addManifest(false);
+    addRows({kRpm, kDeb, kFpexe});
+    const QString dead = m_work + QStringLiteral("/LOC1_BL1_run.Dead00");
+    ASSERT_TRUE(fwrtest::writeFile(dead + QStringLiteral("/.lock"), QByteArray()));
+    ASSERT_TRUE(fwrtest::writeFile(dead + QStringLiteral("/p1.out"), "dead\n"));
+
+    const QString state = m_dir.filePath(QStringLiteral("state"));
+    const QString bin = m_dir.filePath(QStringLiteral("bin"));
+    const QString real = QStandardPaths::findExecutable(QStringLiteral("rpm"));
+    ASSERT_FALSE(real.isEmpty());
+    ASSERT_TRUE(QDir().mkpath(state));
+    ASSERT_TRUE(fwrtest::writeFile(
+        bin + QStringLiteral("/rpm"),
+        QStringLiteral("#!/bin/sh\ncase \" $* \" in *' --provides '*)\n"
+                       "  if mkdir %1/held 2>/dev/null; then\n"
+                       "    i=0; while [ ! -e %1/go ] && [ $i -lt 1200 ]; do sleep 0.1; i=$((i+1)); done\n"
+                       "  fi ;;\nesac\nexec %2 \"$@\"\n")
+            .arg(CGlobal::shellQuote(state), CGlobal::shellQuote(real))
+            .toUtf8()));
+    QFile::setPermissions(bin + QStringLiteral("/rpm"),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
+    CDBConnectionPool::getInstance()->closeAllConnections();
+    QProcess first;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const QString &variable :
+         failing + QStringList{QStringLiteral("FWR_ROOT=") + m_root, QStringLiteral("FWR_TEMP_BASE=") + m_base,
+                               QStringLiteral("PATH=") + bin + QLatin1Char(':') + qEnvironmentVariable("PATH")})
+        env.insert(variable.section(QLatin1Char('='), 0, 0), variable.section(QLatin1Char('='), 1));
+    first.setProcessEnvironment(env);
+    first.setProcessChannelMode(QProcess::ForwardedChannels);
+    first.start(QStringLiteral(FWR_BLPROC_PATH), {m_db, QStringLiteral("LOC1"), QStringLiteral("BL1")});
+    ASSERT_TRUE(first.waitForStarted());
+    for (int i = 0; i < 1200 && !QFileInfo::exists(state + QStringLiteral("/held")); ++i)
+        QThread::msleep(50);
+    const bool held = QFileInfo::exists(state + QStringLiteral("/held"));
+    QStringList own =
+        QDir(m_work).entryList({QStringLiteral("LOC1_BL1_run.*")}, QDir::Dirs | QDir::Hidden);
+    const bool deadThen = own.removeAll(QStringLiteral("LOC1_BL1_run.Dead00")) == 1;
+    const QStringList before = own.size() == 1 ? treeOf(m_work + QLatin1Char('/') + own.first())
+                                               : QStringList();
+
+    const auto second = held ? run() : fwrtest::ProcessResult();
+    const QStringList after = own.size() == 1 ? treeOf(m_work + QLatin1Char('/') + own.first())
+                                              : QStringList();
+    ASSERT_TRUE(fwrtest::writeFile(state + QStringLiteral("/go"), QByteArray()));
+    const bool firstEnded = first.waitForFinished(120000);
+    if (!firstEnded)
+        first.kill();
+    first.waitForFinished();
+    ASSERT_TRUE(held) << log().toStdString();
+    ASSERT_TRUE(firstEnded);
+
+    // Held, the first run had its own folder beside the dead one, without
+    // a lock file, and the second run left it as it was.
+    EXPECT_TRUE(deadThen);
+    ASSERT_EQ(own.size(), 1) << own.join(QLatin1Char(' ')).toStdString();
+    // (Its DEB batch went on meanwhile; the held RPM batch's folder is as it
+    // was.)
+    const QStringList heldBatch = before.filter(QStringLiteral("/LOC1_BL1_rpmrun."));
+    EXPECT_EQ(heldBatch.filter(QStringLiteral("/p0.rpm ")).size(), 1)
+        << before.join(QLatin1Char(' ')).toStdString();
+    EXPECT_EQ(before.filter(QStringLiteral("/.lock")), QStringList());
+    EXPECT_EQ(after.filter(QStringLiteral("/LOC1_BL1_rpmrun.")), heldBatch);
+    EXPECT_FALSE(QFileInfo::exists(dead));
+    EXPECT_EQ(logLines(QStringLiteral("Removed ")), 1) << log().toStdString();
+    EXPECT_EQ(logLines(QStringLiteral("Removed %1, a folder").arg(dead)), 1);
+    EXPECT_EQ(entriesWith(QStringLiteral("File locks do not work in %1 (flock: ").arg(m_work)).size(),
+              1)
+        << log().toStdString();
+    EXPECT_EQ(entriesWith(QStringLiteral("Kept %1, a folder that an earlier run of baseline BL1 at "
+                                         "location LOC1 may have left behind: its lock cannot be "
+                                         "taken (flock: No locks available), as file locks do not "
+                                         "work in %2; folders that dead runs leave there are not "
+                                         "removed.")
+                              .arg(dead, m_work))
+                  .size(),
+              1);
+
+    // Both runs completed, with every row.
+    ASSERT_TRUE(second.finished);
+    EXPECT_EQ(second.exitCode, 0) << second.err.constData();
+    EXPECT_EQ(first.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(first.exitCode(), 0);
+    // (The manifest of the sample has no repository metadata to read.)
+    QStringList errors = linesWith(QStringLiteral("[ERROR]"));
+    errors = errors.filter(QRegularExpression(QStringLiteral("^(?!.*Could not read the xml \\[\\]$)")));
+    EXPECT_EQ(errors, QStringList()) << log().toStdString();
+    EXPECT_EQ(fwrtest::text(status(), "command_status"), "inventory_completed");
+    EXPECT_EQ(fwrtest::text(fwrtest::baselineRow(), "status"), "inventory_completed");
+    EXPECT_TRUE(stored(kFpexe));
+    EXPECT_TRUE(stored(kRpm));
+    bool ok = false;
+    EXPECT_FALSE(CHIntent::findBy(QStringLiteral("CRPMProvides"), &ok,
+                                  QStringLiteral("component_file_name"), QString::fromLatin1(kRpm))
+                     .isEmpty());
+    EXPECT_EQ(QDir(m_work).entryList({QStringLiteral("LOC1_BL1_r*")}, QDir::Dirs | QDir::Hidden),
+              QStringList());
 }
 
 } // namespace
