@@ -10,6 +10,9 @@ int main(int argc, char *argv[])
 {
     // Before any other thread exists, so that every thread has them blocked.
     CStopSignal::blockSignals();
+    // It takes the environment's locale (setlocale(LC_ALL, "")), the one the
+    // package tools run in, from which the tar reader learns which bytes
+    // stand for themselves.
     QCoreApplication *app = new QCoreApplication(argc, argv);
 
     if (argc <= 3) {

@@ -34,10 +34,12 @@ archives) and extracted by GNU tar as `dpkg-deb -x` runs it (`tar -x -p -f -
 --warning=no-timestamp`, fed through a pipe, in a fresh folder; with
 --no-same-owner, as a non-privileged extraction) in one of the locales
 (--locale, repeatable; default C.UTF-8, C, en_US.ISO-8859-1, ru_RU.KOI8-R,
-vi_VN.VISCII and vi_VN.TCVN5712-1, taken in turn; an archive of raw 8-bit
-names beside pax paths in each of them; the 8-bit locales are built with
-localedef into the run's own folder, and one whose charmap is not installed
-is left out with a note), and the two are compared:
+vi_VN.VISCII, vi_VN.TCVN5712-1, ja_JP.SJIS and ko_KR.JOHAB, taken in turn; an
+archive of raw 8-bit names beside pax paths in each of them; the locales
+other than C and C.UTF-8 are built with localedef into the run's own
+folder, and one whose charmap is not installed is left out with a note); the
+reader runs in the same locale as tar (which decides which bytes stand for
+themselves), and the two are compared:
 - refused (or too large) is always right;
 - written: tar must leave a regular file at the member's path (reached
   through folders only) with the same content; in an 8-bit locale, at that
@@ -77,7 +79,8 @@ from tardiff.names import sc_first_block, sc_leading_slashes, sc_locale_names  #
 # The locales tar runs in, and the character set of each (None: names are
 # taken as they are).
 LOCALES = {"C.UTF-8": None, "C": None, "en_US.ISO-8859-1": "ISO-8859-1", "ru_RU.KOI8-R": "KOI8-R",
-           "vi_VN.VISCII": "VISCII", "vi_VN.TCVN5712-1": "TCVN5712-1"}
+           "vi_VN.VISCII": "VISCII", "vi_VN.TCVN5712-1": "TCVN5712-1", "ja_JP.SJIS": "SHIFT_JIS",
+           "ko_KR.JOHAB": "JOHAB"}
 CHARMAPS = "/usr/share/i18n/charmaps"
 
 SCENARIOS = [sc_pax, sc_long, sc_prefix, sc_numbers, sc_sum, sc_type, sc_links, sc_names,
@@ -140,9 +143,11 @@ def make_archive(seed, index, only=None):
 
 
 def make_locales(folder, locales):
-    """The 8-bit locales among locales, built into folder (for LOCPATH); gives
-    those that can be used: a locale whose charmap is not installed is left
-    out, with a note."""
+    """The locales of a character set among locales, built into folder (for
+    LOCPATH); gives those that can be used: a locale whose charmap is not
+    installed is left out, with a note. SHIFT_JIS and JOHAB are no ISO C
+    character sets (they put other characters on bytes of ASCII), which
+    localedef warns of."""
     usable = []
     for name in locales:
         charset = LOCALES[name]
@@ -152,19 +157,34 @@ def make_locales(folder, locales):
                       % (name, charset, CHARMAPS), flush=True)
                 continue
             lang = name.split(".")[0]
-            subprocess.run(["localedef", "-i", lang, "-f", charset, os.path.join(folder, name)],
+            subprocess.run(["localedef", "--no-warnings=ascii", "-i", lang, "-f", charset,
+                            os.path.join(folder, name)],
                            check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         usable.append(name)
     return usable
 
 
-def tar_extract(archive, folder, locale, locpath):
-    """tar -x as dpkg-deb -x runs it: the archive comes through a pipe (`-f -`),
-    which tar cannot seek in, so it reads every block it skips."""
+def locale_env(locale, locpath):
     env = dict(os.environ)
     env.pop("TAR_OPTIONS", None)
     env["LC_ALL"] = locale
     env["LOCPATH"] = locpath
+    return env
+
+
+def read_in(reader, paths, locale, locpath):
+    """The reader's line for each archive, read in the locale."""
+    out = subprocess.run([reader], input="\n".join(paths) + "\n", capture_output=True,
+                         text=True, check=True, env=locale_env(locale, locpath)).stdout.splitlines()
+    if len(out) != len(paths):
+        raise RuntimeError("tar_read gave %d lines for %d archives" % (len(out), len(paths)))
+    return out
+
+
+def tar_extract(archive, folder, locale, locpath):
+    """tar -x as dpkg-deb -x runs it: the archive comes through a pipe (`-f -`),
+    which tar cannot seek in, so it reads every block it skips."""
+    env = locale_env(locale, locpath)
     with open(archive, "rb") as f:
         data = f.read()
     try:
@@ -277,20 +297,24 @@ def run_chunk(args):
                 f.write(data)
             paths.append(p)
             tagsets.append(tags)
-        out = subprocess.run([reader], input="\n".join(paths) + "\n", capture_output=True,
-                             text=True, check=True).stdout.splitlines()
-        if len(out) != len(paths):
-            raise RuntimeError("tar_read gave %d lines for %d archives" % (len(out), len(paths)))
+        # An archive of names outside ASCII in every locale, the others in
+        # one, taken in turn; the reader reads each in the locales tar runs
+        # in.
+        inside = [locales if "locale:" in tags else [locales[(first + i) % len(locales)]]
+                  for i, tags in enumerate(tagsets)]
+        lines = {}
+        for locale in locales:
+            mine = [k for k in range(len(paths)) if locale in inside[k]]
+            if mine:
+                for k, line in zip(mine, read_in(reader, [paths[k] for k in mine], locale, locpath)):
+                    lines[(k, locale)] = line
         results = []
         outcomes = {}
-        for i, (p, tags, line) in enumerate(zip(paths, tagsets, out)):
-            outcome = line.split("\t")[1]
-            outcomes[outcome] = outcomes.get(outcome, 0) + 1
-            # An archive of names outside ASCII in every locale, the others
-            # in one, taken in turn.
-            index = first + i
-            inside = locales if "locale:" in tags else [locales[index % len(locales)]]
-            for locale in inside:
+        for i, (p, tags) in enumerate(zip(paths, tagsets)):
+            for locale in inside[i]:
+                line = lines[(i, locale)]
+                outcome = line.split("\t")[1]
+                outcomes[outcome] = outcomes.get(outcome, 0) + 1
                 folder = p + ".x"
                 os.mkdir(folder)
                 tar_extract(p, folder, locale, locpath)
@@ -371,8 +395,8 @@ def main():
         with open(name + ".txt", "w") as f:
             f.write("%s\n%d archives\n%s\n" % (key, count, line))
         print("DISAGREEMENT %s: %d archives, kept %s" % (key, count, name))
-    print("seed %d, archives %d..%d (locales %s): %d archives in %.1f s; outcomes %s; "
-          "%d disagreements in %d classes"
+    print("seed %d, archives %d..%d (locales %s): %d archives in %.1f s; outcomes (one for "
+          "each locale an archive is read in) %s; %d disagreements in %d classes"
           % (a.seed, a.start, a.start + a.count - 1, ",".join(locales), done, elapsed,
              " ".join("%s=%d" % kv for kv in sorted(totals.items())),
              sum(c[0] for c in classes.values()), len(classes)))

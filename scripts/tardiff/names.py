@@ -2,10 +2,11 @@
 tar takes for a compressed stream (each compressor magic in v7, ustar and GNU
 first headers, in later headers, and near misses), leading slashes on names
 and on hard and symbolic link targets (fake and real descriptions reached
-through them), and names outside ASCII (bytes from 0x80, and control bytes,
-on which VISCII and TCVN5712-1 put letters) from headers beside pax paths,
-which tar converts to the locale's character set (archives of these are
-extracted in every locale)."""
+through them), and names outside ASCII (bytes from 0x80, and bytes below it
+on which a character set puts another character: VISCII and TCVN5712-1
+letters on control bytes, SHIFT_JIS "¥" on "\\" and "‾" on "~", JOHAB "₩"
+on "\\") from headers beside pax paths, which tar converts to the locale's
+character set (archives of these are extracted in every locale)."""
 
 from .blocks import *  # noqa: F401,F403
 from .grammar import D, FOLDER, NOTES, P, Q, compete, named
@@ -183,10 +184,12 @@ def sc_leading_slashes(r, tags):
 
 
 # Parts outside ASCII: raw bytes of a header, and pax values in UTF-8 that tar
-# converts, or cannot convert, in ISO-8859-1, KOI8-R, VISCII and TCVN5712-1
-# (which put letters on control bytes: "Ẳ" is 0x02 in VISCII, "Ú" 0x01 in
-# TCVN5712-1, "Ỷ" 0x14 in both; neither holds U+0002, so that a pax "\x02"
-# keeps its byte there).
+# converts, or cannot convert, in ISO-8859-1, KOI8-R, VISCII, TCVN5712-1,
+# SHIFT_JIS and JOHAB (which put other characters on bytes below 0x80: "Ẳ"
+# is 0x02 in VISCII, "Ú" 0x01 in TCVN5712-1, "Ỷ" 0x14 in both, neither holds
+# U+0002, so that a pax "\x02" keeps its byte there; "¥" is "\\" and "‾" is
+# "~" in SHIFT_JIS, which converts "\\" to "\\" too; "₩" is "\\" in JOHAB,
+# which cannot convert "\\", so that a pax "\\" keeps its byte there).
 E_UTF8 = "é".encode()                                   # c3 a9
 E_LATIN1 = b"\xe9"
 ZHE_UTF8 = "ж".encode()                                 # d0 b6
@@ -194,14 +197,15 @@ ZHE_KOI8R = "ж".encode("koi8_r")                        # d6
 EURO = "é€"                                             # neither locale holds it
 MOJI_LATIN1 = EURO.encode().decode("latin-1")           # converts in ISO-8859-1 to EURO's bytes
 MOJI_KOI8R = "ж€".encode().decode("koi8_r")             # converts in KOI8-R to "ж€"'s bytes
-CONTROL_LETTERS = {"Ẳ": b"\x02", "Ú": b"\x01", "Ỷ": b"\x14"}
+LETTERS_ON_ASCII = {"Ẳ": b"\x02", "Ú": b"\x01", "Ỷ": b"\x14", "¥": b"\\", "‾": b"~", "₩": b"\\"}
 RAW_PARTS = [E_LATIN1, E_UTF8, ZHE_KOI8R, ZHE_UTF8, EURO.encode(), b"\xff\xfe", b"\x02", b"\x01",
-             b"\x14", b"a\x02"]
+             b"\x14", b"a\x02", b"\\", b"~", b"a\\"]
 PAX_PARTS = ["é", "ж", EURO, "ж€", MOJI_LATIN1, MOJI_KOI8R, "Ã©", "a", "Ẳ", "Ú", "Ỷ", "\x02",
-             "aẲ"]
+             "aẲ", "¥", "‾", "₩", "\\", "a¥"]
 # A raw part and a pax part that are one in some locale.
 RAW_PAX = [(E_LATIN1, "é"), (ZHE_KOI8R, "ж"), (E_UTF8, "é"), (E_LATIN1, "ж"), (b"\x02", "Ẳ"),
-           (b"\x01", "Ú"), (b"\x14", "Ỷ"), (b"\x02", "\x02"), (b"a\x02", "aẲ")]
+           (b"\x01", "Ú"), (b"\x14", "Ỷ"), (b"\x02", "\x02"), (b"a\x02", "aẲ"), (b"\\", "¥"),
+           (b"~", "‾"), (b"\\", "₩"), (b"a\\", "a¥"), (b"\\", "\\")]
 
 
 def raw_or_pax(r, tags, path, data=b"", typ=b"0", link=b"", pax=None):
@@ -252,7 +256,7 @@ def sc_locale_names(r, tags):
         return named(r, DESC, REAL) + link + fake
     if how == "pax-pax":
         a, b = r.choice([(EURO, MOJI_LATIN1), ("ж€", MOJI_KOI8R), (EURO, "é"), ("\x02", "Ẳ"),
-                         ("Ú", "Ẳ")])
+                         ("Ú", "Ẳ"), ("\\", "¥"), ("~", "‾"), ("\\", "₩")])
         if r.random() < 0.5:
             a, b = b, a
         folder = FOLDER.decode()
@@ -264,10 +268,10 @@ def sc_locale_names(r, tags):
                     + raw_or_pax(r, tags, folder + "/" + b + "/component.xml", FAKE))
         return real + fake if r.random() < 0.7 else fake + real
     if how in ("desc-pax", "desc-raw"):
-        text = r.choice(["é", "ж", EURO, "Ã©", "Ẳ", "Ú", "Ỷ"])
-        enc = r.choice(["latin-1", "koi8_r", "utf-8", "control"])
+        text = r.choice(["é", "ж", EURO, "Ã©", "Ẳ", "Ú", "Ỷ", "¥", "‾", "₩"])
+        enc = r.choice(["latin-1", "koi8_r", "utf-8", "on-ascii"])
         try:
-            raw = CONTROL_LETTERS[text] if enc == "control" else text.encode(enc)
+            raw = LETTERS_ON_ASCII[text] if enc == "on-ascii" else text.encode(enc)
         except (UnicodeEncodeError, KeyError):
             raw = text.encode()
         path_text = FOLDER.decode() + "/" + text + "/component.xml"
@@ -315,10 +319,11 @@ def sc_locale_names(r, tags):
         data = r.choice([FAKE, REAL]) if typ == b"0" else b""
         link = b""
         if typ == b"2":
-            link = r.choice([b"p", b"q", "é", "ж", b"\xe9", b"../p", "Ẳ", b"\x02"])
+            link = r.choice([b"p", b"q", "é", "ж", b"\xe9", b"../p", "Ẳ", b"\x02", "¥", b"\\"])
         elif typ == b"1":
             link = r.choice([DESC, FOLDER + b"/\xe9/component.xml", (FOLDER.decode() + "/é/component.xml"),
                              FOLDER + b"/" + E_UTF8, FOLDER + b"/\x02/component.xml",
-                             FOLDER.decode() + "/Ẳ/component.xml"])
+                             FOLDER.decode() + "/Ẳ/component.xml", FOLDER + b"/\\/component.xml",
+                             FOLDER.decode() + "/¥/component.xml"])
         out.append(raw_or_pax(r, tags, path, data, typ, link))
     return b"".join(out)

@@ -33,6 +33,7 @@
 #include "support/dbcheck.h"
 #include "support/packagebuild.h"
 #include "support/tarbuild.h"
+#include "support/tarread.h"
 #include "support/testutil.h"
 
 namespace {
@@ -1341,6 +1342,41 @@ TEST_F(HostileRun, Manifests)
         writeManifest(c);
         ASSERT_TRUE(fwrtest::saveRemoteOnlyRows(m_bundle, m_work, {QString::fromLatin1(kGoodRpm)}));
         expectOutcomes({}, runWorker({QString::fromLatin1(kGoodRpm)}), c);
+    }
+}
+
+// The worker takes which bytes stand for themselves from the locale it runs
+// in, as tar does: in SHIFT_JIS a raw link "\\" and a pax path "¥" are one
+// name, and tar writes the fake description through the link (the package
+// is refused); in C.UTF-8 they are two, and the real one is stored.
+TEST_F(HostileRun, AsciiAsTheWorkersLocaleHasIt)
+{
+    const QString sjis = QStringLiteral("ja_JP.SJIS");
+    if (!fwrtest::tarLocales().contains(sjis))
+        GTEST_SKIP() << "the SHIFT_JIS charmap is not installed in /usr/share/i18n/charmaps";
+    const QString locales = m_dir.filePath(QStringLiteral("locales"));
+    ASSERT_TRUE(fwrtest::makeTarLocales(locales));
+    const QByteArray package = "hostile-yen";
+    const QByteArray entries =
+        componentEntry(package, proctest::componentXml(QStringLiteral("Yen"), QStringLiteral("1.0")))
+        + tarEntry("./\\", '2', {}, "usr/share/fleetwright/" + package)
+        + fwrtest::paxHeader(fwrtest::paxRecord("path", "\xc2\xa5/component.xml"))
+        + tarEntry("./x", '0', proctest::componentXml(QStringLiteral("Fake"), QStringLiteral("7.7.7")));
+    const QString name = QStringLiteral("cpyen.deb");
+    for (const QString &locale : {QStringLiteral("C.UTF-8"), sjis}) {
+        SCOPED_TRACE(locale.toStdString());
+        newRun(QStringLiteral("ascii-") + locale);
+        addGoodPackages();
+        ASSERT_TRUE(fwrtest::writeFile(bundleFile(name), deb(package, entries)));
+        const QStringList goods{QString::fromLatin1(kGoodRpm), QString::fromLatin1(kGoodDeb)};
+        ASSERT_TRUE(fwrtest::saveRemoteOnlyRows(m_bundle, m_work, goods + QStringList{name}));
+        const QString log = runWorker(
+            goods, {QStringLiteral("LC_ALL=") + locale, QStringLiteral("LOCPATH=") + locales});
+        const bool refused = log.contains(
+            QStringLiteral("Package cpyen.deb is refused: its data archive cannot be read as tar "
+                           "reads it (an entry whose path leads through an earlier symbolic link"));
+        EXPECT_EQ(refused, locale == sjis) << log.toStdString();
+        EXPECT_EQ(stored(name), locale != sjis) << log.toStdString();
     }
 }
 

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QList>
+#include <QMap>
 #include <QTextCodec>
 
 #include <iconv.h>
@@ -48,9 +50,42 @@ TarRead readTar(const QByteArray &stream, const QString &target, int piece, qint
     r.path = writer.memberPath();
     if (r.outcome == CTarMemberWriter::Written) {
         r.content = readFile(target);
+        r.digest = QCryptographicHash::hash(r.content, QCryptographicHash::Sha256).toHex();
         EXPECT_EQ(r.content.size(), writer.memberSize());
     }
     return r;
+}
+
+QList<TarRead> readTarsIn(const QStringList &archives, const QString &locale,
+                          const QString &locPath)
+{
+    const ProcessResult run = runProcess(QStringLiteral(FWR_TAR_READ_PATH), archives,
+                                         {QStringLiteral("LC_ALL=") + locale,
+                                          QStringLiteral("LOCPATH=") + locPath});
+    const QList<QByteArray> lines = run.out.split('\n').mid(0, archives.size());
+    if (run.exitCode != 0 || run.out.count('\n') != archives.size()) {
+        ADD_FAILURE() << "tar_read in " << locale.toStdString() << ": " << run.err.toStdString();
+        return {};
+    }
+    const QMap<QByteArray, CTarMemberWriter::EOutcome> outcomes = {
+        {"written", CTarMemberWriter::Written},     {"toolarge", CTarMemberWriter::TooLarge},
+        {"notfound", CTarMemberWriter::NotFound},   {"refused", CTarMemberWriter::Refused},
+        {"writefailed", CTarMemberWriter::WriteFailed}};
+    QList<TarRead> reads;
+    for (const QByteArray &line : lines) {
+        // <archive> TAB <outcome> TAB <path in hex> TAB <SHA-256> TAB <reason>
+        const QList<QByteArray> fields = line.split('\t');
+        EXPECT_EQ(fields.size(), 5) << line.toStdString();
+        TarRead r;
+        if (fields.size() == 5) {
+            r.outcome = outcomes.value(fields.at(1), CTarMemberWriter::Reading);
+            r.path = fields.at(2) == "-" ? QByteArray() : QByteArray::fromHex(fields.at(2));
+            r.digest = fields.at(3) == "-" ? QByteArray() : fields.at(3);
+            r.reason = fields.at(4) == "-" ? QString() : QString::fromUtf8(fields.at(4));
+        }
+        reads << r;
+    }
+    return reads;
 }
 
 bool regularFileAt(const QByteArray &root, const QByteArray &path, QByteArray &content)
@@ -96,15 +131,27 @@ QStringList descriptionsLeft(const QString &root)
 
 namespace {
 
-// The 8-bit locales, the first two always built, the others where glibc's
-// charmap is installed.
-const char *const kEightBitLocales[] = {"en_US.ISO-8859-1", "ru_RU.KOI8-R", "vi_VN.VISCII",
-                                        "vi_VN.TCVN5712-1"};
-const int kRequiredEightBit = 2;
+// The locales of a character set and their charmaps, the first two always
+// built, the others where glibc's charmap is installed.
+const struct
+{
+    const char *locale, *charset;
+} kCharsetLocales[] = {{"en_US.ISO-8859-1", "ISO-8859-1"}, {"ru_RU.KOI8-R", "KOI8-R"},
+                       {"vi_VN.VISCII", "VISCII"},         {"vi_VN.TCVN5712-1", "TCVN5712-1"},
+                       {"ja_JP.SJIS", "SHIFT_JIS"},        {"ko_KR.JOHAB", "JOHAB"}};
+const int kRequiredCharsetLocales = 2;
+
+QString charsetOf(const QString &locale)
+{
+    for (const auto &known : kCharsetLocales)
+        if (locale == QLatin1String(known.locale))
+            return QLatin1String(known.charset);
+    return locale.mid(locale.indexOf(QLatin1Char('.')) + 1);
+}
 
 bool charmapInstalled(const QString &locale)
 {
-    const QString charset = locale.mid(locale.indexOf(QLatin1Char('.')) + 1);
+    const QString charset = charsetOf(locale);
     const QString maps = QStringLiteral("/usr/share/i18n/charmaps/");
     return QFile::exists(maps + charset + QStringLiteral(".gz")) || QFile::exists(maps + charset);
 }
@@ -114,9 +161,9 @@ bool charmapInstalled(const QString &locale)
 QStringList tarLocales()
 {
     QStringList locales{QStringLiteral("C.UTF-8"), QStringLiteral("C")};
-    for (int i = 0; i < int(sizeof kEightBitLocales / sizeof *kEightBitLocales); ++i) {
-        const QString locale = QLatin1String(kEightBitLocales[i]);
-        if (i < kRequiredEightBit || charmapInstalled(locale))
+    for (int i = 0; i < int(sizeof kCharsetLocales / sizeof *kCharsetLocales); ++i) {
+        const QString locale = QLatin1String(kCharsetLocales[i].locale);
+        if (i < kRequiredCharsetLocales || charmapInstalled(locale))
             locales << locale;
     }
     return locales;
@@ -125,9 +172,9 @@ QStringList tarLocales()
 QStringList tarLocalesLeftOut()
 {
     QStringList left;
-    for (const char *name : kEightBitLocales)
-        if (!tarLocales().contains(QLatin1String(name)))
-            left << QLatin1String(name);
+    for (const auto &known : kCharsetLocales)
+        if (!tarLocales().contains(QLatin1String(known.locale)))
+            left << QLatin1String(known.locale);
     return left;
 }
 
@@ -137,9 +184,12 @@ bool makeTarLocales(const QString &folder)
         return false;
     for (const QString &locale : tarLocales().mid(2)) {
         const int dot = locale.indexOf(QLatin1Char('.'));
+        // SHIFT_JIS and JOHAB put other characters on bytes of ASCII, which
+        // localedef warns of.
         const ProcessResult made = runProcess(
-            QStringLiteral("localedef"), {QStringLiteral("-i"), locale.left(dot), QStringLiteral("-f"),
-                                          locale.mid(dot + 1), folder + QLatin1Char('/') + locale});
+            QStringLiteral("localedef"),
+            {QStringLiteral("--no-warnings=ascii"), QStringLiteral("-i"), locale.left(dot),
+             QStringLiteral("-f"), charsetOf(locale), folder + QLatin1Char('/') + locale});
         if (made.exitCode != 0) {
             ADD_FAILURE() << "localedef " << locale.toStdString() << ": " << made.err.toStdString();
             return false;
@@ -181,7 +231,7 @@ QByteArray convertedForLocale(const QByteArray &path, const QString &locale)
         return path;
     // As tar converts: with iconv, and only where every character has a
     // form there (iconv counts none converted otherwise).
-    const QByteArray charset = locale.mid(dot + 1).toLatin1();
+    const QByteArray charset = charsetOf(locale).toLatin1();
     const iconv_t cd = iconv_open(charset.constData(), "UTF-8");
     if (cd == iconv_t(-1)) {
         ADD_FAILURE() << "iconv cannot convert to " << charset.constData();
@@ -211,8 +261,11 @@ testing::AssertionResult agreesWithTar(const TarRead &r, const QString &root,
     case CTarMemberWriter::Written: {
         const QByteArray base = QFile::encodeName(root);
         QByteArray left;
-        if ((regularFileAt(base, r.path, left) && left == r.content)
-            || (regularFileAt(base, convertedForLocale(r.path, locale), left) && left == r.content))
+        const auto same = [&r](const QByteArray &content) {
+            return QCryptographicHash::hash(content, QCryptographicHash::Sha256).toHex() == r.digest;
+        };
+        if ((regularFileAt(base, r.path, left) && same(left))
+            || (regularFileAt(base, convertedForLocale(r.path, locale), left) && same(left)))
             return testing::AssertionSuccess();
         return testing::AssertionFailure()
                << "in " << locale.toStdString() << " tar leaves no regular file of the content "

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -19,17 +20,18 @@
 namespace fwrtest {
 
 // What the reader made of a stream: the outcome, the reason of a refusal,
-// the member's name and path and, when written, its content.
+// the member's name and path and, when written, its content and the
+// SHA-256 of it (in hex; only that from readTarsIn()).
 struct TarRead
 {
     CTarMemberWriter::EOutcome outcome = CTarMemberWriter::Reading;
     QString reason, name;
-    QByteArray path, content;
+    QByteArray path, content, digest;
 
     bool operator==(const TarRead &o) const
     {
         return outcome == o.outcome && reason == o.reason && name == o.name && path == o.path
-               && content == o.content;
+               && content == o.content && digest == o.digest;
     }
 };
 
@@ -44,6 +46,13 @@ bool isTarDescription(const QString &base);
 TarRead readTar(const QByteArray &stream, const QString &target, int piece = 0,
                 qint64 limit = 64 * 1024);
 
+// The archives through the reader in a process of its own (tar_read) in
+// the locale (with LOCPATH locPath), which decides which bytes stand for
+// themselves, as the worker reads in the locale it runs in; one result for
+// each archive, or none when the reader fails.
+QList<TarRead> readTarsIn(const QStringList &archives, const QString &locale,
+                          const QString &locPath);
+
 // The content of the regular file at path below root, reached through
 // folders only; false when there is none.
 bool regularFileAt(const QByteArray &root, const QByteArray &path, QByteArray &content);
@@ -52,10 +61,11 @@ bool regularFileAt(const QByteArray &root, const QByteArray &path, QByteArray &c
 QStringList descriptionsLeft(const QString &root);
 
 // The locales GNU tar is run in: C.UTF-8, C, en_US.ISO-8859-1 and
-// ru_RU.KOI8-R, and vi_VN.VISCII and vi_VN.TCVN5712-1 where their charmaps
-// are installed (tarLocalesLeftOut() has those that are not); the 8-bit
-// ones makeTarLocales() builds with localedef into a folder (for LOCPATH),
-// saying which it leaves out; false when they cannot be built.
+// ru_RU.KOI8-R, and vi_VN.VISCII, vi_VN.TCVN5712-1, ja_JP.SJIS and
+// ko_KR.JOHAB where their charmaps are installed (tarLocalesLeftOut() has
+// those that are not); those of a character set makeTarLocales() builds
+// with localedef into a folder (for LOCPATH), saying which it leaves out;
+// false when they cannot be built.
 QStringList tarLocales();
 QStringList tarLocalesLeftOut();
 bool makeTarLocales(const QString &folder);

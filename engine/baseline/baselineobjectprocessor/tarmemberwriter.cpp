@@ -487,8 +487,9 @@ bool CTarMemberWriter::placeEntry(const SEntry &entry)
     return true;
 }
 
-// EveryEntry: whether a path is the same in every locale, which a pax name
-// outside ASCII is not; false when it is refused.
+// EveryEntry: whether a path is its bytes to tar, which a pax name outside
+// ASCII in the locale (tarpaths::isLocaleAscii()) is not; false when it is
+// refused.
 bool CTarMemberWriter::sameInEveryLocale(EOrigin origin, const std::vector<SKey> &keys)
 {
     if (origin != EOrigin::Pax || keys.empty() || !keys.back().outsideAscii)

@@ -48,7 +48,7 @@
 // member; a member that a later entry replaces, writes below or takes the
 // place of a folder of; a member whose path an earlier entry blocks or that
 // an earlier entry of its path precedes; a hard link named like the member.
-// Paths compare as they can come out in any locale (tarpaths.h): a part
+// Paths compare as they can come out in the locale (tarpaths.h): a part
 // outside ASCII of a pax name is taken for the same as any part outside
 // ASCII in its place. Every size, padding and record length is checked
 // before it is used, and every check of a path takes time in proportion to

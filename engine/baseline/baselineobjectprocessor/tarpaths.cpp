@@ -2,7 +2,9 @@
 
 #include <QRandomGenerator>
 
+#include <array>
 #include <cstring>
+#include <cwchar>
 
 namespace tarpaths {
 
@@ -11,7 +13,7 @@ namespace {
 const quint64 kFnvBasis = 14695981039346656037ull;
 const quint64 kFnvPrime = 1099511628211ull;
 // What a part outside ASCII of a marked path is hashed as; no part of ASCII
-// (bytes 0x20 to 0x7F) holds it.
+// (bytes below 0x80 only) holds it.
 const uchar kMark = 0xff;
 
 inline quint64 step(quint64 hash, uchar c)
@@ -31,7 +33,43 @@ inline quint64 finish(quint64 hash, quint64 key)
     return x;
 }
 
+// Whether the byte, as a string of its own, is one character of its own code
+// point, and that character one byte of it, both ways by the locale's
+// conversion. Whole strings, so that a character set that holds a letter
+// back for a combining mark (TCVN5712-1) gives it at the end.
+bool standsForItself(uchar c)
+{
+    const char text[2] = {char(c), '\0'};
+    const char *from = text;
+    wchar_t wide[4] = {};
+    std::mbstate_t state{};
+    if (std::mbsrtowcs(wide, &from, 4, &state) != 1 || wide[0] != wchar_t(c))
+        return false;
+    const wchar_t back[2] = {wchar_t(c), L'\0'};
+    const wchar_t *wideFrom = back;
+    char narrow[16] = {};
+    state = std::mbstate_t{};
+    return std::wcsrtombs(narrow, &wideFrom, sizeof narrow, &state) == 1 && uchar(narrow[0]) == c;
+}
+
+// By byte: whether it stands for itself, found on the first call.
+const std::array<bool, 256> &localeAscii()
+{
+    static const std::array<bool, 256> ascii = [] {
+        std::array<bool, 256> found{};
+        for (int c = 1; c < 0x80; ++c)
+            found[size_t(c)] = standsForItself(uchar(c));
+        return found;
+    }();
+    return ascii;
+}
+
 } // namespace
+
+bool isLocaleAscii(uchar c)
+{
+    return localeAscii()[c];
+}
 
 EName readName(const QByteArray &name, bool folder, SPath &path)
 {
@@ -90,6 +128,7 @@ void CKeyer::prefixes(const SPath &path, EOrigin origin, std::vector<SKey> &keys
 {
     keys.clear();
     keys.reserve(path.parts.size());
+    const std::array<bool, 256> &asciiByte = localeAscii();
     quint64 exact = m_seed, marked = m_seed;
     bool outside = false;
     for (size_t i = 0; i < path.parts.size(); ++i) {
@@ -102,7 +141,7 @@ void CKeyer::prefixes(const SPath &path, EOrigin origin, std::vector<SKey> &keys
         bool ascii = true;
         for (int k = 0; k < size; ++k) {
             exact = step(exact, part[k]);
-            ascii = ascii && part[k] >= 0x20 && part[k] < 0x80;
+            ascii = ascii && asciiByte[part[k]];
         }
         if (ascii) {
             for (int k = 0; k < size; ++k)

@@ -57,15 +57,17 @@ EName readName(const QByteArray &name, bool folder, SPath &path);
 // part outside ASCII: in ISO-8859-1 the pax path "\xC3\x83\xC2\xA9" (two
 // characters) becomes the two bytes of "\xC3\xA9" in a header, and a pax
 // path that ISO-8859-1 cannot hold keeps its UTF-8 bytes, which another pax
-// path converts to. Some character sets put letters on the control bytes:
-// VISCII has "\xE1\xBA\xB2" (U+1EB2) at 0x02 and no U+0002, TCVN5712-1 has
-// U+00DA at 0x01, so that there a pax part "\xE1\xBA\xB2" and a header part
-// "\x02" are one, and so are the pax parts "\x02" (kept, as VISCII cannot
-// convert it) and "\xE1\xBA\xB2". A part of ASCII here is one of the bytes
-// 0x20 to 0x7F only, which every locale's character set holds as ASCII
-// (C.UTF-8, C, ISO-8859-1, KOI8-R, VISCII, TCVN5712-1): it is the same
-// bytes in every locale and never equals a part outside ASCII; a part that
-// holds a byte 0x01 to 0x1F or one from 0x80 is outside ASCII.
+// path converts to. Some character sets put other characters on bytes of
+// ASCII: VISCII has "\xE1\xBA\xB2" (U+1EB2) at 0x02 and no U+0002,
+// TCVN5712-1 has U+00DA at 0x01, SHIFT_JIS has U+00A5 at 0x5C and U+203E at
+// 0x7E, JOHAB U+20A9 at 0x5C (and the ISO 646 national sets put letters on
+// other bytes), so that there a pax part "\xC2\xA5" and a header part "\"
+// are one, and so are the pax parts "\x02" (kept, as VISCII cannot convert
+// it) and "\xE1\xBA\xB2". A part of ASCII here is one whose every byte
+// stands for itself in the locale in force (isLocaleAscii()), the locale
+// tar runs in: it is the same bytes from a header as from a pax name and
+// never equals a part outside ASCII; a part that holds any other byte is
+// outside ASCII.
 enum class EOrigin { Header, Pax };
 
 // The key of one path: of its bytes, and of its bytes with every part
@@ -79,11 +81,18 @@ struct SKey
     bool pax = false;            // of a pax name
 };
 
-// Whether two paths can be one in some locale: the same bytes, or, where
+// Whether two paths can be one in the locale: the same bytes, or, where
 // either is of a pax name, the same parts of ASCII in the same places and
 // parts outside ASCII in the others. Taken for one where they can, so that
-// the reader's answer is the same in every locale.
+// the reader's answer is tar's whatever tar converts.
 bool samePath(const SKey &a, const SKey &b);
+
+// Whether a byte stands for itself in the locale in force (the process's
+// LC_CTYPE, which the tools it runs take from the same environment): a
+// byte below 0x80 that the C library converts to its own code point, and
+// that code point back to it alone. Found for every byte once, on the
+// first call, in the locale set then.
+bool isLocaleAscii(uchar c);
 
 // The keys of paths, hashed with keys drawn for each reader, so that no
 // stream can be made whose paths fall together in the sets.
@@ -141,7 +150,7 @@ private:
 // unpack a member into a fresh folder, to tell the entries on which it
 // fails (and then exits 2, so that dpkg-deb fails). Paths are taken by
 // their exact keys: the caller keeps out pax names outside ASCII, so that
-// a path is the same in every locale. From experiments with GNU tar 1.34,
+// a path is the bytes tar creates. From experiments with GNU tar 1.34,
 // an entry fails where:
 // - a folder of its path is no folder (a file, FIFO or link made before):
 //   "Cannot open: Not a directory";

@@ -1058,11 +1058,14 @@ TEST_F(TarMemberWriter, FirstBlockAsTarsCompressionCheckSeesIt)
 
 // tar converts pax paths and linkpaths from UTF-8 to the locale's
 // character set where every character has a form there, and takes the
-// names of headers as they are. The reader takes a part outside ASCII of a
-// pax name (a byte from 0x80 or one of 0x01 to 0x1F, on which VISCII and
-// TCVN5712-1 put letters) for the same as any part outside ASCII in its
-// place, so that its answer is tar's in C.UTF-8, C, ISO-8859-1, KOI8-R,
-// VISCII and TCVN5712-1.
+// names of headers as they are. The reader, in the locale tar runs in,
+// takes a part outside ASCII of a pax name (a byte from 0x80, or one that
+// does not stand for itself there: VISCII and TCVN5712-1 put letters on
+// control bytes, SHIFT_JIS puts "¥" on "\" and "‾" on "~", JOHAB "₩" on
+// "\") for the same as any part outside ASCII in its place, so that its
+// answer is tar's in C.UTF-8, C, ISO-8859-1, KOI8-R, VISCII, TCVN5712-1,
+// SHIFT_JIS and JOHAB. A case of names that meet in one locale has its
+// outcome there (and agrees with tar in the others).
 TEST_F(TarMemberWriter, NamesInEveryLocale)
 {
     const QString locales = m_dir.filePath(QStringLiteral("locales"));
@@ -1080,94 +1083,189 @@ TEST_F(TarMemberWriter, NamesInEveryLocale)
     // Letters on control bytes: "\xe1\xba\xb2" (U+1EB2) is 0x02 in VISCII,
     // which has no U+0002; "\xc3\x9a" (U+00DA) is 0x01 in TCVN5712-1.
     const QByteArray hook = "\xe1\xba\xb2", uAcute = "\xc3\x9a";
+    // Signs on "\" and "~": "¥" (U+00A5) and "‾" (U+203E) in SHIFT_JIS,
+    // "₩" (U+20A9) in JOHAB.
+    const QByteArray yen = "\xc2\xa5", overline = "\xe2\x80\xbe", won = "\xe2\x82\xa9";
     const QByteArray p = "usr/share/fleetwright/p";
-    const std::vector<Case> cases = {
-        {"a raw link and the fake by a pax path through it",
-         real + tarEntry("\xe9", '2', {}, "usr/share/fleetwright/p") + pax(e + "/component.xml", '0', kHidden)
-             + tarEnd(), refused, "an entry whose path leads through an earlier symbolic link"},
-        {"a raw link in KOI8-R and the fake by a pax path through it",
-         real + tarEntry("\xd6", '2', {}, "usr/share/fleetwright/p") + pax(zhe + "/component.xml", '0', kHidden)
-             + tarEnd(), refused, "an entry whose path leads through an earlier symbolic link"},
-        {"a link by a pax path and the fake by a raw name through it",
-         real + pax(e, '2', {}, "usr/share/fleetwright/p") + file("\xe9/component.xml", kHidden) + tarEnd(),
-         refused, "an entry whose path leads through an earlier symbolic link"},
-        {"the description and the fake by pax paths that are one in ISO-8859-1",
-         pax(folder + euro + "/component.xml", '0', kReal) + pax(folder + euroMisread + "/component.xml", '0', kHidden)
-             + tarEnd(), refused, "a later entry of the description's path"},
-        {"the description by a pax path, the fake by a raw name of its bytes in ISO-8859-1",
-         pax(folder + e + "/component.xml", '0', kReal) + file(folder + "\xe9/component.xml", kHidden) + tarEnd(),
-         refused, "a later entry of the description's path"},
-        {"a raw description and the fake by a pax path converted onto it",
-         file(folder + "\xe9/component.xml", kReal) + pax(folder + e + "/component.xml", '0', kHidden) + tarEnd(),
-         refused, "a later entry of the description's path"},
-        {"a raw folder where a pax description is created in ISO-8859-1",
-         tarEntry(folder + "\xe9/component.xml/", '5') + file(folder + "\xe9/component.xml/x", "x")
-             + pax(folder + e + "/component.xml", '0', kReal) + tarEnd(), refused,
-         "a description whose path an earlier entry blocks"},
+    const char *const latin1 = "en_US.ISO-8859-1", *const viscii = "vi_VN.VISCII",
+                      *const tcvn = "vi_VN.TCVN5712-1", *const sjis = "ja_JP.SJIS",
+                      *const johab = "ko_KR.JOHAB";
+    const QByteArray throughLink = "an entry whose path leads through an earlier symbolic link",
+                     later = "a later entry of the description's path",
+                     blocked = "a description whose path an earlier entry blocks";
+    struct LocaleCase
+    {
+        Case c;
+        const char *meetsIn;   // the locale of the case's outcome; none: every one
+        bool fakeLands;        // there tar writes the fake onto the description
+    };
+    const std::vector<LocaleCase> cases = {
+        {{"a raw link and the fake by a pax path through it",
+          real + tarEntry("\xe9", '2', {}, p) + pax(e + "/component.xml", '0', kHidden) + tarEnd(),
+          refused, throughLink},
+         nullptr, true},
+        {{"a raw link in KOI8-R and the fake by a pax path through it",
+          real + tarEntry("\xd6", '2', {}, p) + pax(zhe + "/component.xml", '0', kHidden) + tarEnd(),
+          refused, throughLink},
+         nullptr, false},
+        {{"a link by a pax path and the fake by a raw name through it",
+          real + pax(e, '2', {}, p) + file("\xe9/component.xml", kHidden) + tarEnd(), refused,
+          throughLink},
+         nullptr, false},
+        {{"the description and the fake by pax paths that are one in ISO-8859-1",
+          pax(folder + euro + "/component.xml", '0', kReal) + pax(folder + euroMisread + "/component.xml", '0', kHidden)
+              + tarEnd(),
+          refused, later},
+         nullptr, false},
+        {{"the description by a pax path, the fake by a raw name of its bytes in ISO-8859-1",
+          pax(folder + e + "/component.xml", '0', kReal) + file(folder + "\xe9/component.xml", kHidden) + tarEnd(),
+          refused, later},
+         nullptr, false},
+        {{"a raw description and the fake by a pax path converted onto it",
+          file(folder + "\xe9/component.xml", kReal) + pax(folder + e + "/component.xml", '0', kHidden) + tarEnd(),
+          refused, later},
+         nullptr, false},
+        {{"a raw folder where a pax description is created in ISO-8859-1",
+          tarEntry(folder + "\xe9/component.xml/", '5') + file(folder + "\xe9/component.xml/x", "x")
+              + pax(folder + e + "/component.xml", '0', kReal) + tarEnd(),
+          refused, blocked},
+         nullptr, false},
         // Taken for one, as the reader cannot tell them apart in every
         // character set: the pax names "ж" and "é".
-        {"a pax name outside ASCII through a link of another pax name outside ASCII",
-         tarEntry(folder + "q/", '5') + pax(folder + zhe, '2', {}, "q") + pax(folder + e + "/component.xml", '0', kReal)
-             + tarEnd(), refused, "an entry whose path leads through an earlier symbolic link"},
-        {"pax and raw names outside ASCII that do not meet",
-         pax("./usr/share/doc/" + e + "/x", '0', "x") + file("./usr/share/doc/\xe9/y", "y")
-             + tarEntry("./usr/share/doc/\xe9/l", '2', {}, "y") + real + tarEnd(), written, {}},
-        {"the description by a pax path outside ASCII", pax(folder + e + "/component.xml", '0', kReal)
-                                                            + tarEnd(), written, {}},
-        {"the description by a pax path that no 8-bit locale holds",
-         pax(folder + euro + "/component.xml", '0', kReal) + tarEnd(), written, {}},
-        {"raw names outside ASCII compare by their bytes",
-         tarEntry(folder + e, '2', {}, "q") + file(folder + "\xe9/component.xml", kReal) + tarEnd(), written,
-         {}},
-        // The same shapes with a control byte in a header and a pax letter
-        // that VISCII or TCVN5712-1 converts onto it.
-        {"a raw link of 0x02 and the fake by a pax path through it",
-         real + tarEntry("\x02", '2', {}, p) + pax(hook + "/component.xml", '0', kHidden) + tarEnd(),
-         refused, "an entry whose path leads through an earlier symbolic link"},
-        {"a raw link of 0x01 and the fake by a pax path through it",
-         real + tarEntry("\x01", '2', {}, p) + pax(uAcute + "/component.xml", '0', kHidden) + tarEnd(),
-         refused, "an entry whose path leads through an earlier symbolic link"},
-        {"a link by the pax path 0x02 and the fake by a pax path through it",
-         real + pax("\x02", '2', {}, p) + pax(hook + "/component.xml", '0', kHidden) + tarEnd(),
-         refused, "an entry whose path leads through an earlier symbolic link"},
-        {"the description by a pax path, the fake by a raw name of 0x02",
-         pax(folder + hook + "/component.xml", '0', kReal) + file(folder + "\x02/component.xml", kHidden)
-             + tarEnd(), refused, "a later entry of the description's path"},
-        {"a raw description of 0x02 and the fake by a pax path converted onto it",
-         file(folder + "\x02/component.xml", kReal) + pax(folder + hook + "/component.xml", '0', kHidden)
-             + tarEnd(), refused, "a later entry of the description's path"},
-        {"a raw folder of 0x01 where a pax description is created in TCVN5712-1",
-         tarEntry(folder + "\x01/component.xml/", '5') + file(folder + "\x01/component.xml/x", "x")
-             + pax(folder + uAcute + "/component.xml", '0', kReal) + tarEnd(), refused,
-         "a description whose path an earlier entry blocks"},
-        {"raw names of control bytes compare by their bytes",
-         tarEntry(folder + "\x02", '2', {}, "q") + file(folder + "\x01/component.xml", kReal) + tarEnd(),
-         written, {}},
+        {{"a pax name outside ASCII through a link of another pax name outside ASCII",
+          tarEntry(folder + "q/", '5') + pax(folder + zhe, '2', {}, "q") + pax(folder + e + "/component.xml", '0', kReal)
+              + tarEnd(),
+          refused, throughLink},
+         nullptr, false},
+        {{"pax and raw names outside ASCII that do not meet",
+          pax("./usr/share/doc/" + e + "/x", '0', "x") + file("./usr/share/doc/\xe9/y", "y")
+              + tarEntry("./usr/share/doc/\xe9/l", '2', {}, "y") + real + tarEnd(),
+          written, {}},
+         nullptr, false},
+        {{"the description by a pax path outside ASCII", pax(folder + e + "/component.xml", '0', kReal) + tarEnd(),
+          written, {}},
+         nullptr, false},
+        {{"the description by a pax path that no 8-bit locale holds",
+          pax(folder + euro + "/component.xml", '0', kReal) + tarEnd(), written, {}},
+         nullptr, false},
+        {{"raw names outside ASCII compare by their bytes",
+          tarEntry(folder + e, '2', {}, "q") + file(folder + "\xe9/component.xml", kReal) + tarEnd(), written, {}},
+         nullptr, false},
+        // The same shapes with a byte below 0x80 in a header and a pax
+        // character that the locale converts onto it.
+        {{"a raw link of 0x02 and the fake by a pax path through it",
+          real + tarEntry("\x02", '2', {}, p) + pax(hook + "/component.xml", '0', kHidden) + tarEnd(), refused,
+          throughLink},
+         viscii, true},
+        {{"a raw link of 0x01 and the fake by a pax path through it",
+          real + tarEntry("\x01", '2', {}, p) + pax(uAcute + "/component.xml", '0', kHidden) + tarEnd(), refused,
+          throughLink},
+         tcvn, true},
+        {{"a link by the pax path 0x02 and the fake by a pax path through it",
+          real + pax("\x02", '2', {}, p) + pax(hook + "/component.xml", '0', kHidden) + tarEnd(), refused,
+          throughLink},
+         viscii, true},
+        {{"the description by a pax path, the fake by a raw name of 0x02",
+          pax(folder + hook + "/component.xml", '0', kReal) + file(folder + "\x02/component.xml", kHidden) + tarEnd(),
+          refused, later},
+         viscii, false},
+        {{"a raw description of 0x02 and the fake by a pax path converted onto it",
+          file(folder + "\x02/component.xml", kReal) + pax(folder + hook + "/component.xml", '0', kHidden) + tarEnd(),
+          refused, later},
+         viscii, false},
+        {{"a raw folder of 0x01 where a pax description is created in TCVN5712-1",
+          tarEntry(folder + "\x01/component.xml/", '5') + file(folder + "\x01/component.xml/x", "x")
+              + pax(folder + uAcute + "/component.xml", '0', kReal) + tarEnd(),
+          refused, blocked},
+         tcvn, false},
+        {{"raw names of control bytes compare by their bytes",
+          tarEntry(folder + "\x02", '2', {}, "q") + file(folder + "\x01/component.xml", kReal) + tarEnd(), written,
+          {}},
+         nullptr, false},
+        {{"a raw link of \\ and the fake by the pax path \xc2\xa5 through it",
+          real + tarEntry("\\", '2', {}, p) + pax(yen + "/component.xml", '0', kHidden) + tarEnd(), refused,
+          throughLink},
+         sjis, true},
+        {{"a raw link of \\ and the fake by the pax path \xe2\x82\xa9 through it",
+          real + tarEntry("\\", '2', {}, p) + pax(won + "/component.xml", '0', kHidden) + tarEnd(), refused,
+          throughLink},
+         johab, true},
+        {{"a raw link of ~ and the fake by the pax path \xe2\x80\xbe through it",
+          real + tarEntry("~", '2', {}, p) + pax(overline + "/component.xml", '0', kHidden) + tarEnd(), refused,
+          throughLink},
+         sjis, true},
+        {{"a link by the pax path \xc2\xa5 and the fake by the raw name \\ through it",
+          real + pax(yen, '2', {}, p) + file("\\/component.xml", kHidden) + tarEnd(), refused, throughLink},
+         sjis, true},
+        {{"a link by the pax path \xe2\x82\xa9 and the fake by the raw name \\ through it",
+          real + pax(won, '2', {}, p) + file("\\/component.xml", kHidden) + tarEnd(), refused, throughLink},
+         johab, true},
+        {{"the description by the pax path \xc2\xa5, the fake by the raw name \\",
+          pax(folder + yen + "/component.xml", '0', kReal) + file(folder + "\\/component.xml", kHidden) + tarEnd(),
+          refused, later},
+         sjis, false},
+        {{"the description by the pax path \xe2\x82\xa9, the fake by the raw name \\",
+          pax(folder + won + "/component.xml", '0', kReal) + file(folder + "\\/component.xml", kHidden) + tarEnd(),
+          refused, later},
+         johab, false},
+        {{"a raw description of \\ and the fake by the pax path \xc2\xa5 converted onto it",
+          file(folder + "\\/component.xml", kReal) + pax(folder + yen + "/component.xml", '0', kHidden) + tarEnd(),
+          refused, later},
+         sjis, false},
+        {{"a raw description of \\ and the fake by the pax path \xe2\x82\xa9 converted onto it",
+          file(folder + "\\/component.xml", kReal) + pax(folder + won + "/component.xml", '0', kHidden) + tarEnd(),
+          refused, later},
+         johab, false},
+        {{"a raw folder of \\ where the pax description \xc2\xa5 is created",
+          tarEntry(folder + "\\/component.xml/", '5') + file(folder + "\\/component.xml/x", "x")
+              + pax(folder + yen + "/component.xml", '0', kReal) + tarEnd(),
+          refused, blocked},
+         sjis, false},
+        {{"a raw folder of \\ where the pax description \xe2\x82\xa9 is created",
+          tarEntry(folder + "\\/component.xml/", '5') + file(folder + "\\/component.xml/x", "x")
+              + pax(folder + won + "/component.xml", '0', kReal) + tarEnd(),
+          refused, blocked},
+         johab, false},
+        {{"raw names of \\ and ~ compare by their bytes",
+          tarEntry(folder + "\\", '2', {}, "q") + file(folder + "~/component.xml", kReal) + tarEnd(), written, {}},
+         nullptr, false},
     };
-    // Where tar writes the fake through the link onto the description.
-    const QMap<int, QString> fakeLands = {{1, QStringLiteral("en_US.ISO-8859-1")},
-                                          {13, QStringLiteral("vi_VN.VISCII")},
-                                          {14, QStringLiteral("vi_VN.TCVN5712-1")},
-                                          {15, QStringLiteral("vi_VN.VISCII")}};
-    int n = 0;
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.what);
-        const Read r = expectRead(c);
-        const QString archive = m_dir.filePath(QStringLiteral("locale%1.tar").arg(++n));
-        ASSERT_TRUE(fwrtest::writeFile(archive, c.stream));
-        for (const QString &locale : fwrtest::tarLocales()) {
-            const QString root = archive + QLatin1Char('.') + locale;
+    QStringList archives;
+    for (const LocaleCase &l : cases) {
+        archives << m_dir.filePath(QStringLiteral("locale%1.tar").arg(archives.size() + 1));
+        ASSERT_TRUE(fwrtest::writeFile(archives.last(), l.c.stream));
+    }
+    for (const QString &locale : fwrtest::tarLocales()) {
+        SCOPED_TRACE(locale.toStdString());
+        const QList<Read> reads = fwrtest::readTarsIn(archives, locale, locales);
+        ASSERT_EQ(reads.size(), archives.size());
+        for (int n = 0; n < archives.size(); ++n) {
+            const LocaleCase &l = cases[size_t(n)];
+            SCOPED_TRACE(l.c.what);
+            const Read &r = reads.at(n);
+            if (!l.meetsIn || locale == QLatin1String(l.meetsIn)) {
+                EXPECT_EQ(r.outcome, l.c.outcome) << r;
+                EXPECT_TRUE(r.reason.startsWith(QString::fromLatin1(l.c.reason))) << r;
+            }
+            const QString root = archives.at(n) + QLatin1Char('.') + locale;
             ASSERT_TRUE(QDir().mkpath(root));
-            const fwrtest::ProcessResult tar = fwrtest::tarFromPipe(archive, root, locale, locales);
+            const fwrtest::ProcessResult tar = fwrtest::tarFromPipe(archives.at(n), root, locale, locales);
             EXPECT_TRUE(fwrtest::agreesWithTar(r, root, locale)) << tar.err.toStdString();
             // Those cases are real: there tar writes the fake through the
             // link onto the description.
-            QByteArray left;
-            if (fakeLands.value(n) == locale) {
+            if (l.fakeLands && locale == QLatin1String(l.meetsIn ? l.meetsIn : latin1)) {
+                QByteArray left;
                 EXPECT_TRUE(fwrtest::regularFileAt(QFile::encodeName(root), kDesc.mid(2), left));
                 EXPECT_EQ(left, kHidden);
             }
         }
+    }
+    // In this process's own locale too, whole and in pieces, where the case
+    // holds in every locale.
+    for (const LocaleCase &l : cases) {
+        SCOPED_TRACE(l.c.what);
+        if (!l.meetsIn)
+            expectRead(l.c);
     }
 }
 

@@ -94,6 +94,12 @@ TEST(TarPaths, PathsThatAreOneInSomeLocale)
         {"usr/\xc3\xa9", pax, "usr/e", raw, false},
         {"usr/\xc3\xa9", pax, "usr/\xc3\xa9/x", pax, false},
         {"\xe9/a", raw, "\xe9\xe9/a", raw, false},
+        // In this process's locale (C) every byte below 0x80 stands for
+        // itself: a control byte or "\\" is no part outside ASCII here
+        // (tar in VISCII or SHIFT_JIS, with the reader, differs).
+        {"usr/\x02", raw, "usr/\x02", pax, true},
+        {"usr/\x02", raw, "usr/\xe1\xba\xb2", pax, false},
+        {"usr/\\", raw, "usr/\xc2\xa5", pax, false},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.a.toHex().toStdString() + " " + c.b.toHex().toStdString());
@@ -107,6 +113,14 @@ TEST(TarPaths, PathsThatAreOneInSomeLocale)
         other.insert(b);
         EXPECT_EQ(other.contains(a), c.same);
     }
+}
+
+// Which bytes stand for themselves, in C (this process does not set the
+// locale): those below 0x80 but NUL.
+TEST(TarPaths, AsciiOfTheCLocale)
+{
+    for (int c = 0; c < 256; ++c)
+        EXPECT_EQ(tarpaths::isLocaleAscii(uchar(c)), c > 0 && c < 0x80) << c;
 }
 
 // A set finds each path put in and no other, however many there are.

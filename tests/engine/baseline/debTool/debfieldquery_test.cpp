@@ -464,6 +464,8 @@ TEST_F(DebFieldQuery, RefusesControlMemberNamesThatTheLocaleDecides)
     };
     const QByteArray hook = "\xe1\xba\xb2";   // 0x02 in VISCII
     const QByteArray e = "\xc3\xa9";          // 0xe9 in ISO-8859-1
+    const QByteArray yen = "\xc2\xa5";        // "\\" in SHIFT_JIS
+    const QByteArray won = "\xe2\x82\xa9";    // "\\" in JOHAB
     struct Case
     {
         const char *what;
@@ -482,6 +484,11 @@ TEST_F(DebFieldQuery, RefusesControlMemberNamesThatTheLocaleDecides)
          control + tarEntry("\xe9", '0', "x")
              + paxHeader(paxRecord("linkpath", e)) + tarEntry("./h", '1', {}, "x"),
          "en_US.ISO-8859-1"},
+        {"the control file written again through a link of \\", control + tarEntry("\\", '2', {}, ".")
+                                                                 + pax(yen + "/control", '0', other),
+         "ja_JP.SJIS"},
+        {"an entry below a file of \\ in the locale",
+         control + tarEntry("\\", '0', "x") + pax(won + "/x", '0', "x"), "ko_KR.JOHAB"},
     };
     const QList<ERelation> depends{CDebControlFile::Depends};
     for (const Case &c : cases) {
