@@ -98,11 +98,14 @@ QByteArray buildDeb(const QString &root, const QString &name, const char *contro
 }
 
 bool buildModaliasDeb(const QString &root, const QString &name, const char *control,
-                      qint64 bytes, const QString &out)
+                      qint64 bytes, const QString &out, const PackageFiles &files)
 {
     const QString dir = root + QStringLiteral("/debroot-") + name;
     const QString data = dir + QStringLiteral("/usr/share/") + name;
-    if (!writeFile(dir + QStringLiteral("/DEBIAN/control"), control) || !QDir().mkpath(data)) {
+    bool written = writeFile(dir + QStringLiteral("/DEBIAN/control"), control) && QDir().mkpath(data);
+    for (const auto &file : files)
+        written = written && writeFile(dir + QLatin1Char('/') + file.first, file.second);
+    if (!written) {
         ADD_FAILURE() << "cannot write the tree of " << name.toStdString();
         return false;
     }

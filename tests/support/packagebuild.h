@@ -35,10 +35,10 @@ QByteArray buildDeb(const QString &root, const QString &name, const char *contro
 // A DEB built with dpkg-deb -Znone (its members stored as they are, so
 // that strings reads its files' text) from the text of its control file,
 // whose file usr/share/<name>/modalias.txt holds at least `bytes` of
-// "modalias(pci:...)" lines, written to `out`; false (and a test failure)
-// when dpkg-deb fails.
+// "modalias(pci:...)" lines, beside the given files, written to `out`;
+// false (and a test failure) when dpkg-deb fails.
 bool buildModaliasDeb(const QString &root, const QString &name, const char *control,
-                      qint64 bytes, const QString &out);
+                      qint64 bytes, const QString &out, const PackageFiles &files = {});
 
 // The xz (with xzOptions, e.g. "-9", "--block-size=8MiB") of a tar that
 // holds `entries` (whole tar entries) and then the entry `name` of `size`
