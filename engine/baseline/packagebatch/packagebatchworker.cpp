@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QRegularExpression>
 #include <QSet>
@@ -533,7 +534,14 @@ CPackageBatchWorker::SToolRun CPackageBatchWorker::runQuery(const QString &comma
     const int fd = ::open(QFile::encodeName(dumpPath).constData(),
                           O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd < 0) {
-        noteUnwritten(run, dumpPath, qt_error_string(errno));
+        const int error = errno;
+        // Without its run folder no query of the batch can run there.
+        if (!QFileInfo(m_runFolder).isDir())
+            run.startProblem =
+                CGlobal::fillMarkers(QStringLiteral("its working folder %1 is gone: %2"),
+                                     {m_runFolder, qt_error_string(error)});
+        else
+            noteUnwritten(run, dumpPath, qt_error_string(error));
         return run;
     }
     QByteArray errorOutput;
@@ -811,7 +819,11 @@ bool CPackageBatchWorker::readCapabilityDump(const QString &dumpPath, QList<SDum
 {
     QFile dump(dumpPath);
     if (!dump.open(QIODevice::ReadOnly)) {
-        FWR_LOG(m_logFile, 2, QStringLiteral("Error: Unable to open file %1").arg(dumpPath));
+        // The worker's own file, written whole: what took it (its run
+        // folder removed) leaves the batch's rows unstored.
+        FWR_LOG(m_logFile, 2,
+                QStringLiteral("Error: Unable to open file %1: %2").arg(dumpPath, dump.errorString()));
+        CRunOutcome::noteUnstored(dumpPath);
         QFile::remove(dumpPath);
         return false;
     }

@@ -79,8 +79,8 @@ public:
     // none for an alias that matches every device of a vendor.
     void saveDeviceFromModalias(const QString &fileName, QString &alias);
     // The blocks of a batch dump; lines before the first "***" are dropped
-    // with a WARN. False, logged, when the dump cannot be opened. The dump
-    // is removed either way.
+    // with a WARN. False, logged and the run's outcome told, when the dump
+    // cannot be opened. The dump is removed either way.
     bool readCapabilityDump(const QString &dumpPath, QList<SDumpBlock> &blocks);
 
 protected:

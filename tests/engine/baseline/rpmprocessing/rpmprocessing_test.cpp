@@ -293,6 +293,40 @@ TEST_F(RpmProcessing, OutputPastTheLimitFailsOnlyItsOwnPackage)
     EXPECT_TRUE(workFiles().filter(QStringLiteral("run")).isEmpty());
 }
 
+// The run folder goes from under the worker after the prerequisites query
+// of its first batch: that dump cannot be read back, and the next batch's
+// query is not started, each with an ERROR saying why (no time-out), and
+// the run is not complete.
+TEST_F(RpmProcessing, AQueryWhoseRunFolderIsGoneFailsTheRun)
+{
+    freshCase(QStringLiteral("gone"));
+    QStringList compList;
+    for (int i = 0; i <= CPackageBatchWorker::kBatchSize; ++i) {
+        compList << QStringLiteral("pkg%1.rpm").arg(i);
+        ASSERT_TRUE(fwrtest::writeFile(m_bundle + '/' + compList.last(), s_rpms.at(i)));
+    }
+    addBaseline(compList);
+    const QString real = QStandardPaths::findExecutable(QStringLiteral("rpm"));
+    ASSERT_FALSE(real.isEmpty());
+    fakeTool(QStringLiteral("rpm"), CGlobal::shellQuote(real).toUtf8()
+                                        + " \"$@\"\nstatus=$?\n"
+                                          "case \" $* \" in *' -R '*) rm -rf -- \"$PWD\";; esac\n"
+                                          "exit $status\n");
+    // Each batch fails on its own.
+    EXPECT_EQ(run(), QStringList({"failed", "failed", "finished"}));
+    const QString log = caseLog();
+    EXPECT_TRUE(log.contains(QRegularExpression(QStringLiteral(
+        "Error: Unable to open file \\S+/3_12_rpmpreq0.out: No such file or directory"))))
+        << log.toStdString();
+    EXPECT_TRUE(log.contains(QRegularExpression(QStringLiteral(
+        "RPMPROCESSING---the query could not be started: its working folder \\S+ is gone: No such "
+        "file or directory: rpm -qp --nomanifest "))))
+        << log.toStdString();
+    EXPECT_FALSE(log.contains(QStringLiteral("did not finish"))) << log.toStdString();
+    EXPECT_TRUE(rowsOf(QStringLiteral("CRPMPrereq")).isEmpty());
+    EXPECT_EQ(CRunOutcome::unstoredCount(), 2);
+}
+
 TEST_F(RpmProcessing, DumpLinesOutsideAFilesBlockAreNotItsRows)
 {
     struct Case
