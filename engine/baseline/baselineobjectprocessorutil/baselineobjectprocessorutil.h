@@ -519,8 +519,9 @@ public:
     // Runs the query commands of one package, each appending its standard
     // output to a dump file of this call in the working location, and appends
     // a capability per usable line. False, logged, when the list is empty, no
-    // dump file can be made, or a command fails (cannot run, exits non-zero,
-    // runs past its time limit); the list then gets nothing from this call.
+    // dump file can be made, a command fails (cannot run, exits non-zero,
+    // runs past its time limit) or what they print passes the package
+    // queries' file limit; the list then gets nothing from this call.
     bool GenerateCapabiltyList(QStringList commandList, QList<SCapability> &capabilities);
     // The same for the commands of the named package: what they print
     // together past the package queries' file limit is that package's
