@@ -228,42 +228,40 @@ public:
                                  int &exitCode, bool &stopped, const QString &workingDir,
                                  int timeoutMs, qint64 maxFileBytes = 0,
                                  qint64 maxMemoryBytes = 0, QByteArray *errorStart = nullptr);
-    // The shell line that runs command with its standard output written to
-    // file (emptied first, or appended to when append is set) by a writer
-    // that checks every write and the close, followed by an end marker line
-    // that holds the command's exit status. The tools themselves do not
-    // check their writes (rpm ends 0 on a full file system), so a dump that
-    // lacks its end marker, or a line whose own exit status is not 0, means
-    // the file was not written whole: outputWriteError() then tells why.
-    // The command's standard error, the writer's and the shell's messages
-    // go to the line's standard output (the runner's). A command may end
-    // the shell (exit): it runs in a subshell of its own.
-    static QString toolOutputToFile(const QString &command, const QString &file, bool append);
-    // Whether line (its line end taken off) is the end marker of
-    // toolOutputToFile; its exit status then.
-    static bool isOutputEndMarker(const QByteArray &line, int *status = nullptr);
-    // Takes the end marker (and the line end put before it) off the end of
-    // text, the output of one toolOutputToFile line; false, text unchanged,
-    // when text does not end with one.
-    static bool takeOutputEndMarker(QByteArray &text, int &status);
-    // The exit status in the end marker that ends file; false when it does
-    // not end with one (or cannot be read).
-    static bool readOutputEndMarker(const QString &file, int &status);
-    // The system's text for the failure that the output of a
-    // toolOutputToFile line reports (its writer's or its shell's message),
-    // or the start of that output when it names none.
-    static QString outputWriteError(const QByteArray &lineOutput);
+    // What became of the standard output of a command run by execCmdIntoFile.
+    struct SFileOutput
+    {
+        qint64 written = 0;      // bytes of it in the file
+        bool tooLarge = false;   // it passed the output limit: none of the rest was written
+        int writeError = 0;      // errno of the write to the file that failed; 0: none did
+    };
+    // Runs a command as execCmdWithExitcode does (inherited environment),
+    // with its standard output written by this process to fd (the command
+    // never opens the file), every write(2) checked, at most outputLimit
+    // bytes of it: output past the limit, or a write that fails, stops the
+    // command at once with everything it started (exit code -1); `result`
+    // says which, by the error number of the failed write. So a command's
+    // own output past the limit (its input's fault) is told from a file
+    // system that is full or failing, or a limit on this process (the
+    // caller's fault). Its standard error comes back in errorOutput, at
+    // most kCommandOutputLimit of it (past that the runner stops the
+    // command and logs it, false). True when the command ended, or was
+    // stopped for its output, within timeoutMs.
+    static bool execCmdIntoFile(const QString &command, int fd, qint64 outputLimit,
+                                SFileOutput &result, QByteArray &errorOutput, int &exitCode,
+                                const QString &workingDir, int timeoutMs, qint64 maxFileBytes = 0,
+                                qint64 maxMemoryBytes = 0);
     // Whether text (a tool's message) reports one of the failures of a file
     // system that is full or failing: no space, no quota, an I/O error, a
     // file too large.
     static bool reportsStorageFailure(const QString &text);
 
-    // How the last run of execCmdWithExitcode, execCmdStreaming or
-    // execCommandWithTimeout on the calling thread ended. Those runners return
-    // false alike for a command that ran past its time, one that could not be
-    // started and one stopped at kCommandOutputLimit (which the runner itself
-    // logs as that); a caller that logs a failure as a time-out asks
-    // lastCommandTimedOut() first.
+    // How the last run of execCmdWithExitcode, execCmdStreaming,
+    // execCmdIntoFile or execCommandWithTimeout on the calling thread ended.
+    // Those runners return false alike for a command that ran past its
+    // time, one that could not be started and one stopped at
+    // kCommandOutputLimit (which the runner itself logs as that); a caller
+    // that logs a failure as a time-out asks lastCommandTimedOut() first.
     enum eCommandEnd {
         eCommandFinished = 0,       // ended (or was stopped by its reader) within its time
         eCommandNotStarted = 1,     // could not be started
@@ -275,6 +273,13 @@ public:
     // True when the last such run on this thread ran past its time or could
     // not be started (the runners report both the same way).
     static bool lastCommandTimedOut();
+    // Why the last such run on this thread could not be started (empty when
+    // it was): what could not be made for it, a pipe for its output (no
+    // descriptor: EMFILE, ENFILE), its process (EAGAIN: no process left) or
+    // its working folder (gone), and the system's reason. That is the
+    // failure of this process's environment, never of what the command
+    // would have read.
+    static QString lastCommandStartProblem();
     // The same with the exit code and standard error in the statics above; the
     // time-out entry goes to logFile (empty: the main log).
     static bool execCommandWithTimeout(const QString &command, QByteArray &output,

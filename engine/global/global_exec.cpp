@@ -47,8 +47,10 @@ const int CGlobal::kStopConnectionWaitMs;
 
 namespace {
 
-// How the last run of a shell runner on this thread ended.
+// How the last run of a shell runner on this thread ended, and why it could
+// not be started when it could not.
 thread_local CGlobal::eCommandEnd t_lastCommandEnd = CGlobal::eCommandFinished;
+thread_local QString t_lastStartProblem;
 
 // Set by CGlobal::requestStop; a runner tests it before it starts a command
 // and again, under groupMutex, once the command's group is known.
@@ -127,11 +129,15 @@ struct SProgramRun
     bool stopped = false;    // ended early because a reader of its output said so
     bool signalled = false;  // it ended on a signal
     int exitCode = 0;        // exit status, or the number of the signal that ended it
+    // Not started: what could not be made for it and the system's reason
+    // (the error number of the call that failed).
+    QString startProblem;
 };
 
 // Notes how a run of a shell runner ended, for CGlobal::lastCommandEnd.
 void noteCommandEnd(const SProgramRun &run, bool overflowed)
 {
+    t_lastStartProblem = run.startProblem;
     if (overflowed)
         t_lastCommandEnd = CGlobal::eCommandOutputTooLarge;
     else if (run.finished)
@@ -381,6 +387,9 @@ SProgramRun runProgram(const SProgramStart &start, int timeoutMs, const OutputSi
     int errPipe[2] = {-1, -1};
     if ((start.outputFd < 0 && ::pipe2(outPipe, O_CLOEXEC) != 0)
         || (start.errorFd < 0 && ::pipe2(errPipe, O_CLOEXEC) != 0)) {
+        // EMFILE, ENFILE: no descriptor left for this process or the system.
+        run.startProblem = QStringLiteral("no pipe could be made for its output: %1")
+                               .arg(qt_error_string(errno));
         for (int *fd : {&outPipe[0], &outPipe[1], &errPipe[0], &errPipe[1]})
             closeFd(*fd);
         return run;
@@ -454,8 +463,18 @@ SProgramRun runProgram(const SProgramStart &start, int timeoutMs, const OutputSi
     closeFd(outPipe[1]);
     closeFd(errPipe[1]);
     if (spawned != 0) {
+        // posix_spawn hands back the error of the process's making (EAGAIN:
+        // no process left) or of its set-up in the child (its working
+        // folder, its input, a descriptor for it).
         closeFd(outPipe[0]);
         closeFd(errPipe[0]);
+        if (!start.workingDir.isEmpty() && !QFileInfo(start.workingDir).isDir())
+            run.startProblem = CGlobal::fillMarkers(
+                QStringLiteral("its working folder %1 is gone: %2"),
+                {start.workingDir, qt_error_string(spawned)});
+        else
+            run.startProblem =
+                QStringLiteral("no process could be made for it: %1").arg(qt_error_string(spawned));
         return run;
     }
     run.started = true;
@@ -615,98 +634,14 @@ bool CGlobal::lastCommandTimedOut()
     return t_lastCommandEnd == eCommandTimedOut || t_lastCommandEnd == eCommandNotStarted;
 }
 
+QString CGlobal::lastCommandStartProblem()
+{
+    return t_lastCommandEnd == eCommandNotStarted ? t_lastStartProblem : QString();
+}
+
 QString CGlobal::withTempDir(const QString &dir, const QString &command)
 {
     return QStringLiteral("TMPDIR=%1; export TMPDIR\n").arg(shellQuote(dir)) + command;
-}
-
-namespace {
-
-// The first word of the end marker line; the exit status follows it.
-const char kOutputEndMarker[] = "#fwr-end-of-output";
-
-} // namespace
-
-QString CGlobal::toolOutputToFile(const QString &command, const QString &file, bool append)
-{
-    // cat reports a failed write or close in its exit status, which is the
-    // pipeline's; the marker goes through the same pipe after the output,
-    // so that a file that holds it holds all that came before. cat is the
-    // system's own, whatever PATH the command gets.
-    static const QString cat = [] {
-        QString path = QStandardPaths::findExecutable(QStringLiteral("cat"),
-                                                      {QStringLiteral("/usr/bin"),
-                                                       QStringLiteral("/bin")});
-        if (path.isEmpty())
-            path = QStandardPaths::findExecutable(QStringLiteral("cat"));
-        return path.isEmpty() ? QStringLiteral("cat") : shellQuote(path);
-    }();
-    return QStringLiteral("exec 2>&1\n{ (\n%1\n); printf '\\n%s %d\\n' '%2' \"$?\"; } | %3 %4 %5")
-        .arg(command, QLatin1String(kOutputEndMarker), cat,
-             append ? QStringLiteral(">>") : QStringLiteral(">"), shellQuote(file));
-}
-
-bool CGlobal::isOutputEndMarker(const QByteArray &line, int *status)
-{
-    const QByteArray prefix = QByteArray(kOutputEndMarker) + ' ';
-    if (!line.startsWith(prefix))
-        return false;
-    bool ok = false;
-    const int value = line.mid(prefix.size()).toInt(&ok, 10);
-    if (!ok)
-        return false;
-    if (status)
-        *status = value;
-    return true;
-}
-
-bool CGlobal::takeOutputEndMarker(QByteArray &text, int &status)
-{
-    if (!text.endsWith('\n') || text.size() < 2)
-        return false;
-    const int start = text.lastIndexOf('\n', text.size() - 2) + 1;
-    // The marker's own line end before it: the tool's output is what stands
-    // before that.
-    if (start < 1 || !isOutputEndMarker(text.mid(start, text.size() - 1 - start), &status))
-        return false;
-    text.truncate(start - 1);
-    return true;
-}
-
-bool CGlobal::readOutputEndMarker(const QString &file, int &status)
-{
-    QFile dump(file);
-    if (!dump.open(QIODevice::ReadOnly))
-        return false;
-    const qint64 tail = 64;
-    const qint64 size = dump.size();
-    if (!dump.seek(qMax<qint64>(0, size - tail)))
-        return false;
-    QByteArray end = dump.read(tail);
-    if (end.size() < 2 || !end.endsWith('\n'))
-        return false;
-    const int start = end.lastIndexOf('\n', end.size() - 2) + 1;
-    if (start < 1 && size > end.size())
-        return false;   // a line longer than the tail is no marker
-    return isOutputEndMarker(end.mid(start, end.size() - 1 - start), &status);
-}
-
-QString CGlobal::outputWriteError(const QByteArray &lineOutput)
-{
-    // "cat: write error: No space left on device", "sh: 1: cannot create
-    // <file>: Directory nonexistent": the system's text comes last.
-    for (const QByteArray &raw : lineOutput.split('\n')) {
-        const QString line = QString::fromUtf8(raw).trimmed();
-        if (!line.startsWith(QLatin1String("cat:")) && !line.contains(QLatin1String("/cat:"))
-            && !line.contains(QLatin1String("cannot create")))
-            continue;
-        const int colon = line.lastIndexOf(QLatin1String(": "));
-        if (colon >= 0 && colon + 2 < line.size())
-            return line.mid(colon + 2);
-        return line;
-    }
-    const QString start = toolErrorStart(lineOutput);
-    return start.isEmpty() ? QStringLiteral("the writer of the file failed") : start;
 }
 
 bool CGlobal::reportsStorageFailure(const QString &text)
@@ -877,6 +812,58 @@ bool CGlobal::execCmdStreaming(const QString &command,
         FWR_LOG(CGlobal::g_gLogFilepath, 1,
                 QStringLiteral("Warning: Failed to exec %1.").arg(logCopy));
     return run.finished;
+}
+
+bool CGlobal::execCmdIntoFile(const QString &command, int fd, qint64 outputLimit,
+                              SFileOutput &result, QByteArray &errorOutput, int &exitCode,
+                              const QString &workingDir, int timeoutMs, qint64 maxFileBytes,
+                              qint64 maxMemoryBytes)
+{
+    const QString logCopy = maskCommandCredentials(command);
+    FWR_LOG(CGlobal::g_gLogFilepath, 3, QStringLiteral("exec command: %1").arg(logCopy));
+    result = SFileOutput();
+    errorOutput.clear();
+    exitCode = -1;
+    // Every byte is counted before it is written: output past the limit is
+    // not written at all, and a write that fails is told by its error
+    // number. Either stops the command with its group.
+    const OutputSink intoFile = [fd, outputLimit, &result](const char *data, qint64 size) {
+        if (result.written + size > outputLimit) {
+            result.tooLarge = true;
+            return false;
+        }
+        while (size > 0) {
+            const ssize_t n = ::write(fd, data, size_t(size));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0) {
+                result.writeError = n < 0 ? errno : EIO;
+                return false;
+            }
+            data += n;
+            size -= n;
+            result.written += n;
+        }
+        return true;
+    };
+    QByteArray collected;
+    CBoundedOutput bound(kCommandOutputLimit);
+    const SProgramStart start =
+        shellStart(withLimits(command, maxFileBytes, maxMemoryBytes), workingDir);
+    const SProgramRun run = runProgram(start, timeoutMs, intoFile, bound.into(collected));
+    noteCommandEnd(run, bound.overflowed());
+    if (bound.overflowed()) {
+        logOutputOverflow(logCopy);
+        return false;
+    }
+    errorOutput = collected;
+    if (!run.finished) {
+        FWR_LOG(CGlobal::g_gLogFilepath, 1,
+                QStringLiteral("Warning: Failed to exec %1.").arg(logCopy));
+        return false;
+    }
+    exitCode = run.stopped ? -1 : run.exitCode;
+    return true;
 }
 
 bool CGlobal::execCommandWithTimeout(const QString &command, QByteArray &output,

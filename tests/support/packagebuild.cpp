@@ -97,6 +97,46 @@ QByteArray buildDeb(const QString &root, const QString &name, const char *contro
     return readFile(out);
 }
 
+bool buildModaliasDeb(const QString &root, const QString &name, const char *control,
+                      qint64 bytes, const QString &out, const PackageFiles &files)
+{
+    const QString dir = root + QStringLiteral("/debroot-") + name;
+    const QString data = dir + QStringLiteral("/usr/share/") + name;
+    bool written = writeFile(dir + QStringLiteral("/DEBIAN/control"), control) && QDir().mkpath(data);
+    for (const auto &file : files)
+        written = written && writeFile(dir + QLatin1Char('/') + file.first, file.second);
+    if (!written) {
+        ADD_FAILURE() << "cannot write the tree of " << name.toStdString();
+        return false;
+    }
+    QFile aliases(data + QStringLiteral("/modalias.txt"));
+    if (!aliases.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        ADD_FAILURE() << aliases.errorString().toStdString();
+        return false;
+    }
+    QByteArray chunk;
+    for (quint32 device = 0; aliases.size() + chunk.size() < bytes; ++device) {
+        chunk += QStringLiteral("modalias(pci:v00008086d%1sv*sd*bc*sc*i*)\n")
+                     .arg(device, 8, 16, QLatin1Char('0'))
+                     .toLatin1();
+        if (chunk.size() >= (1 << 20)) {
+            aliases.write(chunk);
+            chunk.clear();
+        }
+    }
+    aliases.write(chunk);
+    aliases.close();
+    const ProcessResult r = runProcess(QStringLiteral("dpkg-deb"),
+                                       {QStringLiteral("--root-owner-group"), QStringLiteral("-Znone"),
+                                        QStringLiteral("--build"), dir, out});
+    QDir(dir).removeRecursively();
+    if (r.exitCode != 0) {
+        ADD_FAILURE() << "dpkg-deb: " << r.err.toStdString();
+        return false;
+    }
+    return true;
+}
+
 QByteArray xzTarWithZeros(const QString &dir, const QByteArray &entries, const QByteArray &name,
                           qint64 size, const QStringList &xzOptions)
 {

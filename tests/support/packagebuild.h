@@ -32,6 +32,14 @@ QByteArray buildRpm(const QString &root, const QString &name, const char *specHe
 QByteArray buildDeb(const QString &root, const QString &name, const char *control,
                     const PackageFiles &files = {});
 
+// A DEB built with dpkg-deb -Znone (its members stored as they are, so
+// that strings reads its files' text) from the text of its control file,
+// whose file usr/share/<name>/modalias.txt holds at least `bytes` of
+// "modalias(pci:...)" lines, beside the given files, written to `out`;
+// false (and a test failure) when dpkg-deb fails.
+bool buildModaliasDeb(const QString &root, const QString &name, const char *control,
+                      qint64 bytes, const QString &out, const PackageFiles &files = {});
+
 // The xz (with xzOptions, e.g. "-9", "--block-size=8MiB") of a tar that
 // holds `entries` (whole tar entries) and then the entry `name` of `size`
 // zero bytes, made under dir through a sparse file: cheap whatever the size.

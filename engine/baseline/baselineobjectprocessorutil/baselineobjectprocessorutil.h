@@ -519,9 +519,16 @@ public:
     // Runs the query commands of one package, each appending its standard
     // output to a dump file of this call in the working location, and appends
     // a capability per usable line. False, logged, when the list is empty, no
-    // dump file can be made, or a command fails (cannot run, exits non-zero,
-    // runs past its time limit); the list then gets nothing from this call.
+    // dump file can be made, a command fails (cannot run, exits non-zero,
+    // runs past its time limit) or what they print passes the package
+    // queries' file limit; the list then gets nothing from this call.
     bool GenerateCapabiltyList(QStringList commandList, QList<SCapability> &capabilities);
+    // The same for the commands of the named package: what they print
+    // together past the package queries' file limit is that package's
+    // failure (an ERROR naming it), a dump that cannot be written or a
+    // command that cannot be started the run's (unwrittenPackageReads).
+    bool generateCapabilityList(const QString &package, const QStringList &commandList,
+                                QList<SCapability> &capabilities);
     // One dependency child of the component: a CRPMProvides in rpm_provides
     // when kind contains "provides" (any case), else a CRPMPrereq in
     // rpm_prereq; component_file_name is the capability's file name, or the

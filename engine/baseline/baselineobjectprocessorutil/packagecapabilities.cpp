@@ -60,35 +60,50 @@ QString toolFolderPattern(const QString &own, const SBaseLineParams &params)
 }
 
 // A capability command that failed or did not finish, with the start of its
-// error output or its time limit.
-void logCommandFailure(const QString &logFile, const QString &command, bool finished,
-                       int exitCode, const QByteArray &errorOutput)
+// error output or its time limit. One that could not be started is the
+// failure of the worker's environment (no descriptor or process left, its
+// folder gone), never the package's: the reading is not whole, and the run
+// cannot end as complete. False.
+bool commandFailed(const QString &logFile, const QString &command, bool finished, int exitCode,
+                   const QByteArray &errorOutput)
 {
+    const QString startProblem = finished ? QString() : CGlobal::lastCommandStartProblem();
+    if (!startProblem.isEmpty()) {
+        FWR_LOG(logFile, 2,
+                CGlobal::fillMarkers(QStringLiteral("GenerateCapabiltyList Error:  the command "
+                                                    "could not be started: %1: %2"),
+                                     {startProblem, command}));
+        return readingNotWritten(command);
+    }
     const QString text = QStringLiteral("Error: Failed to execute %1").arg(command);
     FWR_LOG(logFile, 2, QStringLiteral("GenerateCapabiltyList Error:  %1").arg(text));
     if (finished)
         FWR_LOG(logFile, 2,
                 QStringLiteral("GenerateCapabiltyList exit status %1: %2")
                     .arg(QString::number(exitCode), CGlobal::toolErrorStart(errorOutput)));
-    else if (CGlobal::lastCommandTimedOut())
+    else if (CGlobal::lastCommandEnd() == CGlobal::eCommandTimedOut)
         FWR_LOG(logFile, 2,
                 QStringLiteral("GenerateCapabiltyList: the command did not finish within %1 s")
                     .arg(kCapabilityCommandTimeoutMs / 1000));
+    return false;
 }
 
 // Runs the commands in order, each one's standard output appended to a dump
-// file made for this call by a writer that checks its writes, with an end
-// marker that carries the command's exit status after it (its error output
-// comes back through the runner and is logged when the command fails), and
-// hands back the dump's text, the markers taken off. A dump that could not
-// be written whole is no package without capabilities: the reading fails. The
-// dump is created empty and exclusively, so neither an earlier run's leftover
-// nor a concurrent call can mix into it, and it is removed on every way out.
-// The commands run in a folder of their own, which is their TMPDIR, and no
-// file they write (the dump included) may pass the package queries' file
-// limit.
+// file made for this call, written by this process from the pipe it reads
+// with every write checked (the commands' error output comes back through
+// the runner and is logged when a command fails), and hands back the dump's
+// text. What the commands print together may hold at most the package
+// queries' file limit: more is the package's own failure (an ERROR naming
+// `package` and the limit), which the error number of a failed write tells
+// from a dump that could not be written (a full file system, a limit on the
+// worker): that is no package without capabilities, the reading fails and
+// the run cannot end as complete. The dump is created empty and
+// exclusively, so neither an earlier run's leftover nor a concurrent call
+// can mix into it, and it is removed on every way out. The commands run in
+// a folder of their own, which is their TMPDIR, and no file they write may
+// pass the package queries' file limit.
 bool runCommandsIntoDump(const SBaseLineParams &params, const QString &logFile,
-                         const QStringList &commands, QByteArray &dump)
+                         const QString &package, const QStringList &commands, QByteArray &dump)
 {
     if (commands.isEmpty()) {
         FWR_LOG(logFile, 2, QStringLiteral("Error: commandList is empty"));
@@ -132,37 +147,38 @@ bool runCommandsIntoDump(const SBaseLineParams &params, const QString &logFile,
         return readingNotWritten(params.workingLocation);
     }
 
-    qint64 read = 0;   // what the earlier commands wrote
+    const qint64 limit = packagetool::queryFileLimit();
+    qint64 written = 0;   // what the earlier commands wrote
     for (const QString &command : commands) {
-        // stderr goes to the runner's pipe, stdout to the dump.
-        const QString line = CGlobal::toolOutputToFile(command, dumpPath, true);
-        FWR_LOG(logFile, 3, QStringLiteral("GenerateCapabiltyList Command = %1").arg(line));
+        FWR_LOG(logFile, 3, QStringLiteral("GenerateCapabiltyList Command = %1").arg(command));
         QByteArray errorOutput;
         int exitCode = -1;
-        const bool finished = CGlobal::execCmdWithExitcode(
-            CGlobal::withTempDir(folder.path(), line), errorOutput, exitCode, folder.path(),
-            kCapabilityCommandTimeoutMs, QStringList(), false, packagetool::queryFileLimit(),
+        CGlobal::SFileOutput output;
+        const bool finished = CGlobal::execCmdIntoFile(
+            CGlobal::withTempDir(folder.path(), command), file.handle(), limit - written, output,
+            errorOutput, exitCode, folder.path(), kCapabilityCommandTimeoutMs, limit,
             CGlobal::kPackageToolMemoryLimit);
-        if (finished && exitCode != 0)
-            return dumpNotWritten(logFile, dumpPath, CGlobal::outputWriteError(errorOutput));
-        QByteArray part;
-        if (finished) {
-            if (!file.seek(read)) {
-                FWR_LOG(logFile, 2, QStringLiteral("Error: Unable to open file %1").arg(dumpPath));
-                return false;
-            }
-            part = file.readAll();
-            read += part.size();
-            if (!CGlobal::takeOutputEndMarker(part, exitCode))
-                return dumpNotWritten(logFile, dumpPath,
-                                      QStringLiteral("it ends before the end of the tool's output"));
-        }
-        if (!finished || exitCode != 0) {
-            logCommandFailure(logFile, line, finished, exitCode, errorOutput);
+        written += output.written;
+        if (output.writeError != 0)
+            return dumpNotWritten(logFile, dumpPath, qt_error_string(output.writeError));
+        if (output.tooLarge) {
+            FWR_LOG(logFile, 2, packagetool::outputLimitMessage(package));
             return false;
         }
-        dump += part;
+        if (!finished || exitCode != 0)
+            return commandFailed(logFile, command, finished, exitCode, errorOutput);
     }
+    // The writes went straight to the descriptor: the file reads them from
+    // its start.
+    if (!file.seek(0)) {
+        FWR_LOG(logFile, 2, QStringLiteral("Error: Unable to open file %1").arg(dumpPath));
+        return false;
+    }
+    dump = file.readAll();
+    if (dump.size() != written)
+        return dumpNotWritten(logFile, dumpPath,
+                              QStringLiteral("it holds %1 of the %2 bytes written to it")
+                                  .arg(QString::number(dump.size()), QString::number(written)));
     return true;
 }
 
@@ -221,8 +237,15 @@ int CBaseLineObjectProcessorUtil::unwrittenPackageReads()
 bool CBaseLineObjectProcessorUtil::GenerateCapabiltyList(QStringList commandList,
                                                          QList<SCapability> &capabilities)
 {
+    return generateCapabilityList(commandList.value(0), commandList, capabilities);
+}
+
+bool CBaseLineObjectProcessorUtil::generateCapabilityList(const QString &package,
+                                                         const QStringList &commandList,
+                                                         QList<SCapability> &capabilities)
+{
     QByteArray dump;
-    if (!runCommandsIntoDump(m_params, m_logFile, commandList, dump))
+    if (!runCommandsIntoDump(m_params, m_logFile, package, commandList, dump))
         return false;
 
     const QString source = commandList.first();
@@ -428,9 +451,8 @@ bool generateDebCapabilityList(const CBaseLineObjectProcessorUtil &util, const Q
                     .arg(CGlobal::toolErrorStart(query.errorText())));
         return false;
     case CDebFieldQuery::ToolFailed:
-        logCommandFailure(logFile, query.command(), query.finished(), query.exitCode(),
-                          query.errorText());
-        return false;
+        return commandFailed(logFile, query.command(), query.finished(), query.exitCode(),
+                             query.errorText());
     }
     capabilities << parseDebRelationFields(query.output());
     FWR_LOG(logFile, 3, QStringLiteral("GenerateCapabiltyList() End"));
@@ -438,11 +460,11 @@ bool generateDebCapabilityList(const CBaseLineObjectProcessorUtil &util, const Q
 }
 
 // The modalias search's lines, for devices only.
-bool runModaliasSearch(const CBaseLineObjectProcessorUtil &util, const QString &quotedPath,
-                       QStringList &lines)
+bool runModaliasSearch(const CBaseLineObjectProcessorUtil &util, const QString &fileName,
+                       const QString &quotedPath, QStringList &lines)
 {
     QByteArray dump;
-    if (!runCommandsIntoDump(util.params(), util.logFile(),
+    if (!runCommandsIntoDump(util.params(), util.logFile(), fileName,
                              QStringList{modaliasSearchCommand(quotedPath)}, dump))
         return false;
     for (const QByteArray &line : dump.split('\n')) {
@@ -491,9 +513,9 @@ bool readPackage(CBaseLineObjectProcessorUtil &util, PackageKind kind, CHIntent 
     QList<SCapability> capabilities;
     QStringList searchLines;
     const bool answered =
-        (rpm ? util.GenerateCapabiltyList(QStringList{command}, capabilities)
+        (rpm ? util.generateCapabilityList(fileName, QStringList{command}, capabilities)
              : generateDebCapabilityList(util, fileName, packagePath, debFields, capabilities)) &&
-        (!search || runModaliasSearch(util, quoted, searchLines));
+        (!search || runModaliasSearch(util, fileName, quoted, searchLines));
     if (!answered) {
         FWR_LOG(logFile, 2,
                 (rpm ? QStringLiteral("Unable to extract RPM %1")

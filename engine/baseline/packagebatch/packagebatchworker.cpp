@@ -2,10 +2,15 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "common/hintent/conditionparser.h"
 #include "common/hintent/hintent.h"
@@ -515,41 +520,67 @@ CPackageBatchWorker::SToolRun CPackageBatchWorker::runQuery(const QString &comma
                                                             const QString &dumpPath,
                                                             const QString &errorPath)
 {
-    // Standard error comes back through the runner, standard output goes to
-    // the dump (emptied first) through a writer that checks its writes, with
-    // the end marker that carries the tool's exit status after it. The query
+    // Standard error comes back through the runner; standard output is
+    // written to the dump (emptied first) by this process from the pipe it
+    // reads, every write checked, at most the package queries' file limit
+    // of it: more is the output of the batch's packages, not a failure of
+    // the dump's file system, which a write's error number tells. The query
     // runs in the run folder and names the packages by their links there:
     // rpm splits its file arguments at blanks and expands quotes and glob
     // characters in them, so no part of the working location's path may
     // reach it. The tool runs under the package tools' memory limit, with
     // the run folder as its TMPDIR (dpkg-deb unpacks a control member there)
-    // and no file it writes (the dump included) past the package queries'
-    // file limit.
-    const QString line = CGlobal::toolOutputToFile(command, dumpPath, false);
-    FWR_LOG(m_logFile, 3, message(QStringLiteral("command: %1")).arg(line));
+    // and no file it writes past the package queries' file limit.
+    FWR_LOG(m_logFile, 3, message(QStringLiteral("command: %1")).arg(command));
     SToolRun run;
-    QByteArray errorOutput;
-    run.finished = CGlobal::execCmdWithExitcode(
-        CGlobal::withTempDir(m_runFolder, line), errorOutput, run.exitCode, m_runFolder,
-        kQueryTimeoutMs, QStringList(), false, packagetool::queryFileLimit(),
-        CGlobal::kPackageToolMemoryLimit);
-    run.errorText = QString::fromUtf8(errorOutput);
-    if (run.finished && run.exitCode != 0) {
-        // The writer (or the shell's redirection) failed: the dump is short.
-        noteUnwritten(run, dumpPath, CGlobal::outputWriteError(errorOutput));
-        run.exitCode = -1;
-    } else if (run.finished && !CGlobal::readOutputEndMarker(dumpPath, run.exitCode)) {
-        noteUnwritten(run, dumpPath, QStringLiteral("it ends before the end of the tool's output"));
-        run.exitCode = -1;
+    const int fd = ::open(QFile::encodeName(dumpPath).constData(),
+                          O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        const int error = errno;
+        // Without its run folder no query of the batch can run there.
+        if (!QFileInfo(m_runFolder).isDir())
+            run.startProblem =
+                CGlobal::fillMarkers(QStringLiteral("its working folder %1 is gone: %2"),
+                                     {m_runFolder, qt_error_string(error)});
+        else
+            noteUnwritten(run, dumpPath, qt_error_string(error));
+        return run;
     }
+    QByteArray errorOutput;
+    CGlobal::SFileOutput dump;
+    run.finished = CGlobal::execCmdIntoFile(
+        CGlobal::withTempDir(m_runFolder, command), fd, packagetool::queryFileLimit(), dump,
+        errorOutput, run.exitCode, m_runFolder, kQueryTimeoutMs, packagetool::queryFileLimit(),
+        CGlobal::kPackageToolMemoryLimit);
+    const int closed = ::close(fd) == 0 ? 0 : errno;
+    run.errorText = QString::fromUtf8(errorOutput);
+    run.startProblem = CGlobal::lastCommandStartProblem();
+    if (dump.writeError != 0)
+        noteUnwritten(run, dumpPath, qt_error_string(dump.writeError));
+    else if (closed != 0)
+        noteUnwritten(run, dumpPath, qt_error_string(closed));
+    run.tooLarge = dump.tooLarge;
     if (!errorOutput.isEmpty())
         noteUnwritten(run, errorPath,
                       CGlobal::appendToOwnFile(errorPath, withPackagePaths(errorOutput) + '\n'));
-    if (!run.finished && CGlobal::lastCommandTimedOut())
+    if (!run.finished && CGlobal::lastCommandEnd() == CGlobal::eCommandTimedOut)
         FWR_LOG(m_logFile, 2,
                 message(QStringLiteral("the query did not finish within %1 s: %2"))
-                    .arg(QString::number(kQueryTimeoutMs / 1000), line));
+                    .arg(QString::number(kQueryTimeoutMs / 1000), command));
     return run;
+}
+
+bool CPackageBatchWorker::notStarted(const QString &problem, const QString &command)
+{
+    // The worker's environment (no descriptor or process left, the run
+    // folder gone), whichever package the query was for: the batch is not
+    // stored, and the run cannot end as complete.
+    FWR_LOG(m_logFile, 2,
+            message(CGlobal::fillMarkers(QStringLiteral("the query could not be started: %1: %2"),
+                                         {problem, command})));
+    m_queryErrors = problem;
+    CRunOutcome::noteUnstored(command);
+    return false;
 }
 
 void CPackageBatchWorker::noteUnwritten(SToolRun &run, const QString &file,
@@ -622,12 +653,24 @@ bool CPackageBatchWorker::queryRpm(bool provides, const QList<int> &positions,
     for (int position : positions)
         links << CGlobal::shellQuote(linkName(position));
 
-    const SToolRun run = runQuery(prefix + links.join(QLatin1Char(' ')), dumpPath, errors);
+    const QString batchCommand = prefix + links.join(QLatin1Char(' '));
+    const SToolRun run = runQuery(batchCommand, dumpPath, errors);
     if (!run.unwrittenFile.isEmpty())
         return ownFileNotWritten(run.unwrittenFile, run.writeError);
+    if (!run.startProblem.isEmpty())
+        return notStarted(run.startProblem, batchCommand);
+    QList<SDumpBlock> blocks;
+    if (run.tooLarge) {
+        // Which package printed so much only a query of each file tells.
+        QFile::remove(dumpPath);
+        FWR_LOG(m_logFile, 1,
+                message(QStringLiteral("the output of the batch passes the limit of %1 bytes; "
+                                       "each file is queried alone"))
+                    .arg(QString::number(packagetool::queryFileLimit())));
+        return queryEachAlone(provides, prefix, positions, dumpPath, capabilities);
+    }
     if (toolFailed(run, positions))
         return false;
-    QList<SDumpBlock> blocks;
     if (!readCapabilityDump(dumpPath, blocks))
         return extractFailed(provides);
 
@@ -659,11 +702,28 @@ bool CPackageBatchWorker::queryRpm(bool provides, const QList<int> &positions,
     FWR_LOG(m_logFile, 1,
             message(QStringLiteral("%1 blocks for %2 files in %3; each file is queried alone"))
                 .arg(QString::number(blocks.size()), QString::number(read.size()), dumpPath));
-    for (int position : read) {
-        const SToolRun single =
-            runQuery(prefix + CGlobal::shellQuote(linkName(position)), dumpPath, errors);
+    return queryEachAlone(provides, prefix, read, dumpPath, capabilities);
+}
+
+bool CPackageBatchWorker::queryEachAlone(bool provides, const QString &prefix,
+                                         const QList<int> &positions, const QString &dumpPath,
+                                         QList<SCapability> &capabilities)
+{
+    const QString errors = errorPath(provides);
+    for (int position : positions) {
+        const QString command = prefix + CGlobal::shellQuote(linkName(position));
+        const SToolRun single = runQuery(command, dumpPath, errors);
         if (!single.unwrittenFile.isEmpty())
             return ownFileNotWritten(single.unwrittenFile, single.writeError);
+        if (!single.startProblem.isEmpty())
+            return notStarted(single.startProblem, command);
+        if (single.tooLarge) {
+            // The package's own failure: it gets no rows (and is queried
+            // again by a later run); the rest of the batch goes on.
+            QFile::remove(dumpPath);
+            FWR_LOG(m_logFile, 2, packagetool::outputLimitMessage(m_pending.at(position).name));
+            continue;
+        }
         if (toolFailed(single, {position}))
             return false;
         QList<SDumpBlock> own;
@@ -716,7 +776,10 @@ bool CPackageBatchWorker::queryDeb(bool provides, int position, QList<SCapabilit
             run.finished = query.finished();
             run.exitCode = query.exitCode();
             run.errorText = QString::fromUtf8(query.toolError());
-            if (!run.finished && CGlobal::lastCommandTimedOut())
+            const QString startProblem = CGlobal::lastCommandStartProblem();
+            if (!run.finished && !startProblem.isEmpty())
+                return notStarted(startProblem, query.command());
+            if (!run.finished && CGlobal::lastCommandEnd() == CGlobal::eCommandTimedOut)
                 FWR_LOG(m_logFile, 2,
                         message(QStringLiteral("the query did not finish within %1 s: %2"))
                             .arg(QString::number(kQueryTimeoutMs / 1000), query.command()));
@@ -758,7 +821,11 @@ bool CPackageBatchWorker::readCapabilityDump(const QString &dumpPath, QList<SDum
 {
     QFile dump(dumpPath);
     if (!dump.open(QIODevice::ReadOnly)) {
-        FWR_LOG(m_logFile, 2, QStringLiteral("Error: Unable to open file %1").arg(dumpPath));
+        // The worker's own file, written whole: what took it (its run
+        // folder removed) leaves the batch's rows unstored.
+        FWR_LOG(m_logFile, 2,
+                QStringLiteral("Error: Unable to open file %1: %2").arg(dumpPath, dump.errorString()));
+        CRunOutcome::noteUnstored(dumpPath);
         QFile::remove(dumpPath);
         return false;
     }
@@ -769,9 +836,6 @@ bool CPackageBatchWorker::readCapabilityDump(const QString &dumpPath, QList<SDum
         const int nul = raw.indexOf('\0');
         const QByteArray line = nul < 0 ? raw : raw.left(nul);
         const QString text = QString::fromUtf8(line).trimmed();
-        // The end marker after the tool's output is no line of it.
-        if (dump.atEnd() && CGlobal::isOutputEndMarker(line.trimmed()))
-            break;
         if (headerNext) {
             blocks.last().header = text;
             headerNext = false;

@@ -47,12 +47,17 @@ struct SDumpBlock
 // and is no failure of the batch; a query whose tool does not run, does not
 // finish or fails without naming a package of the query is one. Messages of
 // a tool's failure end with the start of its error output
-// (CGlobal::toolErrorStart). A dump goes through a writer that checks its
-// writes and ends with a marker holding the tool's exit status
-// (CGlobal::toolOutputToFile): a dump, an error file, the run folder or a
-// link that cannot be written whole (a full file system) fails the batch and
-// the run (CRunOutcome), with an ERROR naming the file and the system's text;
-// it is never read as packages without capabilities.
+// (CGlobal::toolErrorStart). A query's output past the package queries'
+// file limit is its packages' own failure: a batch's is queried file by
+// file, and a file whose output alone passes it gets an ERROR naming it and
+// no rows. A dump is written by the worker itself from the tool's pipe
+// (CGlobal::execCmdIntoFile): a dump, an error file, the run folder or a
+// link that cannot be written whole (a full file system, told by the error
+// number of the write) fails the batch and the run (CRunOutcome), with an
+// ERROR naming the file and the system's text; it is never read as packages
+// without capabilities. So does a query that cannot be started (no
+// descriptor or process left, the run folder gone), with an ERROR saying
+// what could not be made and why.
 class CPackageBatchWorker : public QObject
 {
 public:
@@ -74,8 +79,8 @@ public:
     // none for an alias that matches every device of a vendor.
     void saveDeviceFromModalias(const QString &fileName, QString &alias);
     // The blocks of a batch dump; lines before the first "***" are dropped
-    // with a WARN. False, logged, when the dump cannot be opened. The dump
-    // is removed either way.
+    // with a WARN. False, logged and the run's outcome told, when the dump
+    // cannot be opened. The dump is removed either way.
     bool readCapabilityDump(const QString &dumpPath, QList<SDumpBlock> &blocks);
 
 protected:
@@ -108,6 +113,10 @@ private:
         // not be written whole, and the system's text for why.
         QString unwrittenFile;
         QString writeError;
+        // Why the tool could not be started (CGlobal::lastCommandStartProblem).
+        QString startProblem;
+        // Its output passed the package queries' file limit (and was cut).
+        bool tooLarge = false;
     };
 
     void fail();
@@ -127,6 +136,13 @@ private:
                   QList<SCapability> &capabilities);
     bool queryDeb(bool provides, int position, QList<SCapability> &capabilities);
     SToolRun runQuery(const QString &command, const QString &dumpPath, const QString &errorPath);
+    // Each file queried alone; a file whose output passes the limit gets an
+    // ERROR and no rows.
+    bool queryEachAlone(bool provides, const QString &prefix, const QList<int> &positions,
+                        const QString &dumpPath, QList<SCapability> &capabilities);
+    // ERROR that the query could not be started (problem: what could not be
+    // made, and why), the run's outcome told; false.
+    bool notStarted(const QString &problem, const QString &command);
     // Keeps the first file of the run that could not be written (problem
     // not empty).
     void noteUnwritten(SToolRun &run, const QString &file, const QString &problem) const;

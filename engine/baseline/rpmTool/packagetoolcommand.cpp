@@ -31,6 +31,13 @@ QString controlLimitMessage(const QString &package)
         .arg(package, QString::number(queryFileLimit()));
 }
 
+QString outputLimitMessage(const QString &package)
+{
+    return QStringLiteral("The capabilities of package %1 are not read: its package tools print "
+                          "more than %2 bytes, the limit of a package query.")
+        .arg(package, QString::number(queryFileLimit()));
+}
+
 bool removeToolFolder(const QString &path)
 {
     const QFileInfo info(path);

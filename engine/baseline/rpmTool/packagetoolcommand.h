@@ -40,6 +40,9 @@ QString dpkgDeb();
 
 // The ERROR of a DEB (named package) whose field query passed the limit.
 QString controlLimitMessage(const QString &package);
+// The ERROR of a package (named) whose tools printed more than the package
+// queries' file limit for one query: the package's own failure.
+QString outputLimitMessage(const QString &package);
 
 // Removes a folder that tools wrote (folders without write permission
 // included: the owner gets full access to each first; links are removed,

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/types.h>
 #include <sys/wait.h>
@@ -210,76 +211,118 @@ TEST_F(ExecTest, FileSizeLimitStopsWritesOfEveryProcess)
     EXPECT_EQ(QFileInfo(dir + "/free").size(), 3000000);
 }
 
-// A tool's output through the checked writer: the file holds the output and
-// the end marker with the tool's exit status (also when the tool ends the
-// shell), a file that cannot take it makes the line fail with the system's
-// text, and a file without its marker (cut short) is told apart.
-TEST_F(ExecTest, ToolOutputToFileMarksItsEndAndReportsAFailedWrite)
+// A tool's output written by the runner itself into a file: what it
+// printed, appended after what the file held, its exit status, its standard
+// error apart. Output past the limit and a write that fails each stop the
+// command, told apart by the write's error number, never by a message.
+TEST_F(ExecTest, OutputIntoAFileIsCountedAndEveryWriteChecked)
 {
     struct Case {
         const char *command;
-        QByteArray output;
-        int status;
+        qint64 limit;
+        QByteArray output;   // in the file after "old\n"
+        int exitCode;
+        bool tooLarge;
     };
     const std::vector<Case> cases = {
-        {"printf 'a\\nb\\n'", "a\nb\n", 0},
-        {"printf 'no line end'", "no line end", 0},
-        {"printf ''", "", 0},
-        {"echo x; exit 3", "x\n", 3},
-        {"echo ok; echo oops >&2; false", "ok\n", 1},
+        {"printf 'a\\nb\\n'", 100, "a\nb\n", 0, false},
+        {"printf 'no line end'", 100, "no line end", 0, false},
+        {"printf ''", 100, "", 0, false},
+        {"echo x; echo oops >&2; exit 3", 100, "x\n", 3, false},
+        {"head -c 1000 /dev/zero", 1000, QByteArray(1000, '\0'), 0, false},
+        // Past the limit nothing more is written, whatever the command's end.
+        {"head -c 1001 /dev/zero", 1000, QByteArray(), -1, true},
+        {"exec yes", 1 << 20, QByteArray(), -1, true},
     };
     const QString file = tmpPath("dump.out");
     for (const Case &c : cases) {
-        QByteArray out;
-        int code = -1;
-        ASSERT_TRUE(CGlobal::execCmdWithExitcode(
-            CGlobal::toolOutputToFile(c.command, file, false), out, code));
-        EXPECT_EQ(code, 0) << c.command;
-        int status = -1;
-        EXPECT_TRUE(CGlobal::readOutputEndMarker(file, status)) << c.command;
-        EXPECT_EQ(status, c.status) << c.command;
-        QByteArray text = fwrtest::readFile(file);
-        ASSERT_TRUE(CGlobal::takeOutputEndMarker(text, status)) << c.command;
-        EXPECT_EQ(text, c.output) << c.command;
-        EXPECT_EQ(status, c.status) << c.command;
-        // Standard error comes back through the runner.
-        EXPECT_EQ(out.contains("oops"), QByteArray(c.command).contains("oops")) << c.command;
+        ASSERT_TRUE(fwrtest::writeFile(file, "old\n"));
+        const int fd = ::open(QFile::encodeName(file).constData(), O_WRONLY | O_APPEND);
+        ASSERT_GE(fd, 0);
+        CGlobal::SFileOutput result;
+        QByteArray errors;
+        int code = -5;
+        EXPECT_TRUE(CGlobal::execCmdIntoFile(c.command, fd, c.limit, result, errors, code,
+                                             QString(), 30000))
+            << c.command;
+        ::close(fd);
+        EXPECT_EQ(result.tooLarge, c.tooLarge) << c.command;
+        EXPECT_EQ(result.writeError, 0) << c.command;
+        EXPECT_EQ(code, c.exitCode) << c.command;
+        const QByteArray text = fwrtest::readFile(file);
+        EXPECT_LE(text.size() - 4, c.limit) << c.command;
+        EXPECT_EQ(result.written, text.size() - 4) << c.command;
+        if (!c.tooLarge) {
+            EXPECT_EQ(text, "old\n" + c.output) << c.command;
+        }
+        EXPECT_EQ(errors.contains("oops"), QByteArray(c.command).contains("oops")) << c.command;
+        EXPECT_EQ(CGlobal::lastCommandEnd(), CGlobal::eCommandFinished) << c.command;
     }
 
-    // Appended: each command's output with its own marker.
-    QFile::remove(file);
-    QByteArray out;
-    int code = -1;
-    for (const char *command : {"echo one", "echo two; exit 1"})
-        ASSERT_TRUE(CGlobal::execCmdWithExitcode(CGlobal::toolOutputToFile(command, file, true),
-                                                 out, code));
-    QByteArray text = fwrtest::readFile(file);
-    EXPECT_EQ(text, "one\n\n#fwr-end-of-output 0\ntwo\n\n#fwr-end-of-output 1\n");
-    int status = -1;
-    ASSERT_TRUE(CGlobal::takeOutputEndMarker(text, status));
-    EXPECT_EQ(status, 1);
-    EXPECT_EQ(text, "one\n\n#fwr-end-of-output 0\ntwo\n");
-
-    // A full device, a folder that is not there.
-    for (const QString &target : {QStringLiteral("/dev/full"), tmpPath("nosuch/dump.out")}) {
-        ASSERT_TRUE(CGlobal::execCmdWithExitcode(
-            CGlobal::toolOutputToFile("echo data", target, false), out, code));
-        EXPECT_NE(code, 0) << target.toStdString();
-        EXPECT_EQ(CGlobal::outputWriteError(out),
-                  target == QLatin1String("/dev/full") ? QString("No space left on device")
-                                                       : QString("Directory nonexistent"))
-            << out.toStdString();
+    // A full device, and a descriptor that takes no writes: the command is
+    // stopped with the error number of the write.
+    for (const auto &target : {std::make_pair(QStringLiteral("/dev/full"), ENOSPC),
+                               std::make_pair(file, EBADF)}) {
+        const int fd = ::open(QFile::encodeName(target.first).constData(),
+                              target.second == EBADF ? O_RDONLY : O_WRONLY);
+        ASSERT_GE(fd, 0);
+        CGlobal::SFileOutput result;
+        QByteArray errors;
+        int code = -5;
+        EXPECT_TRUE(CGlobal::execCmdIntoFile("exec yes", fd, qint64(1) << 40, result, errors,
+                                             code, QString(), 30000));
+        ::close(fd);
+        EXPECT_EQ(result.writeError, target.second) << target.first.toStdString();
+        EXPECT_FALSE(result.tooLarge);
+        EXPECT_EQ(result.written, 0);
+        EXPECT_EQ(code, -1);
     }
-
-    // Cut short: no marker at its end.
-    fwrtest::writeFile(file, "a\nb\n#fwr-end-of-output 0\nc\n");
-    EXPECT_FALSE(CGlobal::readOutputEndMarker(file, status));
-    text = fwrtest::readFile(file);
-    EXPECT_FALSE(CGlobal::takeOutputEndMarker(text, status));
-    EXPECT_FALSE(CGlobal::readOutputEndMarker(tmpPath("missing.out"), status));
     EXPECT_TRUE(CGlobal::reportsStorageFailure("cpio: write error: No space left on device"));
     EXPECT_TRUE(CGlobal::reportsStorageFailure("x: Disk quota exceeded"));
     EXPECT_FALSE(CGlobal::reportsStorageFailure("error: not an rpm package"));
+}
+
+// A command that cannot be started for want of a descriptor, or whose
+// working folder is gone, is told as that, with the system's reason: never
+// as one that ran past its time.
+TEST_F(ExecTest, ACommandThatCannotBeStartedSaysWhatCouldNotBeMade)
+{
+    QByteArray out;
+    int code = -5;
+    const QString gone = tmpPath("gone");
+    EXPECT_FALSE(CGlobal::execCmdWithExitcode("echo never", out, code, gone, 30000));
+    EXPECT_EQ(CGlobal::lastCommandEnd(), CGlobal::eCommandNotStarted);
+    EXPECT_EQ(CGlobal::lastCommandStartProblem(),
+              QStringLiteral("its working folder %1 is gone: No such file or directory").arg(gone));
+
+    // No descriptor left for the output's pipe: the limit is the lowest
+    // free descriptor (this thread makes none meanwhile).
+    struct rlimit saved {};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+    const int lowest = ::dup(0);
+    ASSERT_GE(lowest, 0);
+    ::close(lowest);
+    struct rlimit low = saved;
+    low.rlim_cur = rlim_t(lowest);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
+    const bool ran = CGlobal::execCmdWithExitcode("echo never", out, code, QString(), 30000);
+    const CGlobal::eCommandEnd end = CGlobal::lastCommandEnd();
+    const QString problem = CGlobal::lastCommandStartProblem();
+    CGlobal::SFileOutput result;
+    QByteArray errors;
+    const bool ranIntoFile =
+        CGlobal::execCmdIntoFile("echo never", 1, 100, result, errors, code, QString(), 30000);
+    const QString intoFileProblem = CGlobal::lastCommandStartProblem();
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &saved), 0);
+    EXPECT_FALSE(ran);
+    EXPECT_EQ(end, CGlobal::eCommandNotStarted);
+    EXPECT_EQ(problem, QStringLiteral("no pipe could be made for its output: Too many open files"));
+    EXPECT_FALSE(ranIntoFile);
+    EXPECT_EQ(intoFileProblem, problem);
+
+    // A run that started has no start problem.
+    EXPECT_TRUE(CGlobal::execCmdWithExitcode("echo ran", out, code, QString(), 30000));
+    EXPECT_EQ(CGlobal::lastCommandStartProblem(), QString());
 }
 
 // The streaming runner hands the output over as it comes; a sink that wants

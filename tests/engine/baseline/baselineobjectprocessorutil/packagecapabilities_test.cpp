@@ -8,9 +8,13 @@
 
 #include <memory>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include "common/hintent/dbconnectionpool.h"
 #include "common/hintent/hintent.h"
 #include "engine/baseline/baselineobjectprocessorutil/baselineobjectprocessorutil.h"
+#include "engine/baseline/runoutcome/runoutcome.h"
 #include "engine/global/global.h"
 #include "support/packagebuild.h"
 #include "support/tarbuild.h"
@@ -521,6 +525,78 @@ TEST_F(PackageCapabilities, AQueryStoppedAtTheOutputBoundIsNoTimeout)
     EXPECT_TRUE(text.contains(QStringLiteral("GenerateCapabiltyList Error:  Error: Failed to execute")));
     EXPECT_FALSE(text.contains(QStringLiteral("did not finish"))) << text.toStdString();
     EXPECT_TRUE(workFiles().isEmpty());
+}
+
+// A valid DEB whose text holds 70 MiB of modalias lines: the modalias
+// search of its provides prints past the package queries' file limit. That
+// is the package's own failure (an ERROR naming it and the limit, no
+// provides, the component stored as read), never a dump the worker could
+// not write; its prerequisites (no search) are still read.
+TEST_F(PackageCapabilities, ADebWhoseToolsPrintPastTheLimitFailsAlone)
+{
+    const QString name = QStringLiteral("zeph-flood_1.0_all.deb");
+    ASSERT_TRUE(fwrtest::buildModaliasDeb(tmpPath(QStringLiteral("flood")),
+                                          QStringLiteral("zeph-flood"),
+                                          "Package: zeph-flood\nVersion: 1.0\nArchitecture: all\n"
+                                          "Maintainer: Test <test@example.invalid>\n"
+                                          "Provides: flood-cap\nDepends: flood-dep\n"
+                                          "Description: test\n",
+                                          70 * 1024 * 1024, s_bundle + QLatin1Char('/') + name));
+    const int unwritten = CBaseLineObjectProcessorUtil::unwrittenPackageReads();
+    std::unique_ptr<CHIntent> c = component(name);
+    const bool provides = m_util->parseDebPrereqProvides(c.get(), name, QStringLiteral("provides"));
+    const bool prerequisites =
+        m_util->parseDebPrereqProvides(c.get(), name, QStringLiteral("prerequisite"));
+    QFile::remove(s_bundle + QLatin1Char('/') + name);
+
+    EXPECT_FALSE(provides);
+    EXPECT_TRUE(prerequisites);
+    EXPECT_TRUE(rows(*c, QStringLiteral("rpm_provides"), kCapFields).isEmpty());
+    EXPECT_TRUE(rows(*c, QStringLiteral("supported_devices"), kDeviceFields).isEmpty());
+    EXPECT_EQ(rows(*c, QStringLiteral("rpm_prereq"), kCapFields),
+              QStringList({QStringLiteral("%1|flood-dep|package|*|NA").arg(name)}));
+    const QString text = baselineLog();
+    EXPECT_TRUE(text.contains(QStringLiteral(
+        "The capabilities of package %1 are not read: its package tools print more than 67108864 "
+        "bytes, the limit of a package query.").arg(name)))
+        << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("could not be written"))) << text.toStdString();
+    EXPECT_EQ(CBaseLineObjectProcessorUtil::unwrittenPackageReads(), unwritten);
+    EXPECT_EQ(CRunOutcome::unstoredCount(), 0);
+    EXPECT_TRUE(workFiles().isEmpty());
+}
+
+// A reading whose command cannot be started (no descriptor left for its
+// pipe) is the worker's failure, not the package's: an ERROR saying what
+// could not be made and why, and the reading counts as not whole, so that
+// the run cannot end as complete.
+TEST_F(PackageCapabilities, ACommandThatCannotBeStartedIsNoPackageFailure)
+{
+    // A descriptor limit at the lowest free descriptor: the dump can be
+    // made, the command's pipe cannot (this thread makes nothing between).
+    const int unwritten = CBaseLineObjectProcessorUtil::unwrittenPackageReads();
+    QList<SCapability> caps;
+    struct rlimit saved {};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+    const int lowest = ::dup(0);
+    ASSERT_GE(lowest, 0);
+    ::close(lowest);
+    struct rlimit low = saved;
+    low.rlim_cur = rlim_t(lowest + 1);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
+    const bool read = m_util->GenerateCapabiltyList({QStringLiteral("echo pkg")}, caps);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &saved), 0);
+
+    EXPECT_FALSE(read);
+    EXPECT_TRUE(caps.isEmpty());
+    const QString text = baselineLog();
+    EXPECT_TRUE(text.contains(QStringLiteral(
+        "GenerateCapabiltyList Error:  the command could not be started: no pipe could be made "
+        "for its output: Too many open files: echo pkg")))
+        << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("did not finish"))) << text.toStdString();
+    EXPECT_EQ(CBaseLineObjectProcessorUtil::unwrittenPackageReads(), unwritten + 1);
+    EXPECT_EQ(CRunOutcome::unstoredCount(), 1);
 }
 
 TEST_F(PackageCapabilities, DumpFilesAreTheCallsOwn)

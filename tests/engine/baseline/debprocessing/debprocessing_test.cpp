@@ -419,6 +419,35 @@ TEST_F(DebProcessing, AQueryStoppedAtTheOutputBoundIsNoTimeout)
     EXPECT_FALSE(caseLog().contains(QStringLiteral("did not finish"))) << caseLog().toStdString();
 }
 
+// The run folder goes from under the batch (another process removed it):
+// the next query cannot be started there. That is the worker's failure,
+// not its packages': an ERROR says why (no time-out), and the run is not
+// complete.
+TEST_F(DebProcessing, AQueryThatCannotBeStartedFailsTheRun)
+{
+    freshCase(QStringLiteral("gone"));
+    ASSERT_TRUE(fwrtest::writeFile(m_bundle + QStringLiteral("/a.deb"), s_debs.at(0)));
+    ASSERT_TRUE(fwrtest::writeFile(m_bundle + QStringLiteral("/b.deb"), s_debs.at(1)));
+    addBaseline({QStringLiteral("a.deb"), QStringLiteral("b.deb")});
+    const QString real = QStandardPaths::findExecutable(QStringLiteral("dpkg-deb"));
+    ASSERT_FALSE(real.isEmpty());
+    // The first query runs, then takes the run folder (its working folder) away.
+    fakeTool(QStringLiteral("dpkg-deb"), CGlobal::shellQuote(real).toUtf8()
+                                             + " \"$@\"\nstatus=$?\nrm -rf -- \"$PWD\"\n"
+                                               "exit $status\n");
+    EXPECT_EQ(run(), QStringList({"failed", "finished"}));
+    const QString log = caseLog();
+    const QRegularExpression notStarted(QStringLiteral(
+        "DEBPROCESSING---the query could not be started: its working folder (\\S+) is gone: No "
+        "such file or directory: DPKG_DEB_THREADS_MAX=1 dpkg-deb --ctrl-tarfile -- './p1.deb'"));
+    const QRegularExpressionMatch m = notStarted.match(log);
+    ASSERT_TRUE(m.hasMatch()) << log.toStdString();
+    EXPECT_TRUE(m.captured(1).startsWith(m_work + QLatin1Char('/'))) << log.toStdString();
+    EXPECT_FALSE(log.contains(QStringLiteral("did not finish"))) << log.toStdString();
+    EXPECT_TRUE(rowsOf(QStringLiteral("CDEBProvides")).isEmpty());
+    EXPECT_EQ(CRunOutcome::unstoredCount(), 1);
+}
+
 } // namespace
 
 // The batches' error files are named by the ids as the run folders are, so

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "engine/baseline/rpmprocessing/rpmprocessing.h"
+#include "engine/baseline/runoutcome/runoutcome.h"
 #include "support/packagebuild.h"
 #include "support/packageworkerfixture.h"
 #include "support/refusedcommit.h"
@@ -253,6 +254,77 @@ TEST_F(RpmProcessing, AQueryThatFailsIsReportedAndNeverDone)
             EXPECT_TRUE(QDir(m_work + QStringLiteral("/..")).entryList({"*run.*"}, QDir::Dirs).isEmpty());
         }
     }
+}
+
+// One package whose provides pass the package queries' file limit (a fake
+// rpm floods for its link, ./p1.rpm): the batch's dump passes it, each file
+// is queried alone, and that package alone fails, with an ERROR naming it
+// and the limit and no rows. The others keep theirs; the run is no failure.
+TEST_F(RpmProcessing, OutputPastTheLimitFailsOnlyItsOwnPackage)
+{
+    freshCase(QStringLiteral("flood"));
+    QStringList compList;
+    for (int i = 0; i < 3; ++i) {
+        compList << QStringLiteral("pkg%1.rpm").arg(i);
+        ASSERT_TRUE(fwrtest::writeFile(m_bundle + '/' + compList.last(), s_rpms.at(i)));
+    }
+    addBaseline(compList);
+    const QString real = QStandardPaths::findExecutable(QStringLiteral("rpm"));
+    ASSERT_FALSE(real.isEmpty());
+    fakeTool(QStringLiteral("rpm"),
+             "case \" $* \" in *' ./p1.rpm '*) case \" $* \" in *' --provides '*)\n"
+             "  printf '***\\nflood\\n'; exec yes 'libflood.so.1()(64bit)';; esac;; esac\n"
+             "exec " + CGlobal::shellQuote(real).toUtf8() + " \"$@\"\n");
+    EXPECT_EQ(run(), QStringList({"done", "finished"}));
+    const QStringList provided = rowsOf(QStringLiteral("CRPMProvides"));
+    EXPECT_TRUE(provided.contains(QStringLiteral("pkg0.rpm|cap0|package|0|EQ"))) << provided.join('\n').toStdString();
+    EXPECT_TRUE(provided.contains(QStringLiteral("pkg2.rpm|cap2|package|2|EQ"))) << provided.join('\n').toStdString();
+    EXPECT_TRUE(provided.filter(QStringLiteral("pkg1.rpm|")).isEmpty());
+    // Its prerequisites come from a query of their own, which does not flood.
+    EXPECT_FALSE(rowsOf(QStringLiteral("CRPMPrereq")).filter(QStringLiteral("pkg1.rpm|")).isEmpty());
+    const QString log = caseLog();
+    EXPECT_EQ(log.count(QStringLiteral("[ERROR]")), 1) << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral(
+        "The capabilities of package pkg1.rpm are not read: its package tools print more than "
+        "67108864 bytes, the limit of a package query.")))
+        << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("each file is queried alone"))) << log.toStdString();
+    EXPECT_EQ(CRunOutcome::unstoredCount(), 0);
+    EXPECT_TRUE(workFiles().filter(QStringLiteral("run")).isEmpty());
+}
+
+// The run folder goes from under the worker after the prerequisites query
+// of its first batch: that dump cannot be read back, and the next batch's
+// query is not started, each with an ERROR saying why (no time-out), and
+// the run is not complete.
+TEST_F(RpmProcessing, AQueryWhoseRunFolderIsGoneFailsTheRun)
+{
+    freshCase(QStringLiteral("gone"));
+    QStringList compList;
+    for (int i = 0; i <= CPackageBatchWorker::kBatchSize; ++i) {
+        compList << QStringLiteral("pkg%1.rpm").arg(i);
+        ASSERT_TRUE(fwrtest::writeFile(m_bundle + '/' + compList.last(), s_rpms.at(i)));
+    }
+    addBaseline(compList);
+    const QString real = QStandardPaths::findExecutable(QStringLiteral("rpm"));
+    ASSERT_FALSE(real.isEmpty());
+    fakeTool(QStringLiteral("rpm"), CGlobal::shellQuote(real).toUtf8()
+                                        + " \"$@\"\nstatus=$?\n"
+                                          "case \" $* \" in *' -R '*) rm -rf -- \"$PWD\";; esac\n"
+                                          "exit $status\n");
+    // Each batch fails on its own.
+    EXPECT_EQ(run(), QStringList({"failed", "failed", "finished"}));
+    const QString log = caseLog();
+    EXPECT_TRUE(log.contains(QRegularExpression(QStringLiteral(
+        "Error: Unable to open file \\S+/3_12_rpmpreq0.out: No such file or directory"))))
+        << log.toStdString();
+    EXPECT_TRUE(log.contains(QRegularExpression(QStringLiteral(
+        "RPMPROCESSING---the query could not be started: its working folder \\S+ is gone: No such "
+        "file or directory: rpm -qp --nomanifest "))))
+        << log.toStdString();
+    EXPECT_FALSE(log.contains(QStringLiteral("did not finish"))) << log.toStdString();
+    EXPECT_TRUE(rowsOf(QStringLiteral("CRPMPrereq")).isEmpty());
+    EXPECT_EQ(CRunOutcome::unstoredCount(), 2);
 }
 
 TEST_F(RpmProcessing, DumpLinesOutsideAFilesBlockAreNotItsRows)
