@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "common/hintent/hintent_txscope.h"
+#include "engine/baseline/runoutcome/databasefailure.h"
 #include "engine/global/global.h"
 #include "engine/localizer/localizer.h"
 #include "engine/logger/logger.h"
@@ -71,24 +72,24 @@ bool CBaseLineObject::updateBaselineDataStatus(const QString &status)
     return true;
 }
 
-void CBaseLineObject::postTask(const QString &taskStatus, const QString &taskState)
+bool CBaseLineObject::postTask(const QString &taskStatus, const QString &taskState)
 {
     bool ok = false;
     const HSharedPtr location = CHIntent::findOne(QStringLiteral("CBaseLineLocationTable"), &ok,
                                                   QStringLiteral("locationid"), m_params.locationId);
     if (!location)
-        return;
+        return true;
     const QString sessionId = location->getString(QStringLiteral("sessionid"), &ok);
 
     loadBaselineData();
     if (!m_baselineData)
-        return;
+        return true;
     const QString resource = m_baselineData->getString(QStringLiteral("name"), &ok)
                              + QStringLiteral(" at ")
                              + m_baselineData->getString(QStringLiteral("bundle_location"), &ok);
     const int criticality =
         m_baselineData->getStringList(QStringLiteral("missing_component_list"), &ok).isEmpty() ? 0 : 2;
-    writeTask(resource, taskStatus, taskState, sessionId, criticality);
+    return writeTask(resource, taskStatus, taskState, sessionId, criticality);
 }
 
 namespace {
@@ -107,43 +108,60 @@ void fillTask(CHIntent &task, const QString &resource, const QString &taskStatus
 
 } // namespace
 
-void CBaseLineObject::writeTask(const QString &resource, const QString &taskStatus,
+bool CBaseLineObject::writeTask(const QString &resource, const QString &taskStatus,
                                 const QString &taskState, const QString &sessionId,
                                 int criticality)
 {
     // Found or added in one write transaction: two workers of the baseline
     // (or of two baselines of one name and bundle) would both add a row.
+    // Each statement is checked as well as the commit.
+    CDatabaseFailureWatch database;
     CHIntentTxScope transaction;
     if (!transaction.isOpen()) {
         FWR_LOG(m_logFile, 2,
                 QStringLiteral("The task row of %1 could not be written: no transaction could be "
-                               "begun")
-                    .arg(resource));
-        return;
+                               "begun (%2)")
+                    .arg(resource, database.failed() ? database.reason()
+                                                     : QStringLiteral("no reason given")));
+        return false;
     }
     bool ok = false;
     const HSharedPtr task =
         CHIntent::findOne(QStringLiteral("CTasks"), &ok, QStringLiteral("task_resource"), resource);
-    if (task) {
+    bool stored = !database.failed();
+    if (stored && task) {
         fillTask(*task, resource, taskStatus, taskState, sessionId, criticality);
-        task->update(true);
-    } else {
-        insertTask(resource, taskStatus, taskState, sessionId, criticality);
+        stored = task->update(true) != 0;
+    } else if (stored) {
+        stored = insertTask(resource, taskStatus, taskState, sessionId, criticality);
     }
-    if (!transaction.commit())
+    if (!stored || database.failed()) {
+        transaction.rollback();
         FWR_LOG(m_logFile, 2,
-                QStringLiteral("The task row of %1 could not be committed").arg(resource));
+                QStringLiteral("The task row of %1 could not be written: %2")
+                    .arg(resource, database.failed() ? database.reason()
+                                                     : QStringLiteral("the row was not stored")));
+        return false;
+    }
+    if (!transaction.commit()) {
+        FWR_LOG(m_logFile, 2,
+                QStringLiteral("The task row of %1 could not be committed (%2)")
+                    .arg(resource, database.failed() ? database.reason()
+                                                     : QStringLiteral("no reason given")));
+        return false;
+    }
+    return true;
 }
 
-void CBaseLineObject::insertTask(const QString &resource, const QString &taskStatus,
+bool CBaseLineObject::insertTask(const QString &resource, const QString &taskStatus,
                                  const QString &taskState, const QString &sessionId,
                                  int criticality)
 {
     const std::unique_ptr<CHIntent> task(CHIntent::createObject(QStringLiteral("CTasks"), false));
     if (!task)
-        return;
+        return false;
     fillTask(*task, resource, taskStatus, taskState, sessionId, criticality);
-    task->save(-1, QString());
+    return task->save(-1, QString()) != 0;
 }
 
 void CBaseLineObject::addBaselineComponent(const QString &fileName, QStringList &list)
