@@ -22,13 +22,16 @@ void CBaseLineObject::updateCommandStatus(const QString &commandStatus, const QS
 {
     const QString id = objectId();
     bool ok = false;
+    // Read and stored under one write lock: the row is stored whole, and a
+    // copy read before would carry back what another worker stored meanwhile.
+    CHIntentTxScope transaction;
     const HSharedPtr status =
         CHIntent::findOne(QStringLiteral("CStatus"), &ok, QStringLiteral("object_id"), id);
     if (!status)
         return;
     status->setString(QStringLiteral("command_status"), commandStatus);
     status->setString(QStringLiteral("status_description"), description);
-    if (!status->update(true))
+    if (!status->update(true) || !transaction.commit())
         FWR_LOG(m_logFile, 0,
                 QStringLiteral("The database update for status table failed for the object %1")
                     .arg(id));
@@ -46,12 +49,13 @@ QString CBaseLineObject::getCommandStatus()
 
 bool CBaseLineObject::updateBaselineDataStatus(const QString &status)
 {
+    CHIntentTxScope transaction;
     loadBaselineData();
     if (!m_baselineData)
         return true;
     m_baselineData->setString(QStringLiteral("status"), status);
     const bool completed = status == QLatin1String("inventory_completed");
-    if (m_baselineData->update(true)) {
+    if (m_baselineData->update(true) && transaction.commit()) {
         FWR_LOG(m_logFile, 0,
                 QStringLiteral("Update to baseline data Table for baseline id = %1 passed with status %2")
                     .arg(m_params.baselineId, status));
@@ -180,13 +184,14 @@ void CBaseLineObject::saveComponentLists(QStringList &components, const QStringL
     for (const QString &name : missing)
         components.removeAll(name);
 
+    CHIntentTxScope transaction;
     loadBaselineData();
     if (!m_baselineData)
         return;
     m_baselineData->setStringList(QStringLiteral("comp_list"), components);
     m_baselineData->setStringList(QStringLiteral("missing_component_list"), missing);
     m_baselineData->setInt(QStringLiteral("total_no_of_missing_component"), missing.size());
-    if (!m_baselineData->update(true))
+    if (!m_baselineData->update(true) || !transaction.commit())
         FWR_LOG(m_logFile, 0, QStringLiteral("The database update failed for CBaseLineData table."));
 }
 

@@ -189,6 +189,9 @@ protected:
     bool recordFailedEnd(const char *description = "Inventory failed.");
     // The writer of the run's status and baseline rows.
     CRunEnd runEnd() const;
+    // The command status of the run's CStatus row, read and stored in one
+    // write transaction.
+    void storeCommandStatus(const QString &commandStatus);
     // A package-tool worker's end (its flag running cleared): the run ends
     // when nothing else is awaited.
     void workerEnded(bool &running);
