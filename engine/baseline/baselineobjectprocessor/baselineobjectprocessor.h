@@ -182,7 +182,7 @@ protected:
     // The end of the run once more, as a failed one, without the import and
     // its task row, after a statement of the whole end was refused for
     // reason, or (commit) its commit.
-    void recordEndAgain(const QString &reason, bool commit);
+    void recordEndAgain(const QString &reason, bool commit = true);
     // "inventory_Failed" with the description (untranslated) in the status
     // and baseline rows that exist, both in one transaction (CRunEnd);
     // false, with an ERROR, when it was refused: both rows stay as they were.
