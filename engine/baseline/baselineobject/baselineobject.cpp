@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 
+#include "common/hintent/hintent_txscope.h"
 #include "engine/baseline/baselineobjectroprocessor/baselineobjectroprocessor.h"
 #include "engine/baseline/runfolders/runfolders.h"
 #include "engine/baseline/runoutcome/databasefailure.h"
@@ -214,9 +215,16 @@ void CBaseLineObject::slot_close_BL_process()
 void CBaseLineObject::markRunFailed()
 {
     Q_EMIT finishedWebProcessing();
+    // The status row and the baseline's status are committed together.
+    CHIntentTxScope transaction;
     updateCommandStatus(QStringLiteral("inventory_Failed"), QString());
     postTask(QObject::tr("Inventory completed."), QObject::tr("Inventory failed."));
     updateBaselineDataStatus(QStringLiteral("inventory_Failed"));
+    if (!transaction.commit())
+        FWR_LOG(m_logFile, 2,
+                QStringLiteral("The failed end of the inventory of baseline %1 at location %2 "
+                               "could not be committed.")
+                    .arg(m_params.baselineId, m_params.locationId));
 }
 
 void CBaseLineObject::ProcessingFailed()
