@@ -10,6 +10,7 @@
 #include "blproc/stopsignal.h"
 #include "engine/baseline/baselineobject/baselineobject.h"
 #include "engine/baseline/runfolders/runfolders.h"
+#include "engine/baseline/runoutcome/runoutcome.h"
 #include "engine/global/global.h"
 #include "engine/logger/logger.h"
 
@@ -24,6 +25,8 @@ const char kBusyWaitVariable[] = "FWR_DB_BUSY_WAIT_MS";
 // How long the commands of a stopped run get to end on SIGTERM before they
 // are killed.
 const int kCommandGraceMs = 2000;
+// How long a stop waits for the commit of the run's end under way.
+const int kEndCommitWaitMs = 2000;
 
 // The baseline log and the run's ids, for what the run's folders report on
 // any thread; set before the run makes folders.
@@ -138,12 +141,24 @@ void CBlProc::stopOnSignal(int signal)
     if (!m_baselineLogAdded && CGlobal::gp_logger && m_baselineLogDir.exists())
         CGlobal::gp_logger->addLogFile(m_baselineLogDir.filePath(QLatin1String(kBaselineLogName)),
                                        QStringLiteral("Baseline Application log"));
-    logError(__LINE__,
-             QStringLiteral("Stopped by %1 (signal %2): the inventory of baseline %3 at location "
-                            "%4 is not complete; the run's commands are ended, its folders "
-                            "removed, and its rows stay as they are, for the next run.")
-                 .arg(CStopSignal::signalName(signal), QString::number(signal), m_baselineId,
-                      m_locationId));
+    // A stop after the run's end was committed (or while it is committed)
+    // ends a run whose rows are whole already.
+    const QString ended = CRunOutcome::committedEnd(kEndCommitWaitMs);
+    if (ended.isEmpty())
+        logError(__LINE__,
+                 QStringLiteral("Stopped by %1 (signal %2): the inventory of baseline %3 at "
+                                "location %4 is not complete; the run's commands are ended, its "
+                                "folders removed, and its rows stay as they are, for the next "
+                                "run.")
+                     .arg(CStopSignal::signalName(signal), QString::number(signal), m_baselineId,
+                          m_locationId));
+    else
+        logInfo(__LINE__,
+                QStringLiteral("Stopped by %1 (signal %2) after the inventory of baseline %3 at "
+                               "location %4 had ended: its end, %5, was recorded before the stop; "
+                               "the run's folders are removed.")
+                    .arg(CStopSignal::signalName(signal), QString::number(signal), m_baselineId,
+                         m_locationId, ended));
     // From here on the run's other threads log nothing (CGlobal::
     // logQuietenedByStop): what they would say (a command ended, a write
     // refused) is this stop, said once here.

@@ -14,14 +14,17 @@
 #                  description is extracted and its capabilities are read on
 #                  their own (the fill at the third call of rpm);
 #   temp-full      the temp base (FWR_TEMP_BASE: the logs) full before the run;
-#   db-fills       the database's folder with little room left, so that the
-#                  database fills during the run.
+#   db-fills       the database's folder with little room left (48, 512 and
+#                  1536 KiB above the database), so that the database fills
+#                  during the run.
 # Each run must not crash (exit status below 128) and must not end
 # "inventory_completed": exit status 0 (a failed inventory is told by the
 # rows) and "inventory_Failed", with an ERROR
 # naming a file of the run that could not be written (in the baseline log, or
 # on standard error when the log itself is on the full file system); for
-# db-fills not "inventory_completed" and no crash. Then a rerun with space
+# db-fills not "inventory_completed", no crash, and the run's two status
+# rows alike: both "inventory_Failed", or (when even the failed end found no
+# room) neither, with an ERROR saying that the end could not be recorded. Then a rerun with space
 # (the same sample, the file systems gone) must exit 0, end
 # "inventory_completed" and store what an uninterrupted run stores
 # (canonical-dump.sh).
@@ -58,13 +61,16 @@ if [ "${1:-}" = --inside ]; then
     final=$(sqlite3 -batch -noheader "$db" \
         "SELECT status_h_STRING FROM CBaseLineData WHERE bundle_id_h_STRING = 'SAMPLE_BL'" \
         2>/dev/null || echo unreadable)
+    command=$(sqlite3 -batch -noheader "$db" \
+        "SELECT command_status_h_STRING FROM CStatus WHERE object_id_h_STRING = 'SAMPLE_LOC/SAMPLE_BL'" \
+        2>/dev/null || echo unreadable)
     # The baseline log lies in the temp base; keep a copy outside the tmpfs.
     cp -- "$SAMPLE/tmp/fwr/baseline/baseline_app.log" "$out.log" 2>/dev/null || : >"$out.log"
-    if [ "$case_name" = db-fills ]; then
+    if [ "${case_name%%-*}" = db ]; then
         rm -f -- "$SAMPLE"/engine.db*
         cp -- "$db"* "$SAMPLE"/
     fi
-    echo "$status $final" >"$status_file"
+    echo "$status $final ${command:-none}" >"$status_file"
     exit 0
 fi
 
@@ -138,12 +144,12 @@ chmod +x "$filler/rpm"
 
 # fs_case <case> <variant> <mount point> <size> <fill> <what the ERROR names> [db]
 fs_case() {
-    local name=$1 variant=$2 mnt=$3 size=$4 fill=$5 names=$6 db=${7:-} code final env=()
+    local name=$1 variant=$2 mnt=$3 size=$4 fill=$5 names=$6 db=${7:-} code final command env=()
     restore "$variant"
     local dir=$work/$name
     rm -rf -- "$dir" && mkdir -p -- "$dir"
     [ -n "$db" ] || db=$(sample_env; echo "$SAMPLE_DB")
-    if [ "$name" = db-fills ]; then
+    if [ "${name%%-*}" = db ]; then
         rm -rf -- "$mnt" && mkdir -p -- "$mnt"
         cp -- "$SAMPLE"/engine.db* "$mnt"/
     fi
@@ -157,13 +163,24 @@ fs_case() {
     SAMPLE=$SAMPLE BLPROC=$BLPROC unshare -m --propagation private \
         bash "$0" --inside "$name" "$mnt" "$size" "$fill" "$dir/out" "$dir/status" "$db" \
         "${env[@]}" || { fail "$name: the run in the mount namespace failed"; return; }
-    read -r code final <"$dir/status"
+    read -r code final command <"$dir/status"
     cat -- "$dir/out" >>"$out"
     if [ "$code" -ge 128 ]; then
         fail "$name: the worker crashed (exit status $code)"
     fi
     [ "$final" != inventory_completed ] || fail "$name: the run ended inventory_completed"
-    if [ "$name" != db-fills ]; then
+    if [ "${name%%-*}" = db ]; then
+        # The end is recorded in both rows or in neither.
+        if [ "$final" = inventory_Failed ] || [ "$command" = inventory_Failed ]; then
+            [ "$final" = "$command" ] ||
+                fail "$name: the status rows disagree: baseline $final, status row $command"
+        else
+            [ "$final" = inventory_in_progress ] ||
+                fail "$name: the baseline row says $final (status row $command)"
+            grep -qE "ERROR.*could not be recorded" -- "$dir/out.log" "$dir/out" ||
+                fail "$name: the end was not recorded, and no ERROR says so"
+        fi
+    else
         [ "$code" = 0 ] || fail "$name: exit status $code, not 0"
         [ "$final" = inventory_Failed ] || fail "$name: the run ended $final, not inventory_Failed"
         grep -hE "ERROR.*$names" -- "$dir/out.log" "$dir/out" >"$dir/errors" || true
@@ -179,7 +196,7 @@ fs_case() {
     dump "$dir/rerun.txt"
     same_dump "$name: rerun" "$work/reference-$variant.txt" "$dir/rerun.txt" ||
         failures=$((failures + 1))
-    echo "full-fs-test: $name: run $code $final; rerun $status"
+    echo "full-fs-test: $name: run $code $final/$command; rerun $status"
 }
 
 working=$SAMPLE/manifest
@@ -191,6 +208,9 @@ fs_case temp-full manifest "$SAMPLE/tmp" 4m now "$SAMPLE/tmp"
 dbdir=$work/dbfs
 dbsize=$(du -sk --apparent-size -- "$PRISTINE/engine.db" | cut -f1)
 fs_case db-fills manifest "$dbdir" "$((dbsize + 48))k" later "" "$dbdir/engine.db"
+for room in 512 1536; do
+    fs_case db-fills-$room manifest "$dbdir" "$((dbsize + room))k" later "" "$dbdir/engine.db"
+done
 
 echo "full-fs-test: $failures failures"
 [ "$failures" = 0 ]

@@ -6,7 +6,10 @@
 #   - the same baseline started twice at once;
 #   - two baselines of one bundle (the sample's baseline and a second one
 #     at the same location that lists the same packages) at once.
-# Each pair runs twice. Together: both workers wait for one start signal (a
+# And four workers of one baseline started together over 30 dead run
+# folders of earlier runs of it (which the first of them removes), which must
+# store what four runs one after the other store, the status row's count of
+# components among it. Each pair runs twice. Together: both workers wait for one start signal (a
 # file both look for), so that their runs overlap from the start.
 # Interleaved: the first is held (SIGSTOP, while it holds no write lock) once
 # it has stored device families, the second stores further families and is
@@ -15,7 +18,8 @@
 # time. Each run must exit 0 and end "inventory_completed", and the database
 # must be intact with no partial record tree (scripts/consistency.sh).
 #
-#   scripts/side-by-side-test.sh [N] [rounds] [seed]      (defaults: 60 2 1)
+#   scripts/side-by-side-test.sh [N] [rounds] [seed] [rounds of four]
+#                                             (defaults: 60 2 1 8)
 #
 # Environment: BLPROC, GEN (as for kill-test.sh), SIDE_TEST_DIR (work folder,
 # default build/side-by-side-test; emptied first). Exits 0 when every round
@@ -26,6 +30,7 @@ export LC_ALL=C.UTF-8 TZ=UTC
 n=${1:-60}
 rounds=${2:-2}
 seed=${3:-1}
+four_rounds=${4:-8}
 work=${SIDE_TEST_DIR:-$root/build/side-by-side-test}
 # shellcheck source=sample-runs.sh
 . "$root/scripts/sample-runs.sh"
@@ -248,6 +253,60 @@ for pair in "SAMPLE_BL SAMPLE_BL" "SAMPLE_BL SAMPLE_BL2"; do
     done
     echo "$label: $(wc -l <"$reference") rows, $rounds rounds at once done"
 done
+# Four workers of SAMPLE_BL at once over 30 dead run folders of it.
+dead_folders() {
+    local i dir
+    for i in $(seq 1 30); do
+        dir=$SAMPLE/manifest/SAMPLE%5FLOC_SAMPLE%5FBL_run.dead$(printf '%02d' "$i")
+        mkdir -p -- "$dir/sub"
+        : >"$dir/.lock"
+        echo left >"$dir/sub/file"
+    done
+}
+sample_restore
+for i in 1 2 3 4; do
+    status=0
+    start_one SAMPLE_BL
+    wait "$RUN_PID" || status=$?
+    check_run "four, one after the other" "$status" SAMPLE_BL
+done
+reference=$work/reference-four.txt
+dump "$reference"
+for round in $(seq 1 "$four_rounds"); do
+    what="four workers of one baseline at once (round $round)"
+    sample_restore
+    dead_folders
+    rm -f -- "$work/go"
+    pids=()
+    for i in 1 2 3 4; do
+        start_one SAMPLE_BL "$work/go"
+        pids+=("$RUN_PID")
+    done
+    started=("${pids[@]}")
+    sleep 0.1
+    touch -- "$work/go"
+    statuses=()
+    for pid in "${pids[@]}"; do
+        status=0
+        wait "$pid" || status=$?
+        statuses+=("$status")
+    done
+    started=()
+    # The baseline's row is read once every run has ended.
+    for status in "${statuses[@]}"; do
+        check_run "$what" "$status" SAMPLE_BL
+    done
+    [ "$(sqlite3 -batch -noheader "$SAMPLE/engine.db" \
+        "SELECT command_status_h_STRING FROM CStatus WHERE object_id_h_STRING = 'SAMPLE_LOC/SAMPLE_BL'")" \
+        = inventory_completed ] || fail "$what: the status row does not read inventory_completed"
+    left=$(find "$SAMPLE/manifest" -maxdepth 1 -name 'SAMPLE%5FLOC_SAMPLE%5FBL_*' | wc -l)
+    [ "$left" = 0 ] || fail "$what: $left run folders left"
+    check_stored "$what" || failures=$((failures + 1))
+    dump "$work/four-$round.txt"
+    same_dump "$what" "$reference" "$work/four-$round.txt" || failures=$((failures + 1))
+done
+echo "four workers of one baseline: $four_rounds rounds at once done"
+
 bundle_unchanged || fail "the bundle folder was changed"
 echo "side-by-side-test: $failures failures"
 [ "$failures" = 0 ]

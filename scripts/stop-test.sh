@@ -18,7 +18,8 @@
 #     every row in the database file alone and stores what an uninterrupted
 #     run stores (canonical-dump.sh). And SIGTERM while the start waits for a
 #     database that another process holds locked: the process ends all the
-#     same.
+#     same. And SIGTERM just after the run's end was committed: the log says
+#     that the inventory had ended before the stop, and the rows are whole.
 #   scripts/stop-test.sh kill [N] [seed]
 #     A run killed with SIGKILL while a second worker of the same location
 #     and baseline runs on the same working location: the rerun removes the
@@ -292,6 +293,82 @@ SQL
     echo "busy: exit status $status while the database was locked"
 }
 
+# late_case: SIGTERM in the few milliseconds after the run's end was
+# committed: the worker is held (SIGSTOP) as soon as its baseline row reads
+# "inventory_completed", signalled and let go. It ends with 143, or with 0
+# when it ended before the signal (then it is tried again, up to 20 times).
+# A stopped one logs that the inventory had ended before the stop (never that
+# it is not complete, and no ERROR), removes its folders, and its rows are
+# those of an uninterrupted run.
+late_case() {
+    local state=$work/state-late status=0 try stopped=0 watcher
+    for try in $(seq 1 20); do
+        sample_restore
+        rm -rf -- "$state" && mkdir -p -- "$state"
+        # The watcher is ready before the worker starts: a run of the sample
+        # takes a fraction of a second.
+        python3 - "$SAMPLE/engine.db" "$state/pid" "$state/ready" <<'PY' &
+import os, signal, sqlite3, sys, time
+db, pidfile, ready = sys.argv[1], sys.argv[2], sys.argv[3]
+con = sqlite3.connect("file:%s?mode=ro" % db, uri=True, timeout=0, isolation_level=None)
+open(ready, "w").close()
+give_up = time.time() + 120
+pid = 0
+while time.time() < give_up:
+    if not pid:
+        try:
+            pid = int(open(pidfile).read().strip() or 0)
+        except (OSError, ValueError):
+            pass
+    try:
+        row = con.execute("SELECT status_h_STRING FROM CBaseLineData "
+                          "WHERE bundle_id_h_STRING = 'SAMPLE_BL'").fetchone()
+    except sqlite3.OperationalError:
+        row = None
+    if pid and row and row[0] == "inventory_completed":
+        try:
+            os.kill(pid, signal.SIGSTOP)
+            os.kill(pid, signal.SIGTERM)
+            os.kill(pid, signal.SIGCONT)
+        except ProcessLookupError:
+            pass
+        break
+con.close()
+PY
+        watcher=$!
+        for _ in $(seq 1 500); do
+            [ -e "$state/ready" ] && break
+            sleep 0.01
+        done
+        start_worker "$state/pid"
+        status=0
+        { wait "$WORKER_PID"; } 2>/dev/null || status=$?
+        wait "$watcher" 2>/dev/null || true
+        [ "$status" = 0 ] && continue
+        stopped=1
+        break
+    done
+    if [ "$stopped" = 0 ]; then
+        fail "late: no run was stopped after its end in 20 tries"
+        return
+    fi
+    [ "$status" = 143 ] || fail "late: exit status $status, not 143"
+    baseline_log | grep -q "^\[INFO\] .*Stopped by SIGTERM (signal 15) after the inventory of baseline SAMPLE_BL at location SAMPLE_LOC had ended: its end, inventory_completed, was recorded before the stop" ||
+        fail "late: the log does not say that the inventory had ended before the stop:$(printf '\n%s' "$(baseline_log | grep 'Stopped by' | cut -c1-300)")"
+    baseline_log | grep -q "is not complete" && fail "late: the log says that the inventory is not complete"
+    baseline_log | grep -q "^\[ERROR\]" && fail "late: the log holds an ERROR:$(printf '\n%s' "$(baseline_log | grep '^\[ERROR\]' | head -3 | cut -c1-200)")"
+    [ "$(baseline_status)" = inventory_completed ] || fail "late: the baseline row says $(baseline_status)"
+    [ "$(status_row)" = inventory_completed ] || fail "late: the status row says $(status_row)"
+    [ "$(folders)" = "$clean_folders" ] ||
+        fail "late: folders left: $(comm -13 <(echo "$clean_folders") <(folders) | tr '\n' ' ')"
+    dump "$work/after-late.txt"
+    if same_dump "late" "$work/reference.txt" "$work/after-late.txt"; then
+        echo "late: stopped after its end (try $try), exit status $status; same rows"
+    else
+        failures=$((failures + 1))
+    fi
+}
+
 # tool_folders <state>: what the folders that the noted stand-ins run in hold.
 tool_folders() {
     local _pid _pgid dir
@@ -356,6 +433,7 @@ signals)
     done
     stop_case TERM 15 rpm ignore
     busy_case
+    late_case
     ;;
 kill)
     kill_case

@@ -166,6 +166,13 @@ bool CHIntentTxScope::hasBegun() const
     return m_open && tl_scope && !tl_scope->connection.isNull();
 }
 
+bool CHIntentTxScope::beginNow()
+{
+    if (!m_open || !tl_scope)
+        return false;
+    return beginWaiting(*tl_scope, DBConnectionPtr());
+}
+
 bool CHIntentTxScope::commit()
 {
     if (!m_open)

@@ -46,6 +46,10 @@ public:
     // Whether the scope's transaction (or savepoint) has been begun; a scope
     // waiting for its first write has not.
     bool hasBegun() const;
+    // A scope waiting for its first write begins its transaction now (takes
+    // the write lock), so that what is read next is read under it. True
+    // when the scope's transaction has begun.
+    bool beginNow();
     // Ends the scope with its work written. False (and everything rolled
     // back) when the scope is not open, a savepoint inside it could not be
     // undone, or the commit failed.

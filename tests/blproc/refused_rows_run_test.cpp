@@ -224,15 +224,77 @@ TEST_F(RefusedRowsRun, ACorruptTableFailsTheRun)
     }
 }
 
-// A corrupt task table: the end is still recorded in the status and
-// baseline rows, as a failed run (its task rows are refused), though the
-// run's components are all stored.
+// A corrupt task table: the start's task row is refused, which fails the
+// run at its start; the end is still recorded in the status and baseline
+// rows, as a failed run, and no package is read.
 TEST_F(RefusedRowsRun, ACorruptTaskTableStillRecordsTheEnd)
 {
     freshRun(false);
     corruptRootPage(QStringLiteral("CTasks"));
     expectFailedRun(run());
-    EXPECT_EQ(CHIntent::count(QStringLiteral("CComponent")), 2);
+    EXPECT_TRUE(logged("ERROR", QStringLiteral("The task row of Demo baseline at ")));
+    EXPECT_TRUE(logged("ERROR", QStringLiteral("database disk image is malformed")));
+    EXPECT_EQ(CHIntent::count(QStringLiteral("CComponent")), 0);
+}
+
+// One row of the start or of the end refused by a statement of its own (a
+// trigger the schema adds): the run's two status rows never disagree and
+// never read "inventory_completed" with a refused row. The run fails with
+// an ERROR naming the row and SQLite's message, both rows "inventory_Failed";
+// where even the failed end is refused, an ERROR says so and both rows are
+// left as they were.
+TEST_F(RefusedRowsRun, ARefusedRowOfTheStartOrTheEndFailsTheRunWithBothRowsAlike)
+{
+    struct Case {
+        const char *what;
+        const char *trigger;   // the body's table and condition
+        const char *error;     // what the ERROR says
+        bool atStart;          // no package read
+        const char *left;      // both rows' status; "inventory_Failed" unless refused too
+    };
+    const char kRefused[] = "refused by the test (SQLite result code 19)";
+    const Case cases[] = {
+        {"end status row", "UPDATE ON CStatus WHEN NEW.command_status_h_STRING = 'inventory_completed'",
+         "was refused (the status row of LOC1/BL1: ", false, "inventory_Failed"},
+        {"end baseline row", "UPDATE ON CBaseLineData WHEN NEW.status_h_STRING = 'inventory_completed'",
+         "was refused (the baseline row of LOC1/BL1: ", false, "inventory_Failed"},
+        {"end task row", "INSERT ON CTasks WHEN NEW.task_state_h_STRING = 'AutoImport configuration.'",
+         "was refused (the configuration import: ", false, "inventory_Failed"},
+        {"start task row", "INSERT ON CTasks", "The task row of Demo baseline at ", true,
+         "inventory_Failed"},
+        {"every end of the status row",
+         "UPDATE ON CStatus WHEN NEW.command_status_h_STRING IN ('inventory_completed', "
+         "'inventory_Failed')",
+         "The failed end of the inventory of baseline LOC1/BL1 could not be recorded (the status "
+         "row of LOC1/BL1: ",
+         false, "inventory_in_progress"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        freshRun(false);
+        {
+            sqlite3 *db = nullptr;
+            ASSERT_EQ(sqlite3_open(m_db.toUtf8().constData(), &db), SQLITE_OK);
+            const QByteArray sql = QByteArray("CREATE TRIGGER refuse BEFORE ") + c.trigger
+                                   + " BEGIN SELECT RAISE(ABORT, 'refused by the test'); END";
+            EXPECT_EQ(sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr), SQLITE_OK);
+            sqlite3_close(db);
+        }
+        const auto r = run();
+        ASSERT_TRUE(r.finished);
+        EXPECT_EQ(r.exitCode, 0) << r.err.constData();
+        const QString command = status("command_status");
+        const QString baseline = baselineStatus();
+        EXPECT_EQ(baseline, QLatin1String(c.left)) << log().toStdString();
+        EXPECT_EQ(command, QLatin1String(c.left));
+        if (QLatin1String(c.left) == QLatin1String("inventory_Failed")) {
+            EXPECT_EQ(status("status_description"), QStringLiteral("Inventory failed."));
+        }
+        EXPECT_TRUE(logged("ERROR", QLatin1String(c.error))) << log().toStdString();
+        EXPECT_TRUE(logged("ERROR", QLatin1String(kRefused)));
+        EXPECT_EQ(log().contains(QStringLiteral("Processing component")), !c.atStart);
+        EXPECT_FALSE(logged("INFO", QStringLiteral("passed for status inventory_completed")));
+    }
 }
 
 // A database file the worker cannot write (a read-only mount of it, in a

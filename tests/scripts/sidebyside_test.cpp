@@ -2,8 +2,10 @@
 // the built program, the real package tools, a real database. The same
 // baseline twice and two baselines of one bundle, started together and
 // interleaved (one run held while the other stores components), must store
-// what the two runs store one after the other. The script prints what
-// differed.
+// what the two runs store one after the other; four workers of one baseline
+// started together over dead run folders of it must store what four runs
+// one after the other store (the status row's count of components among it),
+// round after round. The script prints what differed.
 #include <gtest/gtest.h>
 
 #include <QFileInfo>
@@ -25,7 +27,7 @@ TEST(SideBySide, TwoWorkersOnOneDatabaseStoreWhatTheyStoreOneAfterTheOther)
     const auto r = fwrtest::runProcess(
         QStringLiteral("bash"),
         {fwrtest::sourceDir() + QStringLiteral("/scripts/side-by-side-test.sh"),
-         QStringLiteral("60"), QStringLiteral("1"), QStringLiteral("1")},
+         QStringLiteral("60"), QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("8")},
         {QStringLiteral("BLPROC=" FWR_BLPROC_PATH), QStringLiteral("FWR_SAMPLE_CACHE=") + cache,
          QStringLiteral("JOBS=2"), QStringLiteral("SIDE_TEST_DIR=") + dir.filePath("work")},
         QString(), 280000);

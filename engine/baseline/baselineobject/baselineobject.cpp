@@ -6,9 +6,11 @@
 
 #include <cstdlib>
 
+#include "common/hintent/hintent_txscope.h"
 #include "engine/baseline/baselineobjectroprocessor/baselineobjectroprocessor.h"
 #include "engine/baseline/runfolders/runfolders.h"
 #include "engine/baseline/runoutcome/databasefailure.h"
+#include "engine/baseline/runoutcome/runend.h"
 #include "engine/common/rrlogger/rrlogger.h"
 #include "engine/global/global.h"
 #include "engine/logger/logger.h"
@@ -139,7 +141,18 @@ void CBaseLineObject::startInventory()
                          database.failed() ? database.reason() : QStringLiteral("no reason given")));
         return;
     }
-    postTask(QObject::tr("Inventory in progress."), QObject::tr("Inventory started."));
+    // A task row the database refuses fails the run at its start: the run
+    // would otherwise complete without it. Both status rows then say so.
+    if (!postTask(QObject::tr("Inventory in progress."), QObject::tr("Inventory started."))) {
+        FWR_LOG(m_logFile, 2,
+                QStringLiteral("The inventory of baseline %1 at location %2 is not started: the "
+                               "database refused its task row; the run is recorded as failed.")
+                    .arg(m_params.baselineId, m_params.locationId));
+        CRunEnd(m_params.locationId, m_params.baselineId, m_logFile)
+            .recordFailed(QObject::tr("Inventory failed."));
+        m_inventoryRunning = true;
+        return;
+    }
     m_inventoryRunning = true;
 
     if (m_locationType.compare(QLatin1String("HTTP"), Qt::CaseInsensitive) == 0)
@@ -202,9 +215,16 @@ void CBaseLineObject::slot_close_BL_process()
 void CBaseLineObject::markRunFailed()
 {
     Q_EMIT finishedWebProcessing();
+    // The status row and the baseline's status are committed together.
+    CHIntentTxScope transaction;
     updateCommandStatus(QStringLiteral("inventory_Failed"), QString());
     postTask(QObject::tr("Inventory completed."), QObject::tr("Inventory failed."));
     updateBaselineDataStatus(QStringLiteral("inventory_Failed"));
+    if (!transaction.commit())
+        FWR_LOG(m_logFile, 2,
+                QStringLiteral("The failed end of the inventory of baseline %1 at location %2 "
+                               "could not be committed.")
+                    .arg(m_params.baselineId, m_params.locationId));
 }
 
 void CBaseLineObject::ProcessingFailed()

@@ -65,10 +65,14 @@ public:
     QString getCommandStatus();
     // False when the baseline's row was there and could not be stored.
     bool updateBaselineDataStatus(const QString &status);
-    void postTask(const QString &taskStatus, const QString &taskState);
-    void writeTask(const QString &resource, const QString &taskStatus, const QString &taskState,
+    // False when the task row was refused (a statement or the commit), with
+    // an ERROR naming the row and SQLite's message; true also when there is
+    // no location or baseline row to write it for.
+    bool postTask(const QString &taskStatus, const QString &taskState);
+    bool writeTask(const QString &resource, const QString &taskStatus, const QString &taskState,
                    const QString &sessionId, int criticality);
-    void insertTask(const QString &resource, const QString &taskStatus, const QString &taskState,
+    // False when the row could not be saved.
+    bool insertTask(const QString &resource, const QString &taskStatus, const QString &taskState,
                     const QString &sessionId, int criticality);
     void addBaselineComponent(const QString &fileName, QStringList &list);
     void saveComponentLists(QStringList &components, const QStringList &missing);

@@ -9,6 +9,7 @@
 
 #include "common/hintent/hintent.h"
 #include "engine/baseline/baselineobject/baselineparams.h"
+#include "engine/baseline/runoutcome/runend.h"
 
 class CBaseLineObjectProcessorUtil;
 
@@ -179,11 +180,18 @@ protected:
     // baseline rows that exist, the reason logged as an ERROR.
     void failRun(const QString &reason);
     // The end of the run once more, as a failed one, without the import and
-    // its task row, after the commit of the whole end failed for reason.
-    void recordEndAgain(const QString &reason);
-    // "inventory_Failed" in the status and baseline rows that exist; false
-    // when one of them could not be stored.
-    bool recordFailedEnd();
+    // its task row, after a statement of the whole end was refused for
+    // reason, or (commit) its commit.
+    void recordEndAgain(const QString &reason, bool commit = true);
+    // "inventory_Failed" with the description (untranslated) in the status
+    // and baseline rows that exist, both in one transaction (CRunEnd);
+    // false, with an ERROR, when it was refused: both rows stay as they were.
+    bool recordFailedEnd(const char *description = "Inventory failed.");
+    // The writer of the run's status and baseline rows.
+    CRunEnd runEnd() const;
+    // The command status of the run's CStatus row, read and stored in one
+    // write transaction.
+    void storeCommandStatus(const QString &commandStatus);
     // A package-tool worker's end (its flag running cleared): the run ends
     // when nothing else is awaited.
     void workerEnded(bool &running);

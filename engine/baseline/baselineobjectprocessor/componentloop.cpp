@@ -122,7 +122,6 @@ bool CBaseLineObjectProcessor::ProcessComponents()
     timer.start();
     QElapsedTimer progressStored;
     progressStored.start();
-    row->update(false);
 
     int processed = 1;
     for (int i = 0; i < count; ++i) {
@@ -145,16 +144,23 @@ bool CBaseLineObjectProcessor::ProcessComponents()
         // What the database refuses of a component (a read, a write or the
         // commit) leaves it unstored: the run goes on with the others and
         // fails at its end, so that a later run stores it.
+        // The progress is stored on the row as read under the write lock:
+        // the row is stored whole, and a copy read before would carry back
+        // what another worker of the baseline stored meanwhile (its count of
+        // components among it).
         CDatabaseFailureWatch database;
         CHIntentTxScope transaction(CHIntentTxScope::Start::AtFirstWrite);
         populateSingleComponent(file);
-        row->update(false);
-        if (i != count - 1)
-            row->setString(QStringLiteral("status_description"),
-                           localized(row, translated("Processing component %1.").arg(files.at(i + 1))));
-        row->setInt(QStringLiteral("no_of_processed_component"), processed - m_failedFiles.size());
         bool committed = true;
         if (transaction.hasBegun() || progressStored.elapsed() >= kProgressInterval) {
+            transaction.beginNow();
+            row->update(false);
+            if (i != count - 1)
+                row->setString(QStringLiteral("status_description"),
+                               localized(row, translated("Processing component %1.")
+                                                  .arg(files.at(i + 1))));
+            row->setInt(QStringLiteral("no_of_processed_component"),
+                        processed - m_failedFiles.size());
             row->update(true);
             progressStored.restart();
             committed = transaction.commit();
@@ -185,11 +191,16 @@ bool CBaseLineObjectProcessor::ProcessComponents()
         ++processed;
     }
 
-    row->setString(QStringLiteral("status_description"),
-                   localized(row, translated("Processing %1 components completed.")
-                                      .arg(m_processedFiles.size())));
-    row->setInt(QStringLiteral("no_of_processed_component"), m_processedFiles.size());
-    row->update(true);
+    {
+        CHIntentTxScope progress;
+        row->update(false);
+        row->setString(QStringLiteral("status_description"),
+                       localized(row, translated("Processing %1 components completed.")
+                                          .arg(m_processedFiles.size())));
+        row->setInt(QStringLiteral("no_of_processed_component"), m_processedFiles.size());
+        row->update(true);
+        progress.commit();
+    }
     FWR_LOG8(m_logFile, 0,
              QStringLiteral("PERF :: Time taken for last set of components = [%1] msecs.")
                  .arg(timer.elapsed()));

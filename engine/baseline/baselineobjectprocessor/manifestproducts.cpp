@@ -5,10 +5,28 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 
+#include "common/hintent/hintent_txscope.h"
 #include "engine/baseline/baselineobjectprocessorutil/baselineobjectprocessorutil.h"
 #include "engine/baseline/xmlrecordreader/xmlrecordreader.h"
 #include "engine/global/global.h"
 #include "engine/logger/logger.h"
+
+void CBaseLineObjectProcessor::storeCommandStatus(const QString &commandStatus)
+{
+    // The row is read and stored under one write lock: it is stored whole,
+    // and a copy read before (at the start of the manifest, say) would carry
+    // back what other workers of the baseline stored meanwhile, their count
+    // of components among it.
+    CHIntentTxScope transaction;
+    bool ok = false;
+    const HSharedPtr status = CHIntent::findOne(QStringLiteral("CStatus"), &ok,
+                                                QStringLiteral("object_id"), objectId());
+    if (status) {
+        status->setString(QStringLiteral("command_status"), commandStatus);
+        status->update(true);
+    }
+    transaction.commit();
+}
 
 void CBaseLineObjectProcessor::processComponentsFromManifest()
 {
@@ -17,12 +35,7 @@ void CBaseLineObjectProcessor::processComponentsFromManifest()
         return;
 
     bool ok = false;
-    const HSharedPtr status = CHIntent::findOne(QStringLiteral("CStatus"), &ok,
-                                                QStringLiteral("object_id"), objectId());
-    if (status) {
-        status->setString(QStringLiteral("command_status"), QStringLiteral("reading_manifest_xml"));
-        status->update(true);
-    }
+    storeCommandStatus(QStringLiteral("reading_manifest_xml"));
 
     const QString metaPath = m_util->m_metaFilePath;
     FWR_LOG8(m_logFile, 0, QStringLiteral("Started Reading %1 file ").arg(metaPath));
@@ -105,11 +118,8 @@ void CBaseLineObjectProcessor::processComponentsFromManifest()
         }
         m_util->populateDeviceIdProductNameMap();
     }
-    if (!m_util->checkAbort() && status) {
-        status->setString(QStringLiteral("command_status"),
-                          QStringLiteral("manifest_processing_done"));
-        status->update(true);
-    }
+    if (!m_util->checkAbort())
+        storeCommandStatus(QStringLiteral("manifest_processing_done"));
     FWR_LOG8(m_logFile, 0, QStringLiteral("processComponentsFromManifest completed"));
 }
 

@@ -17,10 +17,10 @@
 #include "common/hintent/hintent_txscope.h"
 #include "engine/baseline/baselineobjectprocessorutil/baselineobjectprocessorutil.h"
 #include "engine/baseline/runoutcome/databasefailure.h"
+#include "engine/baseline/runoutcome/runend.h"
 #include "engine/baseline/runoutcome/runoutcome.h"
 #include "engine/common/device_family_map/devicefamilymap.h"
 #include "engine/global/global.h"
-#include "engine/localizer/localizer.h"
 #include "engine/logger/logger.h"
 
 namespace {
@@ -43,12 +43,6 @@ QString componentsStopped(const QString &objectId)
 {
     return QStringLiteral("Inventory of baseline %1 stopped: its components cannot be processed.")
         .arg(objectId);
-}
-
-QString sessionOf(const HSharedPtr &row)
-{
-    bool ok = false;
-    return row->getString(QStringLiteral("object_session"), &ok);
 }
 
 } // namespace
@@ -327,39 +321,39 @@ void CBaseLineObjectProcessor::failRun(const QString &reason)
     endRun();
 }
 
-bool CBaseLineObjectProcessor::recordFailedEnd()
+bool CBaseLineObjectProcessor::recordFailedEnd(const char *description)
 {
-    bool stored = true;
-    if (const HSharedPtr row = findStatusRow(objectId())) {
-        row->setString(QStringLiteral("status_description"),
-                       CLocalizer::getInstance().localize(sessionOf(row),
-                                                          translated("Inventory failed.")));
-        row->setString(QStringLiteral("command_status"), QLatin1String(kFailed));
-        stored = row->update(true) != 0;
-    }
-    return m_util->updateBaselineDataStatus(QLatin1String(kFailed)) && stored;
+    return runEnd().recordFailed(translated(description));
 }
 
-void CBaseLineObjectProcessor::recordEndAgain(const QString &reason)
+CRunEnd CBaseLineObjectProcessor::runEnd() const
 {
-    // The import's rows and its task row went with the failed commit: what
+    return CRunEnd(m_util->params().locationId, m_util->params().baselineId, m_logFile);
+}
+
+void CBaseLineObjectProcessor::recordEndAgain(const QString &reason, bool commit)
+{
+    // The import's rows and its task row went with the refused end: what
     // the run stored is not the whole inventory, so its end is written again
     // on its own as a failed one, which a later run completes. The baseline
     // must not stay "inventory_in_progress" (which the engine reads as a run
     // still going), nor read as complete with rows missing.
     const QString why = reason.isEmpty() ? QStringLiteral("no reason given") : reason;
-    FWR_LOG8(m_logFile, 2,
-             QStringLiteral("The end of the inventory of baseline %1 could not be committed (%2); "
-                            "it is recorded as failed, without the configuration import and its "
-                            "task row.")
-                 .arg(objectId(), why));
+    if (commit)
+        FWR_LOG8(m_logFile, 2,
+                 QStringLiteral("The end of the inventory of baseline %1 could not be committed "
+                                "(%2); it is recorded as failed, without the configuration "
+                                "import and its task row.")
+                     .arg(objectId(), why));
+    else
+        FWR_LOG8(m_logFile, 2,
+                 QStringLiteral("The end of the inventory of baseline %1 was refused (%2); it is "
+                                "recorded as failed, without the configuration import and its "
+                                "task row.")
+                     .arg(objectId(), why));
     CDatabaseFailureWatch::tell(
         QStringLiteral("the end of the inventory of baseline %1").arg(objectId()));
-    if (!recordFailedEnd())
-        FWR_LOG8(m_logFile, 2,
-                 QStringLiteral("The end of the inventory of baseline %1 could not be recorded "
-                                "either.")
-                     .arg(objectId()));
+    recordFailedEnd();
 }
 
 void CBaseLineObjectProcessor::inventoryComplete()
@@ -390,8 +384,7 @@ void CBaseLineObjectProcessor::inventoryComplete()
 
     const int count =
         m_listedCount >= 0 ? m_listedCount : m_util->params().componentList.size();
-    HSharedPtr row = findStatusRow(objectId());
-    if (!row) {
+    if (!findStatusRow(objectId())) {
         failRun(QStringLiteral("No status record for %1; the inventory cannot be completed.")
                     .arg(objectId()));
         return;
@@ -407,13 +400,7 @@ void CBaseLineObjectProcessor::inventoryComplete()
                              .arg(objectId()));
             if (!m_rpmDone) {
                 FWR_LOG8(m_logFile, 1, QStringLiteral("The RPM Linking is Not performed"));
-                m_util->updateBaselineDataStatus(QLatin1String(kFailed));
-                row->setString(QStringLiteral("status_description"),
-                               CLocalizer::getInstance().localize(
-                                   sessionOf(row),
-                                   translated("Inventory failed due to error in RPM processing.")));
-                row->setString(QStringLiteral("command_status"), QLatin1String(kFailed));
-                row->update(true);
+                recordFailedEnd("Inventory failed due to error in RPM processing.");
                 endRun();
                 return;
             }
@@ -442,7 +429,10 @@ void CBaseLineObjectProcessor::inventoryComplete()
 
     // The import (its rows and its task row) and the end of the run are
     // committed together: a run that ended in between would import again
-    // when it is run again and leave a second task row.
+    // when it is run again and leave a second task row. Every statement of
+    // the end is checked, not only its commit: a row refused on its own
+    // (a trigger, a constraint) must not leave the other one saying that
+    // the run completed.
     CDatabaseFailureWatch database;
     CHIntentTxScope completion;
     autoImportComponentConfig();
@@ -454,16 +444,30 @@ void CBaseLineObjectProcessor::inventoryComplete()
         endRun(EndOrder::FinishedFirst);
         return;
     }
-    if (const HSharedPtr fresh = findStatusRow(objectId()))
-        row = fresh;
-    row->setString(QStringLiteral("status_description"),
-                   CLocalizer::getInstance().localize(
-                       sessionOf(row), translated("%1 components processed.").arg(count)));
-    row->setString(QStringLiteral("command_status"), QLatin1String(kCompleted));
-    row->update(true);
-    m_util->updateBaselineDataStatus(QLatin1String(kCompleted));
-    if (completion.isOpen() && !completion.commit())
-        recordEndAgain(database.reason());
+    QString refused;
+    if (!completion.isOpen())
+        refused = QStringLiteral("no transaction could be begun: %1")
+                      .arg(database.failed() ? database.reason()
+                                             : QStringLiteral("no reason given"));
+    else if (database.failed())
+        refused = QStringLiteral("the configuration import: %1").arg(database.reason());
+    if (refused.isEmpty())
+        refused = runEnd().writeRows(QLatin1String(kCompleted),
+                                     translated("%1 components processed.").arg(count),
+                                     QLatin1String(kCompleted));
+    if (!refused.isEmpty()) {
+        completion.rollback();
+        recordEndAgain(refused, false);
+    } else {
+        CRunOutcome::beginEndCommit();
+        const bool committed = completion.commit();
+        CRunOutcome::endEndCommit(committed ? QLatin1String(kCompleted) : QString());
+        if (committed) {
+            runEnd().logStored(QLatin1String(kCompleted));
+        } else {
+            recordEndAgain(database.failed() ? database.reason() : QString(), true);
+        }
+    }
 
     m_rpmDone = false;
     m_componentsProcessed = false;

@@ -125,18 +125,23 @@ static void linkPackageRows(CBaseLineObjectProcessorUtil &util, const SLinking &
 
     const SBaseLineParams &params = util.params();
     bool ok = false;
-    const HSharedPtr status = CHIntent::findOne(
-        QStringLiteral("CStatus"), &ok, QStringLiteral("object_id"),
-        params.locationId + QLatin1Char('/') + params.baselineId);
-    if (status) {
-        const QString session = status->getString(QStringLiteral("object_session"), &ok);
-        const QString text =
-            kind == QLatin1String("RPM")
-                ? CBaseLineObjectProcessorUtil::tr("Updating all RPM component information.")
-                : CBaseLineObjectProcessorUtil::tr("Updating all DEB component information.");
-        status->setString(QStringLiteral("status_description"),
-                          CLocalizer::getInstance().localize(session, text));
-        status->update(true);
+    {
+        // Read and stored under one write lock: the row is stored whole.
+        CHIntentTxScope transaction;
+        const HSharedPtr status = CHIntent::findOne(
+            QStringLiteral("CStatus"), &ok, QStringLiteral("object_id"),
+            params.locationId + QLatin1Char('/') + params.baselineId);
+        if (status) {
+            const QString session = status->getString(QStringLiteral("object_session"), &ok);
+            const QString text =
+                kind == QLatin1String("RPM")
+                    ? CBaseLineObjectProcessorUtil::tr("Updating all RPM component information.")
+                    : CBaseLineObjectProcessorUtil::tr("Updating all DEB component information.");
+            status->setString(QStringLiteral("status_description"),
+                              CLocalizer::getInstance().localize(session, text));
+            status->update(true);
+        }
+        transaction.commit();
     }
 
     if (util.checkAbort())

@@ -4,6 +4,7 @@
 #include <QMutexLocker>
 
 #include "common/hintent/conditionparser.h"
+#include "common/hintent/hintent_txscope.h"
 #include "engine/global/global.h"
 #include "engine/logger/logger.h"
 
@@ -61,11 +62,15 @@ bool CBaseLineObjectProcessorUtil::isComponentInXRef(const QString &componentFil
 
 bool CBaseLineObjectProcessorUtil::updateBaselineDataStatus(const QString &status)
 {
+    // Read and stored under one write lock: the row is stored whole, and a
+    // copy read before would carry back what another worker of the baseline
+    // stored meanwhile.
+    CHIntentTxScope transaction;
     const HSharedPtr row = reloadBaselineData();
     if (!row)
         return true;
     row->setString(QStringLiteral("status"), status);
-    if (!row->update(true)) {
+    if (!row->update(true) || !transaction.commit()) {
         FWR_LOG8(m_logFile, 2,
                  QStringLiteral("Update to baseline data Table for baseline id = %1 failed for status %2")
                      .arg(m_params.baselineId, status));
@@ -137,11 +142,12 @@ void CBaseLineObjectProcessorUtil::updateBaselineSize()
         if (info.isFile())
             m_baselineSize += info.size();
     }
+    CHIntentTxScope transaction;
     const HSharedPtr row = reloadBaselineData();
     if (!row)
         return;
     row->setLongLong(QStringLiteral("baseline_size"), m_baselineSize);
-    if (!row->update(true))
+    if (!row->update(true) || !transaction.commit())
         FWR_LOG8(m_logFile, 1, QStringLiteral("Update on  CBaselineData was not successful"));
 }
 
@@ -164,17 +170,20 @@ void CBaseLineObjectProcessorUtil::updateEnclosureFlag()
     const HIntentList rows = CHIntent::select(items, &ok, condition, groupBy, orderBy, true, 0, -1);
     if (rows.isEmpty())
         return;
+    CHIntentTxScope transaction;
     const HSharedPtr row = reloadBaselineData();
     if (!row)
         return;
     row->setBool(QStringLiteral("includes_corrada_encl"), true);
-    row->update(true);
+    if (row->update(true))
+        transaction.commit();
 }
 
 void CBaseLineObjectProcessorUtil::updateCommandStatus(const QString &status, bool setDescription,
                                                        const QString &description)
 {
     bool ok = false;
+    CHIntentTxScope transaction;
     const HSharedPtr row = CHIntent::findOne(QStringLiteral("CStatus"), &ok,
                                              QStringLiteral("object_id"),
                                              m_params.locationId + QLatin1Char('/')
@@ -184,7 +193,8 @@ void CBaseLineObjectProcessorUtil::updateCommandStatus(const QString &status, bo
     row->setString(QStringLiteral("command_status"), status);
     if (setDescription)
         row->setString(QStringLiteral("status_description"), description);
-    row->update(true);
+    if (row->update(true))
+        transaction.commit();
 }
 
 void CBaseLineObjectProcessorUtil::updateMissingSigfileList(const QString &componentName,

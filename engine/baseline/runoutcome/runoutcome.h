@@ -24,7 +24,18 @@ public:
     static int unstoredCount();
     static QString firstUnstored();
 
-    // Forgets every noted step (a new run in the same process: tests).
+    // The commit of the run's end (CRunEnd): begun, then ended with the
+    // status word it committed ("inventory_completed", "inventory_Failed"),
+    // or an empty word when it was not committed. A stop that comes while the
+    // commit is under way waits for it (committedEnd).
+    static void beginEndCommit();
+    static void endEndCommit(const QString &committedStatus);
+    // The status word of the run's committed end; empty while none was
+    // committed. Waits up to waitMs for a commit under way.
+    static QString committedEnd(int waitMs);
+
+    // Forgets every noted step and the committed end (a new run in the same
+    // process: tests).
     static void reset();
 };
 

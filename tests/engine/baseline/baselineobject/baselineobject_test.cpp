@@ -7,7 +7,10 @@
 
 #include <memory>
 
+#include <sqlite3.h>
+
 #include "engine/baseline/baselineobject/baselineobject_fixture.h"
+#include "support/refusedcommit.h"
 
 namespace {
 
@@ -178,6 +181,43 @@ TEST_F(BaselineObject, StartRecordsStatusAndTaskOnceAndRefusesASecondStart)
     EXPECT_TRUE(log.contains(QStringLiteral(
         "Already an inventory command is running. This command will be ignored for baseline BL1")));
     EXPECT_EQ(log.count(QStringLiteral("passed with status inventory_in_progress")), 1);
+}
+
+// A task row whose commit the database refuses at the start (here: a
+// trigger asks for the commit to be refused) fails the run there: both the
+// status row and the baseline row read "inventory_Failed", written in one
+// transaction, and no processor is started.
+TEST_F(BaselineObject, ARefusedStartTaskRowFailsTheRun)
+{
+    fwrtest::installCommitRefusal();
+    openDatabase(QStringLiteral("refused-start.db"));
+    ASSERT_TRUE(fwrtest::saveBaselineRow(BaselineRow()));
+    LocationRow l;
+    l.type = QStringLiteral("remote_only");
+    ASSERT_TRUE(fwrtest::saveLocationRow(l));
+    ASSERT_TRUE(fwrtest::saveStatusRow(QStringLiteral("LOC1/BL1"), QStringLiteral("queued")));
+    sqlite3 *db = nullptr;
+    ASSERT_EQ(sqlite3_open(tmpPath(QStringLiteral("refused-start.db")).toUtf8().constData(), &db),
+              SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db,
+                           "CREATE TRIGGER refuse_task AFTER INSERT ON CTasks BEGIN SELECT "
+                           "fwr_refuse_commit(); END",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+
+    ObjectWithoutProcessor object(QStringLiteral("LOC1"), QStringLiteral("BL1"));
+    object.startInventory();
+    EXPECT_FALSE(object.isProcessing());
+    EXPECT_EQ(object.getCommandStatus(), "inventory_Failed");
+    EXPECT_EQ(fwrtest::text(fwrtest::baselineRow(), "status"), "inventory_Failed");
+    EXPECT_TRUE(fwrtest::taskRows().isEmpty());
+    const QString log = baselineLog();
+    EXPECT_TRUE(log.contains(QStringLiteral("The task row of Demo baseline at ")))
+        << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("could not be committed (")));
+    EXPECT_TRUE(log.contains(QStringLiteral("The inventory of baseline BL1 at location LOC1 is not "
+                                            "started: the database refused its task row")));
 }
 
 TEST_F(BaselineObject, FailedRunMarksStatusBaselineAndTask)

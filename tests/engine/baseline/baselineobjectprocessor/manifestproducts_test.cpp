@@ -115,6 +115,28 @@ TEST_F(ManifestProducts, MapsFromPlainAndNamespacedRoots)
     }
 }
 
+// What another worker of the baseline stores in the run's status row while
+// the manifest is read (here: a trigger stores its count of components with
+// the manifest's first status) stays: the manifest's last status is stored
+// on the row as it is then, not on the copy read at its start.
+TEST_F(ManifestProducts, TheStatusRowKeepsWhatAnotherWorkerStoredMeanwhile)
+{
+    writeMeta("<meta version=\"1.0\">");
+    rawSql(QStringLiteral("CREATE TRIGGER other_worker AFTER UPDATE ON CStatus WHEN "
+                          "NEW.command_status_h_STRING = 'reading_manifest_xml' BEGIN UPDATE CStatus "
+                          "SET total_no_of_component_h_LONGLONG = 201 WHERE h_id_h_LONGLONG = "
+                          "NEW.h_id_h_LONGLONG; END"));
+    auto p = processor(m_components);
+    ASSERT_TRUE(p->util()->locateManifestFiles(false));
+    p->processComponentsFromManifest();
+    EXPECT_EQ(commandStatus(), QStringLiteral("manifest_processing_done"));
+    bool ok = false;
+    const HSharedPtr row = CHIntent::findOne(QStringLiteral("CStatus"), &ok,
+                                             QStringLiteral("object_id"), QStringLiteral("LOC1/BL1"));
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->getInt(QStringLiteral("total_no_of_component"), &ok), 201);
+}
+
 // The manifest's records become component rows: every file it describes is
 // saved from its record; a DEB of a manifest baseline is left to the
 // package workers, and a file without a record gives no row.
