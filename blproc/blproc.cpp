@@ -9,7 +9,6 @@
 #include "common/hintent/hintent.h"
 #include "blproc/stopsignal.h"
 #include "engine/baseline/baselineobject/baselineobject.h"
-#include "engine/baseline/runoutcome/databasefailure.h"
 #include "engine/baseline/runfolders/runfolders.h"
 #include "engine/global/global.h"
 #include "engine/logger/logger.h"
@@ -211,14 +210,8 @@ void CBlProc::initializeProcessing()
     }
     CDBConnectionPool::getInstance()->setDatabase(m_dbPath);
 
-    CDatabaseFailureWatch database;
     if (!CHIntent::createTables()) {
         logError(__LINE__, QStringLiteral("Database Initialization failed."));
-        // What the database said (a full disk, the file-size limit), when
-        // it said anything.
-        if (database.failed())
-            logError(__LINE__, QStringLiteral("The database %1 could not be set up: %2")
-                                   .arg(m_dbPath, database.reason()));
         slot_shutdown();
     }
 
