@@ -199,12 +199,35 @@ void CBlProc::slot_start()
     }
 
     m_baselineLogDir = QDir(folder);
-    if (CGlobal::gp_logger)
-        CGlobal::gp_logger->addLogFile(m_baselineLogDir.filePath(QLatin1String(kBaselineLogName)),
-                                       QStringLiteral("Baseline Application log"));
+    const bool logOpen =
+        CGlobal::gp_logger
+        && CGlobal::gp_logger->addLogFile(m_baselineLogDir.filePath(QLatin1String(kBaselineLogName)),
+                                          QStringLiteral("Baseline Application log"));
     m_baselineLogAdded = true;
 
+    // A run that cannot have what it needs (a thread of its own, the
+    // descriptors of its work) does none of it; it says so first, so that
+    // the reason is there even when the database cannot be opened either,
+    // and its rows say that it failed.
+    const QString cannotRun = CGlobal::startProblem();
+    if (!cannotRun.isEmpty()) {
+        const QString text = QStringLiteral("The inventory of baseline %1 at location %2 is not "
+                                            "started: %3; no work is done.")
+                                 .arg(m_baselineId, m_locationId, cannotRun);
+        if (logOpen) {
+            logError(__LINE__, text);
+        } else {
+            std::fprintf(stderr, "[ERROR] %s\n", text.toLocal8Bit().constData());
+            std::fflush(stderr);
+        }
+    }
+
     initializeProcessing();
+
+    if (!cannotRun.isEmpty()) {
+        mp_baselineObject->recordFailedStart();
+        slot_shutdown();
+    }
 
     // The run's folders carry its location and baseline; what an earlier
     // run of them left goes before this run makes any.

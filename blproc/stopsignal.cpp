@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <pthread.h>
+#include <system_error>
 #include <thread>
 #include <unistd.h>
 
@@ -19,6 +20,7 @@
 namespace {
 
 int s_pipe[2] = {-1, -1};
+QString s_startProblem;
 CStopSignal::StopFunction s_stop;
 std::atomic<int> s_signal{0};
 
@@ -92,8 +94,14 @@ void CStopSignal::blockSignals()
 
 bool CStopSignal::start(StopFunction stop)
 {
-    if (s_pipe[0] >= 0 || ::pipe2(s_pipe, O_CLOEXEC | O_NONBLOCK) != 0)
+    if (s_pipe[0] >= 0) {
+        s_startProblem = QStringLiteral("they are taken already");
         return false;
+    }
+    if (::pipe2(s_pipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+        s_startProblem = QStringLiteral("their pipe could not be made: %1").arg(qt_error_string(errno));
+        return false;
+    }
     s_stop = std::move(stop);
     auto *notifier = new QSocketNotifier(s_pipe[0], QSocketNotifier::Read, QCoreApplication::instance());
     QObject::connect(notifier, &QSocketNotifier::activated, notifier, [notifier](int fd) {
@@ -105,10 +113,20 @@ bool CStopSignal::start(StopFunction stop)
     });
     try {
         std::thread(takeSignals).detach();
+    } catch (const std::system_error &error) {
+        s_startProblem = QStringLiteral("their thread could not be made: %1")
+                             .arg(qt_error_string(error.code().value()));
+        return false;
     } catch (...) {
+        s_startProblem = QStringLiteral("their thread could not be made");
         return false;
     }
     return true;
+}
+
+QString CStopSignal::startProblem()
+{
+    return s_startProblem;
 }
 
 QString CStopSignal::signalName(int signal)

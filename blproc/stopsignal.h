@@ -34,6 +34,8 @@ public:
     // object made. False (nothing started) when the pipe or the thread
     // cannot be made: the signals then stay blocked, pending.
     static bool start(StopFunction stop);
+    // Why start() failed: what could not be made, with the system's text.
+    static QString startProblem();
     // "SIGTERM", "SIGINT", "SIGHUP"; "signal <n>" for any other.
     static QString signalName(int signal);
 };

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cctype>
+#include <cerrno>
 #include <cstring>
 #include <cstdio>
 #include <ctime>
@@ -13,6 +14,7 @@
 
 #include "common/hintent/dbconnection.h"
 #include "common/hintent/hintent_internal.h"
+#include "engine/global/global.h"
 
 namespace {
 
@@ -89,10 +91,69 @@ void hintentdb::noteFailure(int resultCode, const char *message)
 
 namespace {
 
+// The error number of a file of the database that the file-size limit
+// stopped (EFBIG), and that file: the write-ahead log (or rollback journal)
+// or the database file, as their last failed system calls tell; SQLite
+// keeps no error number of its own for a failed commit. 0 otherwise.
+int fileSizeLimitStopped(sqlite3 *db, QString *file)
+{
+    const char *main = sqlite3_db_filename(db, "main");
+    const QString mainName = QString::fromUtf8(main && *main ? main : "in memory");
+    sqlite3_file *journal = nullptr;
+    int error = 0;
+    if (sqlite3_file_control(db, "main", SQLITE_FCNTL_JOURNAL_POINTER, &journal) == SQLITE_OK
+        && journal && journal->pMethods && journal->pMethods->xFileControl
+        && journal->pMethods->xFileControl(journal, SQLITE_FCNTL_LAST_ERRNO, &error) == SQLITE_OK
+        && error == EFBIG) {
+        const char *wal = main && *main ? sqlite3_filename_wal(main) : nullptr;
+        *file = wal && *wal ? QString::fromUtf8(wal)
+                            : QStringLiteral("the journal of %1").arg(mainName);
+        return error;
+    }
+    error = 0;
+    if (sqlite3_file_control(db, "main", SQLITE_FCNTL_LAST_ERRNO, &error) == SQLITE_OK
+        && error == EFBIG) {
+        *file = mainName;
+        return error;
+    }
+    if (sqlite3_system_errno(db) == EFBIG) {
+        *file = QStringLiteral("%1 (or its write-ahead log)").arg(mainName);
+        return EFBIG;
+    }
+    return 0;
+}
+
+} // namespace
+
+void hintentdb::noteFailure(int resultCode, sqlite3 *db)
+{
+    if (resultCode == SQLITE_OK || resultCode == SQLITE_ROW || resultCode == SQLITE_DONE)
+        return;
+    if (!db) {
+        noteFailure(resultCode, sqlite3_errstr(resultCode));
+        return;
+    }
+    // Told by the system's error number, whatever SQLite's words: a write
+    // past the file-size limit fails with EFBIG (SIGXFSZ is ignored), which
+    // SQLite reports as an I/O error of a write.
+    const int primary = sqlite3_extended_errcode(db) & 0xff;
+    QString file;
+    if ((primary == SQLITE_IOERR || primary == SQLITE_FULL) && fileSizeLimitStopped(db, &file)) {
+        const QString text = QStringLiteral("%1, writing the database file %2: %3")
+                                 .arg(QString::fromUtf8(sqlite3_errmsg(db)), file,
+                                      CGlobal::writeErrorText(EFBIG));
+        noteFailure(resultCode, text.toUtf8().constData());
+        return;
+    }
+    noteFailure(resultCode, sqlite3_errmsg(db));
+}
+
+namespace {
+
 int noted(sqlite3_stmt *statement, int resultCode)
 {
     if (resultCode != SQLITE_ROW && resultCode != SQLITE_DONE && resultCode != SQLITE_OK)
-        hintentdb::noteFailure(resultCode, sqlite3_errmsg(sqlite3_db_handle(statement)));
+        hintentdb::noteFailure(resultCode, sqlite3_db_handle(statement));
     return resultCode;
 }
 
@@ -212,7 +273,7 @@ bool CDBStatement::prepare()
     // The length includes the terminating zero byte.
     m_resultCode = sqlite3_prepare_v2(db, m_sql.constData(), m_sql.size() + 1, &mp_handle,
                                       &mp_tail);
-    hintentdb::noteFailure(m_resultCode, sqlite3_errmsg(db));
+    hintentdb::noteFailure(m_resultCode, db);
     return m_resultCode == SQLITE_OK;
 }
 

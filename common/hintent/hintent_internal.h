@@ -7,6 +7,7 @@
 #include "common/hintent/conditionparser.h"
 #include "common/hintent/hintent.h"
 
+struct sqlite3;
 struct sqlite3_stmt;
 
 namespace hintentdb {
@@ -64,6 +65,10 @@ int nextStep(sqlite3_stmt *statement);
 // (CDBStatement::firstFailure) unless it has one; result codes that are no
 // failure are ignored.
 void noteFailure(int resultCode, const char *message);
+// The same with the connection's message; a write that a file-size limit
+// stopped (an I/O error whose system error is EFBIG) names the database
+// file and the limit.
+void noteFailure(int resultCode, sqlite3 *db);
 
 // The text for a failed step of the statement: the connection's message, or
 // that the process takes no more changes when that refused it.

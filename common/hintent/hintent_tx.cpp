@@ -220,7 +220,7 @@ CHIntent::CTreeStatement::CTreeStatement(DBConnectionPtr &connection, const QStr
         if (m_resultCode == SQLITE_OK)
             m_resultCode = SQLITE_ERROR;   // an empty text
         m_error = sqlite3_errmsg(handle);
-        hintentdb::noteFailure(m_resultCode, m_error.constData());
+        hintentdb::noteFailure(m_resultCode, handle);
         sqlite3_finalize(statement);
         mp_connection = nullptr;
         return;

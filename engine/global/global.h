@@ -20,6 +20,7 @@ class CLogger;
 class CRRLogger;
 class QFile;
 class QSettings;
+class QThread;
 
 // Engine-wide settings, paths and helpers. Every member is static.
 //
@@ -380,6 +381,32 @@ public:
     static int commandGroupCount();
 
     // ---- end of command runner ---------------------------------------------
+
+    // ---- resource limits and threads of the run (global_limits.cpp) -------
+    // Raises this process's soft limit of open descriptors (RLIMIT_NOFILE)
+    // as far as its hard limit allows, once, before the first thread is
+    // made; the limit in force afterwards. The soft limit it was started
+    // with stays the commands' (openFileLimitOfCommands): a command's
+    // limits are only ever lowered.
+    static qint64 raiseOpenFileLimit();
+    // The soft limit of open descriptors that commands get (the one the
+    // process was started with); -1 when raiseOpenFileLimit did not change it.
+    static qint64 openFileLimitOfCommands();
+    // Starts the thread with the inherited priority; false, with the
+    // system's reason ("Resource temporarily unavailable": the limit of
+    // processes of the user, or no memory for its stack), when no thread can
+    // be made. A thread that cannot be made is never waited for.
+    static bool startThread(QThread *thread, QString *problem);
+    // What keeps the run from starting at all (a thread of its own that could
+    // not be made, descriptors it cannot have), said before any work; the
+    // first one noted is kept. Empty without one.
+    static void noteStartProblem(const QString &problem);
+    static QString startProblem();
+    // The system's text for the error number of a failed write of the
+    // process's own files; a write that the file-size limit (RLIMIT_FSIZE)
+    // stopped (EFBIG) says so, with the limit.
+    static QString writeErrorText(int error);
+    // ---- end of resource limits and threads of the run ---------------------
 
     // ---- file and directory utilities (global_file.cpp) --------------------
     // Depth-first search below dir for the first file (hidden ones included)

@@ -610,6 +610,12 @@ QString withLimits(const QString &command, qint64 maxFileBytes, qint64 maxMemory
         if (kib > 0)
             preamble += QStringLiteral("ulimit -S -v %1 || exit 125\n").arg(kib);
     }
+    // The worker raised its own limit of open files for itself
+    // (CGlobal::raiseOpenFileLimit); its commands keep the one it was
+    // started with.
+    const qint64 files = CGlobal::openFileLimitOfCommands();
+    if (files >= 0)
+        preamble += QStringLiteral("ulimit -S -n %1 || exit 125\n").arg(files);
     return preamble + command;
 }
 

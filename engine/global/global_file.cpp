@@ -306,9 +306,9 @@ QString CGlobal::directoryWriteProblem(const QString &dir)
     const QByteArray block(kWriteProbeBytes, '\0');
     QString problem = writeWhole(fd, block.constData(), block.size());
     if (problem.isEmpty() && ::fsync(fd) != 0)
-        problem = qt_error_string(errno);
+        problem = writeErrorText(errno);
     if (::close(fd) != 0 && problem.isEmpty())
-        problem = qt_error_string(errno);
+        problem = writeErrorText(errno);
     if (::unlink(probe.constData()) != 0 && problem.isEmpty())
         problem = qt_error_string(errno);
     return problem;
@@ -392,7 +392,7 @@ QString CGlobal::writeWhole(int fd, const char *data, qint64 size)
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
-            return qt_error_string(n < 0 ? errno : EIO);
+            return writeErrorText(n < 0 ? errno : EIO);
         data += n;
         size -= n;
     }
@@ -416,7 +416,7 @@ QString CGlobal::appendToOwnFile(const QString &filePath, const QByteArray &byte
         return qt_error_string(errno);
     QString problem = writeWhole(fd, bytes.constData(), bytes.size());
     if (::close(fd) != 0 && problem.isEmpty())
-        problem = qt_error_string(errno);
+        problem = writeErrorText(errno);
     return problem;
 }
 

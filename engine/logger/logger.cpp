@@ -222,7 +222,19 @@ bool CLogger::init()
             return false;
         }
         thread->setObjectName(m_name + QStringLiteral(" logger"));
-        worker->moveToThread(thread);
+        // Started before the worker moves to it: a thread that cannot be
+        // made (a limit of processes) leaves the worker on this thread,
+        // which then writes the entries itself, and the run is not started.
+        QString problem;
+        if (CGlobal::startThread(thread, &problem)) {
+            worker->moveToThread(thread);
+        } else {
+            delete thread;
+            thread = nullptr;
+            CGlobal::noteStartProblem(
+                QStringLiteral("the thread of the logger %1 could not be made: %2")
+                    .arg(m_name, problem));
+        }
     }
 
     connect(this, &CLogger::postAddLog, worker, &CLoggerPrivate::slot_addFile);
@@ -235,7 +247,6 @@ bool CLogger::init()
         connect(worker, &QObject::destroyed, thread, &QThread::quit);
         connect(thread, &QThread::finished, thread, &QObject::deleteLater);
         mp_thread = thread;
-        thread->start(QThread::InheritPriority);
     }
     return true;
 }

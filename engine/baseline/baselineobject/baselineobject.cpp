@@ -13,6 +13,7 @@
 #include "engine/baseline/runoutcome/runend.h"
 #include "engine/common/rrlogger/rrlogger.h"
 #include "engine/global/global.h"
+#include "engine/localizer/localizer.h"
 #include "engine/logger/logger.h"
 
 namespace {
@@ -178,8 +179,48 @@ bool CBaseLineObject::startProcessor()
             &CBaseLineObject::slot_close_BL_process);
     connect(processor, &CBaseLineObjectProcessor::finished, thread, &QThread::quit);
     connect(thread, &QThread::finished, thread, &QObject::deleteLater);
-    thread->start(QThread::InheritPriority);
+    QString problem;
+    if (!CGlobal::startThread(thread, &problem)) {
+        delete processor;
+        delete thread;
+        refuseStart(QStringLiteral("the thread of its inventory processor could not be made: %1")
+                        .arg(problem));
+        return false;
+    }
     return true;
+}
+
+void CBaseLineObject::refuseStart(const QString &why)
+{
+    FWR_LOG(m_logFile, 2,
+            QStringLiteral("The inventory of baseline %1 at location %2 is not started: %3; no "
+                           "work is done.")
+                .arg(m_params.baselineId, m_params.locationId, why));
+    recordFailedStart();
+}
+
+void CBaseLineObject::recordFailedStart()
+{
+    CDatabaseFailureWatch database;
+    CHIntentTxScope transaction;
+    bool ok = false;
+    if (const HSharedPtr status = CHIntent::findOne(QStringLiteral("CStatus"), &ok,
+                                                    QStringLiteral("object_id"), objectId())) {
+        status->setString(QStringLiteral("command_status"), QStringLiteral("inventory_Failed"));
+        status->setString(
+            QStringLiteral("status_description"),
+            CLocalizer::getInstance().localize(status->getString(QStringLiteral("object_session"), &ok),
+                                               QObject::tr("Inventory failed.")));
+        status->update(true);
+    }
+    updateBaselineDataStatus(QStringLiteral("inventory_Failed"));
+    const bool committed = transaction.isOpen() && transaction.commit();
+    if (!committed || database.failed())
+        FWR_LOG(m_logFile, 2,
+                QStringLiteral("The failed start of the inventory of baseline %1 at location %2 "
+                               "could not be recorded (%3); its rows stay as they were.")
+                    .arg(m_params.baselineId, m_params.locationId,
+                         database.failed() ? database.reason() : QStringLiteral("no reason given")));
 }
 
 void CBaseLineObject::emitFinished()

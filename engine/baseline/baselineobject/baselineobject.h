@@ -56,6 +56,13 @@ public:
     // Whether startInventory handed the run to a processor thread; when it did
     // not, nothing will end the run, and the controller ends the process.
     bool isProcessing() const { return m_processorStarted; }
+    // A run that cannot do its work (a thread it cannot make, descriptors it
+    // cannot have): an ERROR saying why, and recordFailedStart. No work is
+    // done.
+    void refuseStart(const QString &why);
+    // The status row and the baseline's row "inventory_Failed", written
+    // together in one transaction; an ERROR when even that is refused.
+    void recordFailedStart();
 
     const SBaseLineParams &params() const { return m_params; }
     QString logFile() const { return m_logFile; }

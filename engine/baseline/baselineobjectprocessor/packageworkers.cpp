@@ -14,6 +14,7 @@
 #include "engine/baseline/debprocessing/debprocessing.h"
 #include "engine/baseline/rpmmetaprocessing/rpmmetaprocessing.h"
 #include "engine/baseline/rpmprocessing/rpmprocessing.h"
+#include "engine/baseline/runoutcome/runoutcome.h"
 #include "engine/global/global.h"
 #include "engine/logger/logger.h"
 
@@ -30,10 +31,25 @@ QThread *threadFor(Worker *worker)
     return thread;
 }
 
-void startWith(QObject *worker, QThread *thread)
+// Moves the worker to its thread and starts it. A thread that cannot be made
+// (a limit of processes, no memory for its stack) fails the run, as a step
+// that could not be stored does: the worker and the thread are deleted
+// unstarted, nothing waits for them, and the run goes on with its other
+// steps and ends "inventory_Failed".
+bool startWith(QObject *worker, QThread *thread, const QString &what, const QString &logFile)
 {
     worker->moveToThread(thread);
-    thread->start(QThread::InheritPriority);
+    QString problem;
+    if (CGlobal::startThread(thread, &problem))
+        return true;
+    delete worker;
+    delete thread;
+    FWR_LOG8(logFile, 2,
+             QStringLiteral("The thread of the %1 could not be made: %2; its rows are not stored, "
+                            "and the inventory fails.")
+                 .arg(what, problem));
+    CRunOutcome::noteUnstored(what);
+    return false;
 }
 
 } // namespace
@@ -52,9 +68,11 @@ void CBaseLineObjectProcessor::startRpmProcessing()
     connect(worker, &CRpmProcessing::RPM_Processing_failed, this,
             &CBaseLineObjectProcessor::setRPM_Proc_failed);
     connect(worker, &CRpmProcessing::finished, this, &CBaseLineObjectProcessor::rpmWorkerEnded);
+    // Its reports come queued to this thread, after these are set.
+    if (!startWith(worker, thread, QStringLiteral("RPM package worker"), m_logFile))
+        return;
     expectReport(Side::Rpm);
     m_rpmWorkerRunning = true;
-    startWith(worker, thread);
 }
 
 void CBaseLineObjectProcessor::startDebProcessing()
@@ -71,9 +89,10 @@ void CBaseLineObjectProcessor::startDebProcessing()
     connect(worker, &CDebProcessing::DEB_Processing_failed, this,
             &CBaseLineObjectProcessor::setDEB_Proc_failed);
     connect(worker, &CDebProcessing::finished, this, &CBaseLineObjectProcessor::debWorkerEnded);
+    if (!startWith(worker, thread, QStringLiteral("DEB package worker"), m_logFile))
+        return;
     expectReport(Side::Deb);
     m_debWorkerRunning = true;
-    startWith(worker, thread);
 }
 
 namespace {
@@ -101,11 +120,11 @@ struct SMetaWiring
 };
 
 template <typename Worker>
-void startMetaWorker(CBaseLineObjectProcessor *processor, CBaseLineObjectProcessorUtil *util,
-                     Worker *worker, const SMetaWiring<Worker> &w)
+bool startMetaWorker(CBaseLineObjectProcessor *processor, CBaseLineObjectProcessorUtil *util,
+                     Worker *worker, const SMetaWiring<Worker> &w, const QString &what,
+                     const QString &logFile)
 {
     QThread *thread = new QThread;
-    worker->moveToThread(thread);
     QObject::connect(thread, &QThread::started, worker, w.populate);
     QObject::connect(worker, w.rowsDone, processor, w.rowsReady);
     QObject::connect(util, w.linked, processor, w.metaDone, Qt::UniqueConnection);
@@ -115,7 +134,7 @@ void startMetaWorker(CBaseLineObjectProcessor *processor, CBaseLineObjectProcess
     QObject::connect(worker, &Worker::finished, thread, &QThread::quit);
     QObject::connect(worker, &Worker::finished, worker, &QObject::deleteLater);
     QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
-    thread->start(QThread::InheritPriority);
+    return startWith(worker, thread, what, logFile);
 }
 
 } // namespace
@@ -125,8 +144,7 @@ void CBaseLineObjectProcessor::processRPMFromPrimaryXML()
     FWR_LOG8(m_logFile, 0, QStringLiteral("processRPMFromPrimaryXML started"));
     auto *worker = new CRpmMetaProcessing(m_util->params(), primaryXmlPath(m_util), m_logFile, m_util);
     worker->setProcessRPMComponents();
-    expectReport(Side::Rpm);
-    startMetaWorker(this, m_util, worker,
+    if (startMetaWorker(this, m_util, worker,
                     SMetaWiring<CRpmMetaProcessing>{
                         &CRpmMetaProcessing::populateRpmInformation,
                         &CRpmMetaProcessing::RPM_Processing_done, &CRpmMetaProcessing::skipRPMLinking,
@@ -135,7 +153,9 @@ void CBaseLineObjectProcessor::processRPMFromPrimaryXML()
                         &CBaseLineObjectProcessor::rpmRowsReady,
                         &CBaseLineObjectProcessorUtil::linkRPMFinished,
                         &CBaseLineObjectProcessor::rpmMetaDone,
-                        &CBaseLineObjectProcessor::setRPM_Proc_failed});
+                        &CBaseLineObjectProcessor::setRPM_Proc_failed},
+                        QStringLiteral("RPM repository-metadata worker"), m_logFile))
+        expectReport(Side::Rpm);
 }
 
 void CBaseLineObjectProcessor::processDEBFromPrimaryXML()
@@ -143,8 +163,7 @@ void CBaseLineObjectProcessor::processDEBFromPrimaryXML()
     FWR_LOG8(m_logFile, 0, QStringLiteral("processDEBFromPrimaryXML started"));
     auto *worker = new CDebMetaProcessing(m_util->params(), primaryXmlPath(m_util), m_logFile, m_util);
     worker->setProcessDebComponents();
-    expectReport(Side::Deb);
-    startMetaWorker(this, m_util, worker,
+    if (startMetaWorker(this, m_util, worker,
                     SMetaWiring<CDebMetaProcessing>{
                         &CDebMetaProcessing::populateDebInformation,
                         &CDebMetaProcessing::DEB_Processing_done, &CDebMetaProcessing::skipDEBLinking,
@@ -153,5 +172,7 @@ void CBaseLineObjectProcessor::processDEBFromPrimaryXML()
                         &CBaseLineObjectProcessor::debRowsReady,
                         &CBaseLineObjectProcessorUtil::linkDEBFinished,
                         &CBaseLineObjectProcessor::debMetaDone,
-                        &CBaseLineObjectProcessor::setDEB_Proc_failed});
+                        &CBaseLineObjectProcessor::setDEB_Proc_failed},
+                        QStringLiteral("DEB repository-metadata worker"), m_logFile))
+        expectReport(Side::Deb);
 }
