@@ -474,6 +474,9 @@ bool CTarMemberWriter::placeEntry(const SEntry &entry)
     if (!checkName(entry.name, folder, m_path))
         return false;
     if (path.isTop()) {
+        // Every earlier folder is left: tar sets its mode.
+        if (m_everyEntry)
+            shutOpenFolders();
         if (m_everyEntry && !regular && !folder) {
             refuse(QStringLiteral("an entry in place of the top folder, on which tar fails %1")
                        .arg(at()));
@@ -516,7 +519,7 @@ bool CTarMemberWriter::placeEntry(const SEntry &entry)
         refuse(QStringLiteral("a sparse file named like the description %1").arg(at()));
         return false;
     }
-    if (m_everyEntry && !createsEntry(entry, folder, named))
+    if (m_everyEntry && (!checkFolderModes(entry, folder) || !createsEntry(entry, folder, named)))
         return false;
 
     if (m_found) {
@@ -575,6 +578,55 @@ bool CTarMemberWriter::sameInEveryLocale(EOrigin origin, const std::vector<SKey>
         return true;
     refuse(QStringLiteral("a pax name outside ASCII, which tar converts by the locale %1").arg(at()));
     return false;
+}
+
+// EveryEntry: GNU tar creates a folder with its own permissions and sets
+// the folder's mode once an entry outside it comes. Where that mode does not
+// let its owner search and write it, another user than root can then
+// create nothing in it, nor link to what is in it ("Cannot open:
+// Permission denied"): an entry, or a hard link's target, in such a folder
+// after it was left is refused. False when the entry is refused.
+bool CTarMemberWriter::checkFolderModes(const SEntry &entry, bool folder)
+{
+    if (m_shutFolders.size() + m_openFolders.size() >= size_t(kMaxCreatedPaths)) {
+        refuse(QStringLiteral("more than %1 folders their owner cannot search or write %2")
+                   .arg(QString::number(kMaxCreatedPaths), at()));
+        return false;
+    }
+    // The folders still open are those the entry lies in; tar sets the
+    // mode of the others before it creates the entry.
+    size_t kept = 0;
+    for (const SOpenFolder &open : m_openFolders) {
+        if (open.depth < m_keys.size() && m_keys[open.depth - 1].exact == open.key.exact)
+            m_openFolders[kept++] = open;
+        else
+            m_shutFolders.insert(open.key);
+    }
+    m_openFolders.resize(kept);
+    const auto inShut = [this](const std::vector<SKey> &keys) {
+        if (m_shutFolders.size() == 0)
+            return false;
+        for (size_t i = 0; i + 1 < keys.size(); ++i)
+            if (m_shutFolders.contains(keys[i]))
+                return true;
+        return false;
+    };
+    if (inShut(m_keys) || (entry.type == '1' && inShut(m_targetKeys))) {
+        refuse(QStringLiteral("an entry in a folder its owner cannot search or write, once tar has "
+                              "set that mode, on which tar fails for every user but root %1")
+                   .arg(at()));
+        return false;
+    }
+    if (folder && (entry.mode & 0300) != 0300)
+        m_openFolders.push_back({m_keys.size(), m_keys.back()});
+    return true;
+}
+
+void CTarMemberWriter::shutOpenFolders()
+{
+    for (const SOpenFolder &open : m_openFolders)
+        m_shutFolders.insert(open.key);
+    m_openFolders.clear();
 }
 
 // EveryEntry: whether tar creates the entry, for every user and in every

@@ -102,7 +102,10 @@ public:
     // locale; no device, which only root can make; no entry of another kind
     // in place of the top folder, which tar cannot replace; a top folder its
     // owner can search and a member its owner can read, which dpkg-deb run
-    // by another user than root cannot open otherwise. The entry types and
+    // by another user than root cannot open otherwise; nothing in a folder
+    // its owner cannot search or write once tar has set its mode (after an
+    // entry outside it), where another user than root can create nothing
+    // and link to nothing (checkFolderModes()). The entry types and
     // hard link targets are taken as tar unpacks them there: '7' and the
     // types tar does not know are regular files, a dump folder ('D') is a
     // folder whose data is passed over, a volume label ('V') creates
@@ -166,6 +169,8 @@ private:
     void clearNextEntry();
     bool placeEntry(const SEntry &entry);
     bool sameInEveryLocale(tarpaths::EOrigin origin, const std::vector<tarpaths::SKey> &keys);
+    bool checkFolderModes(const SEntry &entry, bool folder);
+    void shutOpenFolders();
     bool createsEntry(const SEntry &entry, bool folder, bool named);
     bool checkName(const QByteArray &name, bool folder, tarpaths::SPath &path);
     bool partMatches(const tarpaths::SPath &path, size_t part);
@@ -238,6 +243,16 @@ private:
     // EveryEntry: what tar has created so far.
     bool m_everyEntry = false;
     tarpaths::CCreatedTree m_tree;
+    // Folders whose mode lets their owner not search or write them: those
+    // the last entry lies in (tar has not set their mode yet), and those
+    // left since.
+    struct SOpenFolder
+    {
+        size_t depth;
+        tarpaths::SKey key;
+    };
+    std::vector<SOpenFolder> m_openFolders;
+    tarpaths::CPathSet m_shutFolders;
     qint64 m_largestFile = 0;
 };
 

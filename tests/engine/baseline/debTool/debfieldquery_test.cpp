@@ -486,6 +486,32 @@ TEST_F(DebFieldQuery, RefusesAControlMemberWhereverTarFails)
         {"a top folder its owner can only search", withMode("./", '5', 0100) + control, false},
         {"a folder of mode 0 with a file in it",
          withMode("./d/", '5', 0) + tarEntry("./d/x", '0', "x") + control, false},
+        // tar sets a folder's mode once an entry outside it comes; then
+        // only root gets into it without the owner's search and write bits.
+        {"a folder of mode 0 left, then a file in it",
+         withMode("./d/", '5', 0) + control + tarEntry("./d/x", '0', "x"), true},
+        {"a folder its owner cannot write, left, then a folder below it",
+         withMode("./d/", '5', 0555) + control + folder("./d/e/"), true},
+        {"a folder its owner cannot search, left, then a link in it",
+         withMode("./d/", '5', 0600) + control + link("./d/s", "x"), true},
+        {"a folder its owner can search and write, left, then a file in it",
+         withMode("./d/", '5', 0300) + control + tarEntry("./d/x", '0', "x"), false},
+        {"a hard link into a folder of mode 0 left",
+         withMode("./d/", '5', 0) + tarEntry("./d/x", '0', "x") + control + hard("./h", "./d/x"), true},
+        {"a folder of mode 0 left through a folder in it",
+         withMode("./d/", '5', 0) + folder("./d/e/") + tarEntry("./d/e/x", '0', "x") + control
+             + tarEntry("./d/e/y", '0', "y"),
+         true},
+        {"a folder of mode 0 given again with a mode, then a file in it",
+         withMode("./d/", '5', 0) + control + folder("./d/") + tarEntry("./d/x", '0', "x"), true},
+        {"a folder of mode 0 left by the top folder", withMode("./d/", '5', 0) + folder("./")
+                                                           + tarEntry("./d/x", '0', "x") + control,
+         true},
+        {"a folder of mode 0 in which a hard link is made to a file outside",
+         control + file + withMode("./d/", '5', 0) + hard("./d/h", "./a"), false},
+        {"a folder of mode 0 over which a file is put", withMode("./d/", '5', 0) + control
+                                                            + tarEntry("./d", '0', "d"),
+         false},
     };
     expectEveryUserAgrees(cases);
 }
