@@ -175,7 +175,9 @@ void DebFieldQuery::expectEveryUserAgrees(const std::vector<MemberCase> &cases)
                 {QStringLiteral("LC_ALL=C"), QStringLiteral("TMPDIR=") + shared + QStringLiteral("/tmp")},
                 shared, 30000);
             ASSERT_TRUE(other.finished);
-            if (other.exitCode == 0) {
+            // Where the file system decides (whereReused), one may fail and
+            // the other read.
+            if (other.exitCode == 0 && real.exitCode == 0) {
                 EXPECT_EQ(other.out, real.out);
             }
             failed = failed || other.exitCode != 0;
