@@ -67,11 +67,15 @@ protected:
         EXPECT_TRUE(fwrtest::writeFile(path, deb));
         return path;
     }
-    fwrtest::ProcessResult dpkgDeb(const QString &deb, const QList<ERelation> &fields)
+    fwrtest::ProcessResult dpkgDeb(const QString &deb, const QList<ERelation> &fields,
+                                   const QString &tmp = {})
     {
+        QStringList env{QStringLiteral("LC_ALL=C")};
+        if (!tmp.isEmpty())
+            env << QStringLiteral("TMPDIR=") + tmp;
         return fwrtest::runProcess(QStringLiteral("dpkg-deb"),
-                                   QStringList{QStringLiteral("-f"), deb} + namesOf(fields),
-                                   {QStringLiteral("LC_ALL=C")}, m_dir.path(), 30000);
+                                   QStringList{QStringLiteral("-f"), deb} + namesOf(fields), env,
+                                   m_dir.path(), 30000);
     }
     // Reads the DEB both ways for every field list: dpkg-deb succeeds
     // exactly where the query reads the fields, with the same output.
@@ -163,7 +167,7 @@ void DebFieldQuery::expectEveryUserAgrees(const std::vector<MemberCase> &cases)
         SCOPED_TRACE(c.what);
         const QString path = shared + QStringLiteral("/c%1.deb").arg(++n);
         ASSERT_TRUE(fwrtest::writeFile(path, debWithControlMember(c.entries)));
-        const fwrtest::ProcessResult real = dpkgDeb(path, depends);
+        const fwrtest::ProcessResult real = dpkgDeb(path, depends, shared + QStringLiteral("/tmp"));
         ASSERT_TRUE(real.finished);
         bool failed = real.exitCode != 0;
         if (asRoot) {
@@ -200,6 +204,10 @@ void DebFieldQuery::expectEveryUserAgrees(const std::vector<MemberCase> &cases)
             EXPECT_EQ(real.out, QByteArray("right\n"));
         }
     }
+    // What a failed dpkg-deb leaves (folders of mode 0 among it) goes with
+    // the test's folder, for this user too.
+    fwrtest::runProcess(QStringLiteral("chmod"), {QStringLiteral("-R"), QStringLiteral("u+rwX"),
+                                                  QStringLiteral("--"), shared});
 }
 
 const QByteArray kHead = "Package: zeph\nVersion: 1.0-1\nArchitecture: all\n"
