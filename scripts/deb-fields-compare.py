@@ -18,8 +18,11 @@ disagreement with both answers; exit status 1 when there is one.
 
 --shapes puts other entries into a part of the generated control members,
 before and after "control": files, folders, hard and symbolic links and
-FIFOs over a few names, below and in place of each other, so that tar
-fails on some of them (dpkg-deb -f then exits 2 and prints nothing). There
+FIFOs over a few names, below and in place of each other, entries of the
+types tar unpacks as others, link targets through ".." and past 4,095 bytes,
+folders of modes that shut out their owner, and pax records of ids and times
+that tar takes or rejects, so that tar fails on some of them (dpkg-deb -f
+then exits 2 and prints nothing). There
 a DEB the query refuses but dpkg-deb reads (the query's grammar is narrower
 than tar: "control" twice, a folder over a link) is counted as "refused by
 the query only", with its reason, and is no disagreement.
@@ -239,10 +242,32 @@ def tar_of(entries):
     return buf.getvalue()
 
 
-# Names and kinds of the other entries of --shapes.
+# Names and kinds of the other entries of --shapes: besides the plain ones,
+# a contiguous file, a type tar does not know, a dump folder and a volume
+# label, which tar unpacks as a file, a file, a folder and nothing.
 SHAPE_NAMES = ["a", "b", "d", "d/x", "d/e", "h", "control", "control/x", "a/b", "."]
 SHAPE_KINDS = [tarfile.REGTYPE, tarfile.REGTYPE, tarfile.DIRTYPE, tarfile.DIRTYPE, tarfile.LNKTYPE,
-               tarfile.LNKTYPE, tarfile.SYMTYPE, tarfile.FIFOTYPE]
+               tarfile.LNKTYPE, tarfile.SYMTYPE, tarfile.FIFOTYPE, tarfile.CONTTYPE, b"A", b"D",
+               b"V"]
+# Link targets: through ".." (tar strips a hard link's leading part up to its
+# last ".."), and symbolic ones of 4,095 and 4,096 bytes (tar cannot create
+# the longer).
+SHAPE_TARGETS = SHAPE_NAMES + ["control", "none", "/etc/hostname", "../x", "x/../a", "../control",
+                               "t" * 4095, "t" * 4096]
+# Folder modes: another user than root cannot get into a folder its owner
+# cannot search or write, once tar has set its mode.
+SHAPE_FOLDER_MODES = [0o755, 0o755, 0o755, 0o000, 0o555, 0o300]
+# Pax records (in a part of the members, on entries and in a global header)
+# that tar takes or rejects ("Extended header uid=4294967296 is out of
+# range", "Malformed extended header: invalid mtime=abc").
+PAX_KEYS = ["uid", "gid", "mtime", "atime", "ctime", "comment"]
+PAX_VALUES = ["0", "007", "-0", "4294967295", "4294967296", "-1", "abc", "", "1.5", "1.5x", "+1",
+              "9223372036854775807", "9223372036854775808", "-9223372036854775808.5",
+              "18446744073709551616"]
+
+
+def pax_records(rng):
+    return {rng.choice(PAX_KEYS): rng.choice(PAX_VALUES)}
 
 
 def shaped_tar(rng, control):
@@ -253,17 +278,26 @@ def shaped_tar(rng, control):
         name = rng.choice(SHAPE_NAMES)
         kind = rng.choice(SHAPE_KINDS)
         entries.append((rng.choice(["./", ""]) + name if name != "." else name, kind,
-                        rng.choice(SHAPE_NAMES + ["control", "none", "/etc/hostname", "../x"])))
+                        rng.choice(SHAPE_TARGETS)))
     entries.insert(rng.randrange(len(entries) + 1), (rng.choice(["./control", "control"]),
                                                       tarfile.REGTYPE, None))
-    with tarfile.open(fileobj=buf, mode="w", format=tarfile.GNU_FORMAT) as tar:
+    pax = rng.random() < 0.4
+    options = {"format": tarfile.PAX_FORMAT if pax else tarfile.GNU_FORMAT}
+    if pax and rng.random() < 0.2:
+        options["pax_headers"] = pax_records(rng)
+    with tarfile.open(fileobj=buf, mode="w", **options) as tar:
         for name, kind, link in entries:
             info = tarfile.TarInfo(name)
             info.type = kind
-            info.mode = 0o755 if kind == tarfile.DIRTYPE else 0o644
-            data = control if link is None else b"x\n" if kind == tarfile.REGTYPE else b""
+            folder = kind in (tarfile.DIRTYPE, b"D")
+            info.mode = rng.choice(SHAPE_FOLDER_MODES) if folder else 0o644
+            data = (control if link is None
+                    else b"x\n" if kind in (tarfile.REGTYPE, tarfile.CONTTYPE, b"A", b"D", b"V")
+                    else b"")
             if kind in (tarfile.LNKTYPE, tarfile.SYMTYPE):
                 info.linkname = link if kind == tarfile.SYMTYPE else rng.choice(["./", ""]) + link
+            if pax and rng.random() < 0.3:
+                info.pax_headers = pax_records(rng)
             info.size = len(data)
             tar.addfile(info, io.BytesIO(data) if data else None)
     return buf.getvalue()

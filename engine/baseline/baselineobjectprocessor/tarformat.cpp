@@ -296,6 +296,26 @@ const QByteArray kMajor = "GNU.sparse.major";
 const QByteArray kMinor = "GNU.sparse.minor";
 const QByteArray kRealSize = "GNU.sparse.realsize";
 
+// A value as GNU tar's decoders read it: up to its first NUL.
+QByteArray cString(const QByteArray &value)
+{
+    const int nul = value.indexOf('\0');
+    return nul < 0 ? value : value.left(nul);
+}
+
+// The decimal digits from `at`: their value, or `limit` + 1 for any value
+// past `limit`; gives where they end.
+int readDigits(const QByteArray &text, int at, quint64 limit, quint64 &value)
+{
+    value = 0;
+    for (; at < text.size() && isDigit(text.at(at)); ++at) {
+        const quint64 digit = quint64(text.at(at) - '0');
+        if (value <= limit)
+            value = value > (limit - digit) / 10 ? limit + 1 : value * 10 + digit;
+    }
+    return at;
+}
+
 bool textValue(const QByteArray &value)
 {
     return !value.isEmpty() && !value.contains('\0') && isUtf8(value);
@@ -317,6 +337,40 @@ bool readMap(const QByteArray &value, std::vector<SRegion> &regions)
 }
 
 } // namespace
+
+QString paxValueFailure(const QByteArray &key, const QByteArray &raw)
+{
+    const bool id = key == "uid" || key == "gid";
+    if (!id && key != "mtime" && key != "atime" && key != "ctime")
+        return QString();
+    const QByteArray value = cString(raw);
+    const QString malformed =
+        QStringLiteral("a pax %1 record that is no number").arg(QLatin1String(key));
+    const QString outOfRange =
+        QStringLiteral("a pax %1 record out of its range").arg(QLatin1String(key));
+    const bool negative = value.startsWith('-');
+    const int start = negative ? 1 : 0;
+    if (start >= value.size() || !isDigit(value.at(start)))
+        return malformed;
+    quint64 magnitude = 0;
+    if (id) {
+        const quint64 maxId = 0xffffffffULL;
+        if (readDigits(value, start, maxId, magnitude) != value.size())
+            return malformed;
+        return (negative ? magnitude != 0 : magnitude > maxId) ? outOfRange : QString();
+    }
+    // A time: -2^63 .. 2^63-1, the fraction of -2^63 zero.
+    const quint64 bound = negative ? quint64(1) << 63 : (quint64(1) << 63) - 1;
+    int end = readDigits(value, start, bound, magnitude);
+    bool fraction = false;
+    if (end < value.size() && value.at(end) == '.') {
+        for (++end; end < value.size() && isDigit(value.at(end)); ++end)
+            fraction = fraction || value.at(end) != '0';
+    }
+    if (magnitude > bound || (negative && magnitude == bound && fraction))
+        return end == value.size() ? outOfRange : malformed;
+    return QString();
+}
 
 QString readPax(const QByteArray &data, bool global, SPax &pax)
 {
@@ -361,6 +415,8 @@ QString readPax(const QByteArray &data, bool global, SPax &pax)
         if (key.startsWith("GNU."))
             gnuKeys.insert(key);
         start = end;
+        if (pax.failure.isEmpty())
+            pax.failure = paxValueFailure(key, value);
 
         if (key == "path" || key == "linkpath" || key == "size" || key.startsWith("GNU.")) {
             if (global)

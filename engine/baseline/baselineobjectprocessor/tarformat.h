@@ -136,7 +136,23 @@ struct SPax
     QByteArray sparseName;
     qint64 realSize = 0;
     std::vector<SRegion> regions;
+    // A record whose value GNU tar's decoder rejects (paxValueFailure()),
+    // or empty: tar still unpacks the entry but exits with a failure.
+    QString failure;
 };
+
+// Why GNU tar rejects the value of a pax uid, gid, mtime, atime or ctime
+// record ("Malformed extended header: invalid uid=...", "Extended header
+// uid=... is out of range"), or empty where it takes it or does not check
+// the keyword. The value counts up to its first NUL, as tar reads it:
+// - uid and gid: an optional '-', decimal digits to the end, within
+//   0 .. 2^32-1 ("-0" and leading zeros are taken);
+// - times: an optional '-', decimal digits, optionally '.' and digits,
+//   within -2^63 .. 2^63-1 (a fraction below -2^63 is outside); what
+//   follows a time in range is not looked at.
+// Its size, GNU.sparse.* and GNU.volume.* records tar checks as well; the
+// grammar of readPax() holds them within what tar takes.
+QString paxValueFailure(const QByteArray &key, const QByteArray &value);
 
 // Records "<length> <keyword>=<value>\n": the length in decimal without a
 // leading zero counts the whole record, one blank after it, a keyword of
@@ -150,7 +166,8 @@ struct SPax
 // pairs) or 1.0 (GNU.sparse.major 1, GNU.sparse.minor 0, GNU.sparse.name,
 // GNU.sparse.realsize). A global header holds none of path, linkpath, size
 // and "GNU." keywords. Empty when the records are in the grammar, else what
-// is not.
+// is not; the first value in the grammar that tar rejects is given in
+// pax.failure.
 QString readPax(const QByteArray &data, bool global, SPax &pax);
 
 // The map at the head of the data of a pax 1.0 sparse file, read a block

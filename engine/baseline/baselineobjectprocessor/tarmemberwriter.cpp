@@ -22,6 +22,37 @@ QString typeText(char type)
     return QStringLiteral("0x%1").arg(uchar(type), 2, 16, QLatin1Char('0'));
 }
 
+// Whether GNU tar unpacks an entry of the type as a regular file: '7'
+// (contiguous) and every type it does not know ("Unknown file type ...,
+// extracted as normal file"), but NUL, which a v7 header alone carries here.
+bool unpackedAsFile(char type)
+{
+    return type == '7' || (type != '\0' && !std::strchr("0123456DKLMSVXgx", type));
+}
+
+// A hard link's target as GNU tar takes it: without the leading part up to
+// its last ".." part and the slashes after it ("Removing leading `./x/../'
+// from hard link targets"), "." when nothing is left.
+QByteArray withoutDotDotPrefix(const QByteArray &target)
+{
+    const int size = target.size();
+    int prefix = 0;
+    for (int at = 0; at < size;) {
+        if (target.at(at) == '.' && at + 1 < size && target.at(at + 1) == '.'
+            && (at + 2 == size || target.at(at + 2) == '/'))
+            prefix = at + 2;
+        const int slash = target.indexOf('/', at);
+        if (slash < 0)
+            break;
+        at = slash + 1;
+    }
+    if (prefix == 0)
+        return target;
+    while (prefix < size && target.at(prefix) == '/')
+        ++prefix;
+    return prefix == size ? QByteArray(".") : target.mid(prefix);
+}
+
 } // namespace
 
 CTarMemberWriter::CTarMemberWriter(std::function<bool(const QString &)> matches, QString target,
@@ -260,13 +291,49 @@ void CTarMemberWriter::takeCollected()
     if (m_collectType == 'x') {
         m_pax = pax;
         m_hasPax = true;
+    } else {
+        // tar decodes a global header's records again for every later entry,
+        // until the next global header takes their place.
+        m_globalFailure = pax.failure;
     }
 }
 
 void CTarMemberWriter::takeEntry(const SHeader &header)
 {
-    const char type = header.type;
+    if (m_everyEntry) {
+        // A pax record that tar rejects, of the entry's own header or of the
+        // last global one: tar unpacks the entry but fails.
+        const QString &failure = !m_pax.failure.isEmpty() ? m_pax.failure : m_globalFailure;
+        if (!failure.isEmpty()) {
+            refuse(QStringLiteral("%1, on which tar fails %2").arg(failure, at()));
+            return;
+        }
+    }
+    char type = header.type;
     const bool gnuSparse = type == 'S' && header.magic == EMagic::Gnu;
+    // EveryEntry: the types tar unpacks as another: a dump folder ('D') as
+    // a folder, whose data it passes over; a volume label ('V') as nothing;
+    // contiguous and unknown types as regular files.
+    bool folderWithData = false;
+    if (m_everyEntry && !gnuSparse) {
+        if (type == 'V') {
+            const qint64 size = m_pax.hasSize ? m_pax.size : header.size;
+            clearNextEntry();
+            if (size > kMaxEntrySize) {
+                refuse(QStringLiteral("an entry of more than %1 bytes %2")
+                           .arg(QString::number(kMaxEntrySize), at()));
+                return;
+            }
+            startData(size);
+            return;
+        }
+        if (type == 'D') {
+            type = '5';
+            folderWithData = true;
+        } else if (unpackedAsFile(type)) {
+            type = '0';
+        }
+    }
     // GNU tar writes a v7 regular file (and libarchive a v7 folder, its name
     // ending in "/") with the type NUL; no writer does in another form.
     if (!(type >= '0' && type <= '6') && !(type == '\0' && header.magic == EMagic::V7)
@@ -280,11 +347,9 @@ void CTarMemberWriter::takeEntry(const SHeader &header)
         refuse(QStringLiteral("a pax header for a GNU sparse file %1").arg(at()));
         return;
     }
+    // tar takes no long link name or pax linkpath of an entry that is no
+    // link.
     const bool link = type == '1' || type == '2';
-    if ((m_hasLongLink || m_pax.hasLinkPath) && !link) {
-        refuse(QStringLiteral("a long link name for an entry that is no link %1").arg(at()));
-        return;
-    }
     if (link ? header.link.isEmpty() && !m_hasLongLink && !m_pax.hasLinkPath
              : !header.link.isEmpty()) {
         refuse(QStringLiteral("a link without a target or a target for an entry that is no "
@@ -300,12 +365,29 @@ void CTarMemberWriter::takeEntry(const SHeader &header)
     entry.origin = m_pax.hasPath ? EOrigin::Pax : EOrigin::Header;
     if (type == '1') {
         entry.target = m_pax.hasLinkPath ? m_pax.linkPath : m_hasLongLink ? m_longLink : header.link;
+        // EveryEntry: the target as tar takes it; otherwise a target with a
+        // ".." part stays refused by the grammar.
+        if (m_everyEntry)
+            entry.target = withoutDotDotPrefix(entry.target);
         entry.targetOrigin = m_pax.hasLinkPath ? EOrigin::Pax : EOrigin::Header;
+    } else if (type == '2' && m_everyEntry) {
+        // A symbolic link's target is bounded as a name is: tar cannot
+        // create a longer one ("File name too long").
+        const int length = m_pax.hasLinkPath ? m_pax.linkPath.size()
+                           : m_hasLongLink   ? m_longLink.size()
+                                             : header.link.size();
+        if (length > kMaxNameLength) {
+            refuse(QStringLiteral("a symbolic link target of more than %1 bytes, which tar cannot "
+                                  "create %2")
+                       .arg(QString::number(kMaxNameLength), at()));
+            return;
+        }
     }
     // tar -x reads no data for a hard link, whatever its sizes say; only
     // regular files carry data (a v7 entry of the type NUL named like a
     // folder is a folder).
-    if (type == '0' || (type == '\0' && !entry.name.endsWith('/')) || gnuSparse) {
+    if (type == '0' || (type == '\0' && !entry.name.endsWith('/')) || gnuSparse
+        || folderWithData) {
         entry.size = m_pax.hasSize ? m_pax.size : header.size;
     } else if (type != '1' && (header.size != 0 || (m_pax.hasSize && m_pax.size != 0))) {
         refuse(QStringLiteral("a link, folder or special file with a size %1").arg(at()));
@@ -319,7 +401,7 @@ void CTarMemberWriter::takeEntry(const SHeader &header)
     } else if (m_hasPax && m_pax.sparse != SPax::NotSparse) {
         // GNU tar takes the pax forms of sparse files only for a file in a
         // plain ustar header.
-        if (type != '0' || header.magic != EMagic::Ustar || header.times) {
+        if (header.type != '0' || header.magic != EMagic::Ustar || header.times) {
             refuse(QStringLiteral("GNU sparse records for an entry of another form %1").arg(at()));
             return;
         }
@@ -333,11 +415,9 @@ void CTarMemberWriter::takeEntry(const SHeader &header)
         m_realSize = m_pax.realSize;
         map = m_pax.sparse == SPax::Sparse10;
     }
-    m_largestFile = std::max(m_largestFile, entry.sparse ? m_realSize : entry.size);
-    m_hasLongName = m_hasLongLink = m_hasPax = false;
-    m_longName.clear();
-    m_longLink.clear();
-    m_pax = SPax();
+    if (!folderWithData)
+        m_largestFile = std::max(m_largestFile, entry.sparse ? m_realSize : entry.size);
+    clearNextEntry();
 
     if (entry.size > kMaxEntrySize) {
         refuse(QStringLiteral("an entry of more than %1 bytes %2")
@@ -394,6 +474,9 @@ bool CTarMemberWriter::placeEntry(const SEntry &entry)
     if (!checkName(entry.name, folder, m_path))
         return false;
     if (path.isTop()) {
+        // Every earlier folder is left: tar sets its mode.
+        if (m_everyEntry)
+            shutOpenFolders();
         if (m_everyEntry && !regular && !folder) {
             refuse(QStringLiteral("an entry in place of the top folder, on which tar fails %1")
                        .arg(at()));
@@ -436,7 +519,7 @@ bool CTarMemberWriter::placeEntry(const SEntry &entry)
         refuse(QStringLiteral("a sparse file named like the description %1").arg(at()));
         return false;
     }
-    if (m_everyEntry && !createsEntry(entry, folder, named))
+    if (m_everyEntry && (!checkFolderModes(entry, folder) || !createsEntry(entry, folder, named)))
         return false;
 
     if (m_found) {
@@ -496,6 +579,55 @@ bool CTarMemberWriter::sameInEveryLocale(EOrigin origin, const std::vector<SKey>
         return true;
     refuse(QStringLiteral("a pax name outside ASCII, which tar converts by the locale %1").arg(at()));
     return false;
+}
+
+// EveryEntry: GNU tar creates a folder with its own permissions and sets
+// the folder's mode once an entry outside it comes. Where that mode does not
+// let its owner search and write it, another user than root can then
+// create nothing in it, nor link to what is in it ("Cannot open:
+// Permission denied"): an entry, or a hard link's target, in such a folder
+// after it was left is refused. False when the entry is refused.
+bool CTarMemberWriter::checkFolderModes(const SEntry &entry, bool folder)
+{
+    if (m_shutFolders.size() + m_openFolders.size() >= size_t(kMaxCreatedPaths)) {
+        refuse(QStringLiteral("more than %1 folders their owner cannot search or write %2")
+                   .arg(QString::number(kMaxCreatedPaths), at()));
+        return false;
+    }
+    // The folders still open are those the entry lies in; tar sets the
+    // mode of the others before it creates the entry.
+    size_t kept = 0;
+    for (const SOpenFolder &open : m_openFolders) {
+        if (open.depth < m_keys.size() && m_keys[open.depth - 1].exact == open.key.exact)
+            m_openFolders[kept++] = open;
+        else
+            m_shutFolders.insert(open.key);
+    }
+    m_openFolders.resize(kept);
+    const auto inShut = [this](const std::vector<SKey> &keys) {
+        if (m_shutFolders.size() == 0)
+            return false;
+        for (size_t i = 0; i + 1 < keys.size(); ++i)
+            if (m_shutFolders.contains(keys[i]))
+                return true;
+        return false;
+    };
+    if (inShut(m_keys) || (entry.type == '1' && inShut(m_targetKeys))) {
+        refuse(QStringLiteral("an entry in a folder its owner cannot search or write, once tar has "
+                              "set that mode, on which tar fails for every user but root %1")
+                   .arg(at()));
+        return false;
+    }
+    if (folder && (entry.mode & 0300) != 0300)
+        m_openFolders.push_back({m_keys.size(), m_keys.back()});
+    return true;
+}
+
+void CTarMemberWriter::shutOpenFolders()
+{
+    for (const SOpenFolder &open : m_openFolders)
+        m_shutFolders.insert(open.key);
+    m_openFolders.clear();
 }
 
 // EveryEntry: whether tar creates the entry, for every user and in every
@@ -727,6 +859,15 @@ void CTarMemberWriter::takeMapBlock()
         sparseDataFollows(m_metaBytes);
         return;
     }
+}
+
+// The long names and pax records of the next entry are used.
+void CTarMemberWriter::clearNextEntry()
+{
+    m_hasLongName = m_hasLongLink = m_hasPax = false;
+    m_longName.clear();
+    m_longLink.clear();
+    m_pax = SPax();
 }
 
 bool CTarMemberWriter::startWriting(qint64 size)

@@ -30,7 +30,9 @@
 //   headers ('x', 'g') and GNU sparse files ('S', with extension blocks);
 // - for one entry at most one long name, one long link name and one pax
 //   header, in any order; a pax path or linkpath wins over a long name;
-//   a global header between them and their entry is refused;
+//   a global header between them and their entry is refused; a long link
+//   name or pax linkpath of an entry that is no link is not used, as tar
+//   uses none;
 // - a pax size is the entry's data size; a hard link carries no data (its
 //   sizes are not read); folders, symbolic links, devices and FIFOs have
 //   no size;
@@ -91,13 +93,24 @@ public:
     // name above, so that no entry of another path is the member.
     //
     // With EveryEntry, an entry on which GNU tar fails is refused as well
-    // (tarpaths::CCreatedTree has where it fails), and what tar unpacks
-    // alike for every user: no pax name (or linkpath) outside ASCII, whose
-    // path would depend on the locale; no device, which only root can
-    // make; no entry of another kind in place of the top folder, which tar
-    // cannot replace; a top folder its owner can search and a member its
-    // owner can read, which dpkg-deb run by another user than root cannot
-    // open otherwise.
+    // (tarpaths::CCreatedTree has where it fails; besides, a pax uid, gid,
+    // mtime, atime or ctime record of the entry's header or of the last
+    // global one that tar's decoder rejects, tarformat::paxValueFailure(),
+    // and a symbolic link target of more than kMaxNameLength bytes, which
+    // tar cannot create), and what tar unpacks alike for every user: no pax
+    // name (or linkpath) outside ASCII, whose path would depend on the
+    // locale; no device, which only root can make; no entry of another kind
+    // in place of the top folder, which tar cannot replace; a top folder its
+    // owner can search and a member its owner can read, which dpkg-deb run
+    // by another user than root cannot open otherwise; nothing in a folder
+    // its owner cannot search or write once tar has set its mode (after an
+    // entry outside it), where another user than root can create nothing
+    // and link to nothing (checkFolderModes()). The entry types and
+    // hard link targets are taken as tar unpacks them there: '7' and the
+    // types tar does not know are regular files, a dump folder ('D') is a
+    // folder whose data is passed over, a volume label ('V') creates
+    // nothing, and a hard link's target loses its leading part up to its
+    // last ".." part ("./x/../md5sums" is "md5sums").
     CTarMemberWriter(const QByteArray &path, qint64 limit, ECheck check = MemberOnly);
     ~CTarMemberWriter();
     CTarMemberWriter(const CTarMemberWriter &) = delete;
@@ -153,8 +166,11 @@ private:
     void takeExtension();
     void takeMapBlock();
     void takeEntry(const tarformat::SHeader &header);
+    void clearNextEntry();
     bool placeEntry(const SEntry &entry);
     bool sameInEveryLocale(tarpaths::EOrigin origin, const std::vector<tarpaths::SKey> &keys);
+    bool checkFolderModes(const SEntry &entry, bool folder);
+    void shutOpenFolders();
     bool createsEntry(const SEntry &entry, bool folder, bool named);
     bool checkName(const QByteArray &name, bool folder, tarpaths::SPath &path);
     bool partMatches(const tarpaths::SPath &path, size_t part);
@@ -189,6 +205,8 @@ private:
     bool m_hasLongName = false, m_hasLongLink = false, m_hasPax = false;
     QByteArray m_longName, m_longLink;
     tarformat::SPax m_pax;
+    // EveryEntry: why tar rejects a record of the last global header.
+    QString m_globalFailure;
     // The sparse file being read: its regions, size, data size and the
     // bytes of its extension blocks or map so far.
     std::vector<tarformat::SRegion> m_regions;
@@ -225,6 +243,16 @@ private:
     // EveryEntry: what tar has created so far.
     bool m_everyEntry = false;
     tarpaths::CCreatedTree m_tree;
+    // Folders whose mode lets their owner not search or write them: those
+    // the last entry lies in (tar has not set their mode yet), and those
+    // left since.
+    struct SOpenFolder
+    {
+        size_t depth;
+        tarpaths::SKey key;
+    };
+    std::vector<SOpenFolder> m_openFolders;
+    tarpaths::CPathSet m_shutFolders;
     qint64 m_largestFile = 0;
 };
 

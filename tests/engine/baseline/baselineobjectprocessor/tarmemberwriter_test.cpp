@@ -440,6 +440,16 @@ TEST_F(TarMemberWriter, CraftedStreams)
         {"GNU long link name",
          gnuLongName("./" + QByteArray(200, 'k'), 'K') + tarEntry("./usr/link", '2', {}, "x") + real
              + tarEnd(), written, {}},
+        // tar uses no link name of an entry that is no link.
+        {"pax linkpath of the description", pax(paxRecord("linkpath", "./usr/share/doc/p/notes"))
+                                                 + real + tarEnd(), written, {}},
+        {"GNU long link name of a folder", gnuLongName("x", 'K') + tarEntry("./usr/", '5') + real
+                                               + tarEnd(), written, {}},
+        // Records whose values tar rejects: it unpacks every entry all the
+        // same (and exits 2), the description too.
+        {"pax records tar rejects", global(paxRecord("gid", "-1"))
+                                        + pax(paxRecord("uid", "4294967296") + paxRecord("mtime", "x"))
+                                        + real + tarEnd(), written, {}},
         // A prefix without the ustar magic: GNU tar passes over it.
         {"v7 header with a prefix", [] {
              TarHeader h;

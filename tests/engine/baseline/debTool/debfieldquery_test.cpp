@@ -4,7 +4,11 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <iostream>
 
 #include "engine/baseline/debTool/debfieldquery.h"
 #include "support/packagebuild.h"
@@ -63,11 +67,15 @@ protected:
         EXPECT_TRUE(fwrtest::writeFile(path, deb));
         return path;
     }
-    fwrtest::ProcessResult dpkgDeb(const QString &deb, const QList<ERelation> &fields)
+    fwrtest::ProcessResult dpkgDeb(const QString &deb, const QList<ERelation> &fields,
+                                   const QString &tmp = {})
     {
+        QStringList env{QStringLiteral("LC_ALL=C")};
+        if (!tmp.isEmpty())
+            env << QStringLiteral("TMPDIR=") + tmp;
         return fwrtest::runProcess(QStringLiteral("dpkg-deb"),
-                                   QStringList{QStringLiteral("-f"), deb} + namesOf(fields),
-                                   {QStringLiteral("LC_ALL=C")}, m_dir.path(), 30000);
+                                   QStringList{QStringLiteral("-f"), deb} + namesOf(fields), env,
+                                   m_dir.path(), 30000);
     }
     // Reads the DEB both ways for every field list: dpkg-deb succeeds
     // exactly where the query reads the fields, with the same output.
@@ -90,9 +98,117 @@ protected:
         }
     }
 
+    // A control member whose "control" gives "right\n" for Depends, and
+    // whether dpkg-deb -f fails on it for some user.
+    struct MemberCase
+    {
+        const char *what;
+        QByteArray entries;
+        bool refused;
+        // tar fails only where the file system gives the folder the number
+        // of the stand-in file it removed (most do), which tar takes for
+        // the stand-in still there: dpkg-deb's answer is not compared.
+        bool whereReused = false;
+        // Refused by the query's grammar alone, which is narrower than tar
+        // (the README's refusals): dpkg-deb -f reads it for every user.
+        bool onlyHere = false;
+    };
+    void expectEveryUserAgrees(const std::vector<MemberCase> &cases);
+
     QTemporaryDir m_dir;
     int m_count = 0;
 };
+
+// The unprivileged user dpkg-deb -f runs as beside root: "nobody", or one
+// made for the tests where the system has none; false when there is none.
+bool otherUser(uid_t &uid, gid_t &gid)
+{
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        for (const char *name : {"nobody", "fwrtest"}) {
+            if (const passwd *entry = ::getpwnam(name)) {
+                uid = entry->pw_uid;
+                gid = entry->pw_gid;
+                return uid != 0;
+            }
+        }
+        fwrtest::runProcess(QStringLiteral("useradd"),
+                            {QStringLiteral("--system"), QStringLiteral("--no-create-home"),
+                             QStringLiteral("--shell"), QStringLiteral("/usr/sbin/nologin"),
+                             QStringLiteral("fwrtest")});
+    }
+    return false;
+}
+
+// Each member is read by dpkg-deb -f as this user and, run as root, as an
+// unprivileged user too (devices and modes differ; without root the second
+// run is impossible and left out with a note), and by the query: it reads
+// the fields exactly where every one of them does, with the same output,
+// and refuses the member (no rows) where any of them prints nothing.
+void DebFieldQuery::expectEveryUserAgrees(const std::vector<MemberCase> &cases)
+{
+    const QList<ERelation> depends{CDebControlFile::Depends};
+    const bool asRoot = ::geteuid() == 0;
+    uid_t uid = 0;
+    gid_t gid = 0;
+    if (!asRoot)
+        std::cout << "[ NOTE     ] not root: dpkg-deb -f runs as this user only\n";
+    else
+        ASSERT_TRUE(otherUser(uid, gid)) << "no unprivileged user, and useradd made none";
+    // The other user reads the packages from a folder of its own.
+    const QString shared = m_dir.filePath(QStringLiteral("shared%1").arg(++m_count));
+    ASSERT_TRUE(QDir().mkpath(shared + QStringLiteral("/tmp")));
+    QFile::setPermissions(m_dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+                                            | QFile::ExeOther);
+    QFile::setPermissions(shared, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+                                      | QFile::ReadOther | QFile::ExeOther);
+    ASSERT_EQ(::chmod(QFile::encodeName(shared + QStringLiteral("/tmp")).constData(), 01777), 0);
+    int n = 0;
+    for (const MemberCase &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path = shared + QStringLiteral("/c%1.deb").arg(++n);
+        ASSERT_TRUE(fwrtest::writeFile(path, debWithControlMember(c.entries)));
+        const fwrtest::ProcessResult real = dpkgDeb(path, depends, shared + QStringLiteral("/tmp"));
+        ASSERT_TRUE(real.finished);
+        bool failed = real.exitCode != 0;
+        if (asRoot) {
+            const fwrtest::ProcessResult other = fwrtest::runProcess(
+                QStringLiteral("setpriv"),
+                {QStringLiteral("--reuid=%1").arg(uid), QStringLiteral("--regid=%1").arg(gid),
+                 QStringLiteral("--clear-groups"), QStringLiteral("dpkg-deb"), QStringLiteral("-f"),
+                 path, QStringLiteral("Depends")},
+                {QStringLiteral("LC_ALL=C"), QStringLiteral("TMPDIR=") + shared + QStringLiteral("/tmp")},
+                shared, 30000);
+            ASSERT_TRUE(other.finished);
+            // Where the file system decides (whereReused), one may fail and
+            // the other read.
+            if (other.exitCode == 0 && real.exitCode == 0) {
+                EXPECT_EQ(other.out, real.out);
+            }
+            failed = failed || other.exitCode != 0;
+        }
+        if (c.onlyHere) {
+            EXPECT_FALSE(failed) << real.err.toStdString();
+        } else if (!c.whereReused) {
+            EXPECT_EQ(failed, c.refused) << real.err.toStdString();
+        }
+        CDebFieldQuery query(path, depends);
+        const CDebFieldQuery::EOutcome outcome = query.run(m_dir.path(), 30000);
+        if (c.refused) {
+            EXPECT_EQ(outcome, CDebFieldQuery::Refused);
+            EXPECT_TRUE(query.output().isEmpty());
+            EXPECT_TRUE(query.errorText().startsWith(path.toUtf8() + ": its control archive "))
+                << query.errorText().constData();
+        } else {
+            EXPECT_EQ(outcome, CDebFieldQuery::Read) << query.reason().toStdString();
+            EXPECT_EQ(query.output(), QByteArray("right\n"));
+            EXPECT_EQ(real.out, QByteArray("right\n"));
+        }
+    }
+    // What a failed dpkg-deb leaves (folders of mode 0 among it) goes with
+    // the test's folder, for this user too.
+    fwrtest::runProcess(QStringLiteral("chmod"), {QStringLiteral("-R"), QStringLiteral("u+rwX"),
+                                                  QStringLiteral("--"), shared});
+}
 
 const QByteArray kHead = "Package: zeph\nVersion: 1.0-1\nArchitecture: all\n"
                          "Maintainer: Test <test@example.invalid>\nDescription: test\n";
@@ -309,11 +425,7 @@ QByteArray device(const QByteArray &name)
 
 // Where GNU tar fails on any entry of the control member, dpkg-deb -f exits
 // 2 and prints nothing: the query refuses the member, whichever entry it
-// is. Each case is read by dpkg-deb -f too, as this user and, run as root,
-// as another user (devices and modes), and the query reads the fields
-// exactly where every one of them does, with the same output (a folder
-// over a link that tar makes at the end is refused whatever the file system
-// makes of it).
+// is. Each case is read by dpkg-deb -f too (expectEveryUserAgrees()).
 TEST_F(DebFieldQuery, RefusesAControlMemberWhereverTarFails)
 {
     using fwrtest::tarEntry;
@@ -327,17 +439,7 @@ TEST_F(DebFieldQuery, RefusesAControlMemberWhereverTarFails)
         return tarEntry(name, '2', {}, target);
     };
     const auto folder = [](const QByteArray &name) { return tarEntry(name, '5'); };
-    struct Case
-    {
-        const char *what;
-        QByteArray entries;
-        bool refused;
-        // tar fails only where the file system gives the folder the number
-        // of the stand-in file it removed (most do), which tar takes for
-        // the stand-in still there.
-        bool whereReused = false;
-    };
-    const Case cases[] = {
+    const std::vector<MemberCase> cases = {
         // Hard links: to an earlier entry that is no folder only.
         {"a hard link to a missing target", control + hard("./h", "./none"), true},
         {"a hard link to a later entry", control + hard("./h", "./a") + file, true},
@@ -394,55 +496,200 @@ TEST_F(DebFieldQuery, RefusesAControlMemberWhereverTarFails)
         {"a top folder its owner can only search", withMode("./", '5', 0100) + control, false},
         {"a folder of mode 0 with a file in it",
          withMode("./d/", '5', 0) + tarEntry("./d/x", '0', "x") + control, false},
+        // tar sets a folder's mode once an entry outside it comes; then
+        // only root gets into it without the owner's search and write bits.
+        {"a folder of mode 0 left, then a file in it",
+         withMode("./d/", '5', 0) + control + tarEntry("./d/x", '0', "x"), true},
+        {"a folder its owner cannot write, left, then a folder below it",
+         withMode("./d/", '5', 0555) + control + folder("./d/e/"), true},
+        {"a folder its owner cannot search, left, then a link in it",
+         withMode("./d/", '5', 0600) + control + link("./d/s", "x"), true},
+        {"a folder its owner can search and write, left, then a file in it",
+         withMode("./d/", '5', 0300) + control + tarEntry("./d/x", '0', "x"), false},
+        {"a hard link into a folder of mode 0 left",
+         withMode("./d/", '5', 0) + tarEntry("./d/x", '0', "x") + control + hard("./h", "./d/x"), true},
+        {"a folder of mode 0 left through a folder in it",
+         withMode("./d/", '5', 0) + folder("./d/e/") + tarEntry("./d/e/x", '0', "x") + control
+             + tarEntry("./d/e/y", '0', "y"),
+         true},
+        {"a folder of mode 0 given again with a mode, then a file in it",
+         withMode("./d/", '5', 0) + control + folder("./d/") + tarEntry("./d/x", '0', "x"), true},
+        {"a folder of mode 0 left by the top folder", withMode("./d/", '5', 0) + folder("./")
+                                                           + tarEntry("./d/x", '0', "x") + control,
+         true},
+        {"a folder of mode 0 in which a hard link is made to a file outside",
+         control + file + withMode("./d/", '5', 0) + hard("./d/h", "./a"), false},
+        {"a folder of mode 0 over which a file is put", withMode("./d/", '5', 0) + control
+                                                            + tarEntry("./d", '0', "d"),
+         false},
     };
-    const QList<ERelation> depends{CDebControlFile::Depends};
-    // Another user reads the packages from a folder of its own.
-    const bool asRoot = ::geteuid() == 0;
-    const QString shared = m_dir.filePath(QStringLiteral("shared"));
-    ASSERT_TRUE(QDir().mkpath(shared + QStringLiteral("/tmp")));
-    QFile::setPermissions(m_dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
-                                            | QFile::ExeOther);
-    QFile::setPermissions(shared, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
-                                      | QFile::ReadOther | QFile::ExeOther);
-    ASSERT_EQ(::chmod(QFile::encodeName(shared + QStringLiteral("/tmp")).constData(), 01777), 0);
-    int n = 0;
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.what);
-        const QString path = shared + QStringLiteral("/c%1.deb").arg(++n);
-        ASSERT_TRUE(fwrtest::writeFile(path, debWithControlMember(c.entries)));
-        const fwrtest::ProcessResult real = dpkgDeb(path, depends);
-        ASSERT_TRUE(real.finished);
-        bool failed = real.exitCode != 0;
-        if (asRoot) {
-            const fwrtest::ProcessResult other = fwrtest::runProcess(
-                QStringLiteral("setpriv"),
-                {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
-                 QStringLiteral("--clear-groups"), QStringLiteral("dpkg-deb"), QStringLiteral("-f"),
-                 path, QStringLiteral("Depends")},
-                {QStringLiteral("LC_ALL=C"), QStringLiteral("TMPDIR=") + shared + QStringLiteral("/tmp")},
-                shared, 30000);
-            ASSERT_TRUE(other.finished);
-            if (other.exitCode == 0) {
-                EXPECT_EQ(other.out, real.out);
-            }
-            failed = failed || other.exitCode != 0;
-        }
-        if (!c.whereReused) {
-            EXPECT_EQ(failed, c.refused) << real.err.toStdString();
-        }
-        CDebFieldQuery query(path, depends);
-        const CDebFieldQuery::EOutcome outcome = query.run(m_dir.path(), 30000);
-        if (c.refused) {
-            EXPECT_EQ(outcome, CDebFieldQuery::Refused);
-            EXPECT_TRUE(query.output().isEmpty());
-            EXPECT_TRUE(query.errorText().startsWith(path.toUtf8() + ": its control archive "))
-                << query.errorText().constData();
-        } else {
-            EXPECT_EQ(outcome, CDebFieldQuery::Read) << query.reason().toStdString();
-            EXPECT_EQ(query.output(), QByteArray("right\n"));
-            EXPECT_EQ(real.out, QByteArray("right\n"));
-        }
-    }
+    expectEveryUserAgrees(cases);
+}
+
+namespace {
+
+// A header of the type with the data (its size in the header), the mode
+// and the owner field given.
+QByteArray typed(const QByteArray &name, char type, const QByteArray &data = {}, int mode = 0644,
+                 const QByteArray &owner = {})
+{
+    fwrtest::TarHeader h;
+    h.name = name;
+    h.type = type;
+    h.size = data.size();
+    h.raw = {{100, QByteArray::number(mode, 8).rightJustified(7, '0') + QByteArray(1, '\0')}};
+    if (!owner.isEmpty())
+        h.raw.append({108, owner});
+    return fwrtest::tarHeader(h) + fwrtest::tarPadded(data);
+}
+
+// An owner field in base-256, as GNU tar writes an id its octal digits
+// cannot hold.
+QByteArray base256Id(quint64 id)
+{
+    QByteArray field(8, '\0');
+    field[0] = char(0x80);
+    for (int i = 7; i > 0; --i, id >>= 8)
+        field[i] = char(id & 0xff);
+    return field;
+}
+
+} // namespace
+
+// The records of pax headers that GNU tar's decoders reject (uid and gid
+// outside 0..4294967295 or no number, a time that is no number or outside
+// 64 bits), of the entry's own header or of a global one before it, make tar
+// exit 2 whichever entry they are for, and dpkg-deb -f print nothing: the
+// query refuses the member. So does a symbolic link target tar cannot
+// create. What tar takes (leading zeros, a NUL after the digits, what
+// follows a time), the entry types it unpacks as others and the hard link
+// targets it strips are read as dpkg-deb -f reads them. Each case is read by
+// dpkg-deb -f as root and as an unprivileged user.
+TEST_F(DebFieldQuery, RefusesAControlMemberWhereverTarRejectsARecord)
+{
+    using fwrtest::gnuLongName;
+    using fwrtest::paxHeader;
+    using fwrtest::paxRecord;
+    using fwrtest::tarEntry;
+    const QByteArray mine = "Package: mine\nVersion: 1\nDepends: right\n";
+    const QByteArray other = "Package: other\nVersion: 2\nDepends: wrong\n";
+    const QByteArray control = tarEntry("./control", '0', mine);
+    const auto pax = [&](const QByteArray &key, const QByteArray &value) {
+        return paxHeader(paxRecord(key, value)) + control;
+    };
+    const auto global = [](const QByteArray &key, const QByteArray &value) {
+        return paxHeader(paxRecord(key, value), 'g');
+    };
+    const auto link = [](const QByteArray &name, const QByteArray &target) {
+        return tarEntry(name, '2', {}, target);
+    };
+    const auto hard = [](const QByteArray &name, const QByteArray &target) {
+        return tarEntry(name, '1', {}, target);
+    };
+    const QByteArray longTarget(4096, 't');
+    const QByteArray longestTarget = QByteArray("t/").repeated(2047) + 't';   // 4,095 bytes
+    const std::vector<MemberCase> cases = {
+        // Ids: "Extended header uid=4294967296 is out of range", "Malformed
+        // extended header: invalid gid=abc".
+        {"uid past 32 bits", pax("uid", "4294967296"), true},
+        {"uid -1", pax("uid", "-1"), true},
+        {"uid far past 64 bits", pax("uid", "99999999999999999999999"), true},
+        {"gid no number", pax("gid", "abc"), true},
+        {"gid empty", pax("gid", ""), true},
+        {"uid with a sign", pax("uid", "+5"), true},
+        {"uid with a blank after it", pax("uid", "5 "), true},
+        {"uid with a fraction", pax("uid", "1.5"), true},
+        {"uid 4294967295", pax("uid", "4294967295"), false},
+        {"gid with leading zeros", pax("gid", "007"), false},
+        {"uid -0", pax("uid", "-0"), false},
+        {"uid up to a NUL", pax("uid", QByteArray("5\0x", 3)), false},
+        // Times: -2^63 .. 2^63-1, from digits.
+        {"mtime no number", pax("mtime", "abc"), true},
+        {"mtime empty", pax("mtime", ""), true},
+        {"mtime a fraction alone", pax("mtime", ".5"), true},
+        {"mtime with a sign", pax("mtime", "+1"), true},
+        {"mtime past 64 bits", pax("mtime", "18446744073709551616"), true},
+        {"mtime 2^63", pax("mtime", "9223372036854775808"), true},
+        {"atime below -2^63", pax("atime", "-9223372036854775809"), true},
+        {"ctime a fraction below -2^63", pax("ctime", "-9223372036854775808.5"), true},
+        {"atime past 64 bits with more after it", pax("atime", "99999999999999999999x"), true},
+        {"mtime 2^63-1", pax("mtime", "9223372036854775807"), false},
+        {"ctime -2^63 with a zero fraction", pax("ctime", "-9223372036854775808.000"), false},
+        {"mtime with more after it", pax("mtime", "1.5x"), false},
+        {"atime of two fractions", pax("atime", "1.2.3"), false},
+        {"mtime negative with a fraction", pax("mtime", "-0.5"), false},
+        // On any entry, and from a global header for every later one.
+        {"on a later entry", control + paxHeader(paxRecord("uid", "abc")) + tarEntry("./a", '0', "a"),
+         true},
+        {"on the top folder", paxHeader(paxRecord("gid", "-1")) + tarEntry("./", '5') + control, true},
+        {"on a link", control + paxHeader(paxRecord("mtime", "x")) + link("./l", "control"), true},
+        {"global before the entries", global("uid", "abc") + control, true},
+        {"global after a good one", global("uid", "5") + global("mtime", "abc") + control, true},
+        {"global after every entry", control + global("uid", "abc"), false},
+        {"global that a later one replaces", global("uid", "abc") + global("uid", "5") + control,
+         false},
+        {"records tar does not check", pax("comment", "\xff") + global("uname", "\xff\xfe"), false},
+        // Owners in the header: as GNU tar writes an id past its octal
+        // digits (dpkg-deb --build of files owned by 1234567890), and past
+        // 32 bits ("Archive value 4294967296 is out of uid_t range").
+        {"a base-256 owner", typed("./control", '0', mine, 0644, base256Id(1234567890)), false},
+        {"a base-256 owner past 32 bits", typed("./control", '0', mine, 0644, base256Id(1ULL << 32)),
+         true},
+        {"a base-256 owner its octal digits hold", typed("./control", '0', mine, 0644, base256Id(5)),
+         true, false, true},
+        // Link targets: bounded as names are ("Cannot create symlink ...:
+        // File name too long").
+        {"a long link name of 4,096 bytes", control + gnuLongName(longTarget, 'K') + link("./l", "x"),
+         true},
+        {"a pax linkpath of 4,096 bytes",
+         control + paxHeader(paxRecord("linkpath", longTarget)) + link("./l", "x"), true},
+        {"a long link name of 4,095 bytes",
+         control + gnuLongName(longestTarget, 'K') + link("./l", "x"), false},
+        {"a pax linkpath of 4,095 bytes with a part of 300",
+         control + paxHeader(paxRecord("linkpath", QByteArray(300, 'p') + QByteArray(3795, 'q')))
+             + link("./l", "x"),
+         false},
+        {"a pax linkpath of the control file", pax("linkpath", "md5sums"), false},
+        {"a long link name of the control file", gnuLongName("md5sums", 'K') + control, false},
+        {"a pax linkpath of a folder", control + paxHeader(paxRecord("linkpath", "x"))
+                                           + tarEntry("./d/", '5'),
+         false},
+        // Types as tar unpacks them: contiguous and unknown ones as regular
+        // files, a dump folder as a folder, a volume label as nothing; a
+        // multi-volume part fails.
+        {"a contiguous file", control + typed("./a", '7', "a\n"), false},
+        {"a control file of an unknown type", typed("./control", 'A', mine), false},
+        {"files of unknown types", control + typed("./a", 'A', "a\n") + typed("./b", 'z', "b\n")
+                                       + typed("./c", '\x80', "c\n"),
+         false},
+        {"an unknown type below a file", control + tarEntry("./a", '0', "a") + typed("./a/b", 'N'),
+         true},
+        {"a dump folder with a file in it", control + typed("./d", 'D', "Yx\n", 0755)
+                                                 + tarEntry("./d/x", '0', "x"),
+         false},
+        {"a dump folder named control", typed("./control", 'D', {}, 0755), true},
+        {"a volume label", typed("./v", 'V', "label") + control, false},
+        {"a volume label below a file", control + tarEntry("./a", '0', "a") + typed("./a/v", 'V'),
+         false},
+        {"a volume label named control", typed("./control", 'V', mine), true},
+        {"a multi-volume part", control + typed("./a", 'M', "a\n"), true},
+        {"a Solaris extended header", control + typed("./a", 'X', "a\n"), true, false, true},
+        // Hard link targets without their leading part up to the last "..".
+        {"a hard link to ./x/../md5sums", tarEntry("./md5sums", '0', other) + control
+                                              + hard("./h", "./x/../md5sums"),
+         false},
+        {"a hard link to ../control", control + hard("./h", "../control"), false},
+        {"a hard link to a/../b/../control", control + hard("./h", "a/../b/../control"), false},
+        {"a hard link to x/..//control", control + hard("./h", "x/..//control"), false},
+        {"a hard link to x/.., the top folder", control + hard("./h", "x/.."), true},
+        {"a hard link through .. to a later file",
+         control + hard("./h", "./x/../a") + tarEntry("./a", '0', "a"), true},
+        {"a hard link through .. to a link, then a file below it",
+         control + link("./s", "/tmp") + hard("./h", "q/../s") + tarEntry("./h/x", '0', "x"), true},
+        {"a control file that is a hard link through ..",
+         tarEntry("./md5sums", '0', mine) + hard("./control", "./x/../md5sums"), true, false, true},
+    };
+    expectEveryUserAgrees(cases);
 }
 
 // Names of the control member that tar converts by the locale: a pax name

@@ -352,6 +352,33 @@ TEST_F(DebProcessing, AControlFileDpkgDebRefusesFailsOnlyItsOwnPackage)
                     "syntax error after reference to package 'a' (line 3)\n");
 }
 
+// A control member with a pax record that tar rejects (dpkg-deb -f exits 2
+// on "Extended header uid=4294967296 is out of range" and prints nothing)
+// stores no rows for its package; the others of its batch keep theirs.
+TEST_F(DebProcessing, AControlMemberWithARecordTarRejectsFailsOnlyItsOwnPackage)
+{
+    freshCase(QStringLiteral("paxuid"));
+    ASSERT_TRUE(fwrtest::writeFile(
+        m_bundle + QStringLiteral("/bad.deb"),
+        fwrtest::debOfMembers("control.tar",
+                              fwrtest::paxHeader(fwrtest::paxRecord("uid", "4294967296"))
+                                  + fwrtest::tarEntry("./control", '0',
+                                                      "Package: zbad\nVersion: 1\n"
+                                                      "Provides: badcap\n")
+                                  + fwrtest::tarEnd(),
+                              "data.tar", fwrtest::tarEnd())));
+    ASSERT_TRUE(fwrtest::writeFile(m_bundle + QStringLiteral("/deb0.deb"), s_debs.at(0)));
+    addBaseline({QStringLiteral("bad.deb"), QStringLiteral("deb0.deb")});
+    EXPECT_EQ(run(), QStringList({"done", "finished"}));
+    EXPECT_EQ(rowsOf(QStringLiteral("CDEBProvides")), QStringList({"deb0.deb|cap0|package|0|EQ"}));
+    EXPECT_TRUE(caseLog().contains(QStringLiteral("DEBPROCESSING---bad.deb could not be read")))
+        << caseLog().toStdString();
+    EXPECT_EQ(fwrtest::readFile(m_work + QStringLiteral("/3_12_deberrmsgprov.log")),
+              m_bundle.toUtf8()
+                  + "/bad.deb: its control archive cannot be read as tar reads it (a pax uid "
+                    "record out of its range, on which tar fails at byte 1024)\n");
+}
+
 // A control member that is small as a stream but holds a sparse file past
 // the file limit passes the measure and stops at the file-size limit when
 // dpkg-deb unpacks it (tar: "File too large"): that package fails alone,
