@@ -12,19 +12,24 @@
 #                   whose name ends in .rpm, .deb, .fwpkg, .zip, .fpexe or .exe
 #                   (any case) goes into the baseline's component list, except
 #                   those the worker would refuse, each told on standard error
-#                   ("left out ..."): a link to a file outside the folder or to
-#                   no regular file, a file that is not a regular file, empty
+#                   ("left out ..."): a name holding the list separator |$|
+#                   or one that is no text in the locale's character set, a
+#                   link to a folder, to a file outside the folder or to no
+#                   regular file, a file that is not a regular file, empty
 #                   or unreadable, a name that the worker takes for no
 #                   component (.RPM in capitals, FTP*.rpm, .exe, .zip and
 #                   .fpexe not starting with cp), and an .rpm or .deb whose
 #                   first bytes are not those of its kind;
 # [working folder]  the location's working folder (its manifest, if any, and
-#                   the run's folders); created when missing; default: the
-#                   folder work-<location id> beside the database.
+#                   the run's folders); created when missing; "default" (any
+#                   case): the engine temp folder, as the worker reads it;
+#                   without one: the folder work-<location id> beside the
+#                   database.
 #
-# Every value goes into the SQL as a quoted literal (scripts/inventory-rows.sh,
-# shared with gen-sample.sh); the test of the ids and the rows are one write
-# transaction.
+# Every value goes into the SQL as a quoted literal in UTF-8, converted from
+# the locale's character set, in which the worker names the files again
+# (scripts/inventory-rows.sh, shared with gen-sample.sh); the test of the ids
+# and the rows are one write transaction.
 #
 # Rows written: the baseline <BASELINE_ID> ("inventory_needed"), its location
 # <LOCATION_ID> ("remote_only") and the run's status row
@@ -60,6 +65,19 @@ done
 
 shq() { printf "'%s'" "${1//\'/\'\\\'\'}"; }   # a text as a shell word
 
+# The worker reads names as UTF-8 from the database and gives them to the
+# system in the locale's character set. A text as UTF-8, from the locale's
+# character set; fails for bytes that are no text of it (a Latin-1 name in a
+# UTF-8 locale, any byte past ASCII in the C locale).
+charmap=$(locale charmap 2>/dev/null) || charmap=
+[ -n "$charmap" ] || charmap=ANSI_X3.4-1968
+utf8_name() {
+    case $charmap in
+        UTF-8) case $1 in *[![:ascii:]]*) ;; *) printf '%s' "$1"; return ;; esac ;;
+    esac
+    printf '%s' "$1" | iconv -f "$charmap" -t UTF-8 2>/dev/null
+}
+
 # The first bytes of a file as hex digits.
 head_hex() { head -c "$2" -- "$1" | od -An -v -tx1 | tr -d ' \n'; }
 
@@ -69,8 +87,14 @@ head_hex() { head -c "$2" -- "$1" | od -An -v -tx1 | tr -d ' \n'; }
 # .rpm or .deb whose first bytes are not those of its kind.
 refusal() {
     local path=$1 name=$2 target lower hex member
+    case $name in *'|$|'*) echo "its name holds the list separator |\$| (rename it)"; return ;; esac
+    utf8_name "$name" >/dev/null || {
+        echo "its name is not text in the locale's character set ($charmap), so the worker cannot name it (rename it, or run in a locale whose character set it is text of)"
+        return
+    }
     if [ -L "$path" ]; then
         target=$(readlink -f -- "$path" 2>/dev/null) || target=
+        [ -d "$target" ] && { echo "a symbolic link to a folder (the worker reads regular files only)"; return; }
         case $target in
             "$bundle_real"/*) ;;
             *) echo "a symbolic link to a file outside the folder (the worker follows no link out of it; copy the file in)"; return ;;
@@ -124,9 +148,18 @@ done
 [ ${#files[@]} -gt 0 ] || fail "no packages (.rpm, .deb, .fwpkg, .zip, .fpexe, .exe) that the worker takes in $bundle"
 comp_list=
 for file in "${files[@]}"; do
-    case $file in *'|$|'*) fail "the file name [$file] holds the list separator |\$|; rename it" ;; esac
-    comp_list+=${comp_list:+|\$|}$file
+    comp_list+=${comp_list:+|\$|}$(utf8_name "$file")
 done
+
+# "default" (any case) is the worker's word for the engine temp folder: it is
+# written as it is and no folder of that name is made.
+case ${work,,} in default) work_default=1 ;; *) work_default= ;; esac
+# Every text of the rows as the worker reads it, UTF-8.
+row_text() { utf8_name "$2" || fail "$1 is not text in the locale's character set ($charmap): $2"; }
+bundle_text=$(row_text "the bundle folder's path" "$bundle")
+name_text=$(row_text "the bundle folder's name" "$name")
+location_text=$(row_text "the location id" "$location_id")
+baseline_text=$(row_text "the baseline id" "$baseline_id")
 
 mkdir -p -- "$(dirname -- "$db")"
 db=$(cd -- "$(dirname -- "$db")" && pwd)/$(basename -- "$db")
@@ -135,24 +168,33 @@ if [ ! -s "$db" ] || ! sqlite3 "$db" "SELECT count(*) FROM CBaseLineData;" >/dev
     create_tables "$blproc" "$db" || exit 1
 fi
 
-work=${work:-$(dirname -- "$db")/work-$location_id}
-case $work in /*) ;; *) work=$PWD/$work ;; esac
+if [ -z "$work_default" ]; then
+    work=${work:-$(dirname -- "$db")/work-$location_id}
+    case $work in /*) ;; *) work=$PWD/$work ;; esac
+fi
+work_text=$(row_text "the working folder's path" "$work")
 
 # The location's own address is not read by the inventory: the bundle folder
 # stands for it, and the location id for the session.
-if ! err=$(write_inventory_rows "$db" "$location_id" "$baseline_id" "$name" "$bundle" "$comp_list" \
-        "$bundle" "$location_id" "$work" '' '' 2>&1 >/dev/null); then
+if ! err=$(write_inventory_rows "$db" "$location_text" "$baseline_text" "$name_text" "$bundle_text" \
+        "$comp_list" "$bundle_text" "$location_text" "$work_text" '' '' 2>&1 >/dev/null); then
     case $err in
         *location_id_taken*) fail "location $location_id is in $db already; name another with LOCATION_ID= and BASELINE_ID=" ;;
         *) fail "the rows were not written: $err" ;;
     esac
 fi
-mkdir -p -- "$work"
+[ -n "$work_default" ] || mkdir -p -- "$work"
 
 temp_base=${FWR_TEMP_BASE:-$(dirname -- "$db")/tmp}
 case $temp_base in /*) ;; *) temp_base=$PWD/$temp_base ;; esac
 left=
 [ "$left_out" -gt 0 ] && left="; $left_out left out, see above"
-echo "Wrote location $location_id, baseline $baseline_id (${#files[@]} packages of $bundle$left) into $db;"
-echo "working folder $work. Run the inventory (logs in $temp_base/fwr):"
+packages="${#files[@]} packages"
+[ ${#files[@]} -eq 1 ] && packages="1 package"
+echo "Wrote location $location_id, baseline $baseline_id ($packages of $bundle$left) into $db;"
+if [ -n "$work_default" ]; then
+    echo "working folder: the engine temp folder, $temp_base/fwr. Run the inventory (logs there):"
+else
+    echo "working folder $work. Run the inventory (logs in $temp_base/fwr):"
+fi
 echo "  FWR_TEMP_BASE=$(shq "$temp_base") $(shq "$blproc") $(shq "$db") $(shq "$location_id") $(shq "$baseline_id")"

@@ -535,6 +535,8 @@ protected:
                 ::close(fd);
         }
         CDBConnectionPool::getInstance()->reset();
+        // Names that are no UTF-8 stay where Qt's removal cannot name them.
+        EXPECT_TRUE(fwrtest::removeTree(m_dir.path()));
     }
 
     void addGoodPackages()

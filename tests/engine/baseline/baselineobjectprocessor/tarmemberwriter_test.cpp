@@ -105,6 +105,9 @@ protected:
                 && isTarDescription(it.fileName()))
                 found.insert(path.mid(root.size() + 1), fwrtest::readFile(path));
         }
+        // The tree may hold names that are no UTF-8, which Qt's removal
+        // cannot name.
+        EXPECT_TRUE(fwrtest::removeTree(dir));
         return found;
     }
 
