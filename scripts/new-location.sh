@@ -13,7 +13,7 @@
 #                   (any case) goes into the baseline's component list, except
 #                   those the worker would refuse, each told on standard error
 #                   ("left out ..."): a name holding the list separator |$|
-#                   or one that is no text in the locale's character set, a
+#                   or one that is not UTF-8 (the worker's file names), a
 #                   link to a folder, to a file outside the folder or to no
 #                   regular file, a file that is not a regular file, empty
 #                   or unreadable, a name that the worker takes for no
@@ -26,10 +26,9 @@
 #                   without one: the folder work-<location id> beside the
 #                   database.
 #
-# Every value goes into the SQL as a quoted literal in UTF-8, converted from
-# the locale's character set, in which the worker names the files again
-# (scripts/inventory-rows.sh, shared with gen-sample.sh); the test of the ids
-# and the rows are one write transaction.
+# Every value goes into the SQL as a quoted literal (scripts/inventory-rows.sh,
+# shared with gen-sample.sh), and is UTF-8; the test of the ids and the rows
+# are one write transaction.
 #
 # Rows written: the baseline <BASELINE_ID> ("inventory_needed"), its location
 # <LOCATION_ID> ("remote_only") and the run's status row
@@ -65,17 +64,12 @@ done
 
 shq() { printf "'%s'" "${1//\'/\'\\\'\'}"; }   # a text as a shell word
 
-# The worker reads names as UTF-8 from the database and gives them to the
-# system in the locale's character set. A text as UTF-8, from the locale's
-# character set; fails for bytes that are no text of it (a Latin-1 name in a
-# UTF-8 locale, any byte past ASCII in the C locale).
-charmap=$(locale charmap 2>/dev/null) || charmap=
-[ -n "$charmap" ] || charmap=ANSI_X3.4-1968
-utf8_name() {
-    case $charmap in
-        UTF-8) case $1 in *[![:ascii:]]*) ;; *) printf '%s' "$1"; return ;; esac ;;
-    esac
-    printf '%s' "$1" | iconv -f "$charmap" -t UTF-8 2>/dev/null
+# Whether a text is UTF-8: the worker reads the rows' texts as UTF-8 and names
+# files by their UTF-8 bytes, in every locale, so that a name of other bytes
+# (a Latin-1 "caf\xe9.deb") names no file for it.
+is_utf8() {
+    case $1 in *[![:ascii:]]*) ;; *) return 0 ;; esac
+    printf '%s' "$1" | iconv -f UTF-8 -t UTF-8 >/dev/null 2>&1
 }
 
 # The first bytes of a file as hex digits.
@@ -88,8 +82,8 @@ head_hex() { head -c "$2" -- "$1" | od -An -v -tx1 | tr -d ' \n'; }
 refusal() {
     local path=$1 name=$2 target lower hex member
     case $name in *'|$|'*) echo "its name holds the list separator |\$| (rename it)"; return ;; esac
-    utf8_name "$name" >/dev/null || {
-        echo "its name is not text in the locale's character set ($charmap), so the worker cannot name it (rename it, or run in a locale whose character set it is text of)"
+    is_utf8 "$name" || {
+        echo "its name is not UTF-8, in which the worker names files (rename it)"
         return
     }
     if [ -L "$path" ]; then
@@ -148,18 +142,17 @@ done
 [ ${#files[@]} -gt 0 ] || fail "no packages (.rpm, .deb, .fwpkg, .zip, .fpexe, .exe) that the worker takes in $bundle"
 comp_list=
 for file in "${files[@]}"; do
-    comp_list+=${comp_list:+|\$|}$(utf8_name "$file")
+    comp_list+=${comp_list:+|\$|}$file
 done
 
 # "default" (any case) is the worker's word for the engine temp folder: it is
 # written as it is and no folder of that name is made.
 case ${work,,} in default) work_default=1 ;; *) work_default= ;; esac
-# Every text of the rows as the worker reads it, UTF-8.
-row_text() { utf8_name "$2" || fail "$1 is not text in the locale's character set ($charmap): $2"; }
-bundle_text=$(row_text "the bundle folder's path" "$bundle")
-name_text=$(row_text "the bundle folder's name" "$name")
-location_text=$(row_text "the location id" "$location_id")
-baseline_text=$(row_text "the baseline id" "$baseline_id")
+# Every text of the rows is read as UTF-8 (the working folder's path is the
+# database's folder's when none is named).
+for text in "$bundle" "$location_id" "$baseline_id" "${work:-$db}"; do
+    is_utf8 "$text" || fail "not UTF-8, in which the worker reads the rows: $text"
+done
 
 mkdir -p -- "$(dirname -- "$db")"
 db=$(cd -- "$(dirname -- "$db")" && pwd)/$(basename -- "$db")
@@ -172,12 +165,11 @@ if [ -z "$work_default" ]; then
     work=${work:-$(dirname -- "$db")/work-$location_id}
     case $work in /*) ;; *) work=$PWD/$work ;; esac
 fi
-work_text=$(row_text "the working folder's path" "$work")
 
 # The location's own address is not read by the inventory: the bundle folder
 # stands for it, and the location id for the session.
-if ! err=$(write_inventory_rows "$db" "$location_text" "$baseline_text" "$name_text" "$bundle_text" \
-        "$comp_list" "$bundle_text" "$location_text" "$work_text" '' '' 2>&1 >/dev/null); then
+if ! err=$(write_inventory_rows "$db" "$location_id" "$baseline_id" "$name" "$bundle" "$comp_list" \
+        "$bundle" "$location_id" "$work" '' '' 2>&1 >/dev/null); then
     case $err in
         *location_id_taken*) fail "location $location_id is in $db already; name another with LOCATION_ID= and BASELINE_ID=" ;;
         *) fail "the rows were not written: $err" ;;

@@ -194,8 +194,7 @@ TEST_F(NewLocation, LeavesOutWhatTheWorkerRefuses)
     ASSERT_TRUE(QFile::link(QStringLiteral("below"), mine + QStringLiteral("folder.deb")));
     ASSERT_TRUE(QFile::link(path("other"), mine + QStringLiteral("outfolder.deb")));
     ASSERT_TRUE(fwrtest::writeFile(mine + QStringLiteral("a|$|b.deb"), packages.deb));
-    // A Latin-1 name in a UTF-8 locale: raw bytes, which a QString path
-    // would not keep.
+    // A Latin-1 name: raw bytes, which a QString path would not keep.
     const QByteArray latin1Name("caf\xe9_1.0_all.deb");
     {
         const int fd = ::open((QFile::encodeName(mine) + latin1Name).constData(),
@@ -216,9 +215,7 @@ TEST_F(NewLocation, LeavesOutWhatTheWorkerRefuses)
         {"FTPtool-1-1.noarch.rpm", "the worker takes no .rpm whose name starts with FTP for a component"},
         {"X.RPM", "the worker takes .rpm in lower case only"},
         {"a|$|b.deb", "its name holds the list separator |$| (rename it)"},
-        {"caf\xe9_1.0_all.deb", "its name is not text in the locale's character set (UTF-8), so the "
-                                "worker cannot name it (rename it, or run in a locale whose character "
-                                "set it is text of)"},
+        {"caf\xe9_1.0_all.deb", "its name is not UTF-8, in which the worker names files (rename it)"},
         {"dangling.deb", "a symbolic link to no regular file"},
         {"empty.deb", "empty"},
         {"fifo.deb", "not a regular file"},
