@@ -67,6 +67,9 @@ class TarMemberWriter : public testing::Test
 {
 protected:
     void SetUp() override { ASSERT_TRUE(m_dir.isValid()); }
+    // What tar and dpkg-deb unpacked may hold names that are no UTF-8,
+    // which Qt's removal cannot name.
+    void TearDown() override { EXPECT_TRUE(fwrtest::removeTree(m_dir.path())); }
 
     // The stream through the reader in pieces of `piece` bytes (0: one).
     Read read(const QByteArray &stream, int piece = 0, qint64 limit = kLimit)
