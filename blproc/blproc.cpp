@@ -265,6 +265,14 @@ void CBlProc::initializeProcessing()
 
     if (!CHIntent::createTables()) {
         logError(__LINE__, QStringLiteral("Database Initialization failed."));
+        // Which file, and why: SQLite's first refusal on this thread.
+        const CDBStatement::SFailure failure = CDBStatement::firstFailure();
+        const QString reason = failure.code == 0
+                                   ? QStringLiteral("SQLite gave no reason")
+                                   : QStringLiteral("%1 (SQLite result code %2)")
+                                         .arg(failure.message, QString::number(failure.code));
+        logError(__LINE__, QStringLiteral("The tables of the database %1 could not be made: %2")
+                               .arg(m_dbPath, reason));
         slot_shutdown();
     }
 

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Configures and builds into ${BUILD_DIR:-build}:
+# Configures (when the build folder is not configured yet, or not as asked)
+# and builds into ${BUILD_DIR:-build}:
 #
 #   scripts/build.sh [target ...]
 #
@@ -20,8 +21,33 @@ if [ "${SANITIZE:-0}" = 1 ]; then
   sanitize=ON
   bench=OFF
 fi
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=${BUILD_TYPE:-RelWithDebInfo} \
-  -DFWR_SANITIZE=$sanitize -DFWR_BUILD_BENCH=$bench ${WERROR:+-DFWR_WERROR=$WERROR} >/dev/null
+build_type=${BUILD_TYPE:-RelWithDebInfo}
+
+# A CMake truth value as ON or OFF.
+truth() {
+  case ${1^^} in 1|ON|TRUE|YES|Y) echo ON ;; *) echo OFF ;; esac
+}
+# One entry of the build folder's cache ("" when it has none).
+cached() {
+  sed -n "s/^$1:[A-Z]*=//p" "$build/CMakeCache.txt" | head -n 1
+}
+# Whether the build folder is configured, for this source tree, as asked.
+# Once it is, ninja runs cmake again itself when a CMakeLists.txt or a
+# source glob changes, so an up-to-date build costs no configure step.
+configured() {
+  [ -f "$build/CMakeCache.txt" ] && [ -f "$build/build.ninja" ] || return 1
+  [ "$(cached CMAKE_HOME_DIRECTORY)" = "$root" ] || return 1
+  [ "$(cached CMAKE_GENERATOR)" = Ninja ] || return 1
+  [ "$(cached CMAKE_BUILD_TYPE)" = "$build_type" ] || return 1
+  [ "$(truth "$(cached FWR_SANITIZE)")" = "$sanitize" ] || return 1
+  [ "$(truth "$(cached FWR_BUILD_BENCH)")" = "$bench" ] || return 1
+  # WERROR left unset keeps what the folder has.
+  [ -z "${WERROR:-}" ] || [ "$(truth "$(cached FWR_WERROR)")" = "$(truth "$WERROR")" ] || return 1
+}
+if ! configured; then
+  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE="$build_type" \
+    -DFWR_SANITIZE=$sanitize -DFWR_BUILD_BENCH=$bench ${WERROR:+-DFWR_WERROR=$WERROR} >/dev/null
+fi
 # JOBS limits parallel compiles (several builds at once on one machine).
 export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$root} CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-1}
 targets=()

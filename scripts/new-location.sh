@@ -12,19 +12,23 @@
 #                   whose name ends in .rpm, .deb, .fwpkg, .zip, .fpexe or .exe
 #                   (any case) goes into the baseline's component list, except
 #                   those the worker would refuse, each told on standard error
-#                   ("left out ..."): a link to a file outside the folder or to
-#                   no regular file, a file that is not a regular file, empty
+#                   ("left out ..."): a name holding the list separator |$|
+#                   or one that is not UTF-8 (the worker's file names), a
+#                   link to a folder, to a file outside the folder or to no
+#                   regular file, a file that is not a regular file, empty
 #                   or unreadable, a name that the worker takes for no
 #                   component (.RPM in capitals, FTP*.rpm, .exe, .zip and
 #                   .fpexe not starting with cp), and an .rpm or .deb whose
 #                   first bytes are not those of its kind;
 # [working folder]  the location's working folder (its manifest, if any, and
-#                   the run's folders); created when missing; default: the
-#                   folder work-<location id> beside the database.
+#                   the run's folders); created when missing; "default" (any
+#                   case): the engine temp folder, as the worker reads it;
+#                   without one: the folder work-<location id> beside the
+#                   database.
 #
 # Every value goes into the SQL as a quoted literal (scripts/inventory-rows.sh,
-# shared with gen-sample.sh); the test of the ids and the rows are one write
-# transaction.
+# shared with gen-sample.sh), and is UTF-8; the test of the ids and the rows
+# are one write transaction.
 #
 # Rows written: the baseline <BASELINE_ID> ("inventory_needed"), its location
 # <LOCATION_ID> ("remote_only") and the run's status row
@@ -60,6 +64,14 @@ done
 
 shq() { printf "'%s'" "${1//\'/\'\\\'\'}"; }   # a text as a shell word
 
+# Whether a text is UTF-8: the worker reads the rows' texts as UTF-8 and names
+# files by their UTF-8 bytes, in every locale, so that a name of other bytes
+# (a Latin-1 "caf\xe9.deb") names no file for it.
+is_utf8() {
+    case $1 in *[![:ascii:]]*) ;; *) return 0 ;; esac
+    printf '%s' "$1" | iconv -f UTF-8 -t UTF-8 >/dev/null 2>&1
+}
+
 # The first bytes of a file as hex digits.
 head_hex() { head -c "$2" -- "$1" | od -An -v -tx1 | tr -d ' \n'; }
 
@@ -69,8 +81,14 @@ head_hex() { head -c "$2" -- "$1" | od -An -v -tx1 | tr -d ' \n'; }
 # .rpm or .deb whose first bytes are not those of its kind.
 refusal() {
     local path=$1 name=$2 target lower hex member
+    case $name in *'|$|'*) echo "its name holds the list separator |\$| (rename it)"; return ;; esac
+    is_utf8 "$name" || {
+        echo "its name is not UTF-8, in which the worker names files (rename it)"
+        return
+    }
     if [ -L "$path" ]; then
         target=$(readlink -f -- "$path" 2>/dev/null) || target=
+        [ -d "$target" ] && { echo "a symbolic link to a folder (the worker reads regular files only)"; return; }
         case $target in
             "$bundle_real"/*) ;;
             *) echo "a symbolic link to a file outside the folder (the worker follows no link out of it; copy the file in)"; return ;;
@@ -124,8 +142,16 @@ done
 [ ${#files[@]} -gt 0 ] || fail "no packages (.rpm, .deb, .fwpkg, .zip, .fpexe, .exe) that the worker takes in $bundle"
 comp_list=
 for file in "${files[@]}"; do
-    case $file in *'|$|'*) fail "the file name [$file] holds the list separator |\$|; rename it" ;; esac
     comp_list+=${comp_list:+|\$|}$file
+done
+
+# "default" (any case) is the worker's word for the engine temp folder: it is
+# written as it is and no folder of that name is made.
+case ${work,,} in default) work_default=1 ;; *) work_default= ;; esac
+# Every text of the rows is read as UTF-8 (the working folder's path is the
+# database's folder's when none is named).
+for text in "$bundle" "$location_id" "$baseline_id" "${work:-$db}"; do
+    is_utf8 "$text" || fail "not UTF-8, in which the worker reads the rows: $text"
 done
 
 mkdir -p -- "$(dirname -- "$db")"
@@ -135,8 +161,10 @@ if [ ! -s "$db" ] || ! sqlite3 "$db" "SELECT count(*) FROM CBaseLineData;" >/dev
     create_tables "$blproc" "$db" || exit 1
 fi
 
-work=${work:-$(dirname -- "$db")/work-$location_id}
-case $work in /*) ;; *) work=$PWD/$work ;; esac
+if [ -z "$work_default" ]; then
+    work=${work:-$(dirname -- "$db")/work-$location_id}
+    case $work in /*) ;; *) work=$PWD/$work ;; esac
+fi
 
 # The location's own address is not read by the inventory: the bundle folder
 # stands for it, and the location id for the session.
@@ -147,12 +175,18 @@ if ! err=$(write_inventory_rows "$db" "$location_id" "$baseline_id" "$name" "$bu
         *) fail "the rows were not written: $err" ;;
     esac
 fi
-mkdir -p -- "$work"
+[ -n "$work_default" ] || mkdir -p -- "$work"
 
 temp_base=${FWR_TEMP_BASE:-$(dirname -- "$db")/tmp}
 case $temp_base in /*) ;; *) temp_base=$PWD/$temp_base ;; esac
 left=
 [ "$left_out" -gt 0 ] && left="; $left_out left out, see above"
-echo "Wrote location $location_id, baseline $baseline_id (${#files[@]} packages of $bundle$left) into $db;"
-echo "working folder $work. Run the inventory (logs in $temp_base/fwr):"
+packages="${#files[@]} packages"
+[ ${#files[@]} -eq 1 ] && packages="1 package"
+echo "Wrote location $location_id, baseline $baseline_id ($packages of $bundle$left) into $db;"
+if [ -n "$work_default" ]; then
+    echo "working folder: the engine temp folder, $temp_base/fwr. Run the inventory (logs there):"
+else
+    echo "working folder $work. Run the inventory (logs in $temp_base/fwr):"
+fi
 echo "  FWR_TEMP_BASE=$(shq "$temp_base") $(shq "$blproc") $(shq "$db") $(shq "$location_id") $(shq "$baseline_id")"

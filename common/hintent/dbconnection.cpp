@@ -10,6 +10,8 @@
 
 #include <sqlite3.h>
 
+#include "common/hintent/hintent_internal.h"
+
 namespace {
 
 const char *const kSqliteStatusLabels[10] = {
@@ -115,9 +117,11 @@ bool CDBConnection::open()
         }
         return true;
     }
-    printf("ERROR %d :: %s\n", m_state, mp_handle ? sqlite3_errmsg(mp_handle)
-                                                  : sqlite3_errstr(m_state));
+    const char *message = mp_handle ? sqlite3_errmsg(mp_handle) : sqlite3_errstr(m_state);
+    printf("ERROR %d :: %s\n", m_state, message);
     fflush(stdout);
+    // The file that cannot be opened is the first failure of what needed it.
+    hintentdb::noteFailure(m_state, message);
     return false;
 }
 

@@ -68,9 +68,10 @@ public:
     static bool writesRefused();
 
     // The first failure of the database on the calling thread since it was
-    // last cleared: the library's result code and message for a statement
-    // that could not be prepared or stepped (COMMIT, RELEASE and ROLLBACK
-    // included), the cause of what failed after it. A statement refused
+    // last cleared: the library's result code and message for a database
+    // file that could not be opened or a statement that could not be
+    // prepared or stepped (COMMIT, RELEASE and ROLLBACK included), the cause
+    // of what failed after it. A statement refused
     // because the process takes no more changes is no failure of the
     // database and is not kept. A caller clears it before a unit of work and
     // looks at it afterwards, to tell the database's refusal (corrupt, full,

@@ -360,7 +360,12 @@ public:
     // The largest XML input the readers accept (characters of a text, bytes
     // of a file); larger inputs are refused before parsing.
     static qint64 xmlInputLimit();
-    static HSharedPtr fromXmlFile(const QString &path, bool withPrefix = false);
+    // A null tree for a file that is there comes with the reason in *reason
+    // when one is given: the XML reader's message with its line,
+    // the size limit, or the system's message for a file that cannot be
+    // opened. It is left empty when there is no file (or no regular one).
+    static HSharedPtr fromXmlFile(const QString &path, bool withPrefix = false,
+                                  QString *reason = nullptr);
     static HSharedPtr fromXmlReader(QXmlStreamReader &reader, bool generic, bool withPrefix);
     static HSharedPtr readGenericXml(QXmlStreamReader &reader, const QString &name,
                                      HSharedPtr parent, bool *error, const QString &prefix,

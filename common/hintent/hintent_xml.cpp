@@ -287,20 +287,36 @@ qint64 CHIntent::xmlInputLimit()
     return kMaxDocumentSize;
 }
 
-HSharedPtr CHIntent::fromXmlFile(const QString &path, bool withPrefix)
+HSharedPtr CHIntent::fromXmlFile(const QString &path, bool withPrefix, QString *reason)
 {
+    if (reason)
+        reason->clear();
     if (path.isEmpty())
         return HSharedPtr();
     const QFileInfo info(path);
     // Only regular files: a directory, a pipe or a device is no document.
-    if (!info.exists() || !info.isFile() || xmlTooLarge(info.size()))
+    if (!info.exists() || !info.isFile())
         return HSharedPtr();
+    if (xmlTooLarge(info.size())) {
+        if (reason)
+            *reason = tooLargeMessage();
+        return HSharedPtr();
+    }
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        if (reason)
+            *reason = file.errorString();
         return HSharedPtr();
+    }
     QXmlStreamReader reader(&file);
     const HSharedPtr result = fromXmlReader(reader, true, withPrefix);
     file.close();
+    if (!result && reason) {
+        *reason = reader.hasError()
+                      ? QStringLiteral("%1 (line %2)")
+                            .arg(reader.errorString(), QString::number(reader.lineNumber()))
+                      : QStringLiteral("its document element holds no elements or attributes");
+    }
     return result;
 }
 

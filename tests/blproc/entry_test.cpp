@@ -174,13 +174,15 @@ TEST_F(WorkerRun, SecondRunUpdatesTheSameTaskRow)
     EXPECT_EQ(fileText(QStringLiteral("baseline/baseline_app.log")).count(QLatin1String(kInProgress)), 2);
 }
 
-// The worker's own error path: one ERROR entry, exit status 0, and nothing
-// after the table creation runs (no dependency log, no rows).
-TEST_F(WorkerRun, DatabaseWithoutTablesEndsAfterOneError)
+// The worker's own error path: "Database Initialization failed." and an
+// ERROR naming the database file with SQLite's reason, exit status 0, and
+// nothing after the table creation runs (no dependency log, no rows).
+TEST_F(WorkerRun, DatabaseWithoutTablesEndsNamingTheFileAndWhy)
 {
     struct Case {
         const char *name;
         std::function<QString(const QString &)> make;   // folder -> database path
+        const char *reason;
     };
     const Case cases[] = {
         {"file that is not a database",
@@ -188,18 +190,26 @@ TEST_F(WorkerRun, DatabaseWithoutTablesEndsAfterOneError)
              const QString p = dir + QStringLiteral("/garbage.db");
              fwrtest::writeFile(p, QByteArray(4096, 'x'));
              return p;
-         }},
-        {"folder", [](const QString &dir) {
+         },
+         "file is not a database (SQLite result code 26)"},
+        {"folder",
+         [](const QString &dir) {
              const QString p = dir + QStringLiteral("/folder.db");
              QDir().mkpath(p);
              return p;
-         }},
-        {"file in a read-only folder", [](const QString &dir) {
+         },
+         "unable to open database file (SQLite result code 14)"},
+        {"file in a missing folder",
+         [](const QString &dir) { return dir + QStringLiteral("/missing/engine.db"); },
+         "unable to open database file (SQLite result code 14)"},
+        {"file in a read-only folder",
+         [](const QString &dir) {
              const QString ro = dir + QStringLiteral("/readonly");
              QDir().mkpath(ro);
              QFile::setPermissions(ro, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
              return ro + QStringLiteral("/engine.db");
-         }},
+         },
+         "unable to open database file (SQLite result code 14)"},
     };
     int index = 0;
     for (const Case &c : cases) {
@@ -214,9 +224,15 @@ TEST_F(WorkerRun, DatabaseWithoutTablesEndsAfterOneError)
         ASSERT_TRUE(r.finished);
         EXPECT_EQ(r.exitCode, 0) << r.err.constData();
         const QString log = fileText(QStringLiteral("baseline/baseline_app.log"));
-        EXPECT_EQ(log.count(QStringLiteral("[ERROR]")), 1) << log.toStdString();
-        EXPECT_TRUE(log.contains(QStringLiteral("[blproc:")));
-        EXPECT_TRUE(log.contains(QStringLiteral("Database Initialization failed.")));
+        const QStringList errors = log.split(QLatin1Char('\n')).filter(QStringLiteral("[ERROR]"));
+        ASSERT_EQ(errors.size(), 2) << log.toStdString();
+        EXPECT_TRUE(errors.at(0).contains(QStringLiteral("[blproc:")));
+        EXPECT_TRUE(errors.at(0).endsWith(QStringLiteral(":: Database Initialization failed.")))
+            << log.toStdString();
+        EXPECT_TRUE(errors.at(1).endsWith(
+            QStringLiteral(":: The tables of the database %1 could not be made: %2")
+                .arg(db, QLatin1String(c.reason))))
+            << log.toStdString();
         EXPECT_FALSE(log.contains(QStringLiteral("Update to baseline data")));
         EXPECT_FALSE(QFileInfo::exists(engineTmp(QStringLiteral("dependency.log"))));
     }

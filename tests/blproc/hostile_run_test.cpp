@@ -85,6 +85,19 @@ struct Case
     }
 };
 
+// Whether the log holds the text (an expected log line), wherever the log
+// wraps it: the logger cuts a long entry into pieces on lines of their own
+// that start with the continuation mark, each trimmed, so a wrap may fall
+// anywhere in a long path and take white space with it.
+bool logHolds(const QString &log, const QString &text)
+{
+    const auto bare = [](QString t) {
+        return t.remove(QLatin1Char('\n') + QLatin1String(CLoggerPrivate::kContinuation))
+            .remove(QRegularExpression(QStringLiteral("\\s")));
+    };
+    return bare(log).contains(bare(text));
+}
+
 // "\n" and "\xHH" in a name of the table stand for those bytes.
 QByteArray unescape(const QByteArray &text)
 {
@@ -536,6 +549,8 @@ protected:
                 ::close(fd);
         }
         CDBConnectionPool::getInstance()->reset();
+        // Names that are no UTF-8 stay where Qt's removal cannot name them.
+        EXPECT_TRUE(fwrtest::removeTree(m_dir.path()));
     }
 
     void addGoodPackages()
@@ -652,11 +667,11 @@ protected:
         for (const Case &c : cases) {
             SCOPED_TRACE(c.id.toStdString());
             EXPECT_EQ(stored(c.fileName()), c.stored);
-            EXPECT_TRUE(log.contains(c.expectedLog(m_bundle, m_work)))
+            EXPECT_TRUE(logHolds(log, c.expectedLog(m_bundle, m_work)))
                 << "no log line [" << c.expectedLog(m_bundle, m_work).toStdString() << "]";
         }
         if (!manifest.id.isEmpty()) {
-            EXPECT_TRUE(log.contains(manifest.expectedLog(m_bundle, m_work)))
+            EXPECT_TRUE(logHolds(log, manifest.expectedLog(m_bundle, m_work)))
                 << "no log line [" << manifest.expectedLog(m_bundle, m_work).toStdString() << "]";
         }
         if (HasFailure() || qEnvironmentVariableIsSet("HOSTILE_DUMP"))
@@ -1402,7 +1417,7 @@ TEST_F(HostileProductJson, RefusedWithoutRows)
         const int result = p->populateComponentFromExtractedMetadata(c.fileName());
         EXPECT_EQ(result == 0, c.stored) << result;
         EXPECT_EQ(bool(storedComponent(c.fileName())), c.stored);
-        EXPECT_TRUE(utilLog().contains(c.expectedLog(m_bundle, m_work)))
+        EXPECT_TRUE(logHolds(utilLog(), c.expectedLog(m_bundle, m_work)))
             << c.expectedLog(m_bundle, m_work).toStdString() << "\n"
             << utilLog().toStdString();
     }

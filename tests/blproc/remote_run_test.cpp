@@ -23,6 +23,9 @@
 #include <cerrno>
 #include <memory>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace {
 
 const char kRpm[] = "zephdrv-2.0-1.noarch.rpm";
@@ -47,7 +50,12 @@ protected:
         CDBConnectionPool::getInstance()->setDatabase(m_db);
         ASSERT_TRUE(CHIntent::createTables());
     }
-    void TearDown() override { CDBConnectionPool::getInstance()->reset(); }
+    void TearDown() override
+    {
+        CDBConnectionPool::getInstance()->reset();
+        // Names that are no UTF-8 stay where Qt's removal cannot name them.
+        EXPECT_TRUE(fwrtest::removeTree(m_dir.path()));
+    }
 
     // An empty database, log and working folder, for the next case of a
     // test.
@@ -367,6 +375,47 @@ TEST_F(RemoteRun, ListedFileMissingFromTheBundle)
         EXPECT_EQ(logLines(QStringLiteral("No such file")), gone.size()) << log().toStdString();
         EXPECT_EQ(logLines(QStringLiteral("bytes of memory")), 0);
     }
+}
+
+// A listed name whose stored text is no UTF-8 (another writer put the raw
+// bytes of a Latin-1 name into the row): the package is in the bundle
+// folder under those bytes, but the name read from the row cannot be
+// carried back into them, and the ERROR says so, not that the file is not
+// there. The other packages are stored and the run completes.
+TEST_F(RemoteRun, ListedNameThatTheLocaleCannotCarry)
+{
+    addPackages();
+    const QByteArray raw("caf\xe9_1.0_all.deb");
+    {
+        // Raw bytes: a QString path would not keep them.
+        const QByteArray deb = proctest::testPackages().deb;
+        const int fd = ::open((QFile::encodeName(m_bundle) + '/' + raw).constData(),
+                              O_WRONLY | O_CREAT | O_EXCL, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::write(fd, deb.constData(), size_t(deb.size())), deb.size());
+        ::close(fd);
+    }
+    addRows({kRpm, QStringLiteral("PLACEHOLDER"), kDeb});
+    CDBConnectionPool::getInstance()->closeAllConnections();
+    const auto update = fwrtest::runProcess(
+        QStringLiteral("sqlite3"),
+        {m_db, QStringLiteral("UPDATE CBaseLineData SET comp_list_h_STRINGLIST = replace("
+                              "comp_list_h_STRINGLIST, 'PLACEHOLDER', CAST(X'%1' AS TEXT));")
+                   .arg(QString::fromLatin1(raw.toHex()))});
+    ASSERT_EQ(update.exitCode, 0) << update.err.constData();
+    const auto r = run();
+    ASSERT_TRUE(r.finished);
+    EXPECT_EQ(r.exitCode, 0) << r.err.constData();
+    EXPECT_TRUE(stored(kRpm) && stored(kDeb)) << log().toStdString();
+    EXPECT_EQ(fwrtest::text(status(), "command_status"), "inventory_completed");
+    const QStringList reports = linesWith(
+        QStringLiteral("Component caf\uFFFD_1.0_all.deb of baseline LOC1/BL1 cannot be named in the "
+                       "bundle folder %1: its name cannot be carried in the locale's encoding "
+                       "(UTF-8); it is not read.")
+            .arg(m_bundle));
+    ASSERT_EQ(reports.size(), 1) << log().toStdString();
+    EXPECT_TRUE(reports.first().contains(QStringLiteral("[ERROR]")));
+    EXPECT_EQ(logLines(QStringLiteral("No such file")), 0) << log().toStdString();
 }
 
 // With a manifest the package workers read the packages' capabilities: a

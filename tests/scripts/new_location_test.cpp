@@ -7,6 +7,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include "engine/baseline/baselineobjectprocessor/processor_testenv.h"
 #include "support/dbcheck.h"
 #include "support/testutil.h"
@@ -57,6 +60,8 @@ protected:
         ASSERT_TRUE(QDir().mkpath(path("mine/below")));
         ASSERT_TRUE(fwrtest::writeFile(path("other/") + QLatin1String(kDecoy), packages.decoy));
     }
+    // Names that are no UTF-8 stay where Qt's removal cannot name them.
+    void TearDown() override { EXPECT_TRUE(fwrtest::removeTree(m_dir.path())); }
     QString path(const char *name) const { return m_dir.filePath(QLatin1String(name)); }
 
     // The worker as the script's last line says, with its temp folder and
@@ -186,6 +191,19 @@ TEST_F(NewLocation, LeavesOutWhatTheWorkerRefuses)
     ASSERT_TRUE(fwrtest::writeFile(mine + QStringLiteral("FTPtool-1-1.noarch.rpm"), packages.rpm));
     ASSERT_TRUE(fwrtest::writeFile(mine + QStringLiteral("setup.exe"), "MZ\n"));
     ASSERT_EQ(fwrtest::runProcess(QStringLiteral("mkfifo"), {mine + QStringLiteral("fifo.deb")}).exitCode, 0);
+    ASSERT_TRUE(QFile::link(QStringLiteral("below"), mine + QStringLiteral("folder.deb")));
+    ASSERT_TRUE(QFile::link(path("other"), mine + QStringLiteral("outfolder.deb")));
+    ASSERT_TRUE(fwrtest::writeFile(mine + QStringLiteral("a|$|b.deb"), packages.deb));
+    // A Latin-1 name: raw bytes, which a QString path would not keep.
+    const QByteArray latin1Name("caf\xe9_1.0_all.deb");
+    {
+        const int fd = ::open((QFile::encodeName(mine) + latin1Name).constData(),
+                              O_WRONLY | O_CREAT | O_EXCL, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::write(fd, packages.deb.constData(), size_t(packages.deb.size())),
+                  packages.deb.size());
+        ::close(fd);
+    }
 
     const QString db = path("db/engine.db");
     const auto written = newLocation({db, path("mine")}, {QStringLiteral("FWR_TEMP_BASE=") + path("logs")});
@@ -196,11 +214,15 @@ TEST_F(NewLocation, LeavesOutWhatTheWorkerRefuses)
     } leftOut[] = {
         {"FTPtool-1-1.noarch.rpm", "the worker takes no .rpm whose name starts with FTP for a component"},
         {"X.RPM", "the worker takes .rpm in lower case only"},
+        {"a|$|b.deb", "its name holds the list separator |$| (rename it)"},
+        {"caf\xe9_1.0_all.deb", "its name is not UTF-8, in which the worker names files (rename it)"},
         {"dangling.deb", "a symbolic link to no regular file"},
         {"empty.deb", "empty"},
         {"fifo.deb", "not a regular file"},
+        {"folder.deb", "a symbolic link to a folder (the worker reads regular files only)"},
         {"out.rpm", "a symbolic link to a file outside the folder (the worker follows no link out of it; "
                     "copy the file in)"},
+        {"outfolder.deb", "a symbolic link to a folder (the worker reads regular files only)"},
         {"plain.deb", "not a DEB package (its first member is not debian-binary)"},
         {"setup.exe", "the worker takes .exe, .zip and .fpexe files only when their names start with cp"},
         {"text.deb", "not a DEB package (it is no ar archive)"},
@@ -208,9 +230,9 @@ TEST_F(NewLocation, LeavesOutWhatTheWorkerRefuses)
     };
     QStringList expected;
     for (const auto &l : leftOut)
-        expected << QStringLiteral("new-location: left out '%1': %2").arg(QLatin1String(l.file), QLatin1String(l.why));
+        expected << QString::fromUtf8("new-location: left out '" + QByteArray(l.file) + "': " + l.why);
     EXPECT_EQ(QString::fromUtf8(written.err).split(QLatin1Char('\n'), Qt::SkipEmptyParts), expected);
-    EXPECT_TRUE(written.out.contains("(3 packages of " + path("mine").toUtf8() + "; 10 left out, see above)"))
+    EXPECT_TRUE(written.out.contains("(3 packages of " + path("mine").toUtf8() + "; 14 left out, see above)"))
         << written.out.constData();
     EXPECT_EQ(query(db, QStringLiteral("SELECT comp_list_h_STRINGLIST FROM CBaseLineData")),
               QStringLiteral("linked.rpm|$|") + QLatin1String(kQuotedDeb) + QStringLiteral("|$|")
@@ -232,6 +254,40 @@ TEST_F(NewLocation, LeavesOutWhatTheWorkerRefuses)
     EXPECT_EQ(query(db, QStringLiteral("SELECT count(*) FROM CComponent")), QStringLiteral("3"));
 }
 
+// "default" as the working folder is the worker's word for the engine temp
+// folder: the row holds it as it is, no folder of that name is made where
+// the script runs, and the run uses the engine temp folder. One package is
+// told as one.
+TEST_F(NewLocation, DefaultWorkingFolderAndOnePackage)
+{
+    ASSERT_TRUE(QDir().mkpath(path("cwd")));
+    const QString db = path("db/engine.db");
+    const auto written = fwrtest::runProcess(
+        QStringLiteral("bash"),
+        {fwrtest::sourceDir() + QStringLiteral("/scripts/new-location.sh"), db, path("other"),
+         QStringLiteral("Default")},
+        {QStringLiteral("BLPROC=" FWR_BLPROC_PATH), QStringLiteral("FWR_TEMP_BASE=") + path("tmp")},
+        path("cwd"));
+    ASSERT_EQ(written.exitCode, 0) << written.err.constData();
+    EXPECT_TRUE(written.out.contains("(1 package of " + path("other").toUtf8() + ") into "))
+        << written.out.constData();
+    EXPECT_TRUE(written.out.contains("working folder: the engine temp folder, " + path("tmp").toUtf8()
+                                     + "/fwr."))
+        << written.out.constData();
+    EXPECT_EQ(QDir(path("cwd")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+              QStringList());
+    EXPECT_EQ(query(db, QStringLiteral("SELECT working_location_h_STRING FROM CBaseLineLocationTable")),
+              QStringLiteral("Default"));
+    const auto run = runWorker(db, QStringLiteral("other_LOC"), QStringLiteral("other_BL"));
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exitCode, 0) << run.err.constData();
+    EXPECT_EQ(query(db, QStringLiteral("SELECT command_status_h_STRING, status_description_h_STRING "
+                                       "FROM CStatus")),
+              QStringLiteral("inventory_completed|1 components processed."));
+    EXPECT_EQ(QDir(path("cwd")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+              QStringList());
+}
+
 // What the script refuses, before it writes anything.
 TEST_F(NewLocation, Refusals)
 {
@@ -244,7 +300,7 @@ TEST_F(NewLocation, Refusals)
     } cases[] = {
         {{path("db/engine.db"), path("missing")}, {}, "no folder"},
         {{path("db/engine.db"), path("empty")}, {}, "no packages"},
-        {{path("db/engine.db"), path("separator")}, {}, "list separator"},
+        {{path("db/engine.db"), path("separator")}, {}, "no packages"},
         {{path("db/engine.db"), path("mine")}, {QStringLiteral("LOCATION_ID=a/b")}, "plain file name"},
         {{path("db/engine.db")}, {}, "usage"},
     };

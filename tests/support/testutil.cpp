@@ -12,12 +12,15 @@
 #include "engine/global/global.h"
 #include "engine/logger/logger.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -123,6 +126,72 @@ ImmutableFolder::~ImmutableFolder()
             ADD_FAILURE() << "the immutable attribute stays on " << m_path.toStdString() << ": "
                           << why.toStdString();
     }
+}
+
+namespace {
+
+// Removes what the open folder holds, names taken as bytes; stays on device.
+bool removeBelow(int folder, dev_t device)
+{
+    const int listing = ::dup(folder);
+    if (listing < 0)
+        return false;
+    DIR *dir = ::fdopendir(listing);
+    if (!dir) {
+        ::close(listing);
+        return false;
+    }
+    std::vector<std::string> names;
+    while (const dirent *entry = ::readdir(dir)) {
+        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+            names.emplace_back(entry->d_name);
+    }
+    ::closedir(dir);
+    bool ok = true;
+    for (const std::string &name : names) {
+        struct stat st;
+        if (::fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            ok = false;
+            continue;
+        }
+        if (!S_ISDIR(st.st_mode)) {
+            ok = ::unlinkat(folder, name.c_str(), 0) == 0 && ok;
+            continue;
+        }
+        if (st.st_dev != device) {
+            ok = false;   // a mount point: left as it is
+            continue;
+        }
+        ::fchmodat(folder, name.c_str(), S_IRWXU, 0);
+        const int sub = ::openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (sub < 0) {
+            ok = false;
+            continue;
+        }
+        ok = removeBelow(sub, st.st_dev) && ok;
+        ::close(sub);
+        ok = ::unlinkat(folder, name.c_str(), AT_REMOVEDIR) == 0 && ok;
+    }
+    return ok;
+}
+
+} // namespace
+
+bool removeTree(const QString &path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    struct stat st;
+    if (::lstat(name.constData(), &st) != 0)
+        return errno == ENOENT;
+    if (!S_ISDIR(st.st_mode))
+        return ::unlink(name.constData()) == 0;
+    ::chmod(name.constData(), S_IRWXU);
+    const int folder = ::open(name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (folder < 0)
+        return false;
+    removeBelow(folder, st.st_dev);
+    ::close(folder);
+    return ::rmdir(name.constData()) == 0;
 }
 
 void ensureApp()

@@ -37,6 +37,13 @@ ProcessResult runProcess(const QString &program, const QStringList &args,
 // order of members; a text that does not parse fails the test.
 Json::Value parseJson(const QString &json);
 
+// Removes a file or a folder with all it holds, by the bytes of each name
+// (Qt's recursive removal cannot name a name that is no text of the locale,
+// and leaves it), without following a link or entering another file system
+// (a mount point stays). Folders the test made unreadable or unwritable are
+// opened up first. True when nothing is left at the path.
+bool removeTree(const QString &path);
+
 // A QCoreApplication for tests that need an event loop or Qt's process facilities.
 void ensureApp();
 

@@ -455,11 +455,13 @@ HSharedPtr CBaseLineObjectProcessor::extractRpmComponentXml(const QString &fileN
                      .arg(member, fileName));
         return HSharedPtr();
     }
-    const HSharedPtr tree = CHIntent::fromXmlFile(folder.path() + QLatin1Char('/') + member);
+    QString reason;
+    const HSharedPtr tree =
+        CHIntent::fromXmlFile(folder.path() + QLatin1Char('/') + member, false, &reason);
     if (!tree)
         FWR_LOG8(m_logFile, 2,
-                 QStringLiteral("Component XML file of the RPM package %1 cannot be read.")
-                     .arg(fileName));
+                 QStringLiteral("Component XML file of the RPM package %1 cannot be read. %2: %3")
+                     .arg(fileName, member, reason));
     return tree;
 }
 
@@ -547,11 +549,18 @@ HSharedPtr CBaseLineObjectProcessor::extractDebComponentXml(const QString &fileN
                      .arg(command, QString::number(0), writer.memberName()));
 
     HSharedPtr tree;
+    QString reason;
     if (outcome == CTarMemberWriter::Written && folder.holdsPlainFile(target))
-        tree = CHIntent::fromXmlFile(folder.path() + QLatin1Char('/') + target);
-    if (!tree)
+        tree = CHIntent::fromXmlFile(folder.path() + QLatin1Char('/') + target, false, &reason);
+    if (!tree && reason.isEmpty())
         FWR_LOG8(m_logFile, 2,
                  QStringLiteral("Component XML file is not found in the DEB package %1.").arg(fileName));
+    else if (!tree)
+        // The file is there, but is no description that can be read.
+        FWR_LOG8(m_logFile, 2,
+                 QStringLiteral("Component XML file is not found in the DEB package %1. %2 cannot "
+                                "be read: %3")
+                     .arg(fileName, writer.memberName(), reason));
     else
         FWR_LOG8(m_logFile, 0,
                  QStringLiteral("Component XML file is found in the DEB package %1.").arg(fileName));

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QMutexLocker>
 #include <QSet>
+#include <QTextCodec>
 
 #include <sys/stat.h>
 
@@ -111,6 +112,12 @@ bool CBaseLineObjectProcessorUtil::isMissingFromBundle(const SBaseLineParams &pa
     if (::lstat(QFile::encodeName(path).constData(), &st) == 0)
         return false;
     const QString reason = qt_error_string(errno);
+    // A name whose stored text was no UTF-8 (each byte that was not is read
+    // as U+FFFD), or one that the locale's encoding has no bytes for, names
+    // no file: the package may be there under its own bytes.
+    const QTextCodec *codec = QTextCodec::codecForLocale();
+    const bool uncarried =
+        name.contains(QChar(QChar::ReplacementCharacter)) || (codec && !codec->canEncode(name));
     // A worker process runs one baseline once: the names reported so far in
     // the process are the run's.
     static QMutex reportedMutex;
@@ -123,7 +130,14 @@ bool CBaseLineObjectProcessorUtil::isMissingFromBundle(const SBaseLineParams &pa
             first = true;
         }
     }
-    if (first)
+    if (first && uncarried)
+        FWR_LOG8(logFile, 2,
+                 QStringLiteral("Component %1 of baseline %2 cannot be named in the bundle folder "
+                                "%3: its name cannot be carried in the locale's encoding (%4); it "
+                                "is not read.")
+                     .arg(name, params.locationId + QLatin1Char('/') + params.baselineId, folder,
+                          codec ? QString::fromLatin1(codec->name()) : QStringLiteral("none")));
+    else if (first)
         FWR_LOG8(logFile, 2,
                  QStringLiteral("Component %1 of baseline %2 is not in the bundle folder %3 (%4); "
                                 "it is not read.")

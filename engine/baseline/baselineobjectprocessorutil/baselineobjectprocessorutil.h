@@ -109,8 +109,9 @@ public:
     // Whether a plain name of the component list has nothing at its path in
     // the bundle folder, checked before any tool is run on the file. The
     // first step of the run (of any thread) that meets the name logs an
-    // ERROR naming the file, the baseline and the bundle folder; later steps
-    // skip the file without a word.
+    // ERROR naming the file, the baseline and the bundle folder (and, for a
+    // name that no bytes of the locale's encoding carry, saying so); later
+    // steps skip the file without a word.
     static bool isMissingFromBundle(const SBaseLineParams &params, const QString &logFile,
                                     const QString &name);
     void verifySignature(const QString &componentFileName, bool flag, bool signatureCheck);

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
+#include "support/testutil.h"
 
 namespace {
 
@@ -230,7 +231,41 @@ TEST(HIntentXmlRead, MissingInputsGiveNullSilently)
     EXPECT_FALSE(CHIntent::fromXmlFile(QString()));
     EXPECT_FALSE(CHIntent::fromXmlFile(dir.filePath("missing.xml")));
     EXPECT_FALSE(CHIntent::fromXmlFile(dir.path()));   // a folder is no document
+    QString reason = QStringLiteral("left over");
+    EXPECT_FALSE(CHIntent::fromXmlFile(dir.filePath("missing.xml"), false, &reason));
+    EXPECT_EQ(reason, QString());   // no file, no reason
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+}
+
+// A file that is there but gives no tree comes with the reason: the
+// reader's message with the line where it stopped, or the size limit.
+TEST(HIntentXmlRead, FileThatGivesNoTreeTellsWhy)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const struct {
+        const char *xml;
+        const char *reason;
+    } cases[] = {
+        {"<a>\n  <b>x</c>\n</a>\n", "Opening and ending tag mismatch. (line 2)"},
+        {"<a>", "Premature end of document. (line 1)"},
+        {"", "Premature end of document. (line 1)"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.xml);
+        const QString path = dir.filePath("doc.xml");
+        ASSERT_TRUE(fwrtest::writeFile(path, c.xml));
+        QString reason;
+        EXPECT_FALSE(CHIntent::fromXmlFile(path, false, &reason));
+        EXPECT_EQ(reason.toStdString(), c.reason);
+    }
+    QFile huge(dir.filePath("huge.xml"));
+    ASSERT_TRUE(huge.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(huge.resize(64LL * 1024 * 1024 + 1));
+    huge.close();
+    QString reason;
+    EXPECT_FALSE(CHIntent::fromXmlFile(huge.fileName(), false, &reason));
+    EXPECT_EQ(reason, QStringLiteral("Document exceeds the size limit of 67108864"));
 }
 
 TEST(HIntentXmlRead, BrokenDocumentsGiveNullWithAMessage)

@@ -364,6 +364,48 @@ TEST_F(ComponentExtraction, UnreadablePackagesGiveNothing)
     expectCleanFolders();
 }
 
+// A description that is there but is no XML the reader takes: the log line
+// keeps its words and gives the member and the reader's reason, for both
+// kinds.
+TEST_F(ComponentExtraction, UnreadableDescriptionsAreToldWithTheReadersReason)
+{
+    const struct {
+        const char *package;
+        QByteArray xml;
+        const char *reason;
+    } cases[] = {
+        {"cut", "<?xml version=\"1.0\"?>\n<meta version=\"1.0\"><product id=\"P\">\n",
+         "Premature end of document. (line 3)"},
+        {"ver", "<?xml version=\"2.0\"?>\n<meta/>\n", "Unsupported XML version. (line 1)"},
+    };
+    const QString root = tmpPath(QStringLiteral("built"));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.package);
+        const QString name = QString::fromLatin1(c.package);
+        const QString member = QStringLiteral("usr/share/fleetwright/zeph-%1/component.xml").arg(name);
+        const QByteArray head = "Name: zeph-" + QByteArray(c.package) + "\nVersion: 1.0\nRelease: 1\n";
+        const QByteArray control = "Package: zeph-" + QByteArray(c.package)
+                                   + "\nVersion: 1.0\nArchitecture: all\n"
+                                     "Maintainer: Test <test@example.invalid>\nDescription: test\n";
+        addToBundle(name + QStringLiteral(".rpm"),
+                    fwrtest::buildRpm(root, name, head.constData(), {{member, c.xml}}));
+        addToBundle(name + QStringLiteral(".deb"),
+                    fwrtest::buildDeb(root, name, control.constData(), {{member, c.xml}}));
+        auto p = processor();
+        EXPECT_FALSE(p->extractRpmComponentXml(name + QStringLiteral(".rpm")));
+        EXPECT_TRUE(logged("ERROR", QStringLiteral("Component XML file of the RPM package %1.rpm cannot "
+                                                   "be read. ./%2: %3")
+                                        .arg(name, member, QLatin1String(c.reason))))
+            << utilLog().toStdString();
+        EXPECT_FALSE(p->extractDebComponentXml(name + QStringLiteral(".deb")));
+        EXPECT_TRUE(logged("ERROR", QStringLiteral("Component XML file is not found in the DEB package "
+                                                   "%1.deb. ./%2 cannot be read: %3")
+                                        .arg(name, member, QLatin1String(c.reason))))
+            << utilLog().toStdString();
+    }
+    expectCleanFolders();
+}
+
 TEST_F(ComponentExtraction, PackageNamesThatMaySelectAMember)
 {
     const struct {

@@ -67,6 +67,9 @@ class TarMemberWriter : public testing::Test
 {
 protected:
     void SetUp() override { ASSERT_TRUE(m_dir.isValid()); }
+    // What tar and dpkg-deb unpacked may hold names that are no UTF-8,
+    // which Qt's removal cannot name.
+    void TearDown() override { EXPECT_TRUE(fwrtest::removeTree(m_dir.path())); }
 
     // The stream through the reader in pieces of `piece` bytes (0: one).
     Read read(const QByteArray &stream, int piece = 0, qint64 limit = kLimit)
@@ -105,6 +108,9 @@ protected:
                 && isTarDescription(it.fileName()))
                 found.insert(path.mid(root.size() + 1), fwrtest::readFile(path));
         }
+        // The tree may hold names that are no UTF-8, which Qt's removal
+        // cannot name.
+        EXPECT_TRUE(fwrtest::removeTree(dir));
         return found;
     }
 
