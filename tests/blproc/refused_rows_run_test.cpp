@@ -12,7 +12,7 @@
 
 #include <sqlite3.h>
 
-#include "blproc/baseline_rows.h"
+#include "blproc/worker_run_fixture.h"
 #include "common/hintent/dbconnectionpool.h"
 #include "engine/baseline/baselineobjectprocessor/processor_testenv.h"
 #include "engine/global/global.h"
@@ -20,63 +20,19 @@
 
 namespace {
 
-const char kRpm[] = "zephdrv-2.0-1.noarch.rpm";
-const char kDeb[] = "zeph-deb_3.1-2_all.deb";
 const char kFpexe[] = "cp001234.fpexe";
 
-class RefusedRowsRun : public testing::Test
+class RefusedRowsRun : public fwrtest::WorkerRunFixture
 {
 protected:
     void SetUp() override
     {
-        fwrtest::ensureApp();
-        ASSERT_TRUE(m_dir.isValid());
-        const proctest::TestPackages &p = proctest::testPackages();
-        ASSERT_FALSE(p.rpm.isEmpty() || p.deb.isEmpty());
-        m_root = m_dir.filePath(QStringLiteral("root"));
-        m_base = m_dir.filePath(QStringLiteral("tmpbase"));
-        m_bundle = m_dir.filePath(QStringLiteral("repo/demo"));
-        m_work = m_dir.filePath(QStringLiteral("work"));
-        m_db = m_dir.filePath(QStringLiteral("db/engine.db"));
-        ASSERT_TRUE(QDir().mkpath(m_root) && QDir().mkpath(m_base) && QDir().mkpath(m_bundle)
-                    && QDir().mkpath(m_dir.filePath(QStringLiteral("db"))));
-        ASSERT_TRUE(fwrtest::writeFile(m_bundle + QLatin1Char('/') + kRpm, p.rpm));
-        ASSERT_TRUE(fwrtest::writeFile(m_bundle + QLatin1Char('/') + kDeb, p.deb));
+        WorkerRunFixture::SetUp();
         ASSERT_TRUE(fwrtest::writeFile(m_bundle + QLatin1Char('/') + kFpexe, "MZ self-extracting\n"));
     }
-    void TearDown() override { CDBConnectionPool::getInstance()->reset(); }
 
-    // A fresh database with the baseline's rows, and an empty log and
-    // working folder; with a manifest (no primary.xml) the package-tool
-    // workers read the packages.
-    void freshRun(bool manifest)
-    {
-        CDBConnectionPool::getInstance()->reset();
-        for (const char *suffix : {"", "-wal", "-shm"})
-            QFile::remove(m_db + QLatin1String(suffix));
-        QFile::remove(m_base + QStringLiteral("/fwr/baseline/baseline_app.log"));
-        ASSERT_TRUE(QDir(m_work).removeRecursively() && QDir().mkpath(m_work));
-        CDBConnectionPool::getInstance()->setDatabase(m_db);
-        ASSERT_TRUE(CHIntent::createTables());
-        ASSERT_TRUE(fwrtest::saveRemoteOnlyRows(m_bundle, m_work, {kRpm, kDeb, kFpexe}));
-        if (manifest) {
-            QByteArray meta = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<meta version=\"1.0\">\n";
-            for (const char *file : {kRpm, kDeb, kFpexe})
-                meta += QStringLiteral("  <product id=\"P-%1\">\n    <product_version>\n"
-                                       "      <id product=\"P-%1\" version=\"1.0\"/>\n"
-                                       "      <name><name_xlate lang=\"en\">%1</name_xlate></name>\n"
-                                       "      <version value=\"1.0\" revision=\"A\" "
-                                       "type_of_change=\"1\"/>\n"
-                                       "      <files><file version=\"1.0\" release=\"1\"><name>%1"
-                                       "</name></file></files>\n"
-                                       "    </product_version>\n  </product>\n")
-                            .arg(QLatin1String(file))
-                            .toUtf8();
-            meta += "</meta>\n";
-            ASSERT_TRUE(fwrtest::writeFile(m_work + QStringLiteral("/meta-ja.xml"), meta));
-        }
-        CDBConnectionPool::getInstance()->closeAllConnections();
-    }
+    // A fresh database with the baseline's rows of the three packages.
+    void freshRun(bool manifest) { WorkerRunFixture::freshRun({kRpm, kDeb, kFpexe}, manifest); }
 
     // Overwrites the root page of a table or index with bytes that are no
     // b-tree page, with no connection open and the log checkpointed into
@@ -137,48 +93,8 @@ protected:
         return name;
     }
 
-    fwrtest::ProcessResult run(const QStringList &wrapper = {})
-    {
-        CDBConnectionPool::getInstance()->closeAllConnections();
-        const QStringList env{QStringLiteral("FWR_ROOT=") + m_root,
-                              QStringLiteral("FWR_TEMP_BASE=") + m_base};
-        const QStringList args{m_db, QStringLiteral("LOC1"), QStringLiteral("BL1")};
-        if (wrapper.isEmpty())
-            return fwrtest::runProcess(FWR_BLPROC_PATH, args, env);
-        return fwrtest::runProcess(wrapper.first(),
-                                   wrapper.mid(1) + QStringList(QStringLiteral(FWR_BLPROC_PATH)) + args,
-                                   env);
-    }
+    fwrtest::ProcessResult run(const QStringList &wrapper = {}) { return runWorker(wrapper); }
 
-    // The run's rows as the engine reads them, read after the worker ended.
-    QString status(const char *member)
-    {
-        CDBConnectionPool::getInstance()->reset();
-        CDBConnectionPool::getInstance()->setDatabase(m_db);
-        bool ok = false;
-        return fwrtest::text(CHIntent::findOne(QStringLiteral("CStatus"), &ok,
-                                               QStringLiteral("object_id"),
-                                               QStringLiteral("LOC1/BL1")),
-                             member);
-    }
-    QString baselineStatus()
-    {
-        CDBConnectionPool::getInstance()->reset();
-        CDBConnectionPool::getInstance()->setDatabase(m_db);
-        return fwrtest::text(fwrtest::baselineRow(), "status");
-    }
-    QString log() const
-    {
-        return QString::fromUtf8(
-            fwrtest::readFile(m_base + QStringLiteral("/fwr/baseline/baseline_app.log")));
-    }
-    bool logged(const char *level, const QString &text) const
-    {
-        for (const QString &line : log().split(QLatin1Char('\n')))
-            if (line.contains(QStringLiteral("[%1]").arg(QLatin1String(level))) && line.contains(text))
-                return true;
-        return false;
-    }
     // A run that ended on its own, recorded as a failed one.
     template <typename Run>
     void expectFailedRun(const Run &r)
@@ -189,9 +105,6 @@ protected:
         EXPECT_EQ(status("status_description"), QStringLiteral("Inventory failed."));
         EXPECT_EQ(baselineStatus(), QStringLiteral("inventory_Failed"));
     }
-
-    QTemporaryDir m_dir;
-    QString m_root, m_base, m_bundle, m_work, m_db;
 };
 
 // A corrupt table of the components, of their cross references, or an index

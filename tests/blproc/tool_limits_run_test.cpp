@@ -6,116 +6,21 @@
 // package kind they were started for.
 #include <gtest/gtest.h>
 
-#include <QDir>
-#include <QFile>
-#include <QTemporaryDir>
-
-#include "blproc/baseline_rows.h"
-#include "common/hintent/dbconnectionpool.h"
-#include "engine/baseline/baselineobjectprocessor/processor_testenv.h"
+#include "blproc/worker_run_fixture.h"
 #include "support/dbcheck.h"
 #include "support/packagebuild.h"
 #include "support/testutil.h"
 
 namespace {
 
-const char kRpm[] = "zephdrv-2.0-1.noarch.rpm";
-const char kDeb[] = "zeph-deb_3.1-2_all.deb";
 const char kFloodDeb[] = "zeph-flood_1.0_all.deb";
 
-class ToolLimitsRun : public testing::Test
+class ToolLimitsRun : public fwrtest::WorkerRunFixture
 {
 protected:
-    void SetUp() override
-    {
-        fwrtest::ensureApp();
-        ASSERT_TRUE(m_dir.isValid());
-        const proctest::TestPackages &p = proctest::testPackages();
-        ASSERT_FALSE(p.rpm.isEmpty() || p.deb.isEmpty());
-        m_root = m_dir.filePath(QStringLiteral("root"));
-        m_base = m_dir.filePath(QStringLiteral("tmpbase"));
-        m_bundle = m_dir.filePath(QStringLiteral("repo/demo"));
-        m_work = m_dir.filePath(QStringLiteral("work"));
-        m_db = m_dir.filePath(QStringLiteral("db/engine.db"));
-        ASSERT_TRUE(QDir().mkpath(m_root) && QDir().mkpath(m_base) && QDir().mkpath(m_bundle)
-                    && QDir().mkpath(m_dir.filePath(QStringLiteral("db"))));
-        ASSERT_TRUE(fwrtest::writeFile(m_bundle + QLatin1Char('/') + kRpm, p.rpm));
-        ASSERT_TRUE(fwrtest::writeFile(m_bundle + QLatin1Char('/') + kDeb, p.deb));
-    }
-    void TearDown() override { CDBConnectionPool::getInstance()->reset(); }
-
-    // A fresh database with the baseline's rows of the given packages, and an
-    // empty log and working folder; with a manifest (no primary.xml) the
-    // package-tool workers read the packages, without one each package is
-    // read as its component is saved.
-    void freshRun(const QStringList &files, bool manifest)
-    {
-        CDBConnectionPool::getInstance()->reset();
-        for (const char *suffix : {"", "-wal", "-shm"})
-            QFile::remove(m_db + QLatin1String(suffix));
-        QFile::remove(m_base + QStringLiteral("/fwr/baseline/baseline_app.log"));
-        ASSERT_TRUE(QDir(m_work).removeRecursively() && QDir().mkpath(m_work));
-        CDBConnectionPool::getInstance()->setDatabase(m_db);
-        ASSERT_TRUE(CHIntent::createTables());
-        ASSERT_TRUE(fwrtest::saveRemoteOnlyRows(m_bundle, m_work, files));
-        if (manifest) {
-            QByteArray meta = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<meta version=\"1.0\">\n";
-            for (const QString &file : files)
-                meta += QStringLiteral("  <product id=\"P-%1\">\n    <product_version>\n"
-                                       "      <id product=\"P-%1\" version=\"1.0\"/>\n"
-                                       "      <name><name_xlate lang=\"en\">%1</name_xlate></name>\n"
-                                       "      <version value=\"1.0\" revision=\"A\" "
-                                       "type_of_change=\"1\"/>\n"
-                                       "      <files><file version=\"1.0\" release=\"1\"><name>%1"
-                                       "</name></file></files>\n"
-                                       "    </product_version>\n  </product>\n")
-                            .arg(file)
-                            .toUtf8();
-            meta += "</meta>\n";
-            ASSERT_TRUE(fwrtest::writeFile(m_work + QStringLiteral("/meta-ja.xml"), meta));
-        }
-        CDBConnectionPool::getInstance()->closeAllConnections();
-    }
-
     fwrtest::ProcessResult run(const QStringList &extraEnv = {})
     {
-        CDBConnectionPool::getInstance()->closeAllConnections();
-        const QStringList env = QStringList{QStringLiteral("FWR_ROOT=") + m_root,
-                                            QStringLiteral("FWR_TEMP_BASE=") + m_base}
-                                + extraEnv;
-        return fwrtest::runProcess(FWR_BLPROC_PATH,
-                                   {m_db, QStringLiteral("LOC1"), QStringLiteral("BL1")}, env,
-                                   QString(), 240000);
-    }
-
-    // The run's rows as the engine reads them, read after the worker ended.
-    QString status(const char *member)
-    {
-        CDBConnectionPool::getInstance()->reset();
-        CDBConnectionPool::getInstance()->setDatabase(m_db);
-        bool ok = false;
-        return fwrtest::text(CHIntent::findOne(QStringLiteral("CStatus"), &ok,
-                                               QStringLiteral("object_id"),
-                                               QStringLiteral("LOC1/BL1")),
-                             member);
-    }
-    QString baselineStatus()
-    {
-        CDBConnectionPool::getInstance()->reset();
-        CDBConnectionPool::getInstance()->setDatabase(m_db);
-        return fwrtest::text(fwrtest::baselineRow(), "status");
-    }
-    QString log() const
-    {
-        return QString::fromUtf8(
-            fwrtest::readFile(m_base + QStringLiteral("/fwr/baseline/baseline_app.log")));
-    }
-    bool logged(const char *level, const QString &text) const
-    {
-        for (const QString &line : log().split(QLatin1Char('\n')))
-            if (line.contains(QStringLiteral("[%1]").arg(QLatin1String(level))) && line.contains(text))
-                return true;
-        return false;
+        return runWorker(QStringList(), extraEnv, 240000);
     }
     bool stored(const QString &fileName)
     {
@@ -135,9 +40,6 @@ protected:
         EXPECT_EQ(r.exitCode, 0) << r.err.constData();
         return r.out;
     }
-
-    QTemporaryDir m_dir;
-    QString m_root, m_base, m_bundle, m_work, m_db;
 };
 
 // The DEB whose text holds 70 MiB of modalias lines (dpkg-deb -Znone), in
