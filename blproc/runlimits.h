@@ -3,7 +3,7 @@
 
 #include <QString>
 
-// The open descriptors a run needs, set up first in main, before the
+// The open descriptors and the processes a run needs, set up first in main, before the
 // application object and any thread exist.
 //
 // The soft limit (RLIMIT_NOFILE) is raised as far as the hard limit allows
@@ -19,6 +19,11 @@ public:
     // Descriptors a run holds open at once at most, beyond those open when
     // it starts (the standard streams and what the caller left open).
     static int descriptorsOfARun();
+
+    // Processes and threads a run has at once at most, beyond those its
+    // user runs when it starts (RLIMIT_NPROC counts them all); a limit that
+    // cannot take them is a shortfall as a descriptor limit is.
+    static int tasksOfARun();
 
     // Raises the limit and notes a shortfall; false when not even the
     // application's and the logger's event loops could be made (the reason

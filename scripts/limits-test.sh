@@ -14,9 +14,9 @@
 #   nofile-soft  a soft limit of 16 below a high hard limit, which the worker
 #                raises: the run completes;
 #   nproc-<n>    a limit of n processes as an unprivileged user (a user id no
-#                process has), n from 1 to 5, so that a thread of the worker
-#                cannot be made; needs root to take that user id, skipped
-#                with a reason elsewhere.
+#                process has), n from 1 to 24: below what a run needs at
+#                once (21) it must fail before any work; needs root to take
+#                that user id, skipped with a reason elsewhere.
 # Every run must exit 0, not by a signal (a file-size limit would otherwise
 # end it with 153, SIGXFSZ), and either complete, storing what an
 # uninterrupted run stores, or end "inventory_Failed" with an ERROR saying
@@ -48,13 +48,15 @@ log=$SAMPLE/tmp/fwr/baseline/baseline_app.log
 
 # limited <case> <command prefix...>: one run of the worker on the restored
 # sample through the prefix (prlimit ...); its exit status in $code, its
-# standard output and error in <work>/<case>.out and .err.
+# standard output and error in <work>/<case>.out and .err, its baseline log
+# in <work>/<case>.log.
 limited() {
     local name=$1
     shift
     code=0
     (sample_env; exec "$@" "$BLPROC" "$SAMPLE_DB" "$SAMPLE_LOC" "$SAMPLE_BL") \
         >"$work/$name.out" 2>"$work/$name.err" || code=$?
+    cp -- "$log" "$work/$name.log" 2>/dev/null || true
 }
 
 # rows: "<command_status> <baseline status>" of the run.
@@ -171,12 +173,20 @@ elif ! chown -R "$uid:$uid" -- "$SAMPLE" ||
             sh -c 'test -w "$0" && test -x "$1"' "$SAMPLE/engine.db" "$BLPROC"; then
     echo "limits-test: nproc: skipped: the sample or the worker is out of reach of user id $uid"
 else
-    for procs in 1 2 3 4 5; do
+    # Below what a run has at once (its threads and three commands with
+    # their helpers, 21 with the worker's own first thread) the run does no
+    # work; from there on it completes whole, or fails where a thread or a
+    # tool's process is refused after all, never half-stored.
+    for procs in 1 2 3 5 8 12 16 20 21 24; do
         sample_restore
         chown -R "$uid:$uid" -- "$SAMPLE"
         limited "nproc-$procs" setpriv --reuid="$uid" --regid="$uid" --clear-groups -- \
             prlimit --nproc="$procs:$procs" --
-        check_run "nproc-$procs" yes 'could not be made'
+        if [ "$procs" -lt 21 ]; then
+            check_run "nproc-$procs" yes 'the processes it needs|could not be made'
+        else
+            check_run "nproc-$procs" no
+        fi
     done
     chown -R "$(id -u):$(id -g)" -- "$SAMPLE"
 fi
