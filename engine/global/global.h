@@ -252,10 +252,6 @@ public:
                                 SFileOutput &result, QByteArray &errorOutput, int &exitCode,
                                 const QString &workingDir, int timeoutMs, qint64 maxFileBytes = 0,
                                 qint64 maxMemoryBytes = 0);
-    // Whether text (a tool's message) reports one of the failures of a file
-    // system that is full or failing: no space, no quota, an I/O error, a
-    // file too large.
-    static bool reportsStorageFailure(const QString &text);
 
     // How the last run of execCmdWithExitcode, execCmdStreaming,
     // execCmdIntoFile or execCommandWithTimeout on the calling thread ended.

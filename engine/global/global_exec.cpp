@@ -650,25 +650,6 @@ QString CGlobal::withTempDir(const QString &dir, const QString &command)
     return QStringLiteral("TMPDIR=%1; export TMPDIR\n").arg(shellQuote(dir)) + command;
 }
 
-bool CGlobal::reportsStorageFailure(const QString &text)
-{
-    // The tools may speak the locale's language or C's.
-    static const struct
-    {
-        int error;
-        const char *inC;
-    } failures[] = {{ENOSPC, "No space left on device"},
-                    {EDQUOT, "Disk quota exceeded"},
-                    {EIO, "Input/output error"},
-                    {EFBIG, "File too large"}};
-    for (const auto &failure : failures) {
-        if (text.contains(qt_error_string(failure.error), Qt::CaseInsensitive)
-            || text.contains(QLatin1String(failure.inC), Qt::CaseInsensitive))
-            return true;
-    }
-    return false;
-}
-
 QString CGlobal::shellQuote(const QString &value)
 {
     QString quoted = value;

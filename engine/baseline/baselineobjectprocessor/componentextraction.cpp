@@ -15,9 +15,12 @@
 // - A package whose first bytes are not those of its kind (the RPM lead; an
 //   ar archive with debian-binary first) is refused before any tool reads it.
 // - RPM: the member's size is read from the header (file sizes beside file
-//   names) and a member over the limit is not extracted; cpio extracts that
-//   one member, under a file-size limit for the tools, so that a payload
-//   that does not match its header cannot write more either.
+//   names) and a member over the limit is not extracted; cpio prints that
+//   one member on its standard output and writes nothing itself, and this
+//   process writes what it prints into one file of the folder, counting it
+//   against the limit, so that a payload that does not match its header
+//   cannot write more either, and a write that fails is told by its error
+//   number.
 // - DEB: dpkg-deb streams the data member's tar to this process, which reads
 //   it as GNU tar does (CTarMemberWriter), skips every entry but the first
 //   description file and writes that one only, after checking its size in
@@ -30,8 +33,11 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -193,18 +199,40 @@ std::unique_ptr<CExtractionFolder> prepareExtraction(const CBaseLineObjectProces
     return folder;
 }
 
-// Every extraction command runs in the package's extraction folder, which
-// is also its TMPDIR, with the description limit as the largest file its
-// processes may write, and the package tools' memory limit.
-bool runCommand(const QString &command, const QString &workingDir, QByteArray &output,
-                int &exitCode)
+// A tool of the extraction that could not be started (no descriptor or
+// process left, its working folder gone) is the failure of the worker's
+// environment, never the package's: an ERROR saying so and why, and the
+// component is not stored, so that the run cannot end as complete.
+void toolNotStarted(const QString &logFile, const QString &fileName, const QString &command,
+                    const QString &problem)
 {
-    output.clear();
-    exitCode = -1;
-    return CGlobal::execCmdWithExitcode(CGlobal::withTempDir(workingDir, command), output,
-                                        exitCode, workingDir, kCommandTimeoutMs, QStringList(),
-                                        false, descriptionLimit(),
-                                        CGlobal::kPackageToolMemoryLimit);
+    FWR_LOG8(logFile, 2,
+             CGlobal::fillMarkers(QStringLiteral("Package %1 is not extracted: its command could "
+                                                 "not be started: %2: %3"),
+                                  {fileName, problem, command}));
+    CRunOutcome::noteUnstored(command);
+}
+
+// True, with toolNotStarted's ERROR, when the last command of this thread
+// did not finish because it could not be started.
+bool wasNotStarted(const QString &logFile, const QString &fileName, const QString &command)
+{
+    if (CGlobal::lastCommandEnd() != CGlobal::eCommandNotStarted)
+        return false;
+    toolNotStarted(logFile, fileName, command, CGlobal::lastCommandStartProblem());
+    return true;
+}
+
+// The description file of a package could not be written (a full file
+// system, a quota, an I/O error, a limit on this process): the component is
+// not stored, and the run is not complete.
+void descriptionNotWritten(const QString &logFile, const QString &member, const QString &fileName,
+                           const QString &file, const QString &problem)
+{
+    FWR_LOG8(logFile, 2,
+             QStringLiteral("The %1 of package %2 could not be written to %3: %4")
+                 .arg(member, fileName, file, problem));
+    CRunOutcome::noteUnstored(file);
 }
 
 // The member path of a package's description, "./usr/share/fleetwright/"
@@ -215,8 +243,9 @@ QString descriptionMember(const QString &name)
 }
 
 // Reads the output of the RPM size query as it comes: its first line is the
-// package's name, every further line "<size> <path>". Keeps the name and the
-// largest size given for the description member, nothing else: a line is held
+// package's name, every further line "<mode> <size> <path>". Keeps the name,
+// the largest size given for the description member and whether every
+// line of it gives a regular file, nothing else: a line is held
 // only while it may still be the one that names the member, so a header whose
 // file list expands to gigabytes of output costs no memory here. A line may
 // come split across pieces.
@@ -273,11 +302,13 @@ public:
     QString name() const { return m_name; }
     // The largest size the header gives for the member; -1 when it lists none.
     qint64 size() const { return m_size; }
+    // Whether every line of the member gives it a regular file's mode.
+    bool isRegular() const { return m_regular; }
 
 private:
     static const int kNameLimit = 4096;
 
-    qint64 lineLimit() const { return m_haveName ? 24 + m_headerPath.size() : kNameLimit; }
+    qint64 lineLimit() const { return m_haveName ? 48 + m_headerPath.size() : kNameLimit; }
 
     bool takeLine()
     {
@@ -289,12 +320,16 @@ private:
             m_headerPath = descriptionMember(m_name).mid(1).toUtf8();
             return true;
         }
-        const int blank = m_line.indexOf(' ');
-        if (blank <= 0 || m_line.mid(blank + 1) != m_headerPath)
+        const int modeEnd = m_line.indexOf(' ');
+        const int blank = modeEnd < 0 ? -1 : m_line.indexOf(' ', modeEnd + 1);
+        if (modeEnd <= 0 || blank <= modeEnd + 1 || m_line.mid(blank + 1) != m_headerPath)
             return true;
         bool ok = false;
-        const qint64 listed = m_line.left(blank).toLongLong(&ok);
+        const qint64 listed = m_line.mid(modeEnd + 1, blank - modeEnd - 1).toLongLong(&ok);
         m_size = qMax(m_size, ok && listed >= 0 ? listed : std::numeric_limits<qint64>::max());
+        const qint64 mode = m_line.left(modeEnd).toLongLong(&ok);
+        if (!ok || (mode & S_IFMT) != S_IFREG)
+            m_regular = false;
         return true;
     }
 
@@ -304,7 +339,31 @@ private:
     QString m_name;
     QByteArray m_headerPath;
     qint64 m_size = -1;
+    bool m_regular = true;
 };
+
+// Makes the folders of the description member of package `name` below
+// folder (a fresh one of this process's own) and the member's file there,
+// empty and exclusively, never through a link; its descriptor, or -1 with
+// the system's text in problem.
+int createMemberFile(const QString &folder, const QString &name, const QString &file,
+                     QString &problem)
+{
+    QString path = folder;
+    for (const QString &part : {QStringLiteral("usr"), QStringLiteral("share"),
+                                QStringLiteral("fleetwright"), name}) {
+        path += QLatin1Char('/') + part;
+        if (::mkdir(QFile::encodeName(path).constData(), 0700) != 0 && errno != EEXIST) {
+            problem = qt_error_string(errno);
+            return -1;
+        }
+    }
+    const int fd = ::open(QFile::encodeName(file).constData(),
+                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        problem = qt_error_string(errno);
+    return fd;
+}
 
 // True, with an ERROR naming the package, when the package's first bytes are
 // not those of the kind its name says.
@@ -348,7 +407,7 @@ HSharedPtr CBaseLineObjectProcessor::extractRpmComponentXml(const QString &fileN
     if (isOtherKind(m_logFile, fileName, package, true))
         return HSharedPtr();
 
-    // The name and every file's size and path from the header, one query;
+    // The name and every file's mode, size and path from the header, one query;
     // rpm reads the package from standard input, because it expands glob
     // characters in file arguments even when they are quoted. A size comes
     // before its path, so that a path holding a line break cannot hide the
@@ -356,7 +415,8 @@ HSharedPtr CBaseLineObjectProcessor::extractRpmComponentXml(const QString &fileN
     // member's lines are kept: a small header can list a file name of 64 KiB
     // thousands of times. rpm builds its whole answer in memory first; one
     // past the tools' memory limit fails.
-    const QString query = QStringLiteral("rpm -qp --qf '%{NAME}\\n[%{LONGFILESIZES} %{FILENAMES}\\n]' - < ")
+    const QString query = QStringLiteral("rpm -qp --qf '%{NAME}\\n[%{FILEMODES} %{LONGFILESIZES} "
+                                         "%{FILENAMES}\\n]' - < ")
                           + CGlobal::shellQuote(package);
     CMemberSizeScan scan;
     int exitCode = -1;
@@ -367,8 +427,9 @@ HSharedPtr CBaseLineObjectProcessor::extractRpmComponentXml(const QString &fileN
             [&scan](const char *data, qint64 size) { return scan.feed(data, size); }, exitCode,
             stopped, folder.path(), kCommandTimeoutMs, limit, CGlobal::kPackageToolMemoryLimit,
             &errors)) {
-        FWR_LOG8(m_logFile, 1,
-                 QStringLiteral("Command verification [%1] failed due to timeout").arg(query));
+        if (!wasNotStarted(m_logFile, fileName, query))
+            FWR_LOG8(m_logFile, 1,
+                     QStringLiteral("Command verification [%1] failed due to timeout").arg(query));
         return HSharedPtr();
     }
     scan.finish();
@@ -405,50 +466,65 @@ HSharedPtr CBaseLineObjectProcessor::extractRpmComponentXml(const QString &fileN
         return HSharedPtr();
     }
 
+    // cpio prints the one member and writes nothing (no file, no folder):
+    // this process writes what it prints into the member's path below the
+    // folder, a file it makes itself, every write checked and counted.
     const QString extract = QStringLiteral("rpm2cpio - < ") + CGlobal::shellQuote(package)
-                            + QStringLiteral(" | cpio -idmv --no-absolute-filenames -- ")
+                            + QStringLiteral(" | cpio -i --to-stdout --no-absolute-filenames -- ")
                             + CGlobal::shellQuote(member);
-    // The tools' error output comes back as the output (the pipeline prints
-    // nothing else: cpio writes the member to its file).
-    QByteArray output;
-    if (!runCommand(QStringLiteral("exec 2>&1\n") + extract, folder.path(), output, exitCode)) {
+    const QString written = QDir::cleanPath(folder.path() + QLatin1Char('/') + member);
+    QString problem;
+    const int fd = createMemberFile(folder.path(), name, written, problem);
+    if (fd < 0) {
+        if (!QFileInfo(folder.path()).isDir())
+            toolNotStarted(m_logFile, fileName, extract,
+                           CGlobal::fillMarkers(QStringLiteral("its working folder %1 is gone: %2"),
+                                                {folder.path(), problem}));
+        else
+            descriptionNotWritten(m_logFile, member, fileName, written, problem);
+        return HSharedPtr();
+    }
+    CGlobal::SFileOutput output;
+    const bool finished = CGlobal::execCmdIntoFile(
+        CGlobal::withTempDir(folder.path(), extract), fd, limit, output, errors, exitCode,
+        folder.path(), kCommandTimeoutMs, limit, CGlobal::kPackageToolMemoryLimit);
+    const int closed = ::close(fd) == 0 ? 0 : errno;
+    if (output.writeError != 0 || (closed != 0 && !output.tooLarge)) {
+        descriptionNotWritten(m_logFile, member, fileName, written,
+                              qt_error_string(output.writeError != 0 ? output.writeError : closed));
+        return HSharedPtr();
+    }
+    if (output.tooLarge) {
+        // A payload whose member is larger than its header says.
+        FWR_LOG8(m_logFile, 2,
+                 QStringLiteral("Package %1 is refused: its %2 is larger than the XML input "
+                                "limit of %3 bytes, although its header gives %4 bytes.")
+                     .arg(fileName, member, QString::number(limit), QString::number(size)));
+        return HSharedPtr();
+    }
+    if (!finished) {
         // Output past the runner's bound is logged by the runner as that.
-        if (CGlobal::lastCommandTimedOut())
+        if (!wasNotStarted(m_logFile, fileName, extract)
+            && CGlobal::lastCommandEnd() == CGlobal::eCommandTimedOut)
             FWR_LOG8(m_logFile, 1,
                      QStringLiteral("Command verification [%1] failed due to timeout").arg(extract));
         return HSharedPtr();
     }
     if (exitCode != 0) {
-        // A payload whose member is larger than its header says stops at
-        // the tools' file-size limit.
-        const QFileInfo partial(folder.path() + QLatin1Char('/') + member);
-        if (partial.isFile() && partial.size() >= limit)
-            FWR_LOG8(m_logFile, 2,
-                     QStringLiteral("Package %1 is refused: its %2 is larger than the XML input "
-                                    "limit of %3 bytes, although its header gives %4 bytes.")
-                         .arg(fileName, member, QString::number(limit), QString::number(size)));
-        else if (CGlobal::reportsStorageFailure(QString::fromUtf8(output))) {
-            // The folder's file system is full or failing: the component
-            // is not stored, and the run is not complete.
-            const QString written = QDir::cleanPath(folder.path() + QLatin1Char('/') + member);
-            FWR_LOG8(m_logFile, 2,
-                     QStringLiteral("The %1 of package %2 could not be written to %3: %4")
-                         .arg(member, fileName, written, CGlobal::toolErrorStart(output)));
-            CRunOutcome::noteUnstored(written);
-        } else {
-            // The start of the tools' error output, when they printed any,
-            // follows the exit code.
-            const QString errors = CGlobal::toolErrorStart(output);
-            FWR_LOG8(m_logFile, 1,
-                     QStringLiteral("Command [%1] did not succeed.Command execution completed "
-                                    "with exit code [%2]%3")
-                         .arg(extract, QString::number(exitCode),
-                              errors.isEmpty() ? QString() : QStringLiteral(": ") + errors));
-        }
+        // The start of the tools' error output, when they printed any,
+        // follows the exit code.
+        const QString toolErrors = CGlobal::toolErrorStart(errors);
+        FWR_LOG8(m_logFile, 1,
+                 QStringLiteral("Command [%1] did not succeed.Command execution completed "
+                                "with exit code [%2]%3")
+                     .arg(extract, QString::number(exitCode),
+                          toolErrors.isEmpty() ? QString() : QStringLiteral(": ") + toolErrors));
         return HSharedPtr();
     }
     FWR_LOG8(m_logFile, 0, QStringLiteral("Command [%1] excecuted successfully").arg(extract));
-    if (!folder.holdsPlainFile(member)) {
+    // A member the header gives as a link (cpio prints nothing for it) is
+    // no description.
+    if (!scan.isRegular() || !folder.holdsPlainFile(member)) {
         FWR_LOG8(m_logFile, 1,
                  QStringLiteral("The %1 extracted from package %2 is not a regular file of its "
                                 "extraction folder; it is not read.")
@@ -503,8 +579,9 @@ HSharedPtr CBaseLineObjectProcessor::extractDebComponentXml(const QString &fileN
         stopped, folder.path(), kCommandTimeoutMs, limit, CGlobal::kPackageToolMemoryLimit,
         &errors);
     if (!finished) {
-        FWR_LOG8(m_logFile, 1,
-                 QStringLiteral("DEB package extraction command [%1] failed.").arg(command));
+        if (!wasNotStarted(m_logFile, fileName, command))
+            FWR_LOG8(m_logFile, 1,
+                     QStringLiteral("DEB package extraction command [%1] failed.").arg(command));
         return HSharedPtr();
     }
     // A stream the reader did not stop was read to its end; dpkg-deb's own

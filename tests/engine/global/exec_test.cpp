@@ -277,9 +277,6 @@ TEST_F(ExecTest, OutputIntoAFileIsCountedAndEveryWriteChecked)
         EXPECT_EQ(result.written, 0);
         EXPECT_EQ(code, -1);
     }
-    EXPECT_TRUE(CGlobal::reportsStorageFailure("cpio: write error: No space left on device"));
-    EXPECT_TRUE(CGlobal::reportsStorageFailure("x: Disk quota exceeded"));
-    EXPECT_FALSE(CGlobal::reportsStorageFailure("error: not an rpm package"));
 }
 
 // A command that cannot be started for want of a descriptor, or whose

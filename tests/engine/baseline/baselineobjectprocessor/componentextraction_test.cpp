@@ -2,8 +2,15 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <csignal>
+
+#include "engine/baseline/runoutcome/runoutcome.h"
 #include "engine/global/global.h"
 #include "processor_testenv.h"
 #include "support/packagebuild.h"
@@ -461,11 +468,11 @@ TEST_F(ComponentExtraction, WalkToTheProductVersion)
 TEST_F(ComponentExtraction, SizeQueryAnswerIsReadAsItComes)
 {
     const QString member = QStringLiteral("/usr/share/fleetwright/zephdrv/component.xml");
-    const QByteArray longLine = "0 /" + QByteArray(200000, 'd') + "/f\n";
+    const QByteArray longLine = "33188 0 /" + QByteArray(200000, 'd') + "/f\n";
     // Places `line` so that it starts a few bytes before a multiple of 64 KiB.
     const auto straddling = [](QByteArray head, const QByteArray &line) {
         const int boundary = (head.size() / 65536 + 2) * 65536;
-        head += "0 /" + QByteArray(boundary - 7 - head.size() - 4, 'p') + "\n";
+        head += "33188 0 /" + QByteArray(boundary - 7 - head.size() - 10, 'p') + "\n";
         return head + line;
     };
     const qint64 tooLarge = CHIntent::xmlInputLimit() + 1;
@@ -477,20 +484,23 @@ TEST_F(ComponentExtraction, SizeQueryAnswerIsReadAsItComes)
         QString logLine;
     } cases[] = {
         {"between long lines",
-         straddling("zephdrv\n" + longLine, "120 " + member.toUtf8() + "\n") + longLine, true,
+         straddling("zephdrv\n" + longLine, "33188 120 " + member.toUtf8() + "\n") + longLine, true,
          QStringLiteral("excecuted successfully")},
         {"largest of two sizes, the last line without its end",
-         straddling("zephdrv\n120 " + member.toUtf8() + "\n" + longLine,
-                    QByteArray::number(tooLarge) + ' ' + member.toUtf8()),
+         straddling("zephdrv\n33188 120 " + member.toUtf8() + "\n" + longLine,
+                    "33188 " + QByteArray::number(tooLarge) + ' ' + member.toUtf8()),
          false,
          QStringLiteral("is refused: its ./usr/share/fleetwright/zephdrv/component.xml has %1 "
                         "bytes, more than the XML input limit")
              .arg(tooLarge)},
         {"a path that only starts like the member",
-         "zephdrv\n" + longLine + "120 " + member.toUtf8() + ".bak\n", false,
+         "zephdrv\n" + longLine + "33188 120 " + member.toUtf8() + ".bak\n", false,
          QStringLiteral("lists no ./usr/share/fleetwright/zephdrv/component.xml")},
         {"name line too long", QByteArray(5000, 'a') + "\n" + longLine, false,
          QStringLiteral("Package name")},
+        {"a member the header gives as a link",
+         "zephdrv\n" + longLine + "41471 13 " + member.toUtf8() + "\n", false,
+         QStringLiteral("is not a regular file of its extraction folder; it is not read.")},
     };
     QTemporaryDir tools;
     ASSERT_TRUE(tools.isValid());
@@ -519,28 +529,167 @@ TEST_F(ComponentExtraction, SizeQueryAnswerIsReadAsItComes)
         std::cerr << utilLog().toStdString();
 }
 
-// An extraction whose output passes the runners' bound (cpio a fake on PATH
-// that prints without end) is stopped there: the runner's ERROR names the
-// command and the bound, and nothing calls it a time-out.
+// cpio is a fake on PATH. What it prints on its standard output past the
+// XML input limit (a payload whose member is larger than its header says)
+// refuses the package; its error output past the runners' bound is stopped
+// there, with the runner's ERROR naming the command and the bound. Neither
+// is called a time-out, and neither fails the run.
 TEST_F(ComponentExtraction, OutputPastTheBoundIsNoTimeout)
 {
+    const struct
+    {
+        const char *script;
+        const char *level;
+        QString text;
+        bool inUtilLog;
+    } cases[] = {
+        {"#!/bin/sh\nexec yes\n", "ERROR",
+         QStringLiteral("Package flood.rpm is refused: its "
+                        "./usr/share/fleetwright/zephdrv/component.xml is larger than the XML "
+                        "input limit of %1 bytes, although its header gives ")
+             .arg(CHIntent::xmlInputLimit()),
+         true},
+        {"#!/bin/sh\nexec yes >&2\n", "",
+         QStringLiteral("| cpio -i --to-stdout --no-absolute-filenames -- "
+                        "'./usr/share/fleetwright/zephdrv/component.xml'] was "
+                        "stopped: its output passed the limit of %1 bytes.")
+             .arg(CGlobal::kCommandOutputLimit),
+         false},
+    };
+    addToBundle(QStringLiteral("flood.rpm"), s_rpm);
+    const int unstored = CRunOutcome::unstoredCount();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.script);
+        QTemporaryDir tools;
+        ASSERT_TRUE(tools.isValid());
+        ASSERT_TRUE(fwrtest::writeFile(tools.filePath(QStringLiteral("cpio")), c.script));
+        ASSERT_TRUE(QFile::setPermissions(tools.filePath(QStringLiteral("cpio")),
+                                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        const QByteArray path = qgetenv("PATH");
+        qputenv("PATH", QFile::encodeName(tools.path()) + ':' + path);
+        auto p = processor();
+        EXPECT_FALSE(p->extractRpmComponentXml(QStringLiteral("flood.rpm")));
+        qputenv("PATH", path);
+        if (c.inUtilLog)
+            EXPECT_TRUE(logged(c.level, c.text)) << utilLog().toStdString();
+        else
+            EXPECT_TRUE(log().contains(c.text)) << log().toStdString();
+        EXPECT_FALSE(utilLog().contains(QStringLiteral("timeout"), Qt::CaseInsensitive))
+            << utilLog().toStdString();
+        expectCleanFolders();
+    }
+    EXPECT_EQ(CRunOutcome::unstoredCount(), unstored);
+}
+
+// An extraction tool that cannot be started (no descriptor left for its
+// pipes; its working folder gone, here removed by a fake rpm that answers
+// the header query) is the worker's failure: an ERROR saying that it could
+// not be started and why, never a time-out, and the component is noted as
+// not stored, so that the run cannot end as complete.
+TEST_F(ComponentExtraction, ToolsThatCannotBeStartedFailTheRun)
+{
+    const struct
+    {
+        const char *what;
+        bool rpm;
+        bool folderGone;
+        const char *problem;
+        const char *command;
+    } cases[] = {
+        {"RPM header query, no descriptor", true, false,
+         "no pipe could be made for its output: Too many open files", "rpm -qp --qf "},
+        {"DEB extraction, no descriptor", false, false,
+         "no pipe could be made for its output: Too many open files",
+         "DPKG_DEB_THREADS_MAX=1 dpkg-deb --fsys-tarfile -- "},
+        {"RPM extraction, working folder gone", true, true,
+         "its working folder \\S+/extract-\\w+ is gone: No such file or directory",
+         "rpm2cpio - < "},
+    };
+    addToBundle(QStringLiteral("warm.rpm"), s_rpm);
+    addToBundle(QStringLiteral("r.rpm"), s_rpm);
+    addToBundle(QStringLiteral("d.deb"), s_deb);
     QTemporaryDir tools;
     ASSERT_TRUE(tools.isValid());
-    ASSERT_TRUE(fwrtest::writeFile(tools.filePath(QStringLiteral("cpio")), "#!/bin/sh\nexec yes\n"));
-    ASSERT_TRUE(QFile::setPermissions(tools.filePath(QStringLiteral("cpio")),
+    ASSERT_TRUE(fwrtest::writeFile(
+        tools.filePath(QStringLiteral("rpm")),
+        "#!/bin/sh\nprintf 'zephdrv\\n33188 120 /usr/share/fleetwright/zephdrv/component.xml\\n'\n"
+        "rm -rf -- \"$PWD\"\n"));
+    ASSERT_TRUE(QFile::setPermissions(tools.filePath(QStringLiteral("rpm")),
                                       QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-    addToBundle(QStringLiteral("flood.rpm"), s_rpm);
-    const QByteArray path = qgetenv("PATH");
-    qputenv("PATH", QFile::encodeName(tools.path()) + ':' + path);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        auto p = processor();
+        // The run folder and the logs are made by a first extraction.
+        ASSERT_TRUE(p->extractRpmComponentXml(QStringLiteral("warm.rpm")));
+        const int unstored = CRunOutcome::unstoredCount();
+        const QString name = c.rpm ? QStringLiteral("r.rpm") : QStringLiteral("d.deb");
+        HSharedPtr tree;
+        if (c.folderGone) {
+            const QByteArray path = qgetenv("PATH");
+            qputenv("PATH", QFile::encodeName(tools.path()) + ':' + path);
+            tree = p->extractRpmComponentXml(name);
+            qputenv("PATH", path);
+        } else {
+            // A descriptor limit one above the lowest free descriptor: a
+            // file can be opened, a pipe cannot be made (this thread makes
+            // nothing between).
+            struct rlimit saved {};
+            ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+            const int lowest = ::dup(0);
+            ASSERT_GE(lowest, 0);
+            ::close(lowest);
+            struct rlimit low = saved;
+            low.rlim_cur = rlim_t(lowest + 1);
+            ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
+            tree = c.rpm ? p->extractRpmComponentXml(name) : p->extractDebComponentXml(name);
+            ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &saved), 0);
+        }
+        EXPECT_FALSE(tree);
+        const QRegularExpression line(
+            QStringLiteral("\\[ERROR\\].*Package %1 is not extracted: its command could not be "
+                           "started: %2: %3")
+                .arg(QRegularExpression::escape(name), QLatin1String(c.problem),
+                     QRegularExpression::escape(QLatin1String(c.command))));
+        EXPECT_TRUE(line.match(utilLog()).hasMatch()) << utilLog().toStdString();
+        EXPECT_FALSE(utilLog().contains(QStringLiteral("timeout"), Qt::CaseInsensitive));
+        EXPECT_FALSE(utilLog().contains(QStringLiteral("extraction command [")));
+        EXPECT_EQ(CRunOutcome::unstoredCount(), unstored + 1);
+        expectCleanFolders();
+    }
+}
+
+// The description's write fails for a limit on the worker itself (a file
+// size limit below the member, SIGXFSZ ignored as the worker does): told by
+// the error number, an ERROR naming the member, the package and the file
+// with the system's text, the component not stored. cpio wrote nothing.
+TEST_F(ComponentExtraction, DescriptionThatCannotBeWrittenIsNotStored)
+{
+    const QByteArray big = componentXml(QStringLiteral("Big"), QStringLiteral("1"))
+                           + "<!--" + QByteArray(2 * 1024 * 1024, 'x') + "-->\n";
+    const QByteArray rpm = fwrtest::buildRpm(
+        s_packages->path(), QStringLiteral("zbig"), "Name: zbig\nVersion: 1\nRelease: 1\n",
+        {{QStringLiteral("usr/share/fleetwright/zbig/component.xml"), big}});
+    ASSERT_FALSE(rpm.isEmpty());
+    addToBundle(QStringLiteral("zbig.rpm"), rpm);
     auto p = processor();
-    EXPECT_FALSE(p->extractRpmComponentXml(QStringLiteral("flood.rpm")));
-    qputenv("PATH", path);
-    EXPECT_TRUE(log().contains(QStringLiteral("| cpio -idmv --no-absolute-filenames -- "
-                                              "'./usr/share/fleetwright/zephdrv/component.xml'] was "
-                                              "stopped: its output passed the limit of %1 bytes.")
-                                   .arg(CGlobal::kCommandOutputLimit)))
-        << log().toStdString();
-    EXPECT_FALSE(utilLog().contains(QStringLiteral("timeout"), Qt::CaseInsensitive))
-        << utilLog().toStdString();
+    ASSERT_EQ(productId(p->extractRpmComponentXml(QStringLiteral("zbig.rpm"))),
+              QStringLiteral("P-Big"));
+    const int unstored = CRunOutcome::unstoredCount();
+    struct rlimit saved {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    struct rlimit low = saved;
+    low.rlim_cur = 1024 * 1024;
+    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &low), 0);
+    const HSharedPtr tree = p->extractRpmComponentXml(QStringLiteral("zbig.rpm"));
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &saved), 0);
+    std::signal(SIGXFSZ, previous);
+    EXPECT_FALSE(tree);
+    const QRegularExpression line(QStringLiteral(
+        "\\[ERROR\\].*The \\./usr/share/fleetwright/zbig/component\\.xml of package zbig\\.rpm "
+        "could not be written to \\S+/extract-\\w+/usr/share/fleetwright/zbig/component\\.xml: "
+        "File too large"));
+    EXPECT_TRUE(line.match(utilLog()).hasMatch()) << utilLog().toStdString();
+    EXPECT_EQ(CRunOutcome::unstoredCount(), unstored + 1);
     expectCleanFolders();
 }
