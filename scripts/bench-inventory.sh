@@ -19,7 +19,10 @@
 # the worker and the replay, the median and the range of the rounds' ratios
 # to the replay, the query floor's median time and the median of the
 # worker's ratios to it, the cost per component, and the database commits of
-# the worker per stored component (each one a sync of its log).
+# the worker per stored component (each one a sync of its log), and the
+# number of replayed commands that ended otherwise than in the recorded run
+# or could not be started (differs, over all rounds; when it is not 0 the
+# replay's figures are given as "invalid" and the call fails).
 #
 # Environment:
 #   BUILD_DIR          build folder (default <repo>/build); the worker and the
