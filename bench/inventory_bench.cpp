@@ -12,8 +12,8 @@
 //       without the program: in the recorded order, each one after every
 //       command that had ended before it started, commands that overlapped
 //       in the recording in parallel. Prints wall time and peak memory, and
-//       how many commands ended otherwise than in the run (with the first
-//       of them on standard error). Exits 0 when every command ended as
+//       how many commands ended otherwise than in the run (the first five
+//       named on standard error, with both ends). Exits 0 when every command ended as
 //       recorded, 1 when one did not (or could not be started): the times
 //       are then no replay of the run; 2 when it could not replay.
 //   inventory_bench tools FILE
