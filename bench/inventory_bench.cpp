@@ -11,7 +11,11 @@
 //       Runs the commands the program itself started in a recorded run again,
 //       without the program: in the recorded order, each one after every
 //       command that had ended before it started, commands that overlapped
-//       in the recording in parallel. Prints wall time and peak memory.
+//       in the recording in parallel. Prints wall time and peak memory, and
+//       how many commands ended otherwise than in the run (the first five
+//       named on standard error, with both ends). Exits 0 when every command ended as
+//       recorded, 1 when one did not (or could not be started): the times
+//       are then no replay of the run; 2 when it could not replay.
 //   inventory_bench tools FILE
 //       Commands and time per tool of a recorded run.
 //
@@ -272,6 +276,15 @@ int wrapTool(int argc, char **argv)
         line += '\t' + escapeField(argv[i]);
     line += '\n';
     // One write per line on an O_APPEND file: concurrent wrappers do not mix.
+    // A wrapper inside a shell line runs under the file-size limit the line
+    // set for its tools, which the record of a large run passes: the record
+    // is the measurement's, not the tool's, so the soft limit goes back up
+    // to the hard one for it (the tool has ended).
+    struct rlimit fsize{};
+    if (::getrlimit(RLIMIT_FSIZE, &fsize) == 0 && fsize.rlim_cur != fsize.rlim_max) {
+        fsize.rlim_cur = fsize.rlim_max;
+        ::setrlimit(RLIMIT_FSIZE, &fsize);
+    }
     const int fd = ::open(record, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
     if (fd < 0 || !writeAll(fd, line))
         std::fprintf(stderr, "%s: cannot write the record %s\n", name.c_str(), record);
@@ -369,6 +382,43 @@ void makeDirs(const std::string &path)
 
 // --- replay ----------------------------------------------------------------------
 
+// A scratch file without a name in dir (O_TMPFILE; where the file system has
+// none, a file made from the template and removed at once).
+int openScratch(const std::string &dir, const std::string &pathTemplate)
+{
+#ifdef O_TMPFILE
+    const int fd = ::open(dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (fd >= 0 || (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL))
+        return fd;
+#endif
+    std::vector<char> path(pathTemplate.begin(), pathTemplate.end());
+    path.push_back('\0');
+    const int named = ::mkostemp(path.data(), O_CLOEXEC);
+    if (named >= 0)
+        ::unlink(path.data());
+    return named;
+}
+
+// "exit 3", "signal 9": a wait status as a reader wants it.
+std::string statusText(int status)
+{
+    if (WIFEXITED(status))
+        return "exit " + std::to_string(WEXITSTATUS(status));
+    if (WIFSIGNALED(status))
+        return "signal " + std::to_string(WTERMSIG(status));
+    return "status " + std::to_string(status);
+}
+
+// The command as one line (its arguments after the tool's name, escaped,
+// cut at 300 bytes).
+std::string commandText(const SCommand &command)
+{
+    std::string text = command.name;
+    for (size_t a = 1; a < command.argv.size(); ++a)
+        text += ' ' + command.argv[a];
+    return escapeField(text.substr(0, 300));
+}
+
 int replay(const char *recordPath)
 {
     std::vector<SCommand> all;
@@ -413,14 +463,26 @@ int replay(const char *recordPath)
         need[i] = static_cast<size_t>(std::lower_bound(ends.begin(), ends.end(), commands[i].start)
                                       - ends.begin());
 
-    // Standard output and error went to the worker through pipes; here they go
-    // to a scratch file (not /dev/null, which some tools treat as "no output
-    // wanted" and stop early).
-    const std::string scratch = std::string(recordPath) + ".replay-out";
-    const int outFd = ::open(scratch.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC, 0644);
-    if (outFd < 0) {
-        std::fprintf(stderr, "cannot open %s: %s\n", scratch.c_str(), std::strerror(errno));
-        return 2;
+    // Standard output and error went to the worker through pipes, one pair a
+    // command; here each command gets a scratch file of its own (not
+    // /dev/null, which some tools treat as "no output wanted" and stop
+    // early), without a name, on the record's file system, gone when the
+    // command ends. One file for all would pass the file-size limit the
+    // commands set for themselves, and the commands after that would fail.
+    const std::string recordDir = [&] {
+        const std::string path = recordPath;
+        const size_t slash = path.find_last_of('/');
+        return slash == std::string::npos ? std::string(".") : slash == 0 ? std::string("/") : path.substr(0, slash);
+    }();
+    const std::string scratchTemplate = recordDir + "/.replay-out.XXXXXX";
+    {
+        const int probe = openScratch(recordDir, scratchTemplate);
+        if (probe < 0) {
+            std::fprintf(stderr, "cannot make a scratch file in %s: %s\n", recordDir.c_str(),
+                         std::strerror(errno));
+            return 2;
+        }
+        ::close(probe);
     }
 
     std::vector<bool> done(count, false);
@@ -431,7 +493,9 @@ int replay(const char *recordPath)
     size_t mismatched = 0;
     size_t maxParallel = 0;
     long maxRss = 0;
-    std::string firstMismatch;
+    bool orderKept = true;
+    std::string mismatches;   // the first few, a line each
+    const size_t kShownMismatches = 5;
 
     const int64_t t0 = nowNs();
     while (next < count || !running.empty()) {
@@ -447,17 +511,21 @@ int replay(const char *recordPath)
             if (pid == 0) {
                 if (!command.cwd.empty() && ::chdir(command.cwd.c_str()) != 0)
                     ::_exit(126);
-                const int in = ::open(fileInput ? command.input.c_str() : "/dev/null", O_RDONLY);
-                if (in < 0)
+                const int in = ::open(fileInput ? command.input.c_str() : "/dev/null", O_RDONLY | O_CLOEXEC);
+                const int out = openScratch(recordDir, scratchTemplate);
+                if (in < 0 || out < 0)
                     ::_exit(126);
                 ::dup2(in, 0);
-                ::dup2(outFd, 1);
-                ::dup2(outFd, 2);
+                ::dup2(out, 1);
+                ::dup2(out, 2);
                 ::execv(command.real.c_str(), argv.data());
                 ::_exit(127);
             }
             if (pid < 0) {
+                const std::string reason = std::strerror(errno);
                 ++failedToStart;
+                if (failedToStart <= kShownMismatches)
+                    mismatches += "not started (" + reason + "): " + commandText(command) + '\n';
                 done[endRank[next]] = true;
             } else {
                 running[pid] = next;
@@ -470,6 +538,7 @@ int replay(const char *recordPath)
         if (running.empty()) {
             if (next < count && prefix < need[next]) {
                 std::fprintf(stderr, "replay: the recorded order cannot be kept\n");
+                orderKept = false;
                 break;
             }
             continue;
@@ -477,20 +546,20 @@ int replay(const char *recordPath)
         int status = 0;
         rusage usage{};
         const pid_t pid = waitFor(-1, &status, &usage);
-        if (pid < 0)
+        if (pid < 0) {
+            std::fprintf(stderr, "replay: wait: %s\n", std::strerror(errno));
+            orderKept = false;
             break;
+        }
         const auto it = running.find(pid);
         if (it == running.end())
             continue;
         const SCommand &command = commands[it->second];
         maxRss = std::max(maxRss, usage.ru_maxrss);
         if (status != command.status) {
-            if (firstMismatch.empty()) {
-                firstMismatch = command.name;
-                for (size_t a = 1; a < command.argv.size(); ++a)
-                    firstMismatch += ' ' + command.argv[a];
-                firstMismatch = escapeField(firstMismatch.substr(0, 300));
-            }
+            if (mismatched < kShownMismatches)
+                mismatches += "recorded " + statusText(command.status) + ", replayed "
+                              + statusText(status) + ": " + commandText(command) + '\n';
             ++mismatched;
         }
         done[endRank[it->second]] = true;
@@ -499,8 +568,6 @@ int replay(const char *recordPath)
             ++prefix;
     }
     const int64_t t1 = nowNs();
-    ::close(outFd);
-    ::unlink(scratch.c_str());
 
     rusage children{};
     ::getrusage(RUSAGE_CHILDREN, &children);
@@ -510,10 +577,16 @@ int replay(const char *recordPath)
                 children.ru_utime.tv_sec + children.ru_utime.tv_usec / 1e6,
                 children.ru_stime.tv_sec + children.ru_stime.tv_usec / 1e6, count, maxParallel,
                 failedToStart, mismatched);
-    if (!firstMismatch.empty())
-        std::fprintf(stderr, "first command whose exit status differs from the run's: %s\n",
-                     firstMismatch.c_str());
-    return 0;
+    std::fflush(stdout);
+    if (mismatched > 0 || failedToStart > 0) {
+        std::fprintf(stderr, "replay: %zu of %zu commands ended otherwise than in the run, %zu not started:\n%s",
+                     mismatched, count, failedToStart, mismatches.c_str());
+        if (mismatched > kShownMismatches)
+            std::fprintf(stderr, "(and %zu more)\n", mismatched - kShownMismatches);
+    }
+    if (!orderKept)
+        return 2;
+    return mismatched > 0 || failedToStart > 0 ? 1 : 0;
 }
 
 // --- run -------------------------------------------------------------------------

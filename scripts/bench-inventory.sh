@@ -19,7 +19,10 @@
 # the worker and the replay, the median and the range of the rounds' ratios
 # to the replay, the query floor's median time and the median of the
 # worker's ratios to it, the cost per component, and the database commits of
-# the worker per stored component (each one a sync of its log).
+# the worker per stored component (each one a sync of its log), and the
+# number of replayed commands that ended otherwise than in the recorded run
+# or could not be started (differs, over all rounds; when it is not 0 the
+# replay's figures are given as "invalid" and the call fails).
 #
 # Environment:
 #   BUILD_DIR          build folder (default <repo>/build); the worker and the
@@ -153,9 +156,9 @@ query_floor() {   # <row folder>: prints the measurement of the query floor
 
 # The table on standard output, a row as soon as it is measured (progress
 # notes go to standard error).
-printf '%-6s %-5s %6s %9s %9s %6s %11s %9s %7s %10s %9s %11s %10s %9s %9s %6s\n' \
+printf '%-6s %-5s %6s %9s %9s %6s %11s %9s %7s %10s %9s %11s %10s %9s %9s %6s %7s\n' \
     N fs rounds worker_s floor_s ratio ratio_range qfloor_s qratio worker_MiB floor_MiB \
-    worker_ms/c floor_ms/c own_ms/c commits/c cmds
+    worker_ms/c floor_ms/c own_ms/c commits/c cmds differs
 failed=0
 for n in "${sizes[@]}"; do
     for fs in $filesystems; do
@@ -182,7 +185,7 @@ for n in "${sizes[@]}"; do
         [ "${FWR_BENCH_TOOLS:-0}" = 1 ] && "$bench" tools "$dir/record.tsv" >&2
 
         walls=() floors=() ratios=() qfloors=() qratios=() worker_kb=() floor_kb=() commits=()
-        cmds="?"
+        cmds="?" differing=0
         for ((i = 1; i <= rounds; i++)); do
             note "N=$n on $fs: round $i of $rounds: worker run"
             fresh "$dir"
@@ -200,17 +203,22 @@ for n in "${sizes[@]}"; do
 
             note "N=$n on $fs: round $i of $rounds: replay without the worker"
             fresh "$dir"
-            fline=$("$bench" replay "$dir/record.tsv" 2>"$dir/replay.err") || {
-                cat -- "$dir/replay.err" >&2
+            rc=0
+            fline=$("$bench" replay "$dir/record.tsv" 2>"$dir/replay.err") || rc=$?
+            [ -s "$dir/replay.err" ] && cat -- "$dir/replay.err" >&2
+            differs=$(value status_differs "$fline")
+            unstarted=$(value not_started "$fline")
+            if [ "$rc" -gt 1 ] || ! [[ $differs =~ ^[0-9]+$ && $unstarted =~ ^[0-9]+$ ]]; then
                 note "N=$n on $fs: the replay failed"
                 failed=1
                 continue 2
-            }
-            [ -s "$dir/replay.err" ] && cat -- "$dir/replay.err" >&2
-            differs=$(value status_differs "$fline")
-            if [ "$differs" != 0 ]; then
-                # The floor is then no replay of the run: the row is given, the call fails.
-                note "N=$n on $fs: $differs replayed commands ended otherwise than in the run"
+            fi
+            if [ "$rc" != 0 ] || [ "$differs" != 0 ] || [ "$unstarted" != 0 ]; then
+                # The floor is then no replay of the run: the row is given
+                # with its replay figures marked invalid, and the call fails.
+                note "N=$n on $fs: round $i: $differs replayed commands ended otherwise than in the run, $unstarted were not started"
+                differing=$((differing + differs + unstarted))
+                [ "$differing" -gt 0 ] || differing=1
                 failed=1
             fi
             note "N=$n on $fs: round $i of $rounds: query floor"
@@ -234,10 +242,19 @@ for n in "${sizes[@]}"; do
             -v lo="$(extreme min "${ratios[@]}")" -v hi="$(extreme max "${ratios[@]}")" \
             -v qf="$(median "${qfloors[@]}")" -v qratio="$(median "${qratios[@]}")" \
             -v wm="$(mib "$(median "${worker_kb[@]}")")" -v fm="$(mib "$(median "${floor_kb[@]}")")" \
-            -v cc="$(median "${commits[@]}")" -v cmds="$cmds" 'BEGIN {
-                printf "%-6s %-5s %6s %9.2f %9.2f %6.2f %11s %9.2f %7.2f %10s %9s %11.2f %10.2f %9.2f %9.2f %6s\n",
-                    n, fs, rounds, ws, fl, ratio, sprintf("%.2f-%.2f", lo, hi), qf, qratio, wm, fm,
-                    ws * 1000 / n, fl * 1000 / n, (ws - fl) * 1000 / n, cc, cmds }'
+            -v cc="$(median "${commits[@]}")" -v cmds="$cmds" -v differs="$differing" 'BEGIN {
+                # A replay in which a command ended otherwise than in the run
+                # measured something else: its figures are not given.
+                if (differs > 0) {
+                    fls = ratios = range = fms = flc = own = "invalid"
+                } else {
+                    fls = sprintf("%.2f", fl); ratios = sprintf("%.2f", ratio)
+                    range = sprintf("%.2f-%.2f", lo, hi); fms = fm
+                    flc = sprintf("%.2f", fl * 1000 / n); own = sprintf("%.2f", (ws - fl) * 1000 / n)
+                }
+                printf "%-6s %-5s %6s %9.2f %9s %6s %11s %9.2f %7.2f %10s %9s %11.2f %10s %9s %9.2f %6s %7s\n",
+                    n, fs, rounds, ws, fls, ratios, range, qf, qratio, wm, fms,
+                    ws * 1000 / n, flc, own, cc, cmds, differs }'
         [ "${FWR_BENCH_KEEP:-0}" = 1 ] || rm -rf -- "$dir"
     done
 done
