@@ -44,6 +44,11 @@ command -v prlimit >/dev/null || { echo "limits-test: skipped: no prlimit(1)"; e
 
 echo "limits-test: N=$n seed=$seed in $work"
 prepare "$work" "$n" "$seed"
+# A worker built with the undefined-behaviour sanitizer reads an object's
+# type the first time through a pipe of its own, and ends where the limit
+# leaves it no descriptor for that pipe: the lowest limit is left out there.
+sanitized=
+[ -z "${UBSAN_OPTIONS:-}" ] || sanitized=yes
 log=$SAMPLE/tmp/fwr/baseline/baseline_app.log
 
 # limited <case> <command prefix...>: one run of the worker on the restored
@@ -143,6 +148,10 @@ rerun fsize-log
 
 # Open files: soft and hard limit alike.
 for files in 16 20 24 28 32 36; do
+    if [ "$files" = 16 ] && [ -n "$sanitized" ]; then
+        echo "limits-test: nofile-16: skipped: the sanitizers' checks need descriptors it leaves none of"
+        continue
+    fi
     sample_restore
     limited "nofile-$files" prlimit --nofile="$files:$files" --
     if [ "$files" = 16 ]; then

@@ -576,6 +576,11 @@ TEST_F(PackageCapabilities, ACommandThatCannotBeStartedIsNoPackageFailure)
     // made, the command's pipe cannot (this thread makes nothing between).
     const int unwritten = CBaseLineObjectProcessorUtil::unwrittenPackageReads();
     QList<SCapability> caps;
+    // The same road once with descriptors to spare: the undefined-behaviour
+    // sanitizer checks a member call's object type the first time through a
+    // pipe of its own, which it could not make under the limit.
+    ASSERT_TRUE(m_util->GenerateCapabiltyList({QStringLiteral("true")}, caps));
+    caps.clear();
     struct rlimit saved {};
     ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
     const int lowest = ::dup(0);
