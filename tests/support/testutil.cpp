@@ -16,6 +16,7 @@
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -238,6 +239,23 @@ void shutDownAtEnd(CLogger *logger)
 {
     std::lock_guard<std::mutex> lock(g_endLoggersMutex);
     g_endLoggers.push_back(logger);
+}
+
+bool withDescriptorsLeft(int spare, const std::function<void()> &call)
+{
+    struct rlimit saved {};
+    if (::getrlimit(RLIMIT_NOFILE, &saved) != 0)
+        return false;
+    const int lowest = ::dup(0);
+    if (lowest < 0)
+        return false;
+    ::close(lowest);
+    struct rlimit low = saved;
+    low.rlim_cur = rlim_t(lowest + spare);
+    if (::setrlimit(RLIMIT_NOFILE, &low) != 0)
+        return false;
+    call();
+    return ::setrlimit(RLIMIT_NOFILE, &saved) == 0;
 }
 
 } // namespace fwrtest

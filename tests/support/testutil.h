@@ -7,6 +7,8 @@
 
 #include <json/json.h>
 
+#include <functional>
+
 class CLogger;
 
 namespace fwrtest {
@@ -46,6 +48,13 @@ bool removeTree(const QString &path);
 
 // A QCoreApplication for tests that need an event loop or Qt's process facilities.
 void ensureApp();
+
+// Calls `call` with this process's soft limit of open files set `spare`
+// above its lowest free descriptor, so that no more than `spare` descriptors
+// can be made meanwhile (0: not one, 1: a file but no pipe); the calling
+// thread must make none before the call does. The limit is restored after;
+// false when it could not be set.
+bool withDescriptorsLeft(int spare, const std::function<void()> &call);
 
 // A folder that nobody, root included, can create or remove entries in while
 // the object lives: the immutable attribute (as chattr +i sets it), taken off

@@ -292,25 +292,22 @@ TEST_F(ExecTest, ACommandThatCannotBeStartedSaysWhatCouldNotBeMade)
     EXPECT_EQ(CGlobal::lastCommandStartProblem(),
               QStringLiteral("its working folder %1 is gone: No such file or directory").arg(gone));
 
-    // No descriptor left for the output's pipe: the limit is the lowest
-    // free descriptor (this thread makes none meanwhile).
-    struct rlimit saved {};
-    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
-    const int lowest = ::dup(0);
-    ASSERT_GE(lowest, 0);
-    ::close(lowest);
-    struct rlimit low = saved;
-    low.rlim_cur = rlim_t(lowest);
-    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
-    const bool ran = CGlobal::execCmdWithExitcode("echo never", out, code, QString(), 30000);
-    const CGlobal::eCommandEnd end = CGlobal::lastCommandEnd();
-    const QString problem = CGlobal::lastCommandStartProblem();
-    CGlobal::SFileOutput result;
-    QByteArray errors;
-    const bool ranIntoFile =
-        CGlobal::execCmdIntoFile("echo never", 1, 100, result, errors, code, QString(), 30000);
-    const QString intoFileProblem = CGlobal::lastCommandStartProblem();
-    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &saved), 0);
+    // No descriptor left for the output's pipe.
+    bool ran = true;
+    bool ranIntoFile = true;
+    CGlobal::eCommandEnd end = CGlobal::eCommandFinished;
+    QString problem;
+    QString intoFileProblem;
+    ASSERT_TRUE(fwrtest::withDescriptorsLeft(0, [&] {
+        ran = CGlobal::execCmdWithExitcode("echo never", out, code, QString(), 30000);
+        end = CGlobal::lastCommandEnd();
+        problem = CGlobal::lastCommandStartProblem();
+        CGlobal::SFileOutput result;
+        QByteArray errors;
+        ranIntoFile =
+            CGlobal::execCmdIntoFile("echo never", 1, 100, result, errors, code, QString(), 30000);
+        intoFileProblem = CGlobal::lastCommandStartProblem();
+    }));
     EXPECT_FALSE(ran);
     EXPECT_EQ(end, CGlobal::eCommandNotStarted);
     EXPECT_EQ(problem, QStringLiteral("no pipe could be made for its output: Too many open files"));

@@ -630,19 +630,10 @@ TEST_F(ComponentExtraction, ToolsThatCannotBeStartedFailTheRun)
             tree = p->extractRpmComponentXml(name);
             qputenv("PATH", path);
         } else {
-            // A descriptor limit one above the lowest free descriptor: a
-            // file can be opened, a pipe cannot be made (this thread makes
-            // nothing between).
-            struct rlimit saved {};
-            ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
-            const int lowest = ::dup(0);
-            ASSERT_GE(lowest, 0);
-            ::close(lowest);
-            struct rlimit low = saved;
-            low.rlim_cur = rlim_t(lowest + 1);
-            ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
-            tree = c.rpm ? p->extractRpmComponentXml(name) : p->extractDebComponentXml(name);
-            ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &saved), 0);
+            // A file can be opened, a pipe cannot be made.
+            ASSERT_TRUE(fwrtest::withDescriptorsLeft(1, [&] {
+                tree = c.rpm ? p->extractRpmComponentXml(name) : p->extractDebComponentXml(name);
+            }));
         }
         EXPECT_FALSE(tree);
         const QRegularExpression line(

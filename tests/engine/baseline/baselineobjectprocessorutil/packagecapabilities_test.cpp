@@ -572,8 +572,7 @@ TEST_F(PackageCapabilities, ADebWhoseToolsPrintPastTheLimitFailsAlone)
 // the run cannot end as complete.
 TEST_F(PackageCapabilities, ACommandThatCannotBeStartedIsNoPackageFailure)
 {
-    // A descriptor limit at the lowest free descriptor: the dump can be
-    // made, the command's pipe cannot (this thread makes nothing between).
+    // The dump can be made, the command's pipe cannot.
     const int unwritten = CBaseLineObjectProcessorUtil::unwrittenPackageReads();
     QList<SCapability> caps;
     // The same road once with descriptors to spare: the undefined-behaviour
@@ -581,16 +580,10 @@ TEST_F(PackageCapabilities, ACommandThatCannotBeStartedIsNoPackageFailure)
     // pipe of its own, which it could not make under the limit.
     ASSERT_TRUE(m_util->GenerateCapabiltyList({QStringLiteral("true")}, caps));
     caps.clear();
-    struct rlimit saved {};
-    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
-    const int lowest = ::dup(0);
-    ASSERT_GE(lowest, 0);
-    ::close(lowest);
-    struct rlimit low = saved;
-    low.rlim_cur = rlim_t(lowest + 1);
-    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
-    const bool read = m_util->GenerateCapabiltyList({QStringLiteral("echo pkg")}, caps);
-    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &saved), 0);
+    bool read = true;
+    ASSERT_TRUE(fwrtest::withDescriptorsLeft(1, [&] {
+        read = m_util->GenerateCapabiltyList({QStringLiteral("echo pkg")}, caps);
+    }));
 
     EXPECT_FALSE(read);
     EXPECT_TRUE(caps.isEmpty());
