@@ -611,11 +611,8 @@ HSharedPtr CBaseLineObjectProcessor::extractDebComponentXml(const QString &fileN
                      .arg(fileName, writer.reason()));
         return HSharedPtr();
     case CTarMemberWriter::WriteFailed:
-        FWR_LOG8(m_logFile, 2,
-                 QStringLiteral("The %1 of package %2 could not be written to %3: %4")
-                     .arg(writer.memberName(), fileName, folder.path() + QLatin1Char('/') + target,
-                          writer.reason()));
-        CRunOutcome::noteUnstored(folder.path() + QLatin1Char('/') + target);
+        descriptionNotWritten(m_logFile, writer.memberName(), fileName,
+                              folder.path() + QLatin1Char('/') + target, writer.reason());
         return HSharedPtr();
     default:
         break;

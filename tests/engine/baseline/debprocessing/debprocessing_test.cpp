@@ -324,59 +324,49 @@ TEST_F(DebProcessing, AControlMemberPastTheLimitFailsOnlyItsOwnPackage)
     EXPECT_EQ(workFiles(), QStringList({"3_12_deberrmsgprov.log"}));
 }
 
-// A DEB whose control file dpkg-deb -f refuses (a relation it cannot parse)
-// is its own failure, as a DEB that dpkg-deb cannot read at all: no rows, a
-// WARN naming it and the reason in the error file; the others of its batch
-// keep their rows and the run is no failure.
-TEST_F(DebProcessing, AControlFileDpkgDebRefusesFailsOnlyItsOwnPackage)
+// A DEB whose control file dpkg-deb -f refuses (a relation it cannot parse),
+// or whose control member holds a pax record that tar rejects (dpkg-deb -f
+// exits 2 on "Extended header uid=4294967296 is out of range" and prints
+// nothing), is its own failure, as a DEB that dpkg-deb cannot read at all:
+// no rows, a WARN naming it and the reason in the error file; the others of
+// its batch keep their rows and the run is no failure.
+TEST_F(DebProcessing, AControlMemberDpkgDebRefusesFailsOnlyItsOwnPackage)
 {
-    freshCase(QStringLiteral("refused"));
-    ASSERT_TRUE(fwrtest::writeFile(
-        m_bundle + QStringLiteral("/bad.deb"),
-        fwrtest::debOfMembers("control.tar",
-                              fwrtest::tarEntry("./control", '0',
-                                                "Package: zbad\nVersion: 1\nDepends: a [amd64]\n"
-                                                "Provides: badcap\n")
-                                  + fwrtest::tarEnd(),
-                              "data.tar", fwrtest::tarEnd())));
-    ASSERT_TRUE(fwrtest::writeFile(m_bundle + QStringLiteral("/deb0.deb"), s_debs.at(0)));
-    addBaseline({QStringLiteral("bad.deb"), QStringLiteral("deb0.deb")});
-    EXPECT_EQ(run(), QStringList({"done", "finished"}));
-    EXPECT_EQ(rowsOf(QStringLiteral("CDEBProvides")), QStringList({"deb0.deb|cap0|package|0|EQ"}));
-    EXPECT_TRUE(caseLog().contains(QStringLiteral("DEBPROCESSING---bad.deb could not be read")))
-        << caseLog().toStdString();
-    // The package is named by its path, not by its link in the run folder.
-    EXPECT_EQ(fwrtest::readFile(m_work + QStringLiteral("/3_12_deberrmsgprov.log")),
-              m_bundle.toUtf8()
-                  + "/bad.deb: its control file is one dpkg-deb refuses: 'Depends' field, "
-                    "syntax error after reference to package 'a' (line 3)\n");
-}
-
-// A control member with a pax record that tar rejects (dpkg-deb -f exits 2
-// on "Extended header uid=4294967296 is out of range" and prints nothing)
-// stores no rows for its package; the others of its batch keep theirs.
-TEST_F(DebProcessing, AControlMemberWithARecordTarRejectsFailsOnlyItsOwnPackage)
-{
-    freshCase(QStringLiteral("paxuid"));
-    ASSERT_TRUE(fwrtest::writeFile(
-        m_bundle + QStringLiteral("/bad.deb"),
-        fwrtest::debOfMembers("control.tar",
-                              fwrtest::paxHeader(fwrtest::paxRecord("uid", "4294967296"))
-                                  + fwrtest::tarEntry("./control", '0',
-                                                      "Package: zbad\nVersion: 1\n"
-                                                      "Provides: badcap\n")
-                                  + fwrtest::tarEnd(),
-                              "data.tar", fwrtest::tarEnd())));
-    ASSERT_TRUE(fwrtest::writeFile(m_bundle + QStringLiteral("/deb0.deb"), s_debs.at(0)));
-    addBaseline({QStringLiteral("bad.deb"), QStringLiteral("deb0.deb")});
-    EXPECT_EQ(run(), QStringList({"done", "finished"}));
-    EXPECT_EQ(rowsOf(QStringLiteral("CDEBProvides")), QStringList({"deb0.deb|cap0|package|0|EQ"}));
-    EXPECT_TRUE(caseLog().contains(QStringLiteral("DEBPROCESSING---bad.deb could not be read")))
-        << caseLog().toStdString();
-    EXPECT_EQ(fwrtest::readFile(m_work + QStringLiteral("/3_12_deberrmsgprov.log")),
-              m_bundle.toUtf8()
-                  + "/bad.deb: its control archive cannot be read as tar reads it (a pax uid "
-                    "record out of its range, on which tar fails at byte 1024)\n");
+    const struct
+    {
+        const char *name;
+        QByteArray control;
+        QByteArray reason;
+    } cases[] = {
+        {"refused",
+         fwrtest::tarEntry("./control", '0',
+                           "Package: zbad\nVersion: 1\nDepends: a [amd64]\nProvides: badcap\n"),
+         "its control file is one dpkg-deb refuses: 'Depends' field, syntax error after "
+         "reference to package 'a' (line 3)"},
+        {"paxuid",
+         fwrtest::paxHeader(fwrtest::paxRecord("uid", "4294967296"))
+             + fwrtest::tarEntry("./control", '0', "Package: zbad\nVersion: 1\nProvides: badcap\n"),
+         "its control archive cannot be read as tar reads it (a pax uid record out of its range, "
+         "on which tar fails at byte 1024)"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        freshCase(QLatin1String(c.name));
+        ASSERT_TRUE(fwrtest::writeFile(
+            m_bundle + QStringLiteral("/bad.deb"),
+            fwrtest::debOfMembers("control.tar", c.control + fwrtest::tarEnd(), "data.tar",
+                                  fwrtest::tarEnd())));
+        ASSERT_TRUE(fwrtest::writeFile(m_bundle + QStringLiteral("/deb0.deb"), s_debs.at(0)));
+        addBaseline({QStringLiteral("bad.deb"), QStringLiteral("deb0.deb")});
+        EXPECT_EQ(run(), QStringList({"done", "finished"}));
+        EXPECT_EQ(rowsOf(QStringLiteral("CDEBProvides")),
+                  QStringList({"deb0.deb|cap0|package|0|EQ"}));
+        EXPECT_TRUE(caseLog().contains(QStringLiteral("DEBPROCESSING---bad.deb could not be read")))
+            << caseLog().toStdString();
+        // The package is named by its path, not by its link in the run folder.
+        EXPECT_EQ(fwrtest::readFile(m_work + QStringLiteral("/3_12_deberrmsgprov.log")),
+                  m_bundle.toUtf8() + "/bad.deb: " + c.reason + "\n");
+    }
 }
 
 // A control member that is small as a stream but holds a sparse file past
