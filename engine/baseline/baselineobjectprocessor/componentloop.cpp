@@ -192,6 +192,7 @@ bool CBaseLineObjectProcessor::ProcessComponents()
     }
 
     {
+        CDatabaseFailureWatch database;
         CHIntentTxScope progress;
         row->update(false);
         row->setString(QStringLiteral("status_description"),
@@ -199,7 +200,15 @@ bool CBaseLineObjectProcessor::ProcessComponents()
                                           .arg(m_processedFiles.size())));
         row->setInt(QStringLiteral("no_of_processed_component"), m_processedFiles.size());
         row->update(true);
-        progress.commit();
+        const bool committed = progress.commit();
+        if ((!committed || database.failed()) && !database.told() && !CGlobal::stopRequested()) {
+            FWR_LOG8(m_logFile, 2,
+                     QStringLiteral("The status row of the component pass could not be stored "
+                                    "(%1); the inventory fails")
+                         .arg(database.failed() ? database.reason()
+                                                : QStringLiteral("no reason given")));
+            CDatabaseFailureWatch::tell(QStringLiteral("the status row of the component pass"));
+        }
     }
     FWR_LOG8(m_logFile, 0,
              QStringLiteral("PERF :: Time taken for last set of components = [%1] msecs.")
